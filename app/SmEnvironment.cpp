@@ -281,18 +281,23 @@ bool CSmEnvironment::CheckServerName(const std::string& name, int* year, bool sh
 namespace {
 
 // The engine's check reads every page of the file, and one log-in opens the file up to three
-// times: a file that passed unchanged (same size and time of its last write) is not read again.
+// times: a file that passed unchanged is not read again. Unchanged means the same size and the
+// same time of its last change of content and of its entry: any write to the file, or a file
+// copied over it, moves the latter, and no tool can set it back (as `touch -r` sets back the
+// time of the last write).
 bool PagesAreWhole(CSmDatabase& db, const std::string& path) {
   struct Checked {
     QString path;
     qint64 size = -1;
     QDateTime written;
+    QDateTime changed;
   };
   static Checked lastWhole;
   const QFileInfo info(QString::fromStdString(path));
-  const Checked now{info.absoluteFilePath(), info.size(), info.lastModified()};
+  const Checked now{info.absoluteFilePath(), info.size(), info.lastModified(),
+                    info.metadataChangeTime()};
   if (db.GetKind() == 0 && now.path == lastWhole.path && now.size == lastWhole.size &&
-      now.written == lastWhole.written)
+      now.written == lastWhole.written && now.changed == lastWhole.changed)
     return true;
   if (!db.PagesAreWhole()) return false;
   if (db.GetKind() == 0) lastWhole = now;

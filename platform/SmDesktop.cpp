@@ -154,8 +154,22 @@ SmLockKeys SmGetLockKeys() {
   return keys;
 }
 
-CSmActiveWindowReturn::CSmActiveWindowReturn() : m_window(QApplication::activeWindow()) {}
+namespace {
+// The window the last dialog to close gave the keyboard back to, until the window system has
+// made it active.
+QPointer<QWidget> g_handedBack;
+}  // namespace
+
+CSmActiveWindowReturn::CSmActiveWindowReturn() : m_window(QApplication::activeWindow()) {
+  // A dialog that opens as soon as another closed (the next card of a directory's 增加) finds no
+  // window active yet: the window system has not yet made active the one the closed dialog gave
+  // the keyboard back to. That one is where this dialog gives it back too.
+  if (!m_window && g_handedBack && g_handedBack->isVisible()) m_window = g_handedBack;
+  g_handedBack = nullptr;
+}
 
 CSmActiveWindowReturn::~CSmActiveWindowReturn() {
-  if (m_window && m_window->isVisible()) m_window->activateWindow();
+  if (!m_window || !m_window->isVisible()) return;
+  m_window->activateWindow();
+  g_handedBack = m_window;
 }

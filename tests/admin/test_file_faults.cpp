@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
 #include <functional>
@@ -174,6 +176,37 @@ TEST(FileFaults, EachSaysWhatHappenedOnceAndLeavesTheFilesAsTheyWere) {
     EXPECT_TRUE(Bytes(file) == before) << "the data file changed";
     EXPECT_EQ(Entries(root + "/001"), entries);
   }
+}
+
+// The log-in reads every page of a file once while the file stays as it was: a file damaged
+// since, with its size and the time of its last write set back as they were, is still found
+// damaged at its next log-in in the same run.
+TEST(FileFaults, AFileDamagedAfterItPassedIsFoundDamagedThoughItsSizeAndTimeAreKept) {
+  const std::string root = SmTestHome() + "/damaged-later";
+  QDir(QString::fromStdString(root)).removeRecursively();
+  const std::string file = SmCreateTestDataFile(2016, root + "/001");
+  QFile data(QString::fromStdString(file));
+  const QDateTime written = QFileInfo(data).lastModified();
+  const qint64 size = QFileInfo(data).size();
+  SmResetMessages();
+  {
+    LoginApp app("FileFaults");
+    ASSERT_TRUE(LogInTo(app, file));
+  }
+  DamagePageOf(file, "OPR");
+  ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(data.setFileTime(written, QFileDevice::FileModificationTime));
+  data.close();
+  ASSERT_EQ(QFileInfo(data).size(), size);
+  ASSERT_EQ(QFileInfo(data).lastModified(), written);
+  SmResetMessages();
+  {
+    LoginApp app("FileFaults");
+    EXPECT_FALSE(LogInTo(app, file));
+  }
+  EXPECT_EQ(ShownTexts(),
+            std::vector<std::string>{"数据文件“" + file +
+                                     "”已损坏，请新建一套账，然后从备份件中恢复数据！"});
 }
 
 // A module table whose texts go through the archive.

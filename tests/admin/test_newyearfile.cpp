@@ -346,7 +346,8 @@ TEST(NewYearFileConvertTest, ATableTheNewDatabaseCannotTakeIsNamedAndNothingStay
 // Two workstations make the same year's database on the server at once. Both have found it not
 // there when they ask "真的要创建吗？"; the server's list of databases is held until both wait
 // to add theirs, so that they add them together. The one the server takes second says in one
-// sentence that the other has just made the year, and the year's database is whole.
+// sentence that the other has just made the year, and the year's database is whole. The lock on
+// the list of databases stops every other test's Create Database too: CTest runs this one alone.
 TEST(NewYearFileRaceTest, TheSecondStationSaysTheOtherHasJustMadeTheYear) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   SmResetMessages();
@@ -368,7 +369,11 @@ TEST(NewYearFileRaceTest, TheSecondStationSaysTheOtherHasJustMadeTheYear) {
   const std::vector<int> results = SmRunStations(3, [&](int station, const auto& go) {
     if (station == 2) {
       CSmDatabase holder(2);
-      if (!holder.Open("master", login) || !holder.BeginTrans() ||
+      // The server's activity is read from a connection of its own, outside the holder's
+      // transaction: within one transaction the server answers from the snapshot of its first
+      // read, which never shows the stations that came to wait after it.
+      CSmDatabase watcher(2);
+      if (!watcher.Open("master", login) || !holder.Open("master", login) || !holder.BeginTrans() ||
           !holder.ExecuteSQL("Lock Table pg_database In Share Mode") || !go())
         return 9;
       // The two stations' statements, not those of other tests on the same server.
@@ -380,7 +385,7 @@ TEST(NewYearFileRaceTest, TheSecondStationSaysTheOtherHasJustMadeTheYear) {
       long waiting = 0;
       for (int step = 0; step < 400 && waiting < 2; ++step) {
         QThread::msleep(50);
-        waiting = holder.QueryInt(stationsWaiting);
+        waiting = watcher.QueryInt(stationsWaiting);
       }
       holder.CommitTrans();
       return waiting == 2 ? 0 : 8;

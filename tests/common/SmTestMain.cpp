@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +26,67 @@ QTemporaryDir* g_home = nullptr;
 void FailWiring(const std::string& what) {
   ADD_FAILURE() << "wiring fault: " << what;
 }
+// The window a test is waiting on: its class, title, and the texts of its labels and buttons.
+std::string Describe(QWidget* window) {
+  std::string text = std::string(window->metaObject()->className()) + " “" +
+                     window->windowTitle().toStdString() + "”";
+  if (auto* menu = qobject_cast<QMenu*>(window)) text += " “" + menu->title().toStdString() + "”";
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->isVisible() && !label->text().isEmpty())
+      text += "\n  " + label->text().toStdString();
+  }
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && !button->text().isEmpty())
+      text += "\n  [" + button->text().toStdString() + "]";
+  }
+  return text;
+}
+
+// A modal dialog or box, or a menu, that stands while the event loop waits on it with nothing
+// answering it would hold its test until CTest's timeout: after kSmUnansweredWindowMs the
+// running test fails with what the window says, and the window is closed so the test goes on.
+class CUnansweredWindowWatch : public QObject {
+ public:
+  CUnansweredWindowWatch() {
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+    m_timer.start();
+    m_sinceTick.start();
+  }
+
+ private:
+  static constexpr int kTickMs = 200;
+
+  void Tick() {
+    // Time the loop was held elsewhere (a test's own work inside the window's loop) is not the
+    // window's: a tick counts at most a few of its intervals.
+    const qint64 freeMs = std::min<qint64>(m_sinceTick.restart(), 3 * kTickMs);
+    QWidget* window = QApplication::activePopupWidget();
+    if (!window) window = QApplication::activeModalWidget();
+    if (window != m_window) {
+      m_window = window;
+      m_waited = 0;
+      return;
+    }
+    if (!window) return;
+    m_waited += freeMs;
+    if (m_waited < kSmUnansweredWindowMs) return;
+    ADD_FAILURE() << "a window stood " << m_waited / 1000.0
+                  << " s with nothing answering it: " << Describe(window);
+    m_window = nullptr;
+    m_waited = 0;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+      dialog->reject();
+    } else {
+      window->close();
+    }
+  }
+
+  QTimer m_timer;
+  QElapsedTimer m_sinceTick;
+  QPointer<QWidget> m_window;
+  qint64 m_waited = 0;
+};
 }  // namespace
 
 std::string SmTestHome() {
@@ -45,6 +114,7 @@ int main(int argc, char** argv) {
   SmUseCNumericLocale();
   CSmMessageService::Instance().SetTestMode(true);
   SmSetWiringFaultHandler(FailWiring);
+  const CUnansweredWindowWatch watch;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,8 +2,9 @@
 # The clerk's road through the real program by keyboard alone, under a real window system: a
 # virtual X display (Xvfb) with a window manager (openbox), real key events (xdotool) and an
 # indicator played on a pseudo-terminal. After every step it checks which window has the focus
-# (xdotool getwindowfocus) and takes a screenshot, where the program's own focus shows; where a
-# step stores something, the data file says whether it did.
+# (xdotool getwindowfocus) and which field of the program has it (a plugin of the tests, loaded
+# into the program, writes it to a file), and takes a screenshot; where a step stores something,
+# the data file says whether it did.
 #
 #   tests/product/keyboard_road_x11.sh [PROGRAM] [SHOTS]
 #
@@ -17,11 +18,14 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "${1:-$here/build/product/canemill}")
 shots=$(realpath -m "${2:-/tmp/keyboard-road}")
-player=${INDICATOR_PLAYER:-$(dirname "$(dirname "$program")")/tools/indicator_player/indicator_player}
+build=$(dirname "$(dirname "$program")")
+player=${INDICATOR_PLAYER:-$build/tools/indicator_player/indicator_player}
+plugins=$build/tests/product/plugins
 for tool in Xvfb openbox xdotool import sqlite3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
 done
 [ -x "$program" ] && [ -x "$player" ] || { echo "missing: $program or $player"; exit 2; }
+[ -f "$plugins/generic/libsmfocustrace.so" ] || { echo "missing: the focus plugin in $plugins"; exit 2; }
 
 mkdir -p "$shots"
 rm -f "$shots"/*.png "$shots"/road.log
@@ -73,7 +77,8 @@ reduvor\\Zorv\\5.0\\SmComm\\1="9600,N,8,1,11,1,1000"
 reduvor\\Zorv\\5.0\\SmCommDevice\\1=$pty
 EOF
 
-(cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program") \
+(cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_PLUGIN_PATH="$plugins" \
+  QT_QPA_GENERIC_PLUGINS="smfocustrace:$work/focus" "$program") \
   >"$work/program.out" 2>&1 &
 app=$!
 pids+=($app)
@@ -82,12 +87,18 @@ main_title='^Vornel糖厂甘蔗结算软件\(A5\.0\)：.*\.tsd\)$'
 box_title='^Vornel糖厂甘蔗结算软件$'
 doc_title() { echo "^Vornel糖厂甘蔗结算软件\\(A5\\.0\\)：.*\\.tsd\\) - \\[$1\\]\$"; }
 
+# The program's own focus (its window and field, as the offscreen road names them), which
+# the focus plugin keeps in this file.
+focused_field() { cut -f 2 "$work/focus" 2>/dev/null; }
+
 number=0
-# step NAME EXPECTED-TITLE KEYS...: sends the keys, waits until the focused window's title matches
-# and takes the screenshot NN-NAME.png. A key "type:TEXT" types the text.
+# step NAME EXPECTED-TITLE EXPECTED-FIELD KEYS...: sends the keys, waits until the focused
+# window's title matches and the program's focus is in the field (a control's id, a button's
+# kind and text, a menu's highlighted item), and takes the screenshot NN-NAME.png. A key
+# "type:TEXT" types the text.
 step() {
-  local name=$1 expected=$2
-  shift 2
+  local name=$1 expected=$2 field=$3
+  shift 3
   local key
   for key in "$@"; do
     if [[ $key == type:* ]]; then
@@ -97,10 +108,11 @@ step() {
     fi
     sleep 0.25
   done
-  local title=""
+  local title="" now=""
   for _ in $(seq 40); do
     title=$(xdotool getwindowfocus getwindowname 2>/dev/null)
-    [[ $title =~ $expected ]] && break
+    now=$(focused_field)
+    [[ $title =~ $expected ]] && [ "$now" = "$field" ] && break
     sleep 0.25
   done
   sleep 0.5
@@ -108,10 +120,10 @@ step() {
   local shot
   shot=$(printf "%s/%02d-%s.png" "$shots" "$number" "$name")
   import -window root "$shot"
-  if [[ $title =~ $expected ]]; then
-    say "ok    $name: $* -> focus in “$title”"
+  if [[ $title =~ $expected ]] && [ "$now" = "$field" ]; then
+    say "ok    $name: $* -> focus in “$title” › $now"
   else
-    say "FAIL  $name: $* -> focus in “$title”, expected /$expected/"
+    say "FAIL  $name: $* -> focus in “$title” › $now, expected /$expected/ › $field"
     failures=$((failures + 1))
     [ "${KEEP_GOING:-0}" = 1 ] || exit 1
   fi
@@ -138,76 +150,76 @@ for _ in $(seq 60); do
 done
 
 # First start: a new account set with its year file, then the log-in.
-step first-start '^打开Vornel数据文件$'
-step new-year-file '^建立新年度数据文件$' alt+n
-step create-question "$box_title" alt+s
-step created "$box_title" Return
-step back-on-password '^打开Vornel数据文件$' Return
-step logged-in "$main_title" alt+o
+step first-start '^打开Vornel数据文件$' '1090'
+step new-year-file '^建立新年度数据文件$' '1155' alt+n
+step create-question "$box_title" 'QPushButton“是(&Y)”' alt+s
+step created "$box_title" 'QPushButton“确定”' Return
+step back-on-password '^打开Vornel数据文件$' '1049' Return
+step logged-in "$main_title" '1301' alt+o
 
 # One clerk weighs gross and tare: 过磅单的毛、皮员可相同吗 becomes 1.
-step parameters '^系统参数表$' alt+s Return
-step parameter-15 '^修改系统参数：$' Down Down Down Down Down Down Down Down Down Down Down Down \
+step parameters '^系统参数表$' '1000' alt+s Return
+step parameter-15 '^修改系统参数：$' '1001' Down Down Down Down Down Down Down Down Down Down Down Down \
   Down Down Down alt+m
-step parameter-warning "$box_title" type:1 alt+s
-step parameter-stored '^系统参数表$' alt+y
-step parameters-closed "$main_title" alt+x
+step parameter-warning "$box_title" 'QPushButton“是(&Y)”' type:1 alt+s
+step parameter-stored '^系统参数表$' '1000' alt+y
+step parameters-closed "$main_title" '1301' alt+x
 
 # A farmer.
-step farmers '^农户目录$' alt+s Down Return
-step add-farmer '^增加$' alt+a
-step farmer-stored '^增加$' Tab type:张三 alt+s
-step add-closed '^农户目录$' Escape
-step farmers-closed "$main_title" alt+x
+step farmers '^农户目录$' '1004' alt+s Down Return
+step add-farmer '^增加$' '1012' alt+a
+step farmer-stored '^增加$' '1012' Tab type:张三 alt+s
+step add-closed '^农户目录$' '1004' Escape
+step farmers-closed "$main_title" '1301' alt+x
 
 # The gross weight from the indicator.
-step gross-date '^过磅$' Home Return
-step gross-card "$(doc_title 称毛重)" alt+s
+step gross-date '^过磅$' '1003' Home Return
+step gross-card "$(doc_title 称毛重)" '1079' alt+s
 sleep 1
-step gross-warning "$box_title" type:1 ctrl+1 alt+s
-step gross-stored "$(doc_title 称毛重)" alt+y
+step gross-warning "$box_title" 'QPushButton“是(&Y)”' type:1 ctrl+1 alt+s
+step gross-stored "$(doc_title 称毛重)" '1079' alt+y
 check gross-ticket "Select DH||' '||rtrim(KNO0)||' '||MU0 From gbSheet" "00001 1 12.34"
-step file-menu "$(doc_title 称毛重)" alt+f
-step file-menu-closed "$(doc_title 称毛重)" Escape Escape
-step gross-closed "$main_title" ctrl+F4
+step file-menu "$(doc_title 称毛重)" '关闭(&C)' alt+f
+step file-menu-closed "$(doc_title 称毛重)" '1079' Escape Escape
+step gross-closed "$main_title" '1301' ctrl+F4
 
 # The tare weight, and the cane price typed.
 weigh 2340
-step tare-date '^过磅$' Home Down Return
-step tare-card "$(doc_title 除皮)" alt+s
+step tare-date '^过磅$' '1003' Home Down Return
+step tare-card "$(doc_title 除皮)" '1090' alt+s
 sleep 1
-step tare-form "$(doc_title 除皮)" ctrl+1 F6
-step cane-price "$(doc_title 除皮)" Tab Tab Tab type:300
-step tare-warning "$box_title" alt+s
-step tare-stored "$(doc_title 除皮)" alt+y
+step tare-form "$(doc_title 除皮)" 'CSmListViewCtrl' ctrl+1 F6
+step cane-price "$(doc_title 除皮)" '1089' Tab Tab Tab type:300
+step tare-warning "$box_title" 'QPushButton“是(&Y)”' alt+s
+step tare-stored "$(doc_title 除皮)" '1086' alt+y
 check tare-ticket "Select MU1||' '||PR0||' '||(rtrim(OPR1)<>'') From gbSheet" "2.34 300.0 1"
-step tare-closed "$main_title" ctrl+F4
+step tare-closed "$main_title" '1301' ctrl+F4
 
 # The slip settled, then paid and reviewed from the slip list.
-step settle-date '^蔗款结算$' Home Down Down Down Return
-step settle-card "$(doc_title 蔗款结算)" alt+s
-step household "$(doc_title 蔗款结算)" type:1 alt+s
-step tickets "$(doc_title 蔗款结算)" alt+s
-step settled "$(doc_title 蔗款结算)" alt+s
+step settle-date '^蔗款结算$' '1003' Home Down Down Down Return
+step settle-card "$(doc_title 蔗款结算)" '1015' alt+s
+step household "$(doc_title 蔗款结算)" '1004' type:1 alt+s
+step tickets "$(doc_title 蔗款结算)" '1300' alt+s
+step settled "$(doc_title 蔗款结算)" '1015' alt+s
 check slip "Select rtrim(JN0) From gbSheet" "00001"
-step slip-list "$(doc_title 蔗款结算)" F6 Up
-step paid "$(doc_title 蔗款结算)" alt+k
+step slip-list "$(doc_title 蔗款结算)" 'CSmListViewCtrl' F6 Up
+step paid "$(doc_title 蔗款结算)" 'CSmListViewCtrl' alt+k
 check payment "Select rtrim(OPR4)<>'' From gbSheet" "1"
-step list-menu "$(doc_title 蔗款结算)" shift+F10
-step reviewed "$(doc_title 蔗款结算)" Down Down Down Return
+step list-menu "$(doc_title 蔗款结算)" '（无）' shift+F10
+step reviewed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' Down Down Down Return
 check review "Select rtrim(OPR6)<>'' From gbSheet" "1"
 
 # A report beside the card, through the template box.
-step template-box "$(doc_title 蔗款结算)" alt+2
-step report-query '.' Home Down Down Down Down Down Down Down Down Down Down Down Return
-step report "$(doc_title 甘蔗收购统计表)" alt+o
+step template-box "$(doc_title 蔗款结算)" '1301' alt+2
+step report-query '.' '1020' Home Down Down Down Down Down Down Down Down Down Down Down Return
+step report "$(doc_title 甘蔗收购统计表)" 'CTsReportView' alt+o
 
 # The windows in turn, then each closed.
-step next-window "$(doc_title 蔗款结算)" ctrl+F6
-step next-again "$(doc_title 甘蔗收购统计表)" ctrl+F6
-step previous-window "$(doc_title 蔗款结算)" ctrl+shift+F6
-step card-closed "$(doc_title 甘蔗收购统计表)" ctrl+F4
-step report-closed "$main_title" ctrl+F4
+step next-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F6
+step next-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F6
+step previous-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+shift+F6
+step card-closed "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F4
+step report-closed "$main_title" '1301' ctrl+F4
 
 xdotool key --clearmodifiers alt+f
 sleep 0.5

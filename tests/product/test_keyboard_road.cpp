@@ -7,17 +7,13 @@
 // stores something, at what the data file holds.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDockWidget>
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +40,7 @@
 #include "platform/SmMessage.h"
 #include "product/TsApp.h"
 #include "reports/TsReportQueryDlg.h"
+#include "tests/common/SmFocusText.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestRows.h"
@@ -87,50 +84,7 @@ Strokes Keys(std::initializer_list<Strokes> parts) {
   return all;
 }
 
-// Where the keyboard's focus is, as the clerk sees it: the window (a dialog by its title, a
-// message box by its text, a document window by its title, the template box, an open menu) and
-// the field in it (a control by its id, else by its kind; a button with its text; a menu's
-// highlighted item).
-struct Focus {
-  std::string window;
-  std::string field;
-  bool operator==(const Focus&) const = default;
-};
-
-void PrintTo(const Focus& focus, std::ostream* out) {
-  *out << "“" << focus.window << "” › " << focus.field;
-}
-
-std::string WindowOf(QWidget* widget) {
-  if (auto* box = qobject_cast<QMessageBox*>(widget->window()))
-    return "框：" + box->text().toStdString();
-  for (QWidget* up = widget; up; up = up->parentWidget()) {
-    if (auto* child = qobject_cast<QMdiSubWindow*>(up)) return child->windowTitle().toStdString();
-    if (qobject_cast<QDockWidget*>(up)) return "模板目录";
-  }
-  if (qobject_cast<CSmMainFrm*>(widget->window())) return "主窗口";
-  return widget->window()->windowTitle().toStdString();
-}
-
-std::string FieldOf(QWidget* widget) {
-  std::string field = widget->objectName().isEmpty() ? widget->metaObject()->className()
-                                                     : widget->objectName().toStdString();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget))
-    field += "“" + button->text().toStdString() + "”";
-  return field;
-}
-
-Focus FocusNow() {
-  if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-    const QAction* item = menu->activeAction();
-    return {"菜单“" + menu->title().toStdString() + "”",
-            item ? item->text().toStdString() : "（无）"};
-  }
-  if (QWidget* focus = QApplication::focusWidget()) return {WindowOf(focus), FieldOf(focus)};
-  // No field has it: in the active window (which leaves the keys nowhere), or in no window.
-  QWidget* active = QApplication::activeWindow();
-  return {active ? WindowOf(active) : "（无）", "（无）"};
-}
+using Focus = SmFocusText;
 
 std::function<Focus()> At(std::string window, std::string field) {
   return [focus = Focus{std::move(window), std::move(field)}] { return focus; };
@@ -252,7 +206,7 @@ class CKeyRoad {
     }
     // A button's key clicks it a moment later, as a click with the mouse shows: the data file
     // is read until it holds the rows, too.
-    const Focus now = FocusNow();
+    const Focus now = SmFocusNow();
     const Focus expected = step.focus();
     const std::string rows = step.stored ? m_read(step.stored->first) : std::string();
     const bool stored = !step.stored || rows == step.stored->second;
@@ -296,7 +250,7 @@ class CKeyRoad {
   // ends.
   void Stop(const std::string& why) {
     ADD_FAILURE() << "step " << m_steps[m_step].name << "：" << why << "；焦点在 "
-                  << testing::PrintToString(FocusNow());
+                  << testing::PrintToString(SmFocusNow());
     m_stopped = true;
     QTimer::singleShot(0, [] {
       for (int i = 0; i < 10; ++i) {
@@ -429,8 +383,7 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       Step{"farmer-stored", Keys({{"Tab"}, Typed("张三"), {"Alt+S"}}),
            At("增加", CTsFarmerCardDlg::kOwnPart)}
           .Stores("Select rtrim(KNO)||' '||rtrim(NA) From NHDir", "1 张三"),
-      Step{"add-closed", {"Escape"}, At("农户目录", CTsFarmerDirDlg::kList)}
-          .ActivatedByWindowManager(),
+      {"add-closed", {"Escape"}, At("农户目录", CTsFarmerDirDlg::kList)},
       {"farmers-closed", {"Alt+X"}, At(box, templates)},
       // The gross weight from the indicator; the card asks about the codes not keyed.
       Step{"gross-date", {"Home", "Return"}, At("过磅", CTsSheetOpenDlg::kYear)}.Meanwhile(
