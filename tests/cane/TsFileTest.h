@@ -33,7 +33,7 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
     ASSERT_TRUE(SmPgWriteTestDsn());
     const CSmConnInfo login = SmPgLogin(2);
     // Tests run side by side on one server: each keeps to a database of its own.
-    m_app.m_moduleInfo.m_ext = SmServerTestName("ts").substr(0, 48);
+    m_app.m_moduleInfo.m_ext = SmServerTestName("ts", 48);
     std::string name = SmServerDatabaseName(m_app.GetDataFileExt(), "0001", 2016);
     {
       CSmDatabase master(2);

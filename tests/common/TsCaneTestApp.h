@@ -88,7 +88,7 @@ class TsCaneTestApp : public CSmApp {
   bool CreateServerYearFile(int year, int kind) {
     if (SmPgEnv("SM_PG_PORT").empty() || !SmPgWriteTestDsn()) return false;
     const CSmConnInfo login = SmPgLogin(kind);
-    m_moduleInfo.m_ext = SmServerTestName("ts").substr(0, 48);
+    m_moduleInfo.m_ext = SmServerTestName("ts", 48);
     m_dataFile = SmServerDatabaseName(GetDataFileExt(), "0001", year);
     {
       CSmDatabase master(kind);

@@ -3,6 +3,8 @@
 // (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD). A test that cannot reach it fails.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,13 +56,21 @@ inline void SmFreshServerDatabase(CSmDatabase& db, const std::string& name) {
   ASSERT_TRUE(db.IsOpen());
 }
 
-// A server database per test, lower-case name derived from the test.
-inline std::string SmServerTestName(const std::string& prefix) {
+// A server database per test, lower-case name derived from the test, at most `length`
+// characters. Tests run side by side on one server, so no two tests may share a name: a name
+// too long is cut and ends in a hash of the whole, which tells apart the kinds of a
+// parameterised test (".../1", ".../2") that the cut would lose.
+inline std::string SmServerTestName(const std::string& prefix, size_t length = 60) {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = prefix + "_" + info->test_suite_name() + "_" + info->name();
+  uint32_t hash = 2166136261u;  // FNV-1a over the whole name
   for (char& c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) c = '_';
   }
-  return name.substr(0, 60);
+  if (name.size() <= length) return name;
+  char tail[10];
+  std::snprintf(tail, sizeof tail, "_%08x", static_cast<unsigned>(hash));
+  return name.substr(0, length - 9) + tail;
 }

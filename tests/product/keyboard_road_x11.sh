@@ -89,7 +89,7 @@ doc_title() { echo "^Vornel糖厂甘蔗结算软件\\(A5\\.0\\)：.*\\.tsd\\) - 
 
 # The program's own focus (its window and field, as the offscreen road names them), which
 # the focus plugin keeps in this file.
-focused_field() { cut -f 2 "$work/focus" 2>/dev/null; }
+focused_field() { head -n 1 "$work/focus" 2>/dev/null | cut -f 1; }
 
 number=0
 # step NAME EXPECTED-TITLE EXPECTED-FIELD KEYS...: sends the keys, waits until the focused

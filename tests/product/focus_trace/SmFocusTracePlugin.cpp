@@ -1,7 +1,8 @@
 // For the keyboard road under a window manager: a Qt plugin loaded into the real program through
 // QT_QPA_GENERIC_PLUGINS=smfocustrace:FILE (with QT_PLUGIN_PATH naming the folder above
-// generic/). While the program runs, FILE holds one line: the window and the field that have the
-// keyboard's focus, as the offscreen road names them ("window\tfield").
+// generic/). While the program runs, FILE holds the field and the window that have the keyboard's
+// focus, as the offscreen road names them: "field\twindow" (a box's window is its text, which may
+// run over several lines).
 #include <QFile>
 #include <QGenericPlugin>
 #include <QSaveFile>
@@ -25,7 +26,7 @@ class CSmFocusTrace : public QObject {
     if (now == m_written) return;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QByteArray::fromStdString(now.window + "\t" + now.field + "\n"));
+    file.write(QByteArray::fromStdString(now.field + "\t" + now.window + "\n"));
     if (file.commit()) m_written = now;
   }
 
