@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts (or stops) a throwaway PostgreSQL cluster on loopback for the server tests.
+# Starts (or stops) a throwaway PostgreSQL cluster on loopback for the server tests, with room
+# for the connections of many tests at once (each station of a test is a connection of its own).
 #   scripts/pg.sh start DIR   prints the environment the tests read (SM_PG_*, the log SM_PG_LOG)
 #   scripts/pg.sh halt DIR    stops it and keeps DIR, to be started again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
@@ -28,7 +29,8 @@ case "$action" in
     fi
     if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
       as_pg "$bin/pg_ctl" -D "$dir" -w -l "$dir/server.log" \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=400" \
+        start >/dev/null
     fi
     echo "SM_PG_HOST=127.0.0.1 SM_PG_PORT=$port SM_PG_USER=$user SM_PG_PASSWORD=$password SM_PG_LOG=$dir/server.log"
     ;;
