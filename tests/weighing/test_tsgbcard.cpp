@@ -866,6 +866,59 @@ TEST_F(TsgbCardTest, QueryCardStepFollowsTheSelectionAndTheRadioPair) {
   EXPECT_EQ(doc->m_tare, 0);
 }
 
+// The proposed price is replaced by what the clerk types: reached by Enter it is selected;
+// clicked into, Ctrl+A selects it (not the rows of the ticket list beside the card).
+TEST_F(TsgbCardTest, ATypedPriceReplacesTheProposedOne) {
+  auto* cane = static_cast<CTsDataType*>(m_app.FindDataType(16));
+  cane->m_intParams[15] = 1;   // the gross weigher may tare
+  cane->m_dblParams[0] = 200;  // floating cane price: 300 + 200 proposed
+  struct Case {
+    const char* how;
+    bool byEnter;
+  };
+  const Case cases[] = {{"Enter from the ratio", true}, {"Ctrl+A after a click", false}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string dh = FormatStr("%05d", ++number);
+    Run(
+        {FormatStr("Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
+                   "'20160315','080000','%s','','','102','','10102001','003','012',22.5)",
+                   dh.c_str())});
+    CTsgbFrmView* form = Open(1);
+    ASSERT_NE(form, nullptr);
+    form->window()->show();
+    form->window()->activateWindow();
+    QApplication::processEvents();
+    List(form)->SelectNumber(dh);
+    Ticket(form, {{CTsgbFrmView::kVariety, "101"},
+                  {CTsgbFrmView::kTare, "8"},
+                  {CTsgbFrmView::kFreightPrice, "20"}});
+    auto* price = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kCanePrice));
+    if (c.byEnter) {
+      form->Control(CTsgbFrmView::kRatio)->setFocus();
+      Enter(form);
+    } else {
+      price->setFocus(Qt::MouseFocusReason);
+      EXPECT_FALSE(price->hasSelectedText());
+      QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Focused(form), CTsgbFrmView::kCanePrice);
+    EXPECT_EQ(price->text(), QString("500"));
+    EXPECT_EQ(price->selectedText(), QString("500"));
+    EXPECT_EQ(List(form)->List()->selectedItems().size(), 1);
+    Keys(form, "490");
+    EXPECT_EQ(price->text(), QString("490"));
+    EXPECT_TRUE(Confirm(form)) << CSmMessageService::Instance().LastText();
+    CTsgbRec stored;
+    ASSERT_EQ(stored.Load("Where DH='" + dh + "'", m_db), 1);
+    EXPECT_NEAR(stored.PR[0], 490, 1e-9);
+    EXPECT_NEAR(stored.MY[0], 7105, 1e-9);  // 14.5 t at 490
+    form->Doc()->OnCloseDocument();
+    QApplication::processEvents();
+  }
+}
+
 // ---------------------------------------------------------------- two stations, both engines
 
 class TsgbCardStationsTest : public TsgbCardTest, public testing::WithParamInterface<int> {
