@@ -4,6 +4,7 @@
 #include <QDir>
 #include <array>
 
+#include "ui/SmFieldFocus.h"
 #include "ui/SmPrinterService.h"
 
 namespace {
@@ -66,7 +67,9 @@ CSmWinApp* CSmWinApp::Current() {
 
 void CSmWinApp::SetMainWnd(std::unique_ptr<CSmFrameWnd> frame) {
   m_mainWnd = std::move(frame);
-  if (m_mainWnd) m_mainWnd->MakeMain();
+  if (!m_mainWnd) return;
+  m_mainWnd->MakeMain();
+  SmSelectFieldsReachedByKeys();
 }
 
 std::string CSmWinApp::GetProgramPath() const {

@@ -17,6 +17,7 @@
 #include "app/SmDataType.h"
 #include "app/SmMainFrm.h"
 #include "platform/SmCommandIds.h"
+#include "ui/SmFieldFocus.h"
 
 namespace {
 
@@ -120,12 +121,15 @@ void CFormChildFrm::SetContent(QWidget* content) {
   m_inner->setCentralWidget(content);
 }
 
-// The keys of the frame's resource are taken before the focused control sees them.
+// The keys of the frame's resource are taken before the focused control sees them, but for
+// those a text field takes itself (Ctrl+A selects its text, not the list's rows).
 bool CFormChildFrm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != this && !isAncestorOf(widget)) return false;
-  return PreTranslateMessage(static_cast<QKeyEvent*>(event));
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (SmTextFieldTakesKey(widget, *key)) return false;
+  return PreTranslateMessage(key);
 }
 
 bool CFormChildFrm::PreTranslateMessage(QKeyEvent* event) {

@@ -77,6 +77,7 @@ void SmSetRunningApp(CSmApp* app) {
 CSmDlg::CSmDlg(unsigned templateId, QWidget* parent, unsigned iconId)
     : QDialog(parent), m_templateId(templateId), m_iconId(iconId) {
   setObjectName(QString::number(templateId));
+  SmSelectFieldsReachedByKeys();
 }
 
 CSmDlg::~CSmDlg() = default;

@@ -1,6 +1,14 @@
 #include "ui/SmFieldFocus.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
@@ -22,6 +30,66 @@ bool SmShowRefusal(const SmRefusal& refusal, QWidget* field) {
 
 bool SmRefuse(const std::string& text, QWidget* field) {
   return SmShowRefusal(SmRefusal::Stop(kSmNoField, text), field);
+}
+
+bool SmIsTextField(const QWidget* widget) {
+  if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+bool SmTextFieldTakesKey(const QWidget* widget, const QKeyEvent& key) {
+  return key.matches(QKeySequence::SelectAll) && SmIsTextField(widget);
+}
+
+namespace {
+
+void SelectText(QWidget* field) {
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
+  if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+    combo->lineEdit()->selectAll();
+}
+
+// A window takes keys before the window system has made it active (a card opened again right
+// after the last closed); the focus then moves without a focus event and arrives, once the window
+// is active, as the window's own. The keys' window and the field they started from are kept
+// until then.
+class CFieldSelection : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+      QWidget* window = widget->window();
+      if (!window->isActiveWindow() && m_window != window) {
+        m_window = window;
+        m_from = window->focusWidget();
+      }
+      return false;
+    }
+    if (event->type() != QEvent::FocusIn || !m_window || widget->window() != m_window) return false;
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason && widget != m_from && SmIsTextField(widget))
+      SelectText(widget);
+    m_window = nullptr;
+    m_from = nullptr;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_window;
+  QPointer<QWidget> m_from;
+};
+
+}  // namespace
+
+void SmSelectFieldsReachedByKeys() {
+  static QPointer<CFieldSelection> installed;
+  if (installed || !qApp) return;
+  installed = new CFieldSelection;
+  installed->setParent(qApp);
+  qApp->installEventFilter(installed);
 }
 
 bool SmTakesTabNow(const QWidget* widget, const QWidget* within) {

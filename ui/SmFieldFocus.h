@@ -3,6 +3,7 @@
 // field, the next field the Enter key moves to, and the Tab order by where the fields stand.
 #include "core/SmRefusal.h"
 
+class QKeyEvent;
 class QWidget;
 
 // Shows the refusal's box: a stop with the error icon (none when its text is empty: what
@@ -27,3 +28,15 @@ QWidget* SmNextTabField(QWidget* from, const QWidget* within);
 // right of every field, comes after the fields. The parts of a field that takes the focus
 // itself (a combo box's edit, say) stay with it.
 void SmOrderTabByPosition(QWidget* within);
+
+// Whether the widget is a field the clerk types text into: a line edit, a spin box, an editable
+// combo box or a text editor.
+bool SmIsTextField(const QWidget* widget);
+// Whether a text field with the focus takes the key itself, before the commands of its window:
+// Ctrl+A selects its text.
+bool SmTextFieldTakesKey(const QWidget* widget, const QKeyEvent& key);
+// Once per application: a text field the keys moved the focus to (Tab, Enter) while its window
+// was not yet active, typed as the window opened, has its text selected as the window becomes
+// active, as it would be had the window been active already; so what the clerk types next
+// replaces it.
+void SmSelectFieldsReachedByKeys();

@@ -73,8 +73,13 @@ void CTsgbRec::SetBaseAmounts(bool tare) {
 
 bool CTsgbRec::Recompute(const CTsgbRec& before, bool tare, CSmDatabase* db) {
   const auto moved = [](double a, double b) { return std::fabs(a - b) > 1e-7; };
-  if (moved(MU[3], before.MU[3]))
-    MU[2] = RoundTo((MU[0] - MU[1]) * MU[3] * 0.01, TsGetQtyPrecision());
+  const auto fromRatio = [](const CTsgbRec& rec) {
+    return RoundTo((rec.MU[0] - rec.MU[1]) * rec.MU[3] * 0.01, TsGetQtyPrecision());
+  };
+  // The impurity the ratio gave follows the gross and the tare weight; one typed over it stays.
+  const bool weighed = moved(MU[0], before.MU[0]) || moved(MU[1], before.MU[1]);
+  const bool derived = !moved(MU[2], before.MU[2]) && !moved(before.MU[2], fromRatio(before));
+  if (moved(MU[3], before.MU[3]) || (weighed && derived)) MU[2] = fromRatio(*this);
   SetBaseAmounts(tare);
   bool changed = false;
   for (int k = 0; k < 4; ++k) changed = changed || moved(MU[k], before.MU[k]);

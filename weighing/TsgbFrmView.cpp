@@ -191,6 +191,7 @@ void CTsgbFrmView::OnUpdate(CSmView* sender, long hint) {
     case 0:
       return CSmCardFrmView::OnUpdate(sender, hint);
     case kTsHintShowRecord:
+      m_leftTareStep.reset();
       return ShowTicket();
     case kTsHintTakeFields:
       return ExchangeRecord(true);
@@ -339,10 +340,13 @@ void CTsgbFrmView::UpdateControls() {
 }
 
 void CTsgbFrmView::Recalc() {
+  if (CTsgbDoc* doc = Doc()) Recalc(CTsgbRec(doc->m_rec));
+}
+
+void CTsgbFrmView::Recalc(const CTsgbRec& before) {
   CTsgbDoc* doc = Doc();
   if (!doc || m_updating) return;
   m_updating = true;
-  const CTsgbRec before = doc->m_rec;
   ExchangeRecord(true);
   doc->m_rec.Recompute(before, doc->m_tare != 0, doc->m_db);
   ExchangeRecord(false);
@@ -516,13 +520,16 @@ void CTsgbFrmView::TakeScaleWeight(int port) {
   const std::string text = m_weights[port].toStdString();
   if (TrimChars(text).empty()) return;
   ExchangeRecord(true);
+  // What follows from the weight (impurity, amounts, items) is worked out against the ticket
+  // as it was before it.
+  const CTsgbRec before = doc->m_rec;
   const double shown = CMSComm::WeightValue(text);
   const int factor = std::max(1, m_scales[port]->GetScaleFactor());
   doc->m_rec.MU[doc->m_tare ? 1 : 0] = shown / factor;
   m_updating = true;
   ExchangeRecord(false);
   m_updating = false;
-  Recalc();
+  Recalc(before);
 }
 
 bool CTsgbFrmView::OnCommand(int id) {
@@ -539,12 +546,22 @@ bool CTsgbFrmView::OnCommand(int id) {
       PrintTicket(true);
       return true;
     case kGrossStep:
-    case kTareStep:
+    case kTareStep: {
       if (!doc) return true;
-      doc->m_tare = id == kTareStep ? 1 : 0;
+      const bool toTare = id == kTareStep;
+      // A gross weight corrected in the gross step moves the items once the ticket is back in
+      // its tare step, against the ticket as the tare step left it.
+      if (doc->m_tare && !toTare) m_leftTareStep = doc->m_rec;
+      doc->m_tare = toTare ? 1 : 0;
       doc->m_gross = 1 - doc->m_tare;
       ShowTicket();
+      if (toTare && m_leftTareStep) {
+        const CTsgbRec left = *m_leftTareStep;
+        m_leftTareStep.reset();
+        Recalc(left);
+      }
       return true;
+    }
     case kTsRefresh:
       if (doc) doc->Notify(this, kTsHintReread);
       return true;

@@ -4,10 +4,12 @@
 // indicators, saving with its checks, and printing in the ticket's print style.
 #include <QString>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/SmCardView.h"
+#include "weighing/TsgbRec.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,7 +63,10 @@ class CTsgbFrmView : public CSmCardFrmView {
   // The current ticket shown after a selection: record to controls, card, enabling.
   void ShowTicket();
   void UpdateControls();
+  // Works out what follows from the fields against the ticket as the card last had it, or as
+  // it was before (`before`).
   void Recalc();
+  void Recalc(const CTsgbRec& before);
   // Checks and stores the ticket; true when something was written.
   bool SaveTicket(bool print);
   // The weight shown by port i (0, 1) as the gross or the tare weight.
@@ -105,4 +110,6 @@ class CTsgbFrmView : public CSmCardFrmView {
   QString m_weights[2];  // the last whole weight each reader handed over, as its display shows
   bool m_portOpen[2] = {false, false};
   bool m_updating = false;
+  // The ticket as its tare step left it for the gross step, until it comes back.
+  std::optional<CTsgbRec> m_leftTareStep;
 };

@@ -102,8 +102,9 @@ class CTsgbRec {
   void SetBaseAmounts(bool tare);
   // Works out what follows from the fields the clerk keyed, against the ticket as it was
   // (`before`): a changed impurity ratio gives the impurity ((gross - tare) x ratio %, to the
-  // quantity precision), then the base amounts; when a weight, price or base amount moved, a
-  // tared ticket recomputes its items. True when something moved.
+  // quantity precision), and so does a changed gross or tare weight while the impurity is the
+  // one the ratio gave (a typed impurity stays as typed); then the base amounts; when a weight,
+  // price or base amount moved, a tared ticket recomputes its items. True when something moved.
   bool Recompute(const CTsgbRec& before, bool tare, CSmDatabase* db);
   // Signed sum of the defined ticket items of the kind and category.
   double SumItems(int kind, int category) const;

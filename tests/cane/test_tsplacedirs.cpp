@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
+#include <functional>
 
 #include "cane/TsDriverDirDlg.h"
 #include "cane/TsPlaceDirDlg.h"
@@ -150,6 +152,60 @@ TEST_F(TsPlaceDirsTest, AddingStartsFromTheSelectedPlaceAndComesBack) {
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(shown, (std::vector<std::string>{"004", "河边", "1", ""}));
   EXPECT_EQ(dlg.SelectedCode(), "004");
+}
+
+// The card opened again for the next code shows the last place's name. Reached by Tab or Enter
+// (typed even before the window system made the card active), by its letter, or with Ctrl+A
+// where a click left the cursor, the name is selected and what the clerk types replaces it.
+TEST_F(TsPlaceDirsTest, TheNextPlacesNameIsReplacedByWhatTheClerkTypes) {
+  const auto key = [](QWidget* card, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(card->focusWidget() ? card->focusWidget() : card, key, modifiers);
+  };
+  struct Case {
+    const char* how;
+    bool beforeActive;
+    std::function<void(QWidget*)> reach;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"Tab", true, [&](QWidget* card) { key(card, Qt::Key_Tab); }, "东岭"},
+      {"Enter", true, [&](QWidget* card) { key(card, Qt::Key_Return); }, "西岭"},
+      {"its letter", false, [&](QWidget* card) { key(card, Qt::Key_M, Qt::AltModifier); }, "南岭"},
+      {"Ctrl+A after a click", false,
+       [&](QWidget* card) {
+         Find<CSmEdit>(card, CTsPlaceCardDlg::kName)->setFocus(Qt::MouseFocusReason);
+         key(card, Qt::Key_A, Qt::ControlModifier);
+       },
+       "北岭"},
+  };
+  CTsPlaceDirDlg dlg(false, m_db, "001");
+  dlg.show();
+  CModalScript script;
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    script.Then(955, [&](QWidget* card) {
+      SCOPED_TRACE(c.how);
+      auto* name = Find<CSmEdit>(card, CTsPlaceCardDlg::kName);
+      EXPECT_EQ(card->focusWidget(), Find<CSmEdit>(card, CTsPlaceCardDlg::kCode));
+      if (c.beforeActive) c.reach(card);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(card));
+      if (!c.beforeActive) c.reach(card);
+      EXPECT_EQ(QApplication::focusWidget(), name);
+      EXPECT_FALSE(name->text().isEmpty());
+      EXPECT_EQ(name->selectedText(), name->text());
+      QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(c.typed));
+      QApplication::sendEvent(name, &typed);
+      names.push_back(Get(card, CTsPlaceCardDlg::kCode) + " " + Get(card, CTsPlaceCardDlg::kName));
+      Press(card, SM_ID_OK);
+    });
+  }
+  script.Then(955, Cancel);
+  dlg.List()->OnCommand(SM_ID_LIST_ADD);
+  EXPECT_TRUE(script.Done());
+  const std::vector<std::string> typed = {"004 东岭", "005 西岭", "006 南岭", "007 北岭"};
+  EXPECT_EQ(names, typed);
+  EXPECT_EQ(Rows("Select KNO||' '||NA From AdrDir Where KNO>'003' Order By KNO"),
+            "004 东岭|005 西岭|006 南岭|007 北岭");
 }
 
 TEST_F(TsPlaceDirsTest, FreightPriceChangeOffersToRepriceOpenTickets) {

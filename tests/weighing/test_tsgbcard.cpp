@@ -866,6 +866,59 @@ TEST_F(TsgbCardTest, QueryCardStepFollowsTheSelectionAndTheRadioPair) {
   EXPECT_EQ(doc->m_tare, 0);
 }
 
+// The proposed price is replaced by what the clerk types: reached by Enter it is selected;
+// clicked into, Ctrl+A selects it (not the rows of the ticket list beside the card).
+TEST_F(TsgbCardTest, ATypedPriceReplacesTheProposedOne) {
+  auto* cane = static_cast<CTsDataType*>(m_app.FindDataType(16));
+  cane->m_intParams[15] = 1;   // the gross weigher may tare
+  cane->m_dblParams[0] = 200;  // floating cane price: 300 + 200 proposed
+  struct Case {
+    const char* how;
+    bool byEnter;
+  };
+  const Case cases[] = {{"Enter from the ratio", true}, {"Ctrl+A after a click", false}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string dh = FormatStr("%05d", ++number);
+    Run(
+        {FormatStr("Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
+                   "'20160315','080000','%s','','','102','','10102001','003','012',22.5)",
+                   dh.c_str())});
+    CTsgbFrmView* form = Open(1);
+    ASSERT_NE(form, nullptr);
+    form->window()->show();
+    form->window()->activateWindow();
+    QApplication::processEvents();
+    List(form)->SelectNumber(dh);
+    Ticket(form, {{CTsgbFrmView::kVariety, "101"},
+                  {CTsgbFrmView::kTare, "8"},
+                  {CTsgbFrmView::kFreightPrice, "20"}});
+    auto* price = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kCanePrice));
+    if (c.byEnter) {
+      form->Control(CTsgbFrmView::kRatio)->setFocus();
+      Enter(form);
+    } else {
+      price->setFocus(Qt::MouseFocusReason);
+      EXPECT_FALSE(price->hasSelectedText());
+      QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Focused(form), CTsgbFrmView::kCanePrice);
+    EXPECT_EQ(price->text(), QString("500"));
+    EXPECT_EQ(price->selectedText(), QString("500"));
+    EXPECT_EQ(List(form)->List()->selectedItems().size(), 1);
+    Keys(form, "490");
+    EXPECT_EQ(price->text(), QString("490"));
+    EXPECT_TRUE(Confirm(form)) << CSmMessageService::Instance().LastText();
+    CTsgbRec stored;
+    ASSERT_EQ(stored.Load("Where DH='" + dh + "'", m_db), 1);
+    EXPECT_NEAR(stored.PR[0], 490, 1e-9);
+    EXPECT_NEAR(stored.MY[0], 7105, 1e-9);  // 14.5 t at 490
+    form->Doc()->OnCloseDocument();
+    QApplication::processEvents();
+  }
+}
+
 // ---------------------------------------------------------------- two stations, both engines
 
 class TsgbCardStationsTest : public TsgbCardTest, public testing::WithParamInterface<int> {
@@ -1067,5 +1120,113 @@ TEST_F(TsgbCardTest, TheWindowMenuListsTheCardsAndArrangesThemFromAnyState) {
       EXPECT_EQ(first.height(), room.height());
       EXPECT_EQ(second.left(), first.right() + 1);
     }
+  }
+}
+
+// The impurity the ratio gives follows the weights sent after it, on the tare card and through
+// the query card's gross step; a typed impurity stays. What is stored is what the clerk works
+// out: impurity = (gross - tare) x ratio %, net = gross - tare - impurity, 蔗款 = net x 500 and
+// 补助款 = net x 10, the items following each sent weight at once.
+TEST_P(TsgbCardStationsTest, TheImpurityOfTheRatioFollowsTheWeightsSentAfterIt) {
+  PtyIndicator indicator(1000);
+  ASSERT_TRUE(indicator.Ready());
+  auto* cane = static_cast<CTsDataType*>(m_app.FindDataType(16));
+  cane->m_intParams[15] = 1;  // the gross weigher may tare
+  struct Step {
+    char what;  // r ratio typed, i impurity typed, t tare sent, g gross sent in the gross step
+    const char* value;
+  };
+  struct Case {
+    const char* what;
+    int kind;  // 1 the tare card, 2 the query card
+    const char* gross;
+    std::vector<Step> steps;
+    double impurity, net, payment, subsidy;
+  };
+  const Case cases[] = {
+      {"ratio before the tare", 1, "22.5", {{'r', "2"}, {'t', "008000"}}, 0.29, 14.21, 7105, 142.1},
+      {"ratio after the tare", 1, "22.5", {{'t', "008000"}, {'r', "2"}}, 0.29, 14.21, 7105, 142.1},
+      {"tare sent twice",
+       1,
+       "23",
+       {{'r', "3"}, {'t', "009000"}, {'t', "008500"}},
+       0.435,
+       14.065,
+       7032.5,
+       140.65},
+      {"gross corrected",
+       2,
+       "22.5",
+       {{'r', "2"}, {'t', "008000"}, {'g', "023500"}},
+       0.31,
+       15.19,
+       7595,
+       151.9},
+      {"typed impurity kept",
+       1,
+       "22.5",
+       {{'r', "2"}, {'i', "0.5"}, {'t', "008000"}, {'t', "008500"}},
+       0.5,
+       13.5,
+       6750,
+       135},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dh = FormatStr("%05d", ++number);
+    Run(
+        {FormatStr("Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
+                   "'20160315','080000','%s','','','102','','10102001','003','012',%s)",
+                   dh.c_str(), c.gross)});
+    CTsgbFrmView* form = Open(c.kind);
+    ASSERT_NE(form, nullptr);
+    form->window()->show();
+    form->window()->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->Scale(0)->GetPortOpen()) << CSmMessageService::Instance().LastText();
+    auto* display = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kDisplay1));
+    List(form)->SelectNumber(dh);
+    ASSERT_EQ(form->Doc()->m_rec.DH, dh);
+    Ticket(form, {{CTsgbFrmView::kVariety, "101"},
+                  {CTsgbFrmView::kCanePrice, "500"},
+                  {CTsgbFrmView::kFreightPrice, "20"}});
+    const auto type = [form](int id, const char* text) {
+      form->Control(id)->setFocus(Qt::TabFocusReason);
+      qobject_cast<QLineEdit*>(form->Control(id))->selectAll();
+      Keys(form, text);
+    };
+    const auto send = [&](const char* shown) {
+      ASSERT_TRUE(indicator.Show(shown, display)) << display->text().toStdString();
+      QTest::keyClick(form->window()->focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    };
+    const auto step = [form](int id) {
+      qobject_cast<QRadioButton*>(form->Control(id))->click();
+      form->Control(id == CTsgbFrmView::kGrossStep ? CTsgbFrmView::kGross : CTsgbFrmView::kVariety)
+          ->setFocus();
+    };
+    for (const Step& s : c.steps) {
+      if (s.what == 'r') type(CTsgbFrmView::kRatio, s.value);
+      if (s.what == 'i') type(CTsgbFrmView::kImpurity, s.value);
+      if (s.what == 't') send(s.value);
+      if (s.what == 'g') {
+        step(CTsgbFrmView::kGrossStep);
+        send(s.value);
+        step(CTsgbFrmView::kTareStep);
+      }
+    }
+    // The card shows it before it is stored.
+    const CTsgbRec& shown = form->Doc()->m_rec;
+    EXPECT_NEAR(shown.MU[2], c.impurity, 1e-9);
+    EXPECT_NEAR(shown.MY[1], c.subsidy, 1e-9);
+    EXPECT_TRUE(Confirm(form)) << CSmMessageService::Instance().LastText();
+    CTsgbRec stored;
+    ASSERT_EQ(stored.Load("Where DH='" + dh + "'", m_db), 1);
+    EXPECT_NEAR(stored.MU[2], c.impurity, 1e-9);
+    EXPECT_NEAR(stored.GetWeight(0), c.net, 1e-9);
+    EXPECT_NEAR(stored.MY[0], c.payment, 1e-9);
+    EXPECT_NEAR(stored.MY[1], c.subsidy, 1e-9);
+    form->Doc()->OnCloseDocument();
+    QApplication::processEvents();
   }
 }
