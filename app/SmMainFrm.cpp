@@ -322,6 +322,24 @@ bool CSmMainFrm::OnUpdateCommand(int id, CSmCmdUI& ui) {
   }
 }
 
+void CSmMainFrm::AppendRoute(std::vector<CSmCmdTarget*>& route) {
+  if (m_templateBox && m_templateBox->HasFocusInside()) route.push_back(&m_boxCommands);
+  CSmFrameWnd::AppendRoute(route);
+}
+
+bool CSmMainFrm::BoxCommands::OnCommand(int id) {
+  CSmApp* app = SmGetApp();
+  return (id == SM_ID_FILE_NEW || id == SM_ID_FILE_OPEN) && app && app->OnCommand(id);
+}
+
+bool CSmMainFrm::BoxCommands::OnUpdateCommand(int id, CSmCmdUI& ui) {
+  CSmApp* app = SmGetApp();
+  if ((id != SM_ID_FILE_NEW && id != SM_ID_FILE_OPEN) || !app) return false;
+  // What the application does not decide is open to the box.
+  if (!app->OnUpdateCommand(id, ui)) ui.Enable(true);
+  return true;
+}
+
 void CSmMainFrm::SaveState() {
   CSmApp* app = SmGetApp();
   if (!app || !m_templateBox) return;

@@ -41,6 +41,9 @@ class CSmMainFrm : public CSmFrameWnd {
 
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
+  // With the focus in the template box, 新建 and 打开 go to the box's module before the active
+  // document window: they make or open what the box shows.
+  void AppendRoute(std::vector<CSmCmdTarget*>& route) override;
 
   // Writes "TemplateBoxState", "TemplateIndex" and every data type's list style.
   void SaveState();
@@ -68,6 +71,15 @@ class CSmMainFrm : public CSmFrameWnd {
   void OnChildActivated();
 
  private:
+  // 新建 and 打开 of the template box's module, in front of the route while the box has the
+  // focus.
+  class BoxCommands : public CSmCmdTarget {
+   public:
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
+  };
+
+  BoxCommands m_boxCommands;
   std::vector<QMenu*> m_menus;  // the frame's own popups, in menu-bar order
   QTimer m_titleTimer;          // brings the title up to date once the windows have settled
   bool m_barsHidden = false;

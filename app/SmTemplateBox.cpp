@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -80,9 +81,56 @@ void RemoveCommand(QMenu* menu, int id) {
   if (QAction* action = FindCommand(menu, id)) menu->removeAction(action);
 }
 
+// Ctrl+Tab and Ctrl+PgDn (forward), Ctrl+Shift+Tab and Ctrl+PgUp (back) of the box's tabs; 0
+// for any other key.
+int TabStepOf(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers =
+      key.modifiers() &
+      (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  switch (key.key()) {
+    case Qt::Key_Tab:
+      if (modifiers == Qt::ControlModifier) return 1;
+      return modifiers == (Qt::ControlModifier | Qt::ShiftModifier) ? -1 : 0;
+    case Qt::Key_Backtab:
+      return modifiers == (Qt::ControlModifier | Qt::ShiftModifier) ? -1 : 0;
+    case Qt::Key_PageDown:
+      return modifiers == Qt::ControlModifier ? 1 : 0;
+    case Qt::Key_PageUp:
+      return modifiers == Qt::ControlModifier ? -1 : 0;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
-CSmTemplateBox::CSmTemplateBox(QWidget* parent) : CSmBar(parent) {}
+// The keys that switch the box's tabs, taken before the focused list or tree (which would move
+// by a page) and before any shortcut, and only while the focus is in the box: elsewhere
+// Ctrl+Tab belongs to the document windows.
+class CSmTemplateBox::TabKeys : public QObject {
+ public:
+  explicit TabKeys(CSmTemplateBox* box) : QObject(box), m_box(box) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+      return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !m_box->isAncestorOf(widget) || QApplication::activePopupWidget()) return false;
+    const int step = TabStepOf(*static_cast<QKeyEvent*>(event));
+    if (step == 0 || m_box->GetPageCount() < 2) return false;
+    event->accept();
+    if (event->type() == QEvent::KeyPress) m_box->SelectNextPage(step > 0);
+    return true;
+  }
+
+ private:
+  CSmTemplateBox* m_box;
+};
+
+CSmTemplateBox::CSmTemplateBox(QWidget* parent) : CSmBar(parent) {
+  qApp->installEventFilter(new TabKeys(this));
+}
 
 bool CSmTemplateBox::Create(CSmMainFrm* frame) {
   if (!CSmBar::Create(frame, SM_ID_TEMPLATE_BOX, "文档模板目录", 250, 200)) return false;
@@ -223,6 +271,32 @@ void CSmTemplateBox::FocusPage() {
 bool CSmTemplateBox::HasFocusInside() const {
   const QWidget* focus = QApplication::focusWidget();
   return focus && (focus == this || isAncestorOf(focus));
+}
+
+void CSmTemplateBox::SelectNextPage(bool next) {
+  const int count = GetPageCount();
+  if (count < 2) return;
+  const QWidget* focus = QApplication::focusWidget();
+  const bool inPage = focus && m_current && (focus == m_current || m_current->isAncestorOf(focus));
+  SelectPage(((m_page < 0 ? 0 : m_page) + (next ? 1 : count - 1)) % count);
+  if (inPage || !HasFocusInside()) FocusPage();
+}
+
+bool CSmTemplateBox::focusNextPrevChild(bool next) {
+  std::vector<QWidget*> fields;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    // The caption's buttons are the frame's, as a window's title buttons: not on the way.
+    if (Client()->isAncestorOf(w) && !w->focusProxy() && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus))
+      fields.push_back(w);
+  }
+  if (fields.empty()) return false;
+  const auto at = std::find(fields.begin(), fields.end(), QApplication::focusWidget());
+  const auto count = static_cast<std::ptrdiff_t>(fields.size());
+  std::ptrdiff_t index = next ? 0 : count - 1;
+  if (at != fields.end()) index = ((at - fields.begin()) + (next ? 1 : count - 1)) % count;
+  fields[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void CSmTemplateBox::OnRenamePage() {

@@ -36,6 +36,9 @@ class CSmTemplateBox : public CSmBar {
   void FocusPage();
   // Whether the focus is in the box.
   bool HasFocusInside() const;
+  // Shows the next (or the previous) tab's page, from the last round to the first; the focus
+  // goes to the page shown when it was in the page left.
+  void SelectNextPage(bool next);
   // Command 43122: renames the selected module's tab.
   void OnRenamePage();
   // Sets the selected tab's label (what the rename does after its dialog).
@@ -57,8 +60,12 @@ class CSmTemplateBox : public CSmBar {
 
  protected:
   void OnLayout() override;
+  // Tab and Shift+Tab go round the box's own fields (its page and its tabs), never on to the
+  // document windows beside it nor to the caption's buttons.
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  class TabKeys;
   void RebuildMenu(CSmDataType* type);
 
   QTabWidget* m_tabs = nullptr;

@@ -228,6 +228,13 @@ bool CSmTreeCtrl::OpenOrToggleSelected() {
 }
 
 void CSmTreeCtrl::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 opens the menu at the current item, as the menu key does.
+  if (event->key() == Qt::Key_F10 &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+    event->accept();
+    ShowContextMenu(KeyboardMenuPoint());
+    return;
+  }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && OpenOrToggleSelected()) {
     event->accept();  // the dialog around the tree does not see this Enter
@@ -250,10 +257,27 @@ void CSmTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CSmTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowContextMenu(KeyboardMenuPoint());
+    return;
+  }
   if (QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos()))) {
     setCurrentItem(item);
   }
+  ShowContextMenu(event->globalPos());
+}
+
+void CSmTreeCtrl::ShowContextMenu(const QPoint& globalPos) {
   std::unique_ptr<QMenu> menu = CreateContextMenu();
-  QAction* chosen = menu->exec(event->globalPos());
+  QAction* chosen = menu->exec(globalPos);
   if (chosen) RunCommand(chosen->data().toInt());
+}
+
+QPoint CSmTreeCtrl::KeyboardMenuPoint() const {
+  const QTreeWidgetItem* item = currentItem();
+  const QRect cell = item ? visualItemRect(item) : QRect();
+  const QPoint at = cell.isValid() && viewport()->rect().intersects(cell)
+                        ? QPoint(cell.left() + cell.height(), cell.center().y())
+                        : QPoint(0, 0);
+  return viewport()->mapToGlobal(at);
 }

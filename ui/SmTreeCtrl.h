@@ -27,6 +27,11 @@ class CSmTreeCtrl : public QTreeWidget {
   std::unique_ptr<QMenu> CreateContextMenu();
   // Runs a command when the tree allows it; false when it was not run.
   bool RunCommand(int id);
+  // Runs menu 302 at the point (screen coordinates) and the command chosen in it.
+  void ShowContextMenu(const QPoint& globalPos);
+  // Where the menu opens from the keyboard (Shift+F10, the menu key): at the current item, or
+  // the top of the tree without one.
+  QPoint KeyboardMenuPoint() const;
 
   virtual void ShowCalculator();
   virtual unsigned GetClipboardFormat() { return 512; }

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
+#include "weighing/SmScaleModels.h"
 
 namespace {
 
@@ -56,6 +59,16 @@ bool DataBitsOf(int bits, QSerialPort::DataBits& dataBits) {
   return true;
 }
 
+bool StopBitsOf(int bits, QSerialPort::StopBits& stopBits) {
+  if (bits == 1)
+    stopBits = QSerialPort::OneStop;
+  else if (bits == 2)
+    stopBits = QSerialPort::TwoStop;
+  else
+    return false;
+  return true;
+}
+
 // The devices the readers of this program hold open, by their real path.
 std::map<std::string, const CMSComm*>& HeldDevices() {
   static std::map<std::string, const CMSComm*> held;
@@ -67,24 +80,26 @@ std::string DeviceKey(const std::string& device) {
   return canonical.isEmpty() ? device : canonical.toStdString();
 }
 
+// A lock file as the serial port layer writes it: process number, program, host and the
+// host's id, one a line.
 struct LockHolder {
   qint64 pid = 0;
-  std::string name;
+  QString program;
+  QString host;
+  QByteArray hostId;
 };
 
-// The program a lock file names: its process number and name come first ("1234\nname\n..." or
-// "  1234 name user"); the system's own name of a running process is preferred.
 LockHolder ReadLockHolder(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QStringList words =
-      QString::fromLocal8Bit(file.read(256)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  const QList<QByteArray> lines = file.read(1024).split('\n');
   LockHolder holder;
-  holder.pid = words.value(0).toLongLong();
-  holder.name = words.value(1).toStdString();
-  QFile comm(QStringLiteral("/proc/%1/comm").arg(holder.pid));
-  if (holder.pid > 0 && comm.open(QIODevice::ReadOnly))
-    holder.name = QString::fromLocal8Bit(comm.readAll()).trimmed().toStdString();
+  bool number = false;
+  holder.pid = lines.value(0).toLongLong(&number);
+  if (!number) holder.pid = 0;
+  holder.program = QString::fromUtf8(lines.value(1));
+  holder.host = QString::fromUtf8(lines.value(2));
+  holder.hostId = lines.value(3);
   return holder;
 }
 
@@ -96,6 +111,57 @@ bool ProcessRuns(qint64 pid) {
 #else
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 #endif
+}
+
+// The program file's name of a running process, empty where the system does not tell.
+QString ProgramOfProcess(qint64 pid) {
+  const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+  return target.isEmpty() ? QString() : QFileInfo(target).fileName();
+}
+
+// Whether the lock is that of a program running on this machine now: its host is this one and
+// its process runs the program it names (a process number taken by another program since, or
+// one of another machine, holds nothing of this machine's that we could name).
+bool HeldByRunningProgram(const LockHolder& holder) {
+  if (holder.pid <= 0 || holder.program.isEmpty()) return false;
+  if (!holder.host.isEmpty() && holder.host != QSysInfo::machineHostName()) return false;
+  const QByteArray ourId = QSysInfo::machineUniqueId();
+  if (!holder.hostId.isEmpty() && !ourId.isEmpty() && holder.hostId != ourId) return false;
+  if (!ProcessRuns(holder.pid)) return false;
+  const QString running = ProgramOfProcess(holder.pid);
+  return running.isEmpty() || running == QFileInfo(holder.program).fileName();
+}
+
+// The definition's fields, as the serial-port settings name them.
+constexpr const char* kFieldCaptions[kDefinitionFields] = {
+    "通讯速度", "校验位", "数据位数", "停止位", "接收区长", "解码方式", "缩小系数"};
+
+// What field `n` of a definition takes; empty when `value` is one of those.
+std::string FieldRule(int n, const std::string& value) {
+  QSerialPort::Parity parity;
+  QSerialPort::DataBits dataBits;
+  QSerialPort::StopBits stopBits;
+  const bool digits =
+      !value.empty() && value.size() < 10 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int number = digits ? StrToIntDef(value, -1) : -1;
+  switch (n) {
+    case 0:
+      return number > 0 ? std::string() : "正整数（如9600）";
+    case 1:
+      return ParityOf(value, parity) ? std::string() : "N、E或O";
+    case 2:
+      return DataBitsOf(number, dataBits) ? std::string() : "5到8";
+    case 3:
+      return StopBitsOf(number, stopBits) ? std::string() : "1或2";
+    case 5: {
+      std::vector<std::string> models;
+      return number >= 0 && number < FillScaleModelList(models) ? std::string()
+                                                                : "解码方式列表中的一种";
+    }
+    default:
+      return number >= 1 ? std::string() : "1以上的整数";
+  }
 }
 
 // The weight field of the reversed model (mode 3), without its sign character.
@@ -121,16 +187,6 @@ bool IsWeightText(const std::string& text) {
     }
   }
   return digit;
-}
-
-bool StopBitsOf(int bits, QSerialPort::StopBits& stopBits) {
-  if (bits == 1)
-    stopBits = QSerialPort::OneStop;
-  else if (bits == 2)
-    stopBits = QSerialPort::TwoStop;
-  else
-    return false;
-  return true;
 }
 
 }  // namespace
@@ -168,9 +224,40 @@ bool CMSComm::SetParams(int port, const std::string& definition) {
   return true;
 }
 
+std::string CMSComm::DefinitionFault(const std::string& definition) {
+  if (CountChar(definition, ',') != kDefinitionFields) {
+    std::string fields;
+    for (const char* caption : kFieldCaptions)
+      fields += (fields.empty() ? "" : "、") + std::string(caption);
+    return FormatStr("应有%s七项", fields.c_str());
+  }
+  for (int n = 0; n < kDefinitionFields; ++n) {
+    const std::string value = TrimChars(GetNthField(definition, n, ','));
+    if (const std::string rule = FieldRule(n, value); !rule.empty())
+      return FormatStr("%s“%s”应为%s", kFieldCaptions[n], value.c_str(), rule.c_str());
+  }
+  return {};
+}
+
+bool CMSComm::OpenDefinition(int port, const std::string& definition) {
+  if (const std::string fault = DefinitionFault(definition); !fault.empty()) {
+    SmMessageBox(
+        FormatStr("无法打开%s：它在串口参数中的定义“%s”有误，%s。\n本窗口不连接此串口，"
+                  "请关闭本窗口，在“设置”菜单的“串口参数”中改正后再打开本窗口。",
+                  PortCaption(port, DeviceOfPort(port)).c_str(), definition.c_str(), fault.c_str()),
+        SM_MB_ICONERROR);
+    return false;
+  }
+  return SetParams(port, definition) && OpenPort();
+}
+
 std::string CMSComm::DeviceName() const {
-  const std::string device = ReadCommDevice(std::to_string(m_port));
-  return device.empty() ? PlatformDevice(m_port) : device;
+  return DeviceOfPort(m_port);
+}
+
+std::string CMSComm::DeviceOfPort(int port) {
+  const std::string device = ReadCommDevice(std::to_string(port));
+  return device.empty() ? PlatformDevice(port) : device;
 }
 
 std::string CMSComm::PlatformDevice(int port) {
@@ -212,14 +299,25 @@ std::string CMSComm::HolderText(const std::string& device) const {
   const std::string lock = LockFilePath(device);
   if (lock.empty() || !QFile::exists(QString::fromStdString(lock))) return {};
   const LockHolder holder = ReadLockHolder(lock);
-  if (holder.pid <= 0 || holder.pid == QCoreApplication::applicationPid()) return {};
+  if (holder.pid == QCoreApplication::applicationPid()) return {};
   // The lock of a program that has died (killed, or the machine cut off) holds nothing: the
   // serial port takes it over.
-  if (!ProcessRuns(holder.pid)) return {};
+  if (!HeldByRunningProgram(holder)) return {};
+  const QString running = ProgramOfProcess(holder.pid);
+  const QString name = running.isEmpty() ? QFileInfo(holder.program).fileName() : running;
   return FormatStr(
       "它正被另一个程序“%s”（进程号 "
       "%lld）使用。\n本窗口不连接此串口，请关闭那个程序后再打开本窗口。",
-      holder.name.c_str(), static_cast<long long>(holder.pid));
+      name.toStdString().c_str(), static_cast<long long>(holder.pid));
+}
+
+std::string CMSComm::LockedText(const std::string& device) {
+  const std::string lock = LockFilePath(device);
+  if (lock.empty() || !QFile::exists(QString::fromStdString(lock))) return {};
+  return FormatStr(
+      "它已被锁文件“%s”锁定，可能正被别的程序或别的计算机使用。\n本窗口不连接此串口，"
+      "请确认没有程序在使用它，删除这个锁文件后再打开本窗口。",
+      lock.c_str());
 }
 
 void CMSComm::Release() {
@@ -268,7 +366,11 @@ double CMSComm::WeightValue(const std::string& shown) {
 }
 
 std::string CMSComm::PortCaption() const {
-  return "串口" + std::to_string(m_port) + "（" + DeviceName() + "）";
+  return PortCaption(m_port, DeviceName());
+}
+
+std::string CMSComm::PortCaption(int port, const std::string& device) {
+  return "串口" + std::to_string(port) + "（" + device + "）";
 }
 
 bool CMSComm::ApplySettings(QString& reason) {
@@ -314,6 +416,8 @@ bool CMSComm::OpenPort() {
       } else {
         reason = m_serial.errorString();
         holder = HolderText(device);
+        // Refused by a lock the serial port layer would not take over.
+        if (holder.empty()) holder = LockedText(device);
       }
     }
     if (!holder.empty()) reason = QString::fromStdString(holder);

@@ -23,6 +23,13 @@ class CMSComm : public QObject {
   // Any other number of fields, or a receive length or factor below 1, changes nothing and
   // answers false.
   bool SetParams(int port, const std::string& definition);
+  // What is wrong with a definition, field by field as the serial-port settings show them
+  // ("缩小系数“0”应为1以上的整数"); empty when every field can be used.
+  static std::string DefinitionFault(const std::string& definition);
+  // The weighing card's opening of a port: a definition that cannot be used is reported once,
+  // naming the port and the field to set right in the serial-port settings, and the port stays
+  // closed; else as SetParams and OpenPort.
+  bool OpenDefinition(int port, const std::string& definition);
   // Configures and opens the port, discarding pending input and the receive buffer. A port that
   // cannot be opened is reported once, naming the port and the system's reason, and stays
   // closed; a port another window of this program or another program holds names the holder.
@@ -58,6 +65,8 @@ class CMSComm : public QObject {
   // The platform's serial port of number `port` ("/dev/ttyS0" for port 1 here, "COM1" on
   // Windows).
   static std::string PlatformDevice(int port);
+  // The device of port `port`: its own setting, else the platform's.
+  static std::string DeviceOfPort(int port);
   // The lock file the serial port layer keeps for a device while a program holds it (where
   // the platform has such files): "LCK.." and the device's name under /dev, in the first lock
   // folder that is readable and holds it or can take it. Empty where there is none.
@@ -72,12 +81,18 @@ class CMSComm : public QObject {
  private:
   bool ApplySettings(QString& reason);
   // Why the device cannot be opened when someone holds it: this program's window or another
-  // program, named; empty when nobody is known to hold it.
+  // running program of this machine, named as its lock file names it; empty when nobody is
+  // known to hold it.
   std::string HolderText(const std::string& device) const;
+  // Why the device could not be opened when its lock file is still there after the open (a
+  // lock of another machine, of another form, or just made): the lock file; else empty.
+  static std::string LockedText(const std::string& device);
   void Release();
   // A working port failed (device gone, read error): closed, display emptied, user told.
   void OnPortLost(const std::string& reason);
   std::string PortCaption() const;
+  // "串口<n>（<device>）".
+  static std::string PortCaption(int port, const std::string& device);
 
   int m_port = 0;
   std::string m_settings;

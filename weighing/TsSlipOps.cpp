@@ -190,6 +190,11 @@ bool TsSlipClearStep(int kind, int step, const std::string& number, const std::s
   return RunCounted(sql, db, changed);
 }
 
+long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db) {
+  return db->QueryCountInt(
+      FormatStr("Max(FK) From gbSheet Where JN%d='%s'", kind, db->SqlText(number).c_str()));
+}
+
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                     const std::string& prefix, CSmDatabase* db) {
   return TsSlipBankMark(kind, mode, batch, from, to, prefix, TsOperatorNo(), db);

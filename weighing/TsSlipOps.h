@@ -62,6 +62,8 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
                     const std::string& prefix, CSmDatabase* db);
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                       const std::string& prefix, CSmDatabase* db);
+// The bank batch slip `number` of the kind was paid in, 0 when it was not paid through the bank.
+long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db);
 // The same for the operator `operatorNo`.
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                     const std::string& prefix, const std::string& operatorNo, CSmDatabase* db);

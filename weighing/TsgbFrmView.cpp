@@ -503,8 +503,7 @@ void CTsgbFrmView::OpenScales() {
     if (i < count) {
       const int port = StrToIntDef(names[static_cast<size_t>(i)], 0);
       if (CTsgbDoc* doc = Doc()) m_scales[i]->SetHolderName(doc->m_kind.sName);
-      m_portOpen[i] = m_scales[i]->SetParams(port, definitions[static_cast<size_t>(i)]) &&
-                      m_scales[i]->OpenPort();
+      m_portOpen[i] = m_scales[i]->OpenDefinition(port, definitions[static_cast<size_t>(i)]);
       if (auto* label = qobject_cast<QLabel*>(Control(kPortLabels[i])))
         label->setText(QString::fromStdString(FormatStr("串口%s：", names[i].c_str())));
       continue;

@@ -48,6 +48,19 @@ std::string HouseholdName(int kind, const std::string& code, CSmDatabase* db) {
   return farmer.Load(0) > 0 ? farmer.NA : std::string();
 }
 
+// Why slips paid through a bank batch (`slips`: "number（第n期）", …) were left alone by step
+// `step` of the list, and where their batch takes that step: the bank report's batch list (a
+// payment is done already).
+std::string BankSlipText(int step, bool cancel, const std::string& slips) {
+  if (step == 0 && !cancel) return "下列结算单已由银行代付，没有修改，请看刷新后的列表：\n" + slips;
+  const char* what = step == 1 ? (cancel ? "取消复核" : "复核") : "取消付款";
+  const char* button = step == 1 ? (cancel ? "删核" : "复核") : "删除";
+  return FormatStr(
+      "下列结算单已由银行代付，不能在这里%s，没有修改；请打开“银行代付蔗款报表”，"
+      "在“已付单据”中选其所在的一期后按“%s”：\n%s",
+      what, button, slips.c_str());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CTsjsDoc
@@ -279,6 +292,7 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   GetSelectedTexts(numbers);
   std::vector<std::string> changed;
   std::string untouched;
+  std::string banked;
   const char* what = step == 0 ? "付款" : "复核";
   const std::string operatorNo = TsOperatorNo();
   for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
@@ -286,17 +300,24 @@ void CTsjsListView::SetStep(int step, bool cancel) {
     bool marked = false;
     if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db)) continue;
     if (!marked) {
+      if (!ShownReadyFor(*n, step, cancel)) continue;
+      // A slip of a bank batch is paid and reviewed with its batch, in the bank report.
+      if (const long batch = k == 0 ? TsSlipBankBatch(k, *n, doc->m_db) : 0; batch > 0) {
+        banked += FormatStr("%s%s（第%ld期）", banked.empty() ? "" : "、", n->c_str(), batch);
+        continue;
+      }
       // The list showed the slip ready for the step: another station got there first.
-      if (ShownReadyFor(*n, step, cancel)) untouched += (untouched.empty() ? "" : "、") + *n;
+      untouched += (untouched.empty() ? "" : "、") + *n;
       continue;
     }
     CSmOpLog(kLogGroup, 6 + k, FormatStr(cancel ? "取消%s：%s" : "%s：%s", what, n->c_str()));
     changed.push_back(*n);
   }
-  if (changed.empty() && untouched.empty()) return;
+  if (changed.empty() && untouched.empty() && banked.empty()) return;
   LoadRows();
   SelectTexts(changed.empty() ? numbers : changed);
   OnSelectionChanged();
+  if (!banked.empty()) SmMessageBox(BankSlipText(step, cancel, banked), SM_MB_ICONWARNING);
   if (!untouched.empty())
     SmMessageBox(FormatStr("下列结算单已不能%s%s（可能已被另一工作站处理），没有修改，"
                            "请看刷新后的列表：\n%s",

@@ -6,15 +6,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/SmMainFrm.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmTemplateBox.h"
+#include "core/SmDatabase.h"
 #include "designer/BbDataType.h"
 #include "designer/RiloDoc.h"
 #include "designer/RiloSaveDlg.h"
 #include "designer/RiloTree.h"
+#include "forms/SmDocTemplate.h"
+#include "forms/SmTemplateList.h"
 #include "platform/SmCommand.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -22,6 +32,7 @@
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/designer/rilo_doc_helpers.h"
+#include "weighing/TsSheetOpenDlg.h"
 
 namespace {
 
@@ -155,4 +166,170 @@ TEST_F(ReportTreeTest, TheAdministratorIsToldWhyReportsDoNotOpen) {
   ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 2u);
   for (const SmShownMessage& shown : CSmMessageService::Instance().Shown())
     EXPECT_EQ(shown.text, "系统操作员“101”不能打开或新建报表，请以其他操作员注册！");
+}
+
+namespace {
+
+// The focused widget's place: "tree" (the report page), "list" (the cane page), "tabs" (the
+// box's tab bar), or the class of anything else.
+std::string FocusPlace(CSmTemplateBox* box) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return "（无）";
+  if (!box->isAncestorOf(focus)) return std::string("outside: ") + focus->metaObject()->className();
+  if (qobject_cast<CRiloTree*>(focus)) return "tree";
+  if (dynamic_cast<CSmTemplateList*>(focus)) return "list";
+  if (qobject_cast<QTabBar*>(focus)) return "tabs";
+  return focus->metaObject()->className();
+}
+
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// The template box by keys alone beside a card and a report window: Shift+F10 opens the report
+// tree's menu at its entry, whose month tables are made from there; the box's tabs go round by
+// Ctrl+Tab and Ctrl+PgDn without switching the windows; Tab stays in the box; 新建 is the
+// report's as soon as the report tree has the focus.
+TEST_F(ReportTreeTest, TheBoxGoesByKeysBesideACardAndAReport) {
+  LogInAs("102");
+  ASSERT_TRUE(m_app.InitInstance({m_file}));
+  CSmDatabase* db = m_app.GetDatabase();
+  ASSERT_TRUE(
+      db->ExecuteSQL("Insert Into bbinfo7(nNo,sSubNo,sNa,srptNo) Values(1,'','甘蔗收购月报','')"));
+  CRiloTree* tree = CRiloTree::Page();
+  ASSERT_NE(tree, nullptr);
+  tree->Refill();
+  auto* main = dynamic_cast<CSmMainFrm*>(m_app.GetMainWnd());
+  CSmTemplateBox* box = CSmMainFrm::TemplateBoxOf(main);
+  ASSERT_EQ(box->GetPageCount(), 2);
+
+  // A report window made from the tree's root by 新建, a settlement card and a statistics
+  // report (whose kind is only opened, so its window greys 新建), each opened with its dialog's
+  // defaults.
+  ShowReportPage();
+  tree->setCurrentItem(tree->topLevelItem(0));
+  SmExecuteCommand(SM_ID_FILE_NEW);
+  ASSERT_EQ(Reports().size(), 1u);
+  const auto open = [this](int number, int openMode) -> CSmChildFrame* {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) Click(dialog, SM_ID_OK);
+    });
+    answer.start(10);
+    for (const auto& registered : m_app.m_docManager.Templates()) {
+      auto* found = dynamic_cast<CSmDocTemplate*>(registered.get());
+      if (found && found->m_number == number)
+        return found->OpenDocumentOfKind(found->m_kinds[0], openMode, true, false);
+    }
+    return nullptr;
+  };
+  CSmChildFrame* card = open(256, 0);
+  ASSERT_NE(card, nullptr);
+  CSmChildFrame* statistics = open(257, 1);
+  ASSERT_NE(statistics, nullptr);
+  QApplication::processEvents();
+  QMdiArea* area = main->MdiArea();
+  ASSERT_EQ(area->activeSubWindow(), statistics);
+  QApplication::setActiveWindow(main);
+
+  // Into the box on its report page, on the report: 新建 and 打开 are the report tree's, not
+  // the statistics window's.
+  SelectPage(1);
+  box->FocusPage();
+  tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+  QApplication::processEvents();
+  ASSERT_EQ(FocusPlace(box), "tree");
+  emit main->FileMenu()->aboutToShow();
+  EXPECT_TRUE(CSmCommandManager::Instance().Action(SM_ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(CSmCommandManager::Instance().Update(SM_ID_FILE_OPEN));
+  // In the window itself 新建 stays its own.
+  main->FocusActiveChild();
+  EXPECT_FALSE(CSmCommandManager::Instance().Update(SM_ID_FILE_NEW));
+
+  // The card in front, the box again.
+  area->setActiveSubWindow(card);
+  QApplication::setActiveWindow(main);
+  box->FocusPage();
+  QApplication::processEvents();
+  ASSERT_EQ(FocusPlace(box), "tree");
+
+  // Shift+F10: the tree's menu at the report; its month tables by keys.
+  std::string title;
+  int menuTop = -1;
+  bool monthsEnabled = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    title = menu->title().toStdString();
+    menuTop = menu->y();
+    for (QAction* action : menu->actions()) {
+      if (action->text() != "产生当前报表的月子表") continue;
+      monthsEnabled = action->isEnabled();
+      menu->setActiveAction(action);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  Key(Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(title, "树视右键菜单");
+  EXPECT_TRUE(monthsEnabled);
+  const QRect item = tree->visualItemRect(tree->currentItem());
+  const QPoint itemTop = tree->viewport()->mapToGlobal(item.topLeft());
+  EXPECT_GE(menuTop, itemTop.y());
+  EXPECT_LE(menuTop, itemTop.y() + item.height());
+  EXPECT_EQ(db->QueryInt("Select Count(*) From bbinfo7 Where nNo=1 And sSubNo<>''"), 12);
+  EXPECT_EQ(Nodes(*tree).size(), 14u);
+  // The offscreen platform, unlike a window manager, makes no window active again when a menu
+  // closes.
+  QApplication::setActiveWindow(main);
+  QApplication::processEvents();
+  ASSERT_EQ(FocusPlace(box), "tree");
+
+  // The box's tabs by their keys, the card staying the active window.
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int page;
+    const char* focus;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, 0, "list"},
+      {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 1, "tree"},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, "list"},
+      {Qt::Key_PageDown, Qt::ControlModifier, 1, "tree"},
+      {Qt::Key_PageUp, Qt::ControlModifier, 0, "list"},
+      {Qt::Key_PageUp, Qt::ControlModifier, 1, "tree"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+    Key(step.key, step.modifiers);
+    EXPECT_EQ(box->GetSelectedPage(), step.page);
+    EXPECT_EQ(box->TabControl()->currentIndex(), step.page);
+    EXPECT_EQ(FocusPlace(box), step.focus);
+    EXPECT_EQ(area->activeSubWindow(), card);
+  }
+
+  // Tab and Shift+Tab go round the tree and the tabs only.
+  for (const auto& [modifiers, name] :
+       {std::pair{Qt::NoModifier, "Tab"}, std::pair{Qt::ShiftModifier, "Shift+Tab"}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> places;
+    for (int i = 0; i < 4; ++i) {
+      Key(Qt::Key_Tab, modifiers);
+      places.push_back(FocusPlace(box));
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"tabs", "tree", "tabs", "tree"}));
+    EXPECT_EQ(area->activeSubWindow(), card);
+  }
+
+  // Outside the box Ctrl+Tab leaves the box's tabs alone.
+  main->FocusActiveChild();
+  QApplication::processEvents();
+  ASSERT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+  Key(Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(box->GetSelectedPage(), 1);
 }

@@ -261,6 +261,59 @@ TEST(MSComm, ALineAnotherProgramHoldsNamesThatProgramUntilItHasDied) {
   QFile::remove(QString::fromStdString(lock));
 }
 
+// A lock the serial port layer does not take over (of another machine, in another form, or
+// just made) refuses the line with the lock file's path, never a process that merely has the
+// number the lock names; the lock file is left as it was.
+TEST(MSComm, ALineLockedByAnotherMachineOrFormNamesTheLockFile) {
+  FakeIndicator indicator;
+  ASSERT_TRUE(WriteCommDevice("8", indicator.Name()));
+  const std::string lock = CMSComm::LockFilePath(indicator.Name());
+  if (lock.empty()) GTEST_SKIP() << "the platform keeps no lock files";
+  // A process of this machine with the number the locks name.
+  QProcess unrelated;
+  unrelated.start("sleep", {"30"});
+  ASSERT_TRUE(unrelated.waitForStarted());
+  const QByteArray pid = QByteArray::number(unrelated.processId());
+  const qint32 binaryPid = static_cast<qint32>(unrelated.processId());
+  struct Case {
+    const char* name;
+    QByteArray content;
+  };
+  const Case cases[] = {
+      {"another machine, its number running here", pid + "\nsleep\nweighbridge-2\n"},
+      {"another machine's program", "4194304\ncanemill\nweighbridge-2\n"},
+      {"the number in binary", QByteArray(reinterpret_cast<const char*>(&binaryPid), 4)},
+      {"no number at all", "locked\n"},
+  };
+  CMSComm reader;
+  ASSERT_TRUE(reader.SetParams(8, "9600,N,8,1,12,1,1"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      QFile file(QString::fromStdString(lock));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(c.content);
+    }
+    SmResetMessages();
+    EXPECT_FALSE(reader.OpenPort());
+    EXPECT_FALSE(reader.GetPortOpen());
+    EXPECT_EQ(CSmMessageService::Instance().LastText(),
+              "无法打开串口8（" + indicator.Name() + "）：它已被锁文件“" + lock +
+                  "”锁定，可能正被别的程序或别的计算机使用。\n本窗口不连接此串口，"
+                  "请确认没有程序在使用它，删除这个锁文件后再打开本窗口。");
+    QFile file(QString::fromStdString(lock));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.content);
+  }
+  // Once the lock is gone the line opens.
+  QFile::remove(QString::fromStdString(lock));
+  SmResetMessages();
+  EXPECT_TRUE(reader.OpenPort()) << CSmMessageService::Instance().LastText();
+  reader.SetPortOpen(false);
+  unrelated.kill();
+  unrelated.waitForFinished();
+}
+
 TEST(MSComm, ALostPortEmptiesTheDisplayAndSaysWhichPort) {
   auto indicator = std::make_unique<FakeIndicator>();
   ASSERT_TRUE(WriteCommDevice("1", indicator->Name()));

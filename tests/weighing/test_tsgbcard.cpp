@@ -681,6 +681,56 @@ TEST_F(TsgbCardTest, ASecondCardIsToldWhichWindowHoldsThePortAndOpensWithoutIt) 
                 "或关闭它后再打开本窗口。");
 }
 
+// A port definition edited by hand that cannot be used: the card says once, as it opens, which
+// port's definition is wrong and which field to set in 串口参数, and reads no weight from it
+// however many frames the indicator sends.
+TEST_F(TsgbCardTest, AWrongPortDefinitionIsSaidOnceNamingTheFieldToSet) {
+  struct Case {
+    const char* definition;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"9600,N,8,1,12,1,0", "缩小系数“0”应为1以上的整数"},
+      {"9600,N,8,1,12,1,-5", "缩小系数“-5”应为1以上的整数"},
+      {"9600,N,8,1,12,1",
+       "应有通讯速度、校验位、数据位数、停止位、接收区长、解码方式、缩小系数七项"},
+      {"9600,N,8,1,12,1,1000,3",
+       "应有通讯速度、校验位、数据位数、停止位、接收区长、解码方式、缩小系数七项"},
+      {"96OO,N,8,1,12,1,1000", "通讯速度“96OO”应为正整数（如9600）"},
+      {"9600,X,8,1,12,1,1000", "校验位“X”应为N、E或O"},
+      {"9600,N,9,1,12,1,1000", "数据位数“9”应为5到8"},
+      {"9600,N,8,0,12,1,1000", "停止位“0”应为1或2"},
+      {"9600,N,8,1,abc,1,1000", "接收区长“abc”应为1以上的整数"},
+      {"9600,N,8,1,12,9,1000", "解码方式“9”应为解码方式列表中的一种"},
+      {"9600,N,8,1,12,x,1000", "解码方式“x”应为解码方式列表中的一种"},
+  };
+  PtyIndicator indicator(1000);
+  ASSERT_TRUE(indicator.Ready());
+  const std::string frame = CSmFrameDecoder::EncodeFrame(1, "012340");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definition);
+    ASSERT_TRUE(WriteCommPort("1", c.definition));
+    SmResetMessages();
+    CTsgbFrmView* form = Open(0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->Scale(0)->GetPortOpen());
+    auto* display = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kDisplay1));
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(indicator.Send(frame));
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(display->text().isEmpty());
+    const auto& shown = CSmMessageService::Instance().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "无法打开串口1（" + CMSComm::DeviceOfPort(1) +
+                                 "）：它在串口参数中的定义“" + c.definition + "”有误，" + c.fault +
+                                 "。\n本窗口不连接此串口，请关闭本窗口，在“设置”菜单的“串口参数”"
+                                 "中改正后再打开本窗口。");
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+  }
+}
+
 // Cut frames and stray bytes between whole ones: the display keeps the last whole weight and
 // 送数 stores only that; before any whole weight 送数 stores nothing.
 TEST_F(TsgbCardTest, SendStoresOnlyTheWeightOfAWholeFrame) {

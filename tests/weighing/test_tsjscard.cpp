@@ -451,3 +451,57 @@ TEST_P(TsjsCardStationsTest, ASlipPaidByAnotherStationIsSaidAndShown) {
   EXPECT_EQ(Rows("Select OPR4 From gbSheet Where JN0='00001'"), "102|102");
   EXPECT_EQ(Logged(), "付款：00002");
 }
+
+// A slip paid through a bank batch is reviewed (and its review or payment taken back) with its
+// batch, in the bank report's batch list: the slip list changes nothing and says so and where;
+// a slip another station reviewed first is still told as such.
+TEST_P(TsjsCardStationsTest, ASlipOfABankBatchIsSentToTheBankReportsBatchList) {
+  const auto bank = [](const char* what, const char* button) {
+    return FormatStr(
+        "下列结算单已由银行代付，不能在这里%s，没有修改；请打开“银行代付蔗款报表”，在“已付单据”"
+        "中选其所在的一期后按“%s”：\n00001（第3期）",
+        what, button);
+  };
+  struct Case {
+    const char* name;
+    const char* state;      // of slip 00001 as the list shows it
+    const char* meanwhile;  // what another station does before the command
+    int command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"review", "FK=3,OPR4='102',OPR6=''", "", SM_ID_REVIEW, bank("复核", "复核")},
+      {"cancel review", "FK=3,OPR4='102',OPR6='101'", "", SM_ID_REVIEW_CANCEL,
+       bank("取消复核", "删核")},
+      {"cancel payment", "FK=3,OPR4='101',OPR6=''", "", SM_ID_SLIP_PAY_CANCEL,
+       bank("取消付款", "删除")},
+      {"paid by hand, reviewed meanwhile", "FK=0,OPR4='102',OPR6=''", "OPR6='103'", SM_ID_REVIEW,
+       "下列结算单已不能复核（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n00001"},
+      {"paid in a batch meanwhile", "FK=0,OPR4='',OPR6=''", "FK=3,OPR4='102'", SM_ID_SLIP_PAY,
+       "下列结算单已由银行代付，没有修改，请看刷新后的列表：\n00001（第3期）"},
+  };
+  Run({"Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102' Where DH In ('00001','00002')"});
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  CTsjsListView* list = List(form);
+  const std::string slip = "Select rtrim(OPR4)||'/'||rtrim(OPR6) From gbSheet Where JN0='00001'";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({std::string("Update gbSheet Set ") + c.state + " Where JN0='00001'"});
+    list->OnCommand(kTsRefresh);
+    if (*c.meanwhile) {
+      CSmDatabase other(GetParam());
+      ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
+      ASSERT_TRUE(other.ExecuteSQL(std::string("Update gbSheet Set ") + c.meanwhile +
+                                   " Where JN0='00001'"));
+    }
+    const std::string before = Rows(slip);
+    SmResetMessages();
+    list->SelectTexts({"00001"});
+    list->OnCommand(c.command);
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), c.message);
+    EXPECT_LE(CSmMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(Rows(slip), before);
+  }
+  EXPECT_EQ(Logged(), "");
+}
