@@ -88,8 +88,8 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
       text = "已有相同代码的记录，本次修改没有保存！";
       break;
     case SmDbFailure::DiskFull:
-      text = "磁盘已满，数据没有写入！";
-      break;
+      // The engine's words ("database or disk is full") tell the clerk nothing more.
+      return "磁盘已满，数据没有写入！";
     case SmDbFailure::ReadOnly:
       text = "文件或文件夹是只读的，数据没有写入！";
       break;

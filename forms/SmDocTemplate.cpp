@@ -9,6 +9,7 @@
 #include "forms/SmDoc.h"
 #include "forms/SmPublicSheet.h"
 #include "platform/SmMessage.h"
+#include "ui/SmWaitWnd.h"
 
 CSmDocTemplate::CSmDocTemplate(int resourceId, DocumentFactory document, FrameFactory frame,
                                ViewFactory view, int templateNumber, int userForms)
@@ -75,11 +76,16 @@ CSmChildFrame* CSmDocTemplate::CreateFrameForDoc(int openMode, std::unique_ptr<C
     RemoveDocument(raw);
     return nullptr;
   }
-  FillRows(*raw, openMode);
-  CheckTopWords(*raw);
   auto* main = qobject_cast<CSmMainFrm*>(CSmFrameWnd::Main());
-  if (firstWindow && main) main->HideOwnBars();
-  InitialUpdateFrame(frame, raw, visible);
+  {
+    // Reading a season's rows and laying out their window takes seconds: the program says
+    // that it works (a box it asks meanwhile puts the note aside).
+    const CSmWaitWnd busy;
+    FillRows(*raw, openMode);
+    CheckTopWords(*raw);
+    if (firstWindow && main) main->HideOwnBars();
+    InitialUpdateFrame(frame, raw, visible);
+  }
   if (main && main->GetActiveChild() == frame) frame->OnUpdateFrameMenu(main->menuBar());
   CSmOpLog(openMode + 13,
            FormatStr("%s文档：%s", openMode ? "打开" : "新建", raw->m_kind.sName.c_str()));

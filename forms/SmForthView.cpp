@@ -16,6 +16,7 @@
 #include "forms/SmTemplateList.h"
 #include "platform/SmCommandIds.h"
 #include "ui/SmPrintInfo.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ void CForthView::Reread() {
   CSmDoc* doc = GetFormDoc();
   if (!doc) return;
   HideDropList(false);
+  const CSmWaitWnd busy;
   doc->Refresh();
   if (doc->m_rows.empty()) doc->AppendRow();
   m_nTextRows = static_cast<int>(doc->m_rows.size());

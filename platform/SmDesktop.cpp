@@ -5,10 +5,15 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QLibraryInfo>
+#include <QMainWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTranslator>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -172,4 +177,76 @@ CSmActiveWindowReturn::~CSmActiveWindowReturn() {
   if (!m_window || !m_window->isVisible()) return;
   m_window->activateWindow();
   g_handedBack = m_window;
+}
+
+namespace {
+
+bool ShowsAsAnswerable(const QWidget* window) {
+  if (!window || !window->isVisible() || !window->isWindow()) return false;
+  const Qt::WindowType type = window->windowType();
+  return type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen &&
+         type != Qt::Desktop;
+}
+
+// The frame around the client area of a window that shows, as margins.
+QMargins FrameMarginsOf(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  const QRect client = window->geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+// The frame `window` has, or the frame of a window of the program that shows before it does.
+QMargins ExpectedFrameMargins(const QWidget* window) {
+  if (const QWindow* handle = window->windowHandle()) {
+    // Known once the window shows; some window systems know it before.
+    const QMargins own = handle->frameMargins();
+    if (!own.isNull() || handle->isExposed()) return own;
+  }
+  if (window->windowFlags() & Qt::FramelessWindowHint) return {};
+  std::vector<const QWidget*> shown = {
+      window->parentWidget() ? window->parentWidget()->window() : nullptr, SmAnsweredWindow()};
+  for (const QWidget* other : QApplication::topLevelWidgets()) shown.push_back(other);
+  for (const QWidget* other : shown) {
+    if (other == window || !ShowsAsAnswerable(other)) continue;
+    const QMargins margins = FrameMarginsOf(other);
+    if (!margins.isNull()) return margins;
+  }
+  return {};
+}
+
+}  // namespace
+
+QRect SmFrameRect(const QWidget* window) {
+  return window->geometry().marginsAdded(ExpectedFrameMargins(window));
+}
+
+void SmMoveFrameTo(QWidget* window, const QPoint& topLeft) {
+  const QMargins margins = ExpectedFrameMargins(window);
+  // The client area is placed: Qt cannot place a frame it does not know yet.
+  window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), window->size()));
+}
+
+void SmCentreFrameOver(QWidget* window, const QWidget* over) {
+  const QScreen* screen = over ? over->screen() : window->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  QRect frame = SmFrameRect(window);
+  frame.moveCenter(ShowsAsAnswerable(over) ? SmFrameRect(over).center() : area.center());
+  if (!area.isEmpty()) {
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+  }
+  SmMoveFrameTo(window, frame.topLeft());
+}
+
+QWidget* SmAnsweredWindow() {
+  if (QWidget* active = QApplication::activeWindow(); ShowsAsAnswerable(active)) return active;
+  if (QWidget* modal = QApplication::activeModalWidget(); ShowsAsAnswerable(modal)) return modal;
+  if (ShowsAsAnswerable(g_handedBack)) return g_handedBack;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(window) && ShowsAsAnswerable(window)) return window;
+  return nullptr;
 }

@@ -45,3 +45,19 @@ class CSmActiveWindowReturn {
  private:
   QPointer<QWidget> m_window;
 };
+
+// Window placement. A window manager tells the size of a window's frame (title bar and border)
+// only once the window shows; until then the frame of a window of the program that shows
+// stands in for it, so that a window placed before it shows opens with its frame where it was
+// put, and not one title bar higher.
+// Puts the frame of the top-level `window` at `topLeft`.
+void SmMoveFrameTo(QWidget* window, const QPoint& topLeft);
+// The frame rectangle `window` has, or will have once it shows.
+QRect SmFrameRect(const QWidget* window);
+// Centres the frame of `window` over the frame of `over`, or over the screen's work area
+// without it, and keeps it inside the work area: its title bar is never off the screen.
+void SmCentreFrameOver(QWidget* window, const QWidget* over);
+// The window a box or dialog that names none answers: the active window, else the modal
+// dialog that runs, else the main window; never a busy note, a tip or a window that does not
+// show. Null without any.
+QWidget* SmAnsweredWindow();

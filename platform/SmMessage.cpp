@@ -21,6 +21,45 @@ namespace {
 
 enum FileDialogKind { kOpenFile, kSaveFile, kFolder };
 
+std::vector<QWidget*>& BusyNotes() {
+  static std::vector<QWidget*> notes;
+  return notes;
+}
+
+bool AnyBusyNoteVisible() {
+  return std::any_of(BusyNotes().begin(), BusyNotes().end(),
+                     [](const QWidget* note) { return note->isVisible(); });
+}
+
+// For its lifetime the busy notes that show are hidden and, while any note lives, the arrow
+// stands for the wait cursor: the box waits for the user, not the user for the work.
+class CSmBusyNotesAside {
+ public:
+  CSmBusyNotesAside() {
+    for (QWidget* note : BusyNotes()) {
+      if (!note->isVisible()) continue;
+      note->hide();
+      m_hidden.push_back(note);
+    }
+    if (BusyNotes().empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    m_cursor = true;
+  }
+  ~CSmBusyNotesAside() {
+    if (m_cursor) QApplication::restoreOverrideCursor();
+    // A note that ended while the box showed is no longer registered.
+    for (QWidget* note : m_hidden)
+      if (std::find(BusyNotes().begin(), BusyNotes().end(), note) != BusyNotes().end())
+        note->show();
+  }
+  CSmBusyNotesAside(const CSmBusyNotesAside&) = delete;
+  CSmBusyNotesAside& operator=(const CSmBusyNotesAside&) = delete;
+
+ private:
+  std::vector<QWidget*> m_hidden;
+  bool m_cursor = false;
+};
+
 int DefaultAnswer(unsigned flags) {
   const bool second = flags & SM_MB_DEFBUTTON2;
   switch (flags & 0xF) {
@@ -82,10 +121,16 @@ class CSmMessageBox : public QMessageBox {
     const bool handled = QMessageBox::event(event);
     // Qt sizes the box anew when it is shown and whenever its layout asks.
     if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) FitTitle();
+    // Over the window it answers, whole on the screen.
+    if (event->type() == QEvent::Show) SmCentreFrameOver(this, Owner());
     return handled;
   }
 
  private:
+  const QWidget* Owner() const {
+    const QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+    return parent && parent->isVisible() ? parent : SmAnsweredWindow();
+  }
   void FitTitle() {
     QFont font = QApplication::font();
     font.setBold(true);
@@ -154,6 +199,14 @@ void FitFileColumns(QFileDialog& dialog, QTreeView& view) {
 
 }  // namespace
 
+void SmAddBusyNote(QWidget* note) {
+  BusyNotes().push_back(note);
+}
+
+void SmRemoveBusyNote(QWidget* note) {
+  std::erase(BusyNotes(), note);
+}
+
 void SmPrepareFileDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setProxyModel(new CFileListProxy(&dialog));
@@ -173,7 +226,7 @@ std::unique_ptr<QMessageBox> SmCreateMessageBox(const std::string& text, unsigne
   if (title.empty()) title = QCoreApplication::applicationName().toStdString();
   auto box = std::make_unique<CSmMessageBox>(IconOf(flags), QString::fromStdString(title),
                                              QString::fromStdString(text), QMessageBox::NoButton,
-                                             QApplication::activeWindow());
+                                             SmAnsweredWindow());
   const std::vector<BoxButton> buttons = ButtonsOf(flags);
   QMessageBox::StandardButtons all;
   for (const BoxButton& b : buttons) all |= b.button;
@@ -199,6 +252,8 @@ void CSmMessageService::Clear() {
 }
 
 int CSmMessageService::Show(const std::string& text, unsigned flags, const std::string& caption) {
+  const CSmBusyNotesAside aside;
+  const bool busyNoteVisible = AnyBusyNoteVisible();
   int answer = 0;
   if (m_testMode) {
     // Taken out first: what the test does meanwhile may show boxes of its own.
@@ -215,19 +270,20 @@ int CSmMessageService::Show(const std::string& text, unsigned flags, const std::
     std::fprintf(stderr, "%s\n", text.c_str());
     answer = DefaultAnswer(flags);
   }
-  m_shown.push_back({text, caption, flags, answer});
+  m_shown.push_back({text, caption, flags, answer, busyNoteVisible});
   return answer;
 }
 
 std::string CSmMessageService::AskFileName(int kind, const std::string& caption,
                                            const std::string& dir, const std::string& filter) {
+  const CSmBusyNotesAside aside;
   if (m_testMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
     if (m_fileNames.empty()) return {};
     std::string name = m_fileNames.front();
     m_fileNames.pop_front();
     return name;
   }
-  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(caption),
+  QFileDialog dialog(SmAnsweredWindow(), QString::fromStdString(caption),
                      QString::fromStdString(dir), QString::fromStdString(filter));
   SmPrepareFileDialog(dialog);
   switch (kind) {
@@ -251,6 +307,7 @@ std::vector<std::string> CSmMessageService::AskFileNames(const std::string& capt
                                                          const std::string& filter,
                                                          const std::string& checkText,
                                                          bool& checked) {
+  const CSmBusyNotesAside aside;
   if (m_testMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
     if (m_fileLists.empty()) return {};
     auto [names, box] = m_fileLists.front();
@@ -258,7 +315,7 @@ std::vector<std::string> CSmMessageService::AskFileNames(const std::string& capt
     if (!names.empty()) checked = box;
     return names;
   }
-  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(caption),
+  QFileDialog dialog(SmAnsweredWindow(), QString::fromStdString(caption),
                      QString::fromStdString(dir), QString::fromStdString(filter));
   SmPrepareFileDialog(dialog);
   dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -11,6 +11,7 @@
 class QFileDialog;
 class QMessageBox;
 class QPrinter;
+class QWidget;
 
 // Button and icon flags, and the answers, with the numbers the program was written against.
 enum : unsigned {
@@ -31,7 +32,14 @@ struct SmShownMessage {
   std::string caption;
   unsigned flags = 0;
   int answer = 0;
+  bool busyNoteVisible = false;  // a busy note still showed when the box came up
 };
+
+// Busy notes (small windows that only say that work goes on) are put aside while a box or a
+// file dialog shows, so that none covers what the user is to read, and come back after it.
+// A note registers for its lifetime.
+void SmAddBusyNote(QWidget* note);
+void SmRemoveBusyNote(QWidget* note);
 
 // Shows a modal message box and returns the button pressed (SM_IDOK, SM_IDYES ...).
 int SmMessageBox(const std::string& text, unsigned flags = SM_MB_OK,

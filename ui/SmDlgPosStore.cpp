@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/SmRegKey.h"
+#include "platform/SmDesktop.h"
 
 namespace {
 std::string& ProgramKey() {
@@ -120,7 +121,7 @@ void CSmDlgPosStore::Remember(int key, const QWidget* window) {
 bool CSmDlgPosStore::Restore(int key, QWidget* window) const {
   SmWinRect rect;
   if (Find(key, &rect) < 0) return false;
-  window->move(rect.left, rect.top);
+  SmMoveFrameTo(window, {rect.left, rect.top});
   return true;
 }
 
@@ -131,11 +132,11 @@ bool CSmDlgPosStore::Place(int key, QWidget* window, int mode, bool useParent,
   if (!ref && !useParent) ref = MainWindow();
   if (!ref) ref = window->parentWidget();
   if (!ref) return false;
-  const QRect r = ref->frameGeometry();
-  const QSize size = window->frameGeometry().size();
+  const QRect r = SmFrameRect(ref);
+  const QSize size = SmFrameRect(window).size();
   const int frame = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   const int caption = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  QPoint topLeft = window->frameGeometry().topLeft();
+  QPoint topLeft = SmFrameRect(window).topLeft();
   if (mode == 10) {
     topLeft = QPoint(r.left() + r.width() - frame - size.width(),
                      r.top() + r.height() - frame - size.height());
@@ -147,7 +148,7 @@ bool CSmDlgPosStore::Place(int key, QWidget* window, int mode, bool useParent,
     const int excess = topLeft.y() + size.height() - screenHeight;
     if (screen && excess > 0) topLeft.ry() -= excess;
   }
-  window->move(topLeft);
+  SmMoveFrameTo(window, topLeft);
   window->update();
   return true;
 }

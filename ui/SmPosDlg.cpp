@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/SmDesktop.h"
 #include "ui/SmDlgPosStore.h"
 
 namespace {
@@ -14,16 +15,7 @@ bool InWorkArea(const QPoint& point) {
 
 void CentreOnOwner(QWidget* dialog) {
   const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-  QRect area;
-  if (owner && owner->isVisible())
-    area = owner->frameGeometry();
-  else if (dialog->screen())
-    area = dialog->screen()->availableGeometry();
-  else
-    return;
-  QRect frame = dialog->frameGeometry();
-  frame.moveCenter(area.center());
-  dialog->move(frame.topLeft());
+  SmCentreFrameOver(dialog, owner && owner->isVisible() ? owner : SmAnsweredWindow());
 }
 }  // namespace
 
@@ -38,7 +30,7 @@ void CSmPosDlg::OnInitDialog() {
     store.Restore(key, this);
   else
     store.Place(key, this, m_placementMode, false, nullptr);
-  const QRect frame = frameGeometry();
+  const QRect frame = SmFrameRect(this);
   if (!InWorkArea(frame.center()) || !InWorkArea(frame.topLeft())) CentreOnOwner(this);
 }
 

@@ -1,15 +1,22 @@
 #include "ui/SmWaitWnd.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/SmDesktop.h"
+#include "platform/SmMessage.h"
 
 namespace {
 constexpr unsigned kWaitTemplate = 802;
+// How long a note waits at most for the window system to show it.
+constexpr qint64 kExposeWaitMs = 500;
 }  // namespace
 
-CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(QApplication::activeWindow())) {
+CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wnd->setObjectName(QString::number(kWaitTemplate));
   // The note only shows that work goes on: like a tip it floats above the window it came from
@@ -24,16 +31,29 @@ CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(QApplication::activeW
   if (const QScreen* screen = QApplication::primaryScreen()) {
     m_wnd->move(screen->geometry().center() - m_wnd->rect().center());
   }
+  // A box that comes up meanwhile puts the note aside until it is answered.
+  SmAddBusyNote(m_wnd.get());
   Show();
 }
 
 CSmWaitWnd::~CSmWaitWnd() {
+  SmRemoveBusyNote(m_wnd.get());
   m_wnd.reset();
   QApplication::restoreOverrideCursor();
 }
 
 void CSmWaitWnd::Show() {
   m_wnd->show();
+  // A window system shows a new window only once it has been mapped, and the work that follows
+  // holds the program: until the note is on the screen, the events that paint it and the
+  // windows below it (a menu or dialog that just closed leaves a hole) are let through, and
+  // none of the user's.
+  QElapsedTimer waited;
+  waited.start();
+  const QWindow* handle = m_wnd->windowHandle();
+  while (handle && !handle->isExposed() && waited.elapsed() < kExposeWaitMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   m_wnd->repaint();
 }
 

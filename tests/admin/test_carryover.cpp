@@ -221,5 +221,8 @@ TEST_P(CarryOverTest, DialogMarksCarriedItemsAndLogsTheRun) {
   EXPECT_EQ(CSmMessageService::Instance().LastText(),
             "农户目录：已有记录，不能结转！\n不能执行结转！");
   EXPECT_EQ(LogNotes(6).size(), 1u);
+  // The busy note of the run never covers the end message or the refusal.
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+    EXPECT_FALSE(box.busyNoteVisible) << box.text;
   DropOlderFiles();
 }

@@ -154,8 +154,7 @@ TEST(FileFaults, EachSaysWhatHappenedOnceAndLeavesTheFilesAsTheyWere) {
        LogInTo, [](const std::string&) { return std::vector<std::string>{"无法打开此文件！"}; }},
       {"a new year's file on a nearly full disk", nullptr, MakeNextYearOnAFullDisk,
        [](const std::string&) {
-         return std::vector<std::string>{
-             "真的要创建吗？", "磁盘已满，数据没有写入！\nFile too large (disk I/O error)"};
+         return std::vector<std::string>{"真的要创建吗？", "磁盘已满，数据没有写入！"};
        }},
   };
   for (const auto& c : cases) {

@@ -1,16 +1,20 @@
 // The place and driver directories and their cards: columns, the right to change, the card's
 // checks and log lines, re-pricing after a freight-price change, merges, opening balances.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 
 #include "cane/TsDriverDirDlg.h"
+#include "cane/TsFarmerDirDlg.h"
 #include "cane/TsPlaceDirDlg.h"
 #include "platform/SmCommandIds.h"
 #include "tests/cane/TsDirTest.h"
+#include "ui/SmDlgPosStore.h"
 #include "ui/SmEdit.h"
 
 namespace {
@@ -504,6 +508,48 @@ TEST_F(TsPlaceDirsTest, DriverMergeMovesHisTicketsAndDocumentsOnlyAfterYes) {
   merge.OnOK();
   EXPECT_EQ(merge.result(), QDialog::Accepted);
   EXPECT_EQ(state(), "001王/001/1001|0002");
+}
+
+// The 增加 card of each directory opens, time after time, where the clerk last left it.
+TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
+  m_app.m_env.SetRights("1602 1603 1604 ");
+  const struct {
+    const char* name;
+    int card;
+    std::function<std::unique_ptr<QDialog>()> open;
+    std::function<void(QDialog*)> add;
+  } cases[] = {
+      {"farmers", 953, [this] { return std::make_unique<CTsFarmerDirDlg>(m_db, 0, "10101001"); },
+       [](QDialog* dir) { Click(dir, CTsFarmerDirDlg::kAdd); }},
+      {"places", 955, [this] { return std::make_unique<CTsPlaceDirDlg>(false, m_db, "001"); },
+       [](QDialog* dir) { static_cast<CTsRecordDirDlg*>(dir)->OnAdd(); }},
+      {"drivers", 957, [this] { return std::make_unique<CTsDriverDirDlg>(false, m_db, ""); },
+       [](QDialog* dir) { static_cast<CTsRecordDirDlg*>(dir)->OnAdd(); }},
+  };
+  const QPoint left(150, 120);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSmDlgPosStore store;
+    CSmDlgPosStore::SetCurrent(&store);
+    const std::unique_ptr<QDialog> dir = c.open();
+    dir->show();
+    std::vector<QPoint> opened;
+    for (int open = 0; open < 7; ++open) {
+      CModalScript script;
+      script.Then(c.card, [&](QWidget* card) {
+        opened.push_back(card->frameGeometry().topLeft());
+        // The clerk drags the first card aside.
+        if (open == 0) card->move(left);
+        Cancel(card);
+      });
+      c.add(dir.get());
+      EXPECT_TRUE(script.Done());
+    }
+    CSmDlgPosStore::SetCurrent(nullptr);
+    ASSERT_EQ(opened.size(), 7u);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(opened[0]));
+    EXPECT_EQ(std::vector<QPoint>(opened.begin() + 1, opened.end()), std::vector<QPoint>(6, left));
+  }
 }
 
 }  // namespace

@@ -246,6 +246,17 @@ TEST(DbFailure, KindsAndTheirReports) {
   EXPECT_EQ(SmFailureMessage(SmDbFailure::Busy, {}, false), kSmBusyText);
   EXPECT_NE(SmFailureMessage(SmDbFailure::Busy, {}, true), kSmBusyText);
   EXPECT_EQ(SmFailureMessage(SmDbFailure::Other, {}, true), "");
+  // A full disk is said in one sentence, whatever words the engine or the system had for it.
+  for (const char* reason : {"", "[53100] database or disk is full", "No space left on device",
+                             "File too large (disk I/O error)", "Disk quota exceeded"}) {
+    for (const bool server : {false, true}) {
+      EXPECT_EQ(SmFailureMessage(SmDbFailure::DiskFull, reason, server), "磁盘已满，数据没有写入！")
+          << reason;
+    }
+  }
+  EXPECT_EQ(
+      SmDbFailureReport(SmDbFailure::DiskFull, false, "database or disk is full", "Insert Into t"),
+      "磁盘已满，数据没有写入！\n执行下列SQL语句时出错！\nInsert Into t");
   EXPECT_EQ(
       SmDbFailureReport(SmDbFailure::Busy, false, "database is locked", "Delete From t"),
       std::string(kSmBusyText) + "\ndatabase is locked\n执行下列SQL语句时出错！\nDelete From t");

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
@@ -76,6 +78,42 @@ TEST(MessageService, BoxIsWideEnoughForItsTitle) {
   ours->show();
   QApplication::processEvents();
   EXPECT_EQ(ours->width(), plain.width());
+}
+
+// A box opens centred over the window it answers, whole on the screen: also when it has no
+// window of its own to answer (none was active as it came up) or only one that does not show.
+TEST(MessageService, BoxOpensCentredOverTheWindowItAnswers) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    QRect main;  // the main window's place
+    int parent;  // 0: the box's own, 1: none, 2: a dialog that does not show
+  } cases[] = {
+      {"over its window", {300, 200, 600, 400}, 0},
+      {"without a window of its own", {320, 180, 640, 420}, 1},
+      {"with a window that does not show", {280, 160, 560, 380}, 2},
+      {"over a window in the screen's corner", {0, 0, 120, 80}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMainWindow main;
+    main.setGeometry(c.main);
+    main.show();
+    main.activateWindow();
+    QApplication::processEvents();
+    QDialog hidden;  // never shown: Qt keeps it at the screen's corner
+    std::unique_ptr<QMessageBox> box = SmCreateMessageBox("月份不合理！", SM_MB_ICONERROR);
+    if (c.parent == 1) box->setParent(nullptr, box->windowFlags());
+    if (c.parent == 2) box->setParent(&hidden, box->windowFlags());
+    box->show();
+    QApplication::processEvents();
+    const QRect frame = box->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+    if (c.main.width() > frame.width()) {
+      const QPoint off = frame.center() - main.frameGeometry().center();
+      EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    }
+  }
 }
 
 // The file dialogs as the program makes them, with Qt's translation loaded as at start-up on a

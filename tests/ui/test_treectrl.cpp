@@ -251,4 +251,39 @@ TEST(WaitWnd, ShowsTheWaitCursorForItsLifetime) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A box or a file dialog never shows under the busy note: the note goes while it shows, with
+// the arrow for the wait cursor, and comes back after it while the work goes on.
+TEST(WaitWnd, StepsAsideWhileABoxShows) {
+  const struct {
+    const char* name;
+    bool hiddenBefore;  // the work had already hidden its note
+  } cases[] = {{"a note that shows", false}, {"a note the work hid", true}};
+  CSmMessageService& messages = CSmMessageService::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmResetMessages();
+    CSmWaitWnd wait;
+    if (c.hiddenBefore) wait.Hide();
+    std::vector<bool> noteInFileDialog;
+    std::vector<Qt::CursorShape> cursorInBox;
+    messages.WhileNextShown([&](const std::string&) {
+      cursorInBox.push_back(QApplication::overrideCursor()->shape());
+      // A file dialog asked for while the box shows.
+      SmGetOpenFileName("打开", {}, {});
+      noteInFileDialog.push_back(wait.Window()->isVisible());
+    });
+    SmMessageBox("不能执行结转！", SM_MB_OK | SM_MB_ICONERROR);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_FALSE(messages.Shown()[0].busyNoteVisible);
+    EXPECT_EQ(cursorInBox, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+    EXPECT_EQ(noteInFileDialog, std::vector<bool>{false});
+    EXPECT_EQ(wait.Window()->isVisible(), !c.hiddenBefore);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  // Without a note nothing is put aside, and an ended note does not come back.
+  SmMessageBox("结转完毕！");
+  EXPECT_FALSE(messages.Shown().back().busyNoteVisible);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 }  // namespace
