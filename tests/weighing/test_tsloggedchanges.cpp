@@ -221,6 +221,8 @@ class TsLoggedChangesTest : public TsFileTest {
   // A station in a process of its own runs the commands in a loop until it is killed.
   [[noreturn]] void Station(int ready, unsigned seed) {
     CSmDatabase* db = OpenAppConnection();
+    // The connection's first reads (a server's catalogue) are made before the clock runs.
+    if (db) db->QueryInt("Select Count(*) From gbSheet Where OPR1=''");
     char mark = db ? 1 : 0;
     if (write(ready, &mark, 1) != 1 || !db) _exit(99);
     std::mt19937 random(seed);
@@ -231,15 +233,16 @@ class TsLoggedChangesTest : public TsFileTest {
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsLoggedChangesTest, testing::Values(0, 2));
 
-// 200 stations, each killed at a random moment of its work; after each kill the tickets, the
-// slips with their payments and reviews, and the log agree.
+// 200 stations (100 on the server, whose connections take longer), each killed at a random
+// moment of its work; after each kill the tickets, the slips with their payments and reviews,
+// and the log agree.
 TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogRow) {
-  constexpr int kRounds = 200;
-  // Long enough for a few commands; a server connection takes longer to make.
-  const int longest = GetParam() == 0 ? 25 : 40;
+  const int rounds = GetParam() == 0 ? 200 : 100;
+  // Long enough for a few commands; each takes a few round trips to a server.
+  const int longest = GetParam() == 0 ? 25 : 120;
   std::mt19937 random(20160315);
   std::uniform_int_distribution<int> delay(0, longest);
-  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -260,9 +263,15 @@ TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogR
     ASSERT_TRUE(started) << "the station did not open the file";
     ExpectChangesMatchTheLog();
   }
-  // The stations got far: slips were settled, paid and reviewed, tickets tared.
-  EXPECT_GT(m_db.QueryInt("Select Count(*) From gbSheet Where OPR6<>''"), 0);
-  EXPECT_GT(m_db.QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
+  // The stations got far: tickets were tared, slips settled, paid and reviewed.
+  const auto logged = [](const std::map<std::string, int>& notes, const std::string& what) {
+    int count = 0;
+    for (const auto& [note, times] : notes)
+      if (note.rfind(what, 0) == 0) count += times;
+    return count;
+  };
+  EXPECT_GT(logged(Notes(1605), "修改除皮操作："), 0);
+  for (const char* what : {"新增：", "付款：", "复核："}) EXPECT_GT(logged(Notes(1606), what), 0);
 }
 
 // A log row the engine refuses takes its change back: nothing of the change is stored, and the
