@@ -444,6 +444,12 @@ bool CSmBackupDlg::Restore() {
     return false;
   }
   const std::string file = db->GetFileName(true);
+  // The restored content knows nothing of this session: the session and the restore's line
+  // go into it as it is filled, so that they are in place exactly when it is.
+  int task = m_app.m_opLog.nTask;
+  bak.m_alongside = [&](CSmDatabase& restored) {
+    return m_app.m_opLog.WriteSessionRow(&restored, kRestoreLog, "成功地进行了数据恢复", &task);
+  };
   bool restored = false;
   {
     CSmWaitWnd wait;
@@ -456,10 +462,8 @@ bool CSmBackupDlg::Restore() {
     m_cancel->setEnabled(false);
     m_list->setEnabled(false);
     SetConfirm("&S.重新注册", true);
-    // The restored file knows nothing of this session: it is stored there again, so that the
-    // restore's line stands under a session of its own.
+    m_app.m_opLog.nTask = task;
     m_app.m_opLog.ResumeWork();
-    CSmOpLog(kRestoreLog, "成功地进行了数据恢复");
     return true;
   }
   if (!db->IsOpen()) {

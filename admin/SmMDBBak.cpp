@@ -435,6 +435,7 @@ bool CSmMDBBak::FillSide(CSmArchiveReader& in, int tables, CSmDatabase& side) {
   bool ok = DropFileIndexes(side, indexes);
   for (int t = 0; ok && t < tables; ++t) ok = RestoreTable(in, &side, &names);
   for (size_t i = 0; ok && i < indexes.size(); ++i) ok = side.ExecuteSQL(indexes[i]);
+  if (ok && m_alongside) ok = m_alongside(side);
   if (ok) return side.CommitTrans();
   side.Rollback();
   return false;

@@ -4,6 +4,7 @@
 // header, 2 the restore. A restore checks the whole archive first, fills a side data file
 // beside the data file (or a side database on the server) in one transaction, and only then
 // replaces the data file with it; a failure on the way leaves the data file as it was.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class CSmMDBBak {
   // Backups of the data file load only in their own business year; the form structures
   // carried between data files load in any.
   bool m_checkYear = true;
+  // A restore: written into the restored content in the transaction that fills it, so that it
+  // is in place exactly when that content is; false fails the restore.
+  std::function<bool(CSmDatabase& restored)> m_alongside;
 
  protected:
   bool WriteArchive(CSmArchiveWriter& out);

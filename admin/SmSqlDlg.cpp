@@ -170,7 +170,12 @@ bool CSmSqlDlg::RunSql() {
     m_db->Rollback();
     return false;
   }
-  if (m_db->CommitTrans()) CSmOpLog(kLogCode, FormatStr("执行SQL语句：%s", text.c_str()));
+  // The statements and their log row are committed together.
+  if (!CSmOpLog::WriteWith(m_db, kLogCode, FormatStr("执行SQL语句：%s", text.c_str()))) {
+    m_db->Rollback();
+    return false;
+  }
+  m_db->CommitTrans();
   return false;
 }
 

@@ -59,6 +59,18 @@ void RegisterOperatorText(CSmDatabase* db, const std::string& text) {
   db->CommitTrans();
 }
 
+bool InsertLogRowOf(CSmDatabase* db, int task, int code, const std::string& note) {
+  return db->ExecuteBound(
+      "Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)", {},
+      {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(Now()),
+       SmDbValue::OfInt(code), SmDbValue::OfText(SmLogNote(code, note))});
+}
+
+// A row of the application's current work session.
+bool InsertLogRow(CSmDatabase* db, int code, const std::string& note) {
+  return InsertLogRowOf(db, SmGetApp()->m_opLog.nTask, code, note);
+}
+
 }  // namespace
 
 std::string SmOperatorText() {
@@ -109,14 +121,47 @@ void CSmOpLog::CopyFrom(const CSmOpLog& other) {
   sUser = other.sUser;
 }
 
+bool CSmOpLog::WriteSessionRow(CSmDatabase* db, int code, const std::string& note,
+                               int* task) const {
+  *task = nTask;
+  if (!db || !LogIsOn() || sT1.empty()) return true;
+  const std::string key = FormatStr("Select Count(*) From SmTask Where nTask=%d", nTask);
+  const std::string mine =
+      FormatStr(" And nThreadID=%d And sT1='%s'", nThreadID, db->SqlText(sT1, 14).c_str());
+  if (db->QueryInt(key + mine) == 0) {
+    if (db->QueryInt(key) > 0)
+      *task = static_cast<int>(db->QueryCountInt("Max(nTask) FROM SmTask")) + 1;
+    if (!db->ExecuteBound(
+            "Insert into SmTask(nTask,nThreadID,sT1,sT2,sComputer,sUser) Values(?,?,?,?,?,?)", {},
+            {SmDbValue::OfInt(*task), SmDbValue::OfInt(nThreadID), SmDbValue::OfText(sT1),
+             SmDbValue::OfText(sT2), SmDbValue::OfText(sComputer), SmDbValue::OfText(sUser)}))
+      return false;
+  }
+  return InsertLogRowOf(db, *task, code, note);
+}
+
 void CSmOpLog::Write(int code, const std::string& note) {
   CSmDatabase* db = AppDatabase();
   if (!db || !LogIsOn()) return;
-  const int task = SmGetApp()->m_opLog.nTask;
-  db->ExecuteBound(
-      "Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)", {},
-      {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(Now()),
-       SmDbValue::OfInt(code), SmDbValue::OfText(SmLogNote(code, note))});
+  InsertLogRow(db, code, note);
+}
+
+bool CSmOpLog::WriteWith(CSmDatabase* db, int code, const std::string& note) {
+  CSmDatabase* own = AppDatabase();
+  if (!own || !LogIsOn()) return true;
+  // A second connection to the application's file writes the row itself: the application's
+  // connection would wait for the lock this transaction holds.
+  const bool sameFile =
+      db == own || (db->GetKind() == own->GetKind() && own->IsOpen() && db->IsOpen() &&
+                    db->GetFileName(true) == own->GetFileName(true));
+  if (sameFile) return InsertLogRow(db, code, note);
+  InsertLogRow(own, code, note);
+  return true;
+}
+
+bool SmLoggedChange(CSmDatabase* db, int code, const std::function<bool()>& change,
+                    const std::function<std::string()>& note) {
+  return SmRunInTransaction(db, [&] { return change() && CSmOpLog::WriteWith(db, code, note()); });
 }
 
 void CSmOpLog::StartWork() {

@@ -3,6 +3,7 @@
 // SmTask); every subsystem writes a log row (table SmLog) by constructing a temporary one with
 // an operation code (group x 100 + item) and a note. Distinct operator texts are kept in
 // SmLogOp for the log's query dialog.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ class CSmOpLog {
   }
 
   void Write(int code, const std::string& note);
+  // The row of a change written on `db` inside the change's open transaction, so that both are
+  // stored or neither: true when written, or when there is nothing to write (the log is off).
+  // A failed write is reported as any failed statement; the caller rolls the change back. A
+  // connection to a file other than the application's (another year's) keeps no session of
+  // this work: the row goes to the application's file by itself.
+  static bool WriteWith(CSmDatabase* db, int code, const std::string& note);
+  // This session (when `db` lacks it) and one row of it written on `db` by plain statements
+  // inside the caller's transaction. The session keeps its number unless `db` holds another
+  // session under it; `task` receives the number used. True when written or the log is off.
+  bool WriteSessionRow(CSmDatabase* db, int code, const std::string& note, int* task) const;
   // Begins a work session in the open data file (only with the log switch on).
   void StartWork();
   // Stores the end time of the session (or removes a row never stored) and logs the end.
@@ -77,6 +88,11 @@ class CSmLogRow {
   std::string sNote;
   std::string sName;  // filled by the log document
 };
+
+// Runs `change` and writes its log row (code and the note `note` gives once the change is made)
+// in one transaction of `db`: committed when both succeed, else rolled back.
+bool SmLoggedChange(CSmDatabase* db, int code, const std::function<bool()>& change,
+                    const std::function<std::string()>& note);
 
 int FillLogOperationNames(std::vector<std::string>* names, CSmDatabase* db);
 int FillLogComputerNames(std::vector<std::string>* names, CSmDatabase* db);

@@ -174,16 +174,20 @@ bool WriteOperator(CSmDatabase* db, const std::string& statement,
 bool CSmOperator::Insert(CSmDatabase* db) {
   if (!db || !IsValidOperatorNumber(Opno)) return false;
   const std::string stored = SmHashPassword(Psd);
-  const bool ok = WriteOperator(
-      db, "Insert Into OPR(OPNO,NA,PSD) Values(?,?,?)",
-      {SmDbValue::OfText(GbkCut(Opno, 3)), SmDbValue::OfText(GbkCut(Na, kSmOperatorNameWidth)),
-       SmDbValue::OfText(stored)},
-      Opno);
+  const bool ok = SmLoggedChange(
+      db, kLogOperators,
+      [&] {
+        return WriteOperator(
+            db, "Insert Into OPR(OPNO,NA,PSD) Values(?,?,?)",
+            {SmDbValue::OfText(GbkCut(Opno, 3)),
+             SmDbValue::OfText(GbkCut(Na, kSmOperatorNameWidth)), SmDbValue::OfText(stored)},
+            Opno);
+      },
+      [&] { return "增加操作员：" + OperatorLogText(Opno, Na); });
   if (!ok) return false;
   m_stored = stored;
   m_readName = GbkCut(Na, kSmOperatorNameWidth);
   m_read = true;
-  CSmOpLog(kLogOperators, "增加操作员：" + OperatorLogText(Opno, Na));
   return true;
 }
 
@@ -225,22 +229,24 @@ bool CSmOperator::Update(const std::string& oldNumber, CSmDatabase* db) {
   if (oldNumber == "101" && Opno != "101") return false;
   if (!db->BeginTrans()) return false;
   // A server takes the row's lock with the update before it is compared.
-  const bool ok = db->ExecuteBound("Update OPR Set Opno=Opno Where Opno=?", {},
-                                   {SmDbValue::OfText(oldNumber)}) &&
-                  StillAsRead(db, oldNumber, m_read, m_readName, m_stored) &&
-                  WriteOperator(db, "Update OPR Set Opno=?,Na=? Where Opno=?",
-                                {SmDbValue::OfText(GbkCut(Opno, 3)),
-                                 SmDbValue::OfText(GbkCut(Na, kSmOperatorNameWidth)),
-                                 SmDbValue::OfText(oldNumber)},
-                                Opno) &&
-                  MoveRights(db, oldNumber, Opno);
+  const bool ok =
+      db->ExecuteBound("Update OPR Set Opno=Opno Where Opno=?", {},
+                       {SmDbValue::OfText(oldNumber)}) &&
+      StillAsRead(db, oldNumber, m_read, m_readName, m_stored) &&
+      WriteOperator(
+          db, "Update OPR Set Opno=?,Na=? Where Opno=?",
+          {SmDbValue::OfText(GbkCut(Opno, 3)), SmDbValue::OfText(GbkCut(Na, kSmOperatorNameWidth)),
+           SmDbValue::OfText(oldNumber)},
+          Opno) &&
+      MoveRights(db, oldNumber, Opno) &&
+      CSmOpLog::WriteWith(db, kLogOperators,
+                          "修改操作员(" + oldNumber + ")为：" + OperatorLogText(Opno, Na));
   if (!ok) {
     db->Rollback();
     return false;
   }
   if (!db->CommitTrans()) return false;
   m_readName = GbkCut(Na, kSmOperatorNameWidth);
-  CSmOpLog(kLogOperators, "修改操作员(" + oldNumber + ")为：" + OperatorLogText(Opno, Na));
   return true;
 }
 
@@ -277,32 +283,35 @@ bool DeleteOperator(const std::string& number, CSmDatabase* db) {
     SmMessageBox("该操作员已有操作记录，不能删除！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
-  // The rights go with the operator, in the same transaction.
-  if (!db->ExecuteBound("Delete From PWR Where Opno=?", {}, {SmDbValue::OfText(number)})) {
+  // The rights and the log row go with the operator, in the same transaction.
+  if (!db->ExecuteBound("Delete From PWR Where Opno=?", {}, {SmDbValue::OfText(number)}) ||
+      !CSmOpLog::WriteWith(db, kLogOperators, "删除操作员：" + number)) {
     db->Rollback();
     return false;
   }
-  if (!db->CommitTrans()) return false;
-  CSmOpLog(kLogOperators, "删除操作员：" + number);
-  return true;
+  return db->CommitTrans();
 }
 
 bool SetRight(bool grant, const std::string& number, const std::string& code, CSmDatabase* db) {
   if (!db || number == "101") return false;
   const std::vector<SmDbValue> params = {SmDbValue::OfText(number), SmDbValue::OfText(code)};
   if (grant) {
-    if (!db->ExecuteBound("Insert Into PWR(OPNO,PWR) Values(?,?)", {}, params, false)) {
-      // Granted already, by another workstation: the right is there as asked.
-      if (db->LastFailure() == SmDbFailure::Duplicate) return true;
-      db->ReportLastFailure();
-      return false;
-    }
-    CSmOpLog(kLogOperators, "为操作员(" + number + ")授权：" + code);
-    return true;
+    bool already = false;
+    const bool granted = SmRunInTransaction(db, [&] {
+      if (!db->ExecuteBound("Insert Into PWR(OPNO,PWR) Values(?,?)", {}, params, false)) {
+        // Granted already, by another workstation: the right is there as asked.
+        already = db->LastFailure() == SmDbFailure::Duplicate;
+        if (!already) db->ReportLastFailure();
+        return false;
+      }
+      return CSmOpLog::WriteWith(db, kLogOperators, "为操作员(" + number + ")授权：" + code);
+    });
+    return granted || already;
   }
-  if (!db->ExecuteBound("Delete From PWR Where OPNO=? And PWR=?", {}, params)) return false;
-  CSmOpLog(kLogOperators, "取消操作员(" + number + ")的操作权：" + code);
-  return true;
+  return SmLoggedChange(
+      db, kLogOperators,
+      [&] { return db->ExecuteBound("Delete From PWR Where OPNO=? And PWR=?", {}, params); },
+      [&] { return "取消操作员(" + number + ")的操作权：" + code; });
 }
 
 bool CheckStoredPasswords(CSmDatabase* db) {

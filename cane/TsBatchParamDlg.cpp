@@ -115,10 +115,10 @@ bool CTsBatchParamDlg::ValidateAndSave() {
   bool stored = false;
   {
     CSmWaitWnd wait;
-    stored = SetParam(m_param, value);
+    stored = SmLoggedChange(
+        m_db, m_kind == 0 ? 1601 : 1602, [&] { return SetParam(m_param, value); },
+        [&] { return LogLine(TsGetLinkParamName(m_kind, m_param), text, m_codes); });
   }
-  // A failed change was rolled back and has been reported: nothing to log.
-  if (!stored) return false;
-  CSmOpLog(m_kind == 0 ? 1601 : 1602, LogLine(TsGetLinkParamName(m_kind, m_param), text, m_codes));
-  return true;
+  // A failed change was rolled back and has been reported.
+  return stored;
 }

@@ -60,8 +60,9 @@ std::unique_ptr<CTsCodeRec> CTsCodeDirDlg::Record(const std::string& code, CSmDa
   return record;
 }
 
-void CTsCodeDirDlg::Log(const std::string& note) const {
-  CSmOpLog(kCaneModule, m_logItem, note);
+bool CTsCodeDirDlg::Logged(const std::function<bool()>& change,
+                           const std::function<std::string()>& note) const {
+  return SmLoggedChange(Database(), kCaneModule * 100 + m_logItem, change, note);
 }
 
 void CTsCodeDirDlg::ShowParent() {
@@ -163,7 +164,8 @@ bool CTsCodeDirDlg::CanDelete(const std::string& code) {
 }
 
 void CTsCodeDirDlg::DeleteCode(const std::string& code) {
-  if (Record(code)->Delete(true)) Log(FormatStr("删除：%s", code.c_str()));
+  Logged([&] { return Record(code)->Delete(true); },
+         [&] { return FormatStr("删除：%s", code.c_str()); });
 }
 
 int CTsCodeDirDlg::ExpandCodes(CSmDatabase* db, std::vector<std::string>& codes) {
@@ -196,10 +198,13 @@ bool CTsCodeDirDlg::CopyOrMoveCode(CSmDatabase* source, const std::string& oldCo
   }
   std::unique_ptr<CTsCodeRec> to = from->Clone();
   to->SetKey(Database(), newCode);
-  const bool done = move ? to->ChangeCode(*from, true) : to->Paste(*from, true);
+  const bool done =
+      Logged([&] { return move ? to->ChangeCode(*from, true) : to->Paste(*from, true); },
+             [&] {
+               return FormatStr(move ? "移动：%s(%s-->%s)" : "复制：%s(%s-->%s)", to->NA.c_str(),
+                                oldCode.c_str(), to->KNO.c_str());
+             });
   if (!done) return false;
   newCode = to->KNO;
-  Log(FormatStr(move ? "移动：%s(%s-->%s)" : "复制：%s(%s-->%s)", to->NA.c_str(), oldCode.c_str(),
-                newCode.c_str()));
   return true;
 }

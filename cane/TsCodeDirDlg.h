@@ -3,6 +3,7 @@
 // directory record (CNH or CGp) with fixed level lengths, the parent line, the editing buttons
 // under the directory's right, and the record operations behind delete, cut, copy and paste,
 // each change written to the operation log.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,8 @@ class CTsCodeDirDlg : public CSmCodeListDlg {
   virtual int FullCodeLength() const = 0;
   // The parent line and the caption of the back button, for the level now shown.
   void ShowParent();
-  void Log(const std::string& note) const;
+  // Runs `change` and writes its log row in one transaction of the directory's file.
+  bool Logged(const std::function<bool()>& change, const std::function<std::string()>& note) const;
 
  private:
   TsCodeDirIds m_ids;

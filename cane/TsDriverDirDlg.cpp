@@ -277,8 +277,10 @@ bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
     amounts[AdvanceIndex(static_cast<int>(n))] = StrToDouble(Text(m_advances[n]));
   CTsWeighingService* service = TsGetWeighingService();
   if (m_mode == 1) {
-    if (!TsDriverInsert(rec, m_db)) return false;
-    CSmOpLog(kLogCode, FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()));
+    if (!SmLoggedChange(
+            m_db, kLogCode, [&] { return TsDriverInsert(rec, m_db); },
+            [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); }))
+      return false;
     m_rec = rec;
     if (service) service->SetOpening(true, 1, rec.KNO, amounts, m_db);
     return true;
@@ -292,9 +294,14 @@ bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
                                 m_db);
   };
   bool merged = false;
-  if (!TsDriverUpdate(rec, m_oldCode, m_db, &merged, &m_shown, openings, &stale)) return false;
-  CSmOpLog(kLogCode, FormatStr("修改：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
-                               rec.KNO.c_str(), rec.NA.c_str()));
+  if (!SmLoggedChange(
+          m_db, kLogCode,
+          [&] { return TsDriverUpdate(rec, m_oldCode, m_db, &merged, &m_shown, openings, &stale); },
+          [&] {
+            return FormatStr("修改：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
+                             rec.KNO.c_str(), rec.NA.c_str());
+          }))
+    return false;
   m_rec = rec;
   return true;
 }

@@ -189,14 +189,20 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
       return TsStoreShownOpenings(0, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO, failure,
                                   m_db);
     };
-    if (!rec.ChangeCode(m_shown, true, openings)) return false;
-    CSmOpLog(kLogCode, FormatStr("修改：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
-                                 rec.KNO.c_str(), rec.NA.c_str()));
+    if (!SmLoggedChange(
+            m_db, kLogCode, [&] { return rec.ChangeCode(m_shown, true, openings); },
+            [&] {
+              return FormatStr("修改：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
+                               rec.KNO.c_str(), rec.NA.c_str());
+            }))
+      return false;
     m_rec = rec;
     return true;
   }
-  if (!rec.Insert(true)) return false;
-  CSmOpLog(kLogCode, FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()));
+  if (!SmLoggedChange(
+          m_db, kLogCode, [&] { return rec.Insert(true); },
+          [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); }))
+    return false;
   m_rec = rec;
   if (CTsWeighingService* service = TsGetWeighingService(); service && !m_advanceFields.empty())
     service->SetOpening(true, 0, rec.KNO, amounts, m_db);

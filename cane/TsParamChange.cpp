@@ -45,8 +45,8 @@ bool TsSaveParamChange(CSmDatabase* db, const CTsParamChange& change) {
       if (!RunRewrite(db, jet)) return false;
     }
     if (change.emptiedNumber >= 0 && !SaveRow(db, 200 + change.emptiedNumber, {}, {})) return false;
-    CSmOpLog(kParamModule, kParamLogItem, change.logNote);
-    return SaveRow(db, change.number + 100L * change.kind, change.name, change.value);
+    return CSmOpLog::WriteWith(db, kParamModule * 100 + kParamLogItem, change.logNote) &&
+           SaveRow(db, change.number + 100L * change.kind, change.name, change.value);
   });
 }
 

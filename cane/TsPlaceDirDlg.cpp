@@ -225,18 +225,25 @@ bool CTsPlaceCardDlg::ValidateAndSave() {
 
 bool CTsPlaceCardDlg::Save(const CTsAdrRec& rec, bool& stale) {
   if (m_mode == 1) {
-    if (!TsAdrInsert(rec, m_db)) return false;
+    if (!SmLoggedChange(
+            m_db, kLogCode, [&] { return TsAdrInsert(rec, m_db); },
+            [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); }))
+      return false;
     m_rec = rec;
-    CSmOpLog(kLogCode, FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()));
     return true;
   }
   // The place is saved over the row the card showed, or not at all.
   const CTsAdrRec& old = m_shown;
   bool merged = false;
-  if (!TsAdrUpdate(rec, m_oldCode, m_db, &merged, &m_shown, &stale)) return false;
+  if (!SmLoggedChange(
+          m_db, kLogCode,
+          [&] { return TsAdrUpdate(rec, m_oldCode, m_db, &merged, &m_shown, &stale); },
+          [&] {
+            return FormatStr("修改：%s(%s) --> %s(%s)", old.KNO.c_str(), old.NA.c_str(),
+                             rec.KNO.c_str(), rec.NA.c_str());
+          }))
+    return false;
   m_rec = rec;
-  CSmOpLog(kLogCode, FormatStr("修改：%s(%s) --> %s(%s)", old.KNO.c_str(), old.NA.c_str(),
-                               rec.KNO.c_str(), rec.NA.c_str()));
   // A merged place keeps the survivor's own price: its tickets are not re-priced.
   if (merged) return true;
   const TsRepricing texts{"目前属于该砍运地的未结过磅单的运费单价不完全一致，",

@@ -164,15 +164,19 @@ void CTsRecordDirDlg::OnDelete() {
   if (m_list->selectedItems().size() != 1 || !CanMaintain()) return;
   const std::string code = SelectedCode();
   const int row = m_list->FirstSelected();
-  if (!DeleteRecord(code)) {
-    SmMessageBox(DeleteRefusal(), SM_MB_ICONERROR);
+  bool deleted = false;
+  const bool stored = SmLoggedChange(
+      Database(), m_logCode, [&] { return deleted = DeleteRecord(code); },
+      [&] { return FormatStr("删除：%s", code.c_str()); });
+  if (!stored) {
+    // A log row that could not be written has said so; the record stays.
+    if (!deleted) SmMessageBox(DeleteRefusal(), SM_MB_ICONERROR);
     return;
   }
   FillList();
   const int rows = m_list->RowCount();
   if (rows > 0)
     SelectCode(m_list->topLevelItem(row < rows ? row : rows - 1)->text(0).toStdString());
-  CSmOpLog(m_logCode, FormatStr("删除：%s", code.c_str()));
 }
 
 void CTsRecordDirDlg::OnOK() {

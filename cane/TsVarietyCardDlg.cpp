@@ -99,14 +99,17 @@ bool CTsVarietyCardDlg::Save(const std::string& newCode, const CGp& old) {
   rec.NA = Text(m_name);
   rec.NT = Text(m_note);
   rec.PR = StrToDouble(Text(m_price));
-  if (m_add) {
-    if (!rec.Insert(true)) return false;
-    CSmOpLog(kLogCode, FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()));
-  } else {
-    if (!rec.ChangeCode(old, true)) return false;
-    CSmOpLog(kLogCode, FormatStr("修改：%s(%s) --> %s(%s)", old.KNO.c_str(), old.NA.c_str(),
-                                 rec.KNO.c_str(), rec.NA.c_str()));
-  }
+  const bool stored =
+      m_add ? SmLoggedChange(
+                  m_db, kLogCode, [&] { return rec.Insert(true); },
+                  [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); })
+            : SmLoggedChange(
+                  m_db, kLogCode, [&] { return rec.ChangeCode(old, true); },
+                  [&] {
+                    return FormatStr("修改：%s(%s) --> %s(%s)", old.KNO.c_str(), old.NA.c_str(),
+                                     rec.KNO.c_str(), rec.NA.c_str());
+                  });
+  if (!stored) return false;
   m_rec = rec;
   return true;
 }

@@ -390,11 +390,14 @@ void CTsReportDoc3::OnGenerateAdvance() {
     return;
   }
   const std::string number = TsNextDocNo(nSettleKind, kAdvanceVoucher, m_db);
-  if (number.empty() || !TsWriteVoucher(nSettleKind, kAdvanceVoucher, false, number, rows, m_db))
+  if (number.empty() ||
+      !SmLoggedChange(
+          m_db, kModule * 100 + kVoucherLog,
+          [&] { return TsWriteVoucher(nSettleKind, kAdvanceVoucher, false, number, rows, m_db); },
+          [&] { return FormatStr("自动生成预付款单s：%s", number.c_str()); }))
     return;
   SmMessageBox(FormatStr("已成功地生成第%s号单据！", number.c_str()),
                SM_MB_OK | SM_MB_ICONINFORMATION);
-  CSmOpLog(kModule, kVoucherLog, FormatStr("自动生成预付款单s：%s", number.c_str()));
   // The paid households' balances changed: the report shows them at once, so that a second
   // generation does not pay them again.
   if (Views().empty()) {

@@ -768,13 +768,13 @@ bool CTsReportDoc7::Save(int /*saveAs*/) {
       }
       for (size_t i = 0; i < count; ++i) progress.Step();
     }
-    return true;
+    return CSmOpLog::WriteWith(m_db, kCaneModule * 100 + 5,
+                               FormatStr("成批修改了%d张过磅单", nChanged));
   });
   if (!written) {
     SmMessageBox("重新计算的结果没有保存，过磅单均未修改！", SM_MB_ICONERROR);
     return false;
   }
-  CSmOpLog(kCaneModule, 5, FormatStr("成批修改了%d张过磅单", nChanged));
   nChanged = 0;
   UpdateReadOnly();
   UpdateAllViews(nullptr, kTsReportReread);

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kModule = 16;
 constexpr const char* kPayRight = "33";  // "蔗款结算单付款"
+// The log's code of the bank batches (those of the cane slips).
+constexpr int kBankLog = 1606;
 
 struct BankDetails {
   std::string name, number, account, accountName;
@@ -251,13 +253,16 @@ bool CTsReportDoc8::SaveBankBatch() {
         FormatStr("当前报表与第%ld期报表有重合部份，还要保存吧？", batch.CsN);
     if (SmMessageBox(question, SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES) return false;
   }
-  const int batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db);
-  if (batch <= 0) {
+  int batch = 0;
+  const bool recorded = SmLoggedChange(
+      m_db, kBankLog,
+      [&] { return (batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db)) > 0; },
+      [&] { return "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo); });
+  if (!recorded) {
     SmMessageBox("修改单据的收款属性失败！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
   bankQuery.nBatch = batch;
-  CSmOpLog(16, 6, "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo));
   return true;
 }
 
@@ -387,10 +392,12 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
   const bool deleted = SmRunInTransaction(m_db, [&] {
     return TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
            CTsjsRec::UnmarkBankBatch(0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
-           row.Delete(kTsBankBatchCs, batch) && row.Delete(kTsBankReviewCs, batch);
+           row.Delete(kTsBankBatchCs, batch) && row.Delete(kTsBankReviewCs, batch) &&
+           CSmOpLog::WriteWith(
+               m_db, kBankLog,
+               "删除银行付款数据：" + BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));
   });
   if (!deleted) return refuse("删除单据失败！");
-  CSmOpLog(16, 6, "删除银行付款数据：" + BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));
   const int index = m_batches->currentIndex();
   FillBatchList();
   SelectIndex(std::min(index, m_batches->count() - 1));
@@ -405,19 +412,22 @@ void CTsReportQueryDlg8::OnReviewBatch() {
   if (!row.Load(kTsBankBatchCs, batch)) return refuse("该单据已不存在！");
   const bool reviewed = row.Load(kTsBankReviewCs, batch);
   if (reviewed && Trimmed(row.CsVal) != me) return refuse("非你所核单据，不能由你取消复核！");
-  const bool done = SmRunInTransaction(m_db, [&] {
-    if (reviewed) {
-      return TsSlipBankUnmark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
-             row.Delete(kTsBankReviewCs, batch);
-    }
-    if (!TsSlipBankMark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db)) return false;
-    row.Set(kTsBankReviewCs, batch, "", me);
-    return row.Insert();
-  });
+  const bool done = SmLoggedChange(
+      m_db, kBankLog,
+      [&] {
+        if (reviewed) {
+          return TsSlipBankUnmark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
+                 row.Delete(kTsBankReviewCs, batch);
+        }
+        if (!TsSlipBankMark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db)) return false;
+        row.Set(kTsBankReviewCs, batch, "", me);
+        return row.Insert();
+      },
+      [&] {
+        return FormatStr("%s复核银行付款数据：", reviewed ? "取消" : "") +
+               BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo);
+      });
   if (!done) return refuse("操作单据失败！");
-  CSmOpLog(16, 6,
-           FormatStr("%s复核银行付款数据：", reviewed ? "取消" : "") +
-               BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));
   FillBatchList();
   SelectBatch(batch);
 }

@@ -614,7 +614,13 @@ bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number) {
     number = NextNumber();
     if (number.empty()) return false;
   }
-  return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db);
+  return SmLoggedChange(
+      m_db, kModule * 100 + kVoucherLog,
+      [&] { return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db); },
+      [&] {
+        return FormatStr(opened ? "修改%s：%s" : "新增%s：%s", m_formDef.sFna.c_str(),
+                         number.c_str());
+      });
 }
 
 bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number,
@@ -645,8 +651,9 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
   std::vector<CTsjsRec> rows;
   CollectRows(0, static_cast<int>(m_rows.size()) - 1, 0, m_shownCount - 1, rows);
   std::string number = m_header.DH;
-  if (!WriteVoucher(rows, number)) return false;
   const bool opened = m_openMode != 0;
+  DefineTitle(m_formDef);  // the log row names the voucher by its title
+  if (!WriteVoucher(rows, number)) return false;
   m_header.DH = number;
   if (m_shown >= 0 && m_shown < static_cast<int>(m_numbers.size())) {
     m_numbers[m_shown] = number;
@@ -654,14 +661,11 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
     m_numbers = {number};
     m_shown = 0;
   }
-  DefineTitle(m_formDef);
   m_notes[3] = number;
   if (!opened) {
     m_openModes[10] = number;
     WriteOptions();
   }
-  CSmOpLog(kModule, kVoucherLog,
-           FormatStr(opened ? "修改%s：%s" : "新增%s：%s", m_formDef.sFna.c_str(), number.c_str()));
   m_openMode = 1;
   UpdateAllViews(nullptr, 0);
   SmMessageBox(SavedText(number, rows), SM_MB_OK | SM_MB_ICONINFORMATION);

@@ -124,8 +124,8 @@ class CTsYfDoc : public CSmDoc {
   void MakeNotes();
   void FillBalances(bool propose);
   std::string ProposedInterest(const std::string& code) const;
-  // Writes the rows in place of the stored voucher, or under a new number; false when nothing
-  // was written.
+  // Writes the rows in place of the stored voucher, or under a new number taken first, with the
+  // log row in the same transaction; false when nothing was written.
   bool WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number);
 };
 

@@ -273,13 +273,15 @@ void CTsYfOpenDlg::OnDelete() {
   if (row < 0 || !MayChange()) return;
   if (SmMessageBox("真的要删除吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return;
   const std::string number = Cell(row, 0);
-  if (!CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db)) {
+  if (!SmLoggedChange(
+          m_db, kVoucherLog,
+          [&] { return CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db); },
+          [&] { return FormatStr("修改%s：%s", LogName().c_str(), number.c_str()); })) {
     FillList();  // show the voucher as it now stands
     return;
   }
   FillList();
   SelectRow(row < m_list->RowCount() ? row : m_list->RowCount() - 1);
-  CSmOpLog(kVoucherLog, FormatStr("修改%s：%s", LogName().c_str(), number.c_str()));
 }
 
 void CTsYfOpenDlg::OnReview(bool cancel) {
@@ -289,13 +291,20 @@ void CTsYfOpenDlg::OnReview(bool cancel) {
   for (int row = m_list->RowCount() - 1; row >= 0; --row) {
     if (!m_list->topLevelItem(row)->isSelected()) continue;
     const std::string number = Cell(row, 0);
-    const bool ok = cancel ? CTsjsRec::CancelReview(m_party, m_kind, number, operatorNo, m_db)
-                           : CTsjsRec::Review(m_party, m_kind, number, operatorNo, m_db);
     // Another station may have been first: only a voucher that changed is done.
-    if (!ok || m_db->RowsChanged() == 0) continue;
+    const bool changed = SmLoggedChange(
+        m_db, kVoucherLog,
+        [&] {
+          const bool ok = cancel ? CTsjsRec::CancelReview(m_party, m_kind, number, operatorNo, m_db)
+                                 : CTsjsRec::Review(m_party, m_kind, number, operatorNo, m_db);
+          return ok && m_db->RowsChanged() > 0;
+        },
+        [&] {
+          return FormatStr(cancel ? "取消复核%s：%s" : "复核%s：%s", LogName().c_str(),
+                           number.c_str());
+        });
+    if (!changed) continue;
     done.push_back(number);
-    CSmOpLog(kVoucherLog, FormatStr(cancel ? "取消复核%s：%s" : "复核%s：%s", LogName().c_str(),
-                                    number.c_str()));
   }
   FillList();
   m_list->SelectTexts(done);

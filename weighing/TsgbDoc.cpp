@@ -4,7 +4,6 @@
 #include <map>
 
 #include "app/SmApp.h"
-#include "app/SmOpLog.h"
 #include "cane/TsDocTemplates.h"
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
@@ -188,13 +187,10 @@ void CTsgbListView::Delete() {
       doc->m_tare ? FormatStr("真的要删除第%s号过磅单的除皮操作吗？", number.c_str())
                   : FormatStr("真的要删除第%s号过磅单吗？", number.c_str());
   if (SmMessageBox(question, SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return;
-  if (!TsgbDelete(doc->m_tare, number, doc->m_db)) return;
-  // A ticket settled (or tared, for a delete) meanwhile is left alone: nothing to log.
-  if (doc->m_db->RowsChanged() == 0) {
-    SmMessageBox("数据操作失败！", SM_MB_ICONERROR);
-  } else {
-    CSmOpLog(16, 5, FormatStr(doc->m_tare ? "取消除皮：%s" : "删除：%s", number.c_str()));
-  }
+  const int deleted = TsgbDeleteStored(doc->m_tare != 0, number, doc->m_db);
+  if (deleted < 0) return;
+  // A ticket settled (or tared, for a delete) meanwhile is left alone.
+  if (deleted == 0) SmMessageBox("数据操作失败！", SM_MB_ICONERROR);
   LoadRows();
   SelectRow(std::min(row, List()->RowCount() - 1));
 }

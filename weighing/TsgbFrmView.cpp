@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "app/SmApp.h"
-#include "app/SmOpLog.h"
 #include "app/SmWorkstation.h"
 #include "cane/TsAdrRec.h"
 #include "cane/TsDriverDirDlg.h"
@@ -636,9 +635,8 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
     CTsgbRec ticket = rec;
     ticket.OPR[0] = op;
     // The number is taken as the ticket is stored; the card keeps what was typed on a refusal.
-    if (!ticket.InsertNew(doc->m_tare != 0, db, &missing)) return refused();
+    if (!TsgbStoreNew(ticket, doc->m_tare != 0, db, &missing)) return refused();
     rec = ticket;
-    CSmOpLog(16, 5, "新增：" + rec.DH);
     return true;
   }
   if (rec.IsEqual(doc->m_selected)) return false;
@@ -646,16 +644,12 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
   rec.OPR[1].clear();
   rec.OPR[doc->m_tare ? 1 : 0] = op;
   bool stale = false;
-  if (!rec.Rewrite(old, doc->m_tare != 0, db, &stale, &missing)) {
+  if (!TsgbStoreChange(rec, old, doc->m_tare != 0, db, &stale, &missing)) {
     for (int k = 0; k < 2; ++k) rec.OPR[k] = old.OPR[k];
     if (stale) SmMessageBox("无法修改！", SM_MB_ICONERROR);
     refused();
     FocusControl(kFarmer);
     return false;
   }
-  const std::string step = doc->m_tare ? "除皮操作" : "毛重操作";
-  const std::string numbers =
-      rec.DH != old.DH ? FormatStr("：%s --> %s", old.DH.c_str(), rec.DH.c_str()) : "：" + rec.DH;
-  CSmOpLog(16, 5, "修改" + step + numbers);
   return true;
 }

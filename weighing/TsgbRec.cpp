@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/SmOpLog.h"
 #include "cane/TsAdrRec.h"
 #include "cane/TsDriverRec.h"
 #include "cane/TsGp.h"
@@ -257,6 +258,52 @@ int CTsgbRec::UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const {
 
 std::string TsgbOpenCondition(int kind) {
   return FormatStr("rtrim(JN%d)=''", kind);
+}
+
+namespace {
+
+// The log's code of the tickets.
+constexpr int kTicketLog = 1605;
+
+}  // namespace
+
+int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing) {
+  const CTsgbRec typed = ticket;
+  if (SmLoggedChange(
+          db, kTicketLog, [&] { return ticket.InsertNew(tare, db, missing) == 1; },
+          [&] { return "新增：" + ticket.DH; }))
+    return 1;
+  ticket = typed;
+  return 0;
+}
+
+int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabase* db, bool* stale,
+                    int* missing) {
+  if (stale) *stale = false;
+  const std::string step = tare ? "除皮操作" : "毛重操作";
+  const std::string numbers = ticket.DH != old.DH
+                                  ? FormatStr("：%s --> %s", old.DH.c_str(), ticket.DH.c_str())
+                                  : "：" + ticket.DH;
+  return SmLoggedChange(
+             db, kTicketLog, [&] { return ticket.Rewrite(old, tare, db, stale, missing) == 1; },
+             [&] { return "修改" + step + numbers; })
+             ? 1
+             : 0;
+}
+
+int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db) {
+  long long deleted = -1;
+  const bool stored = SmLoggedChange(
+      db, kTicketLog,
+      [&] {
+        if (!TsgbDelete(tare ? 1 : 0, dh, db)) return false;
+        deleted = db->RowsChanged();
+        return deleted > 0;
+      },
+      [&] { return FormatStr(tare ? "取消除皮：%s" : "删除：%s", dh.c_str()); });
+  if (stored) return 1;
+  // A ticket settled (or tared, for a delete) meanwhile is left alone: nothing to log.
+  return deleted == 0 ? 0 : -1;
 }
 
 std::string TsgbDeleteText(int mode, const std::string& dh, CSmDatabase* db) {

@@ -228,6 +228,20 @@ int TsgbDelete(int mode, const std::string& dh, CSmDatabase* db);
 // The statement of TsgbDelete.
 std::string TsgbDeleteText(int mode, const std::string& dh, CSmDatabase* db);
 
+// The ticket card's writes, each with its log row in the same transaction: the change and its
+// row are stored together or not at all.
+// A new ticket (CTsgbRec::InsertNew) logged "新增：<number>". 1 when stored, else 0 with nothing
+// stored and `ticket` as it was.
+int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing = nullptr);
+// A ticket changed over `old` (CTsgbRec::Rewrite) in its gross or tare step, logged
+// "修改毛重操作：<number>" or "修改除皮操作：<old> --> <new>" when the number changed.
+int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabase* db,
+                    bool* stale = nullptr, int* missing = nullptr);
+// The list's delete of ticket `dh` (TsgbDelete mode 0), or of its tare step (mode 1), logged
+// "删除：<number>" or "取消除皮：<number>". 1 when deleted; 0 when the ticket no longer
+// qualifies (nothing changed); -1 when a write failed (said in a box, nothing changed).
+int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db);
+
 // Numbers are counted inside the saving transaction to find one taken twice. On the server the
 // count cannot see another station's uncommitted rows, so the stations saving one number of a
 // series take turns on a lock held to the end of the transaction (on the data file the write

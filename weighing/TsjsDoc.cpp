@@ -27,6 +27,11 @@ namespace {
 constexpr int kSlipTemplate = 256;
 constexpr int kLogGroup = 16;
 
+// The log's code of the slips of a kind: cane 1606, freight 1607.
+int SlipLogCode(int kind) {
+  return kLogGroup * 100 + 6 + kind;
+}
+
 // The working date last chosen, offered at the next opening while the program runs.
 std::string& RememberedDate() {
   static std::string date;
@@ -150,9 +155,11 @@ bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& 
            const long rows = db->QueryInt(
                FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='0' And DH='%s'", kind,
                          db->SqlText(deductions.DH).c_str()));
-           if (rows == written) return true;
-           refusal = "结算单号重号！";
-           return false;
+           if (rows != written) {
+             refusal = "结算单号重号！";
+             return false;
+           }
+           return CSmOpLog::WriteWith(db, SlipLogCode(kind), "新增：" + slip.JN[kind]);
          }) == 1;
 }
 
@@ -164,21 +171,28 @@ bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
                      const std::string& operatorNo, bool& changed, CSmDatabase* db) {
   changed = false;
-  return SmRunInTransaction(db, [&] {
+  const bool stored = SmRunInTransaction(db, [&] {
     long long rows = 0;
     const bool ok = cancel ? TsSlipClearStep(kind, step, number, operatorNo, db, &rows)
                            : TsSlipSetStep(kind, step, number, operatorNo, db, &rows);
     if (!ok) return false;
     changed = rows > 0;
-    if (!changed || step != 0) return true;
-    return cancel ? CTsjsRec::CancelReview(kind, 0, number, operatorNo, db)
-                  : CTsjsRec::Review(kind, 0, number, operatorNo, db);
+    if (!changed) return true;
+    if (step == 0 && !(cancel ? CTsjsRec::CancelReview(kind, 0, number, operatorNo, db)
+                              : CTsjsRec::Review(kind, 0, number, operatorNo, db)))
+      return false;
+    const char* what = step == 0 ? "付款" : "复核";
+    return CSmOpLog::WriteWith(db, SlipLogCode(kind),
+                               FormatStr(cancel ? "取消%s：%s" : "%s：%s", what, number.c_str()));
   });
+  if (!stored) changed = false;
+  return stored;
 }
 
 bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db) {
   return SmRunInTransaction(db, [&] {
-    return TsSlipCancel(kind, number, db) == 1 && CTsjsRec::DeleteDocument(kind, 0, number, db);
+    return TsSlipCancel(kind, number, db) == 1 && CTsjsRec::DeleteDocument(kind, 0, number, db) &&
+           CSmOpLog::WriteWith(db, SlipLogCode(kind), "删除：" + number);
   });
 }
 
@@ -278,7 +292,6 @@ void CTsjsListView::Delete() {
       SM_IDYES)
     return;
   if (!TsjsCancelSlip(k, number, doc->m_db)) return;
-  CSmOpLog(kLogGroup, 6 + k, "删除：" + number);
   LoadRows();
   SelectRow(std::min(row, List()->RowCount() - 1));
 }
@@ -310,7 +323,6 @@ void CTsjsListView::SetStep(int step, bool cancel) {
       untouched += (untouched.empty() ? "" : "、") + *n;
       continue;
     }
-    CSmOpLog(kLogGroup, 6 + k, FormatStr(cancel ? "取消%s：%s" : "%s：%s", what, n->c_str()));
     changed.push_back(*n);
   }
   if (changed.empty() && untouched.empty() && banked.empty()) return;

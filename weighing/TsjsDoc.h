@@ -50,19 +50,21 @@ class CTsjsDoc : public CTsCardDoc {
 };
 
 // Puts the tickets on the slip whose number, date and settler `slip` carries and writes its
-// deduction row (none when all zero), all in one transaction: both or nothing. False after
-// saying why.
+// deduction row (none when all zero) with the log row "新增：<number>", all in one transaction:
+// all or nothing. False after saying why.
 bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,
                 CTsjsRec& deductions, CSmDatabase* db);
 // Step 0 payment, 1 review of the slip by the operator at work, or its cancellation; a payment
-// marks (unmarks) the slip's deduction row in the same transaction. False when a statement
-// failed; `changed` tells whether any ticket changed.
+// marks (unmarks) the slip's deduction row, and a change writes its log row ("付款：<number>",
+// "取消复核：<number>", ...), in the same transaction. False when a statement failed (nothing
+// changed then); `changed` tells whether any ticket changed.
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number, bool& changed,
                      CSmDatabase* db);
 // The same by the operator `operatorNo`.
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
                      const std::string& operatorNo, bool& changed, CSmDatabase* db);
-// Releases the slip's tickets and deletes its deduction rows in one transaction.
+// Releases the slip's tickets and deletes its deduction rows, with the log row "删除：<number>",
+// in one transaction.
 bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db);
 
 class CTsjsListView : public CTsCardListView {

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "app/SmApp.h"
-#include "app/SmOpLog.h"
 #include "cane/TsDriverDirDlg.h"
 #include "cane/TsDriverRec.h"
 #include "cane/TsFarmerDirDlg.h"
@@ -377,7 +376,6 @@ bool CTsjsFrmView::Settle() {
     ConfirmHousehold();
     return false;
   }
-  CSmOpLog(16, 6 + k, "新增：" + number);
   doc->Notify(this, kTsHintRowsStored, number);
   if (TsGetPrintWhen(1 + k) == 1) PrintSlip(false);
   doc->Notify(this, kTsHintSelectNumber, kTsNewSlip);

@@ -1,0 +1,320 @@
+// The log row of a ticket or slip change is stored in the change's transaction, on the data file
+// and on the server: a station killed at any point leaves every change with its row and no row
+// without its change, and a row that cannot be written takes its change back with it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/SmOpLog.h"
+#include "core/SmQuery.h"
+#include "platform/SmMessage.h"
+#include "tests/cane/TsFileTest.h"
+#include "weighing/TsgbRec.h"
+#include "weighing/TsjsDoc.h"
+#include "weighing/TsjsRec.h"
+
+namespace {
+
+constexpr const char* kClerk = "101";
+constexpr const char* kFarmer = "10101001";
+constexpr const char* kDay = "20160315";
+
+// A gross ticket of the day for the farmer, with driver 003 and place 012.
+CTsgbRec NewTicket() {
+  CTsgbRec rec;
+  rec.T = kDay;
+  rec.OPR[0] = kClerk;
+  rec.KNO[0] = kFarmer;
+  rec.KNO[1] = "003";
+  rec.KNO[2] = "012";
+  rec.MU[0] = 30;
+  return rec;
+}
+
+// The first ticket of a condition, or none.
+bool FirstTicket(const std::string& where, CSmDatabase* db, CTsgbRec& ticket) {
+  return ticket.Load(where + " Order By DH", db) > 0;
+}
+
+std::vector<CTsgbRec> Tickets(CSmDatabase* db) {
+  std::vector<CTsgbRec> tickets;
+  CTsgbRec().Select("", "Order By DH", tickets, db);
+  return tickets;
+}
+
+// The first slip number of a condition on the tickets, or empty.
+std::string FirstSlip(const std::string& where, CSmDatabase* db) {
+  return TrimChars(db->QueryCountString("Min(JN0) From gbSheet Where JN0<>'' And " + where));
+}
+
+// The clerk's ticket and slip commands, as the card and the lists run them.
+bool SaveNew(CSmDatabase* db) {
+  CTsgbRec ticket = NewTicket();
+  return TsgbStoreNew(ticket, false, db) == 1;
+}
+
+bool Tare(CSmDatabase* db, const std::string& where = "Where OPR1=''") {
+  CTsgbRec old;
+  if (!FirstTicket(where, db, old)) return false;
+  CTsgbRec tared = old;
+  tared.OPR[1] = kClerk;
+  tared.MU[1] = 10;
+  return TsgbStoreChange(tared, old, true, db) == 1;
+}
+
+bool Settle(CSmDatabase* db) {
+  std::vector<std::string> tickets;
+  db->QueryStrings("Select rtrim(DH) From gbSheet Where OPR1<>'' And JN0='' Order By DH", &tickets,
+                   1);
+  if (tickets.empty()) return false;
+  if (tickets.size() > 2) tickets.resize(2);
+  const std::string number = TsNextDocNo(0, 0, db);
+  CTsgbRec slip;
+  slip.JN[0] = number;
+  slip.JT[0] = kDay;
+  slip.KNO[0] = kFarmer;
+  slip.OPR[2] = kClerk;
+  CTsjsRec row;
+  row.T = kDay;
+  row.DH = number;
+  row.KNO = kFarmer;
+  row.OPR[0] = kClerk;
+  row.MY[1] = 100;
+  return TsjsSettle(slip, 0, tickets, row, db);
+}
+
+bool Step(int step, bool cancel, const std::string& where, CSmDatabase* db) {
+  const std::string number = FirstSlip(where, db);
+  bool changed = false;
+  return !number.empty() && TsjsSetSlipStep(0, step, cancel, number, changed, db) && changed;
+}
+
+bool DeleteSlip(CSmDatabase* db) {
+  const std::string number = FirstSlip("OPR4=''", db);
+  return !number.empty() && TsjsCancelSlip(0, number, db);
+}
+
+bool DeleteTicket(bool tare, CSmDatabase* db) {
+  CTsgbRec ticket;
+  if (!FirstTicket(tare ? "Where OPR1<>'' And JN0=''" : "Where OPR1=''", db, ticket)) return false;
+  return TsgbDeleteStored(tare, ticket.DH, db) == 1;
+}
+
+// One command chosen by `roll` (0-99): mostly forward, now and then one taken back.
+bool OneCommand(int roll, CSmDatabase* db) {
+  if (roll < 24) return SaveNew(db);
+  if (roll < 44) return Tare(db);
+  if (roll < 58) return Settle(db);
+  if (roll < 70) return Step(0, false, "OPR4=''", db);
+  if (roll < 80) return Step(1, false, "OPR4<>'' And OPR6=''", db);
+  if (roll < 84) return Step(1, true, "OPR6<>''", db);
+  if (roll < 88) return Step(0, true, "OPR4<>'' And OPR6=''", db);
+  if (roll < 92) return DeleteSlip(db);
+  if (roll < 96) return DeleteTicket(false, db);
+  return DeleteTicket(true, db);
+}
+
+}  // namespace
+
+class TsLoggedChangesTest : public TsFileTest {
+ protected:
+  void SetUp() override {
+    TsFileTest::SetUp();
+    if (HasFatalFailure()) return;
+    Run(
+        {"Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+         "Values('1','东区','','','','','',0,0,0,0)",
+         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+         "Values('101','一村','','','','','',0,0,0,0)",
+         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+         "Values('10101','一组','','','','','',0,0,0,0)",
+         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+         "Values('10101001','张三','','01','','张三','',0,0,0,0)",
+         "Insert Into DriverDir(KNO,NA,PNO,TEL,ADR,NT,WG0,WG1) "
+         "Values('003','王五','','','','','','')",
+         "Insert Into AdrDir(KNO,NA,QY,NT,jl,ypr,cs0,cs1,cs2,cs3) "
+         "Values('012','北坡','','',12.5,20,0,0,0,0)"});
+    m_app.m_env.SetOperatorNo(kClerk);
+  }
+  void TearDown() override {
+    m_app.m_env.Close();
+    TsFileTest::TearDown();
+  }
+
+  // The application's own connection to the test's file, with the log on: the commands write
+  // their changes and log rows through it, as in the program.
+  CSmDatabase* OpenAppConnection() {
+    CSmDatabase* db = m_app.m_env.Connection();
+    db->SetKind(GetParam());
+    if (!db->Open(m_db.GetFileName(), m_db.GetConnInfo())) return nullptr;
+    m_app.m_env.SetLogOn(1);
+    m_app.m_opLog.m_enabled = 1;
+    return db;
+  }
+
+  // How often each note of the tickets' (1605) and the cane slips' (1606) log stands.
+  std::map<std::string, int> Notes(int code) {
+    std::map<std::string, int> notes;
+    CSmQuery query(0, 0, 1, &m_db);
+    if (!query.Open(FormatStr("Select rtrim(sNote) From SmLog Where nTaskID=%d", code)))
+      return notes;
+    for (; !query.IsEOF(); query.MoveNext()) ++notes[query.GetString(0)];
+    return notes;
+  }
+
+  // Every stored ticket and slip with its state has its log rows, and no row stands for a change
+  // that is not stored: the rows of a number, counted forward and back, give its state.
+  void ExpectChangesMatchTheLog() {
+    const std::map<std::string, int> tickets = Notes(1605);
+    const std::map<std::string, int> slips = Notes(1606);
+    const auto count = [](const std::map<std::string, int>& notes, const std::string& note) {
+      const auto found = notes.find(note);
+      return found == notes.end() ? 0 : found->second;
+    };
+    const auto net = [&](const std::map<std::string, int>& notes, const std::string& forward,
+                         const std::string& back) {
+      return count(notes, forward) - count(notes, back);
+    };
+    std::map<std::string, bool> paid;
+    std::map<std::string, bool> reviewed;
+    for (const CTsgbRec& t : Tickets(&m_db)) {
+      const std::string dh = TrimChars(t.DH);
+      EXPECT_EQ(net(tickets, "新增：" + dh, "删除：" + dh), 1) << "ticket " << dh;
+      EXPECT_EQ(net(tickets, "修改除皮操作：" + dh, "取消除皮：" + dh), t.OPR[1].empty() ? 0 : 1)
+          << "tare of ticket " << dh;
+      const std::string jn = TrimChars(t.JN[0]);
+      if (jn.empty()) continue;
+      paid[jn] = !t.OPR[4].empty();
+      reviewed[jn] = !t.OPR[6].empty();
+    }
+    for (const auto& [note, added] : tickets) {
+      if (note.rfind("新增：", 0) != 0) continue;
+      const std::string dh = note.substr(std::string("新增：").size());
+      if (m_db.QueryInt("Select Count(*) From gbSheet Where DH='" + dh + "'") != 0) continue;
+      EXPECT_EQ(added, count(tickets, "删除：" + dh)) << "a log row of ticket " << dh << " alone";
+    }
+    for (const auto& [number, isPaid] : paid) {
+      EXPECT_EQ(net(slips, "新增：" + number, "删除：" + number), 1) << "slip " << number;
+      EXPECT_EQ(net(slips, "付款：" + number, "取消付款：" + number), isPaid ? 1 : 0)
+          << "payment of slip " << number;
+      EXPECT_EQ(net(slips, "复核：" + number, "取消复核：" + number), reviewed[number] ? 1 : 0)
+          << "review of slip " << number;
+    }
+    for (const auto& [note, added] : slips) {
+      if (note.rfind("新增：", 0) != 0) continue;
+      const std::string number = note.substr(std::string("新增：").size());
+      if (paid.count(number) != 0) continue;
+      EXPECT_EQ(added, count(slips, "删除：" + number))
+          << "a log row of slip " << number << " alone";
+    }
+  }
+
+  // A station in a process of its own runs the commands in a loop until it is killed.
+  [[noreturn]] void Station(int ready, unsigned seed) {
+    CSmDatabase* db = OpenAppConnection();
+    // The connection's first reads (a server's catalogue) are made before the clock runs.
+    if (db) db->QueryInt("Select Count(*) From gbSheet Where OPR1=''");
+    char mark = db ? 1 : 0;
+    if (write(ready, &mark, 1) != 1 || !db) _exit(99);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> roll(0, 99);
+    for (;;) OneCommand(roll(random), db);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TsLoggedChangesTest, testing::Values(0, 2));
+
+// 200 stations (100 on the server, whose connections take longer), each killed at a random
+// moment of its work; after each kill the tickets, the slips with their payments and reviews,
+// and the log agree.
+TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogRow) {
+  const int rounds = GetParam() == 0 ? 200 : 100;
+  // Long enough for a few commands; each takes a few round trips to a server.
+  const int longest = GetParam() == 0 ? 25 : 120;
+  std::mt19937 random(20160315);
+  std::uniform_int_distribution<int> delay(0, longest);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      Station(ready[1], static_cast<unsigned>(round));
+    }
+    close(ready[1]);
+    char mark = 0;
+    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
+    close(ready[0]);
+    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the station did not open the file";
+    ExpectChangesMatchTheLog();
+  }
+  // The stations got far: tickets were tared, slips settled, paid and reviewed.
+  const auto logged = [](const std::map<std::string, int>& notes, const std::string& what) {
+    int count = 0;
+    for (const auto& [note, times] : notes)
+      if (note.rfind(what, 0) == 0) count += times;
+    return count;
+  };
+  EXPECT_GT(logged(Notes(1605), "修改除皮操作："), 0);
+  for (const char* what : {"新增：", "付款：", "复核："}) EXPECT_GT(logged(Notes(1606), what), 0);
+}
+
+// A log row the engine refuses takes its change back: nothing of the change is stored, and the
+// clerk reads the failed statement's box.
+TEST_P(TsLoggedChangesTest, ALogRowThatCannotBeWrittenTakesItsChangeBack) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr) << db->LastError();
+  // Tickets 00001 and 00003 on slip 0001, 00002 gross, 00004 tared.
+  for (int n = 0; n < 4; ++n) ASSERT_TRUE(SaveNew(db));
+  for (const char* dh : {"00001", "00003"}) ASSERT_TRUE(Tare(db, FormatStr("Where DH='%s'", dh)));
+  ASSERT_TRUE(Settle(db));
+  ASSERT_TRUE(Tare(db, "Where DH='00004'"));
+  FailEvery("INSERT", "SmLog");
+  const auto stored = [&] {
+    std::string text;
+    for (const CTsgbRec& t : Tickets(&m_db))
+      text += t.DH + "/" + t.OPR[1] + "/" + t.JN[0] + "/" + t.OPR[4] + "/" + t.OPR[6] + "|";
+    return text + "#" + Rows("Select DH From jsSheet Order By DH");
+  };
+  const std::string before = stored();
+  ASSERT_EQ(before, "00001/101/00001//|00002////|00003/101/00001//|00004/101///|#00001");
+  const long rows = m_db.QueryInt("Select Count(*) From SmLog");
+  struct Case {
+    const char* command;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"a new ticket", [&] { return SaveNew(db); }},
+      {"a tare", [&] { return Tare(db); }},
+      {"a ticket deleted", [&] { return TsgbDeleteStored(false, "00002", db) == 1; }},
+      {"a tare taken back", [&] { return TsgbDeleteStored(true, "00004", db) == 1; }},
+      {"a slip settled", [&] { return Settle(db); }},
+      {"a payment", [&] { return Step(0, false, "OPR4=''", db); }},
+      {"a slip deleted", [&] { return DeleteSlip(db); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    SmResetMessages();
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(stored(), before);
+    ASSERT_FALSE(CSmMessageService::Instance().Shown().empty());
+    const std::string& box = CSmMessageService::Instance().Shown().front().text;
+    EXPECT_NE(box.find("执行下列SQL语句时出错！\nInsert Into SmLog"), std::string::npos) << box;
+  }
+  EXPECT_EQ(m_db.QueryInt("Select Count(*) From SmLog"), rows);
+}
