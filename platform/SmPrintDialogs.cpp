@@ -80,9 +80,10 @@ void SmPreparePrintDialog(QPrintDialog& dialog) {
     files.setFileMode(QFileDialog::AnyFile);
     files.setOption(QFileDialog::DontConfirmOverwrite);
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
-    name->setText(files.selectedFiles().constFirst());
-    // The file is written by the last printer of the list, the one that prints into files.
+    // The file is written by the last printer of the list, the one that prints into files;
+    // choosing it puts its own file name in the field, so the name chosen comes after.
     if (printers && printers->count() > 0) printers->setCurrentIndex(printers->count() - 1);
+    name->setText(files.selectedFiles().constFirst());
   });
 }
 

@@ -157,7 +157,7 @@ TEST(MessageService, PrintDialogChoosesItsFileInTheProgramsFileDialog) {
   earlier.close();
   QPrinter printer;
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(folder.filePath("上次.pdf"));
+  printer.setOutputFileName(folder.filePath("打印.pdf"));
   QPrintDialog dialog(&printer);
   SmPreparePrintDialog(dialog);
   dialog.show();
@@ -184,7 +184,7 @@ TEST(MessageService, PrintDialogChoosesItsFileInTheProgramsFileDialog) {
       dateWidth = view->header()->sectionSize(3);
       dateWanted = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(3);
     }
-    files->selectFile(folder.filePath("本次.pdf"));
+    files->findChild<QLineEdit*>("fileNameEdit")->setText(folder.filePath("本次.pdf"));
     QMetaObject::invokeMethod(files, "accept");
   });
   poll.start();
@@ -193,5 +193,5 @@ TEST(MessageService, PrintDialogChoosesItsFileInTheProgramsFileDialog) {
   EXPECT_TRUE(date.startsWith(year)) << date.toStdString();
   EXPECT_FALSE(date.contains(QRegularExpression("[A-Za-z]"))) << date.toStdString();
   EXPECT_GE(dateWidth, dateWanted);
-  EXPECT_EQ(name->text(), folder.filePath("本次.pdf"));
+  EXPECT_EQ(name->text().toStdString(), folder.filePath("本次.pdf").toStdString());
 }
