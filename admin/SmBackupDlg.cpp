@@ -198,6 +198,9 @@ void CSmBackupDlg::OnInitDialog() {
   }
   SetDefaultButton(SM_ID_OK);
   UpdateData(false);
+  // The backups already at the proposed folder are offered at once; browsing stays open for
+  // another folder.
+  if (m_mode == kRestore) FillBackupList();
   if (m_confirm->isEnabled()) {
     m_confirm->setFocus();
   } else {
@@ -337,7 +340,13 @@ void CSmBackupDlg::BrowseTo(const std::string& folder) {
   m_target = m_position + m_defaultName;
   CSmRegKey().SetValue(SM_HKEY_CURRENT_USER, m_app.GetSmRegKey(), kPositionValue, m_position);
   UpdateData(false);
-  if (m_state != kBeforeRestore) return;
+  if (m_state != kBeforeRestore || !FillBackupList()) return;
+  m_browse->setEnabled(false);
+  // The browse button that had the focus is off now: Enter goes on to the restore.
+  m_confirm->setFocus();
+}
+
+bool CSmBackupDlg::FillBackupList() {
   {
     CSmWaitWnd wait;
     m_list->clear();
@@ -347,13 +356,11 @@ void CSmBackupDlg::BrowseTo(const std::string& folder) {
       if (IsUsableBackup(file)) m_list->addItem(QString::fromStdString(file));
     }
   }
-  if (m_list->count() == 0) return;
+  if (m_list->count() == 0) return false;
   m_list->setCurrentIndex(0);
-  m_browse->setEnabled(false);
   SetConfirm("&S.恢复数据", true);
-  // The browse button that had the focus is off now: Enter goes on to the restore.
-  m_confirm->setFocus();
   ShowBackupInfo();
+  return true;
 }
 
 void CSmBackupDlg::ListBackupFiles(const std::string& folder,

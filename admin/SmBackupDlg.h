@@ -72,7 +72,8 @@ class CSmBackupDlg : public CSmAppDlg {
   void OnBrowse();
   void OnFileBox();
   // The chosen folder becomes the position (and is remembered); in restore mode the usable
-  // backups under it are listed.
+  // backups under it are listed. A restore lists those under the proposed position when it
+  // opens.
   void BrowseTo(const std::string& folder);
   void ShowBackupInfo();
   // The copy of the data file a restore keeps: "<data file>.before-restore".
@@ -91,6 +92,9 @@ class CSmBackupDlg : public CSmAppDlg {
   void SetConfirm(const std::string& caption, bool enabled);
   // The backup selected in the list; says so when none is.
   bool SelectedBackup(std::string& path);
+  // Lists the usable backups under the position and shows the first; false when there are
+  // none.
+  bool FillBackupList();
   // Whether the file is a backup of this data file's year.
   bool IsUsableBackup(const std::string& path);
   // The data file copied to a name of its own before it is replaced (never that of a backup,

@@ -126,19 +126,25 @@ void TellFileFailure(const QFileDevice& file, const std::string& otherwise) {
   SmMessageBox(plain.empty() ? otherwise : plain, SM_MB_ICONERROR);
 }
 
+struct FileIndex {
+  std::string table;
+  std::string create;  // the statement that builds it
+};
+
 // The indexes of a fresh data file are dropped while its rows go in and built again after
 // them, each once instead of row by row; `create` gets the statements that build them. A
 // database keeps its indexes.
-bool DropFileIndexes(CSmDatabase& side, std::vector<std::string>& create) {
+bool DropFileIndexes(CSmDatabase& side, std::vector<FileIndex>& create) {
   if (side.GetKind() != 0 || !side.Backend()) return true;
   std::vector<std::string> names;
   {
     std::unique_ptr<CSmDbCursor> rows = side.Backend()->Query(
-        "Select name,sql From sqlite_master Where type='index' And sql Is Not Null", nullptr);
+        "Select name,tbl_name,sql From sqlite_master Where type='index' And sql Is Not Null",
+        nullptr);
     if (!rows) return false;
     while (rows->Next()) {
       names.push_back(rows->GetText(0));
-      create.push_back(rows->GetText(1));
+      create.push_back({rows->GetText(1), rows->GetText(2)});
     }
     if (!rows->Error().empty()) return false;
   }
@@ -150,6 +156,14 @@ bool DropFileIndexes(CSmDatabase& side, std::vector<std::string>& create) {
 
 void TellDamaged() {
   SmMessageBox("备份件已损坏或不完整，不能恢复！\n当前数据文件没有任何改动。", SM_MB_ICONERROR);
+}
+
+// Rows of a table that share a code the data file keeps once: the data file keeps what it had,
+// and the clerk hears of the restore, not of a card's change.
+void TellDuplicateRows(const std::string& table) {
+  SmMessageBox(
+      "备份件中数据表“" + table + "”有重复的记录，数据没有恢复！\n当前数据文件没有任何改动。",
+      SM_MB_ICONERROR);
 }
 
 // A text of a row whose bytes mean nothing in the code page: the rest of the archive may be
@@ -431,10 +445,20 @@ bool CSmMDBBak::FillSide(CSmArchiveReader& in, int tables, CSmDatabase& side) {
   std::vector<std::string> names;
   side.GetUserTables(&names);
   if (!side.BeginTrans()) return false;
-  std::vector<std::string> indexes;
+  std::vector<FileIndex> indexes;
   bool ok = DropFileIndexes(side, indexes);
   for (int t = 0; ok && t < tables; ++t) ok = RestoreTable(in, &side, &names);
-  for (size_t i = 0; ok && i < indexes.size(); ++i) ok = side.ExecuteSQL(indexes[i]);
+  for (size_t i = 0; ok && i < indexes.size(); ++i) {
+    ok = side.ExecuteSQL(indexes[i].create, {}, 128, false);
+    if (ok) continue;
+    // A unique index finds the rows that share its key only now that all are in.
+    if (side.LastFailure() != SmDbFailure::Duplicate) {
+      side.ReportLastFailure();
+    } else {
+      TellDuplicateRows(indexes[i].table);
+      m_archiveRefused = true;
+    }
+  }
   if (ok && m_alongside) ok = m_alongside(side);
   if (ok) return side.CommitTrans();
   side.Rollback();
@@ -496,8 +520,14 @@ bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,
       UnquoteText(values[at].text);
     }
     if (!target) continue;
-    if (target->ExecuteBound(insert, {}, values)) continue;
+    if (target->ExecuteBound(insert, {}, values, false)) continue;
     // One failed row fails the restore: the data file is not replaced.
+    if (target->LastFailure() == SmDbFailure::Duplicate) {
+      TellDuplicateRows(table);
+      m_archiveRefused = true;
+      return false;
+    }
+    target->ReportLastFailure();
     if (target->LastFailure() == SmDbFailure::Other)
       SmMessageBox("继续报错吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
     return false;

@@ -71,6 +71,7 @@ bool CSmApp::InitInstance(const std::vector<std::string>& args) {
   SmSetRunningApp(this);
   SmLoadQtTranslation();
   SmUseIconTheme();
+  SmUseFocusFrames();
   QApplication::setWindowIcon(SmProgramIcon());
   ShowSplash();
   CreateDataTypes();

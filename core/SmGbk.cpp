@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <memory>
+#include <utility>
 
 size_t Utf8Next(std::string_view s, size_t i, char32_t* cp) {
   const auto b0 = static_cast<unsigned char>(s[i]);
@@ -174,7 +175,23 @@ bool Convert(bool toGbk, std::string_view in, std::string& out) {
 }  // namespace
 
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk) {
-  return Convert(true, utf8, gbk);
+  size_t at = utf8.find(kEuro);
+  if (at == std::string_view::npos) return Convert(true, utf8, gbk);
+  // GB18030 would write the euro sign as A2 E3, which the code page does not read: each sign
+  // becomes the code page's byte 0x80 between the converted pieces around it.
+  std::string written;
+  std::string piece;
+  for (size_t from = 0;; at = utf8.find(kEuro, from)) {
+    const std::string_view before =
+        at == std::string_view::npos ? utf8.substr(from) : utf8.substr(from, at - from);
+    if (!Convert(true, before, piece)) return false;
+    written += piece;
+    if (at == std::string_view::npos) break;
+    written += '\x80';
+    from = at + kEuro.size();
+  }
+  gbk = std::move(written);
+  return true;
 }
 
 bool GbkToUtf8(std::string_view gbk, std::string& utf8) {

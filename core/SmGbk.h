@@ -1,15 +1,16 @@
 #pragma once
 // Texts are UTF-8 in memory. Widths and positions that the program counts in bytes are
 // counted as the GBK code page would store them: an ASCII character is one byte, any other
-// character two. Files in the ANSI code page are GBK (read and written as GB18030, its
-// superset, so that no character is lost).
+// character two, but the euro sign, which the code page keeps in the single byte 0x80. Files in
+// the ANSI code page are GBK (read and written as GB18030, its superset, so that no character
+// is lost).
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // Size of one character in GBK bytes.
 inline size_t GbkCharSize(char32_t cp) {
-  return cp < 0x80 ? 1 : 2;
+  return cp < 0x80 || cp == U'\u20AC' ? 1 : 2;
 }
 
 // Length of the UTF-8 sequence that starts at `i` (1 for a stray byte) and its code point.
@@ -40,9 +41,9 @@ std::string GbkMid(std::string_view utf8, size_t start, size_t count = std::stri
 // stored files do (<0, 0, >0); texts that cannot be converted compare as UTF-8 bytes.
 int GbkCompare(std::string_view a, std::string_view b);
 
-// Conversions at file boundaries; false when the input cannot be converted. The single byte
-// 0x80 reads as the euro sign, as the code page has it; the euro sign is written as GB18030
-// writes it (A2 E3), which reads back as the same sign.
+// Conversions at file boundaries; false when the input cannot be converted. The euro sign is
+// written as the single byte 0x80, as the code page has it and the programs that read these
+// files expect; it reads back from 0x80 and from A2 E3, where GB18030 puts it.
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk);
 bool GbkToUtf8(std::string_view gbk, std::string& utf8);
 // UTF-16 units as they stand, a byte-order mark among them included: U+FEFF stays and U+FFFE

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <limits>
 
 #include "core/SmNumber.h"
+#include "core/SmPath.h"
 #include "core/SmString.h"
 #include "designer/RiloDoc.h"
 #include "ui/SmEdit.h"
@@ -94,6 +96,20 @@ std::string RiloSourceName(const CRiloDoc& doc) {
                      doc.m_subNo.c_str());
   }
   return doc.m_childOpen ? doc.m_childPath : doc.m_path;
+}
+
+std::string RiloSourceCaption(const CRiloDoc& doc) {
+  if (doc.m_storage != SM_RILO_DB)
+    return QFileInfo(QString::fromStdString(SmNativePath(RiloSourceName(doc))))
+        .fileName()
+        .toStdString();
+  const std::string file =
+      QFileInfo(QString::fromStdString(SmNativePath(CCaculateChild::GetAppDataFileName())))
+          .fileName()
+          .toStdString();
+  std::string caption = FormatStr("%s/%d", file.c_str(), doc.m_nNo);
+  if (!doc.m_subNo.empty()) caption += "/" + doc.m_subNo;
+  return SmNativePath(caption);
 }
 
 std::vector<std::string> RiloCellValues(const CRiloDoc& doc) {
@@ -301,7 +317,7 @@ CRiloCalcDlg::CRiloCalcDlg(const CRiloDoc& doc, QWidget* parent)
 
 void CRiloCalcDlg::OnInitDialog() {
   CSmDlg::OnInitDialog();
-  setWindowTitle(QString::fromStdString("报表计算：" + m_calc.m_defaultSource.m_sName));
+  setWindowTitle(QString::fromStdString("报表计算：" + RiloSourceCaption(m_doc)));
   m_pause->setChecked(false);
   ShowCell(m_col, m_row);
   UpdateButtons();
@@ -422,7 +438,7 @@ CRiloAuditDlg::CRiloAuditDlg(const CRiloDoc& doc, QWidget* parent)
 
 void CRiloAuditDlg::OnInitDialog() {
   CSmDlg::OnInitDialog();
-  setWindowTitle(QString::fromStdString("报表审核：" + m_calc.m_defaultSource.m_sName));
+  setWindowTitle(QString::fromStdString("报表审核：" + RiloSourceCaption(m_doc)));
   m_pause->setChecked(false);
   UpdateButtons();
   SetDefaultButton(static_cast<unsigned>(m_runButton->objectName().toInt()));

@@ -29,6 +29,10 @@ std::string RiloRegionText(const std::vector<SmIntRect>& regions, int cols, int 
 // The name the sheet's own cells go by in formulas: the open table's file, or the reference of a
 // report kept in the data file.
 std::string RiloSourceName(const CRiloDoc& doc);
+// The source as a dialog's title names it, short enough for a title bar and in this system's
+// separators: the table file's name, or the data file's name, the report's number and its
+// child table's ("2016.tsd/3/01").
+std::string RiloSourceCaption(const CRiloDoc& doc);
 // The values formulas read: the child table's when one is open, else the master's, plain.
 std::vector<std::string> RiloCellValues(const CRiloDoc& doc);
 // An evaluator over the values and the sheet's variables, reading comments and group prefixes.

@@ -1221,9 +1221,11 @@ void CSmFormView::DrawHeaderText(int row, CSmFormDC& dc, const std::string& text
   const int width = GetTextWidth(text, region, dc);
   int x = margins.left();
   if (align == "MID" && !dc.printing && Columns() > 0) {
-    // On screen the table may be wider or narrower than the page: centred over the table.
+    // On screen the table may be wider or narrower than the page: centred over the table, and
+    // over the window's width of a table that is wider, so that it opens in sight.
     const std::vector<int>& lines = ColumnLines(dc);
-    x = (lines.front() + lines.back() - width) / 2;
+    const int right = std::min(lines.back(), dc.clientWidth - margins.right());
+    x = (lines.front() + std::max(right, lines.front()) - width) / 2;
   } else if (align == "MID") {
     x += (printable - width) / 2;
   } else if (align != "LEFT") {

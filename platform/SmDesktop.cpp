@@ -7,7 +7,9 @@
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
@@ -106,7 +108,35 @@ class CLazyIconEngine : public QIconEngine {
   QIcon m_icon;
 };
 
+// Draws the frame of the focus inside a push button that has it, whether a key brought the
+// focus or not.
+class CSmFocusFrameStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || !button || !(button->state & State_HasFocus)) return;
+    // A dotted line in the text's colour, a little inside the button's border.
+    const QRect frame = button->rect.adjusted(4, 4, -5, -5);
+    if (frame.width() < 4 || frame.height() < 4) return;
+    painter->save();
+    painter->setPen(QPen(button->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame);
+    painter->restore();
+  }
+};
+
 }  // namespace
+
+void SmUseFocusFrames() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (dynamic_cast<CSmFocusFrameStyle*>(QApplication::style())) return;
+  QApplication::setStyle(new CSmFocusFrameStyle(QApplication::style()->name()));
+}
 
 bool SmLoadQtTranslation(const QLocale& locale) {
   if (!QCoreApplication::instance()) return false;

@@ -17,6 +17,11 @@ bool SmLoadQtTranslation(const QLocale& locale = QLocale::system());
 // theme "breeze" is used.
 void SmUseIconTheme();
 
+// Installs the program's style over the desktop's: a push button that has the focus shows its
+// focus frame, also when the focus came to it without a key (a dialog that opens with its
+// default button focused), where the desktop's style would show it only after a key moved it.
+void SmUseFocusFrames();
+
 // An icon that `make`s itself when it is first drawn or asked about, then answers exactly as
 // the made icon. `side` > 0: a square picture of that side, whose size is answered without
 // making it; `neverNull`: the made icon is known not to be null.

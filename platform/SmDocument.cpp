@@ -491,15 +491,20 @@ bool CSmFrameWnd::eventFilter(QObject* watched, QEvent* event) {
 
 bool CSmFrameWnd::OnCommand(int id) {
   switch (id) {
+    // Qt moves the focus while it puts windows back to their normal state or activates the
+    // next one: the window in front takes it back where the clerk left it.
     case SM_ID_WINDOW_CASCADE:
       CascadeChildren(m_mdiArea);
+      FocusActiveChild();
       return true;
     case SM_ID_WINDOW_TILE_HORZ:
     case SM_ID_WINDOW_TILE_VERT:
       TileChildren(m_mdiArea, id == SM_ID_WINDOW_TILE_VERT);
+      FocusActiveChild();
       return true;
     case SM_ID_FILE_CLOSE:
       if (CSmChildFrame* child = GetActiveChild()) child->close();
+      FocusActiveChild();
       return true;
     default:
       return false;

@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class QMessageBox;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -54,6 +55,8 @@ std::unique_ptr<QMessageBox> SmCreateMessageBox(const std::string& text, unsigne
 // translation also where the system's locale is another (sizes and dates of the files), and
 // with its detail view's columns as wide as their texts.
 void SmPrepareFileDialog(QFileDialog& dialog);
+// Makes Qt's print dialog choose the file to print into with such a file dialog.
+void SmPreparePrintDialog(QPrintDialog& dialog);
 
 // File and folder dialogs; an empty result means cancelled. `filter` is a Qt filter text
 // such as "数据文件 (*.tsd);;所有文件 (*)".

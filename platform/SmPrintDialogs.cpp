@@ -1,7 +1,12 @@
 // The printing dialogs of the message service: Qt's print, print setup and preview dialogs, or
 // in test mode a recorded caption and a PDF file the test named.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -17,9 +22,30 @@ bool ShowsWindows() {
          qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+// The print dialog the preview opens for itself is prepared as it shows.
+class CPrintDialogPreparer : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QPrintDialog*>(watched)) {
+        dialog->removeEventFilter(this);
+        SmPreparePrintDialog(*dialog);
+      }
+    }
+    return false;
+  }
+};
+
 bool RunPrintDialog(QPrinter& printer, const QString& caption, bool setup, int minPage,
                     int maxPage) {
   QPrintDialog dialog(&printer, QApplication::activeWindow());
+  SmPreparePrintDialog(dialog);
   dialog.setMinMax(minPage, maxPage);
   dialog.setWindowTitle(caption);
   if (setup) {
@@ -35,6 +61,31 @@ bool RunPrintDialog(QPrinter& printer, const QString& caption, bool setup, int m
 }
 
 }  // namespace
+
+void SmPreparePrintDialog(QPrintDialog& dialog) {
+  // Qt's own button asks through QFileDialog's static function, whose dialog lists dates and
+  // sizes in the system's locale and cuts them short.
+  auto* browse = dialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  if (!browse || !name || browse->property("smPrepared").toBool()) return;
+  browse->setProperty("smPrepared", true);
+  QObject::disconnect(browse, SIGNAL(clicked()), nullptr, nullptr);
+  QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+  auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+  QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, name, printers] {
+    QFileDialog files(&dialog, QCoreApplication::translate("QPrintDialog", "Print To File ..."),
+                      name->text());
+    SmPrepareFileDialog(files);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setFileMode(QFileDialog::AnyFile);
+    files.setOption(QFileDialog::DontConfirmOverwrite);
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
+    // The file is written by the last printer of the list, the one that prints into files;
+    // choosing it puts its own file name in the field, so the name chosen comes after.
+    if (printers && printers->count() > 0) printers->setCurrentIndex(printers->count() - 1);
+    name->setText(files.selectedFiles().constFirst());
+  });
+}
 
 bool CSmMessageService::RecordPrintDialog(const std::string& caption, QPrinter& printer,
                                           bool prints) {
@@ -76,6 +127,8 @@ bool SmPrintPreview(QPrinter& printer, const std::function<void(QPrinter*)>& pai
     return true;
   }
   QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+  CPrintDialogPreparer preparer;
+  dialog.installEventFilter(&preparer);
   dialog.setWindowTitle("打印预览");
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, paint);
   return dialog.exec() == QDialog::Accepted;

@@ -13,6 +13,7 @@
 #include "cane/TsItems.h"
 #include "cane/TsNH.h"
 #include "core/SmDatabase.h"
+#include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
@@ -22,6 +23,27 @@
 namespace {
 
 constexpr int kTransporterTemplate = 270;
+
+// A heading split into lines of about `width` bytes, a unit in brackets at its end
+// ("修路费系数(元/吨)") kept whole on the last line rather than broken over two.
+std::string HeadingLines(int width, const std::string& name) {
+  const size_t open = name.rfind('(');
+  if (open == std::string::npos || open == 0 || !name.ends_with(')'))
+    return SplitTextEvenly(width, name);
+  return SplitTextEvenly(width, name.substr(0, open)) + "\\" + name.substr(open);
+}
+
+// The width code of a column of `width` characters on screen and on paper, widened to the
+// longest line of its heading.
+int WidthFitting(int width, std::string_view heading) {
+  for (size_t from = 0; from <= heading.size();) {
+    const size_t end = std::min(heading.find('\\', from), heading.size());
+    width = std::max(width, static_cast<int>(GbkSize(heading.substr(from, end - from))));
+    from = end + 1;
+  }
+  return width * 100 + width;
+}
+
 constexpr int kTypeIds[2] = {CTsReportQueryDlg6::kOpeningBalance,
                              CTsReportQueryDlg6::kClosingBalance};
 constexpr int kIncludeUnreviewed = 1039;
@@ -223,8 +245,9 @@ void CTsReportDoc6::DefineColumns(CSmFormDef& def) {
   add(110, 505, 0, 0, "户\\数/NUMBER/MID");
   add(111, 505, 0, 0, FormatStr("%s蔗\\户数/NUMBER/MID", transporters ? "运" : "交"));
   for (int p = 0; p < LinkCount(query.nRowKind); ++p) {
-    add(120 + TsGetLinkParamIndex(0, p), 606, 0, 4,
-        SplitTextEvenly(6, TsGetLinkParamName(0, p)) + "/NUMBER/RIGHT/00");
+    const std::string heading = HeadingLines(6, TsGetLinkParamName(0, p));
+    add(120 + TsGetLinkParamIndex(0, p), WidthFitting(6, heading), 0, 4,
+        heading + "/NUMBER/RIGHT/00");
   }
   const int items = AdvanceCount(query.nRowKind);
   for (int n = 0; n < items; ++n) {

@@ -161,18 +161,23 @@ void SmOrderTabByPosition(QWidget* within) {
   CollectFields(within, fields);
   std::vector<Placed> placed;
   int rightmost = std::numeric_limits<int>::min();
+  int lowest = std::numeric_limits<int>::min();
   for (QWidget* field : fields) {
     placed.push_back({field, QRect(field->mapTo(within, QPoint(0, 0)), field->size())});
-    if (!qobject_cast<QPushButton*>(field))
-      rightmost = std::max(rightmost, placed.back().rect.right());
+    if (qobject_cast<QPushButton*>(field)) continue;
+    rightmost = std::max(rightmost, placed.back().rect.right());
+    lowest = std::max(lowest, placed.back().rect.bottom());
   }
-  // OK and Cancel standing right of every field head the window's column of commands: those
-  // buttons are read after the fields beside them, so that the last field leads to OK.
+  // OK and Cancel standing right of every field, beside them, head the window's column of
+  // commands: those buttons are read after the fields beside them, so that the last field
+  // leads to OK. Below the fields they stand in a row of their own, and a button beside a
+  // field (a browse button) is read with that field.
   std::vector<QRect> heads;
   for (const Placed& p : placed) {
     const QString id = p.field->objectName();
     const bool head = id == QString::number(SM_ID_OK) || id == QString::number(SM_ID_CANCEL);
-    if (head && qobject_cast<QPushButton*>(p.field) && p.rect.left() > rightmost)
+    if (head && qobject_cast<QPushButton*>(p.field) && p.rect.left() > rightmost &&
+        p.rect.top() <= lowest)
       heads.push_back(p.rect);
   }
   const auto command = [&heads, rightmost](const Placed& p) {

@@ -180,10 +180,18 @@ TEST_P(BackupDlgTest, SearchListsUsableBackupsOfTheYear) {
   CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "数据恢复");
-  EXPECT_FALSE(Button(dlg, SM_ID_OK)->isEnabled());
   EXPECT_FALSE(dlg.Control(CSmBackupDlg::kTargetEdit)->isVisible());
-  // The position chosen at the backup is remembered.
+  // The position chosen at the backup is remembered, and its usable backup is offered at once;
+  // another folder can still be browsed to.
   EXPECT_EQ(dlg.GetPosition(), m_folder + "/");
+  auto* offered = dlg.findChild<QComboBox*>(QString::number(CSmBackupDlg::kBackupList));
+  ASSERT_EQ(offered->count(), 1);
+  EXPECT_EQ(offered->currentText().toStdString(), m_folder + "/sub/x_2016_tsa.bak");
+  EXPECT_EQ(Text(Button(dlg, SM_ID_OK)), "&S.恢复数据");
+  EXPECT_TRUE(Button(dlg, SM_ID_OK)->isEnabled());
+  EXPECT_TRUE(Button(dlg, CSmBackupDlg::kBrowseButton)->isEnabled());
+  EXPECT_EQ(dlg.focusWidget(), Button(dlg, SM_ID_OK));
+  EXPECT_EQ(Text(dlg.Control(CSmBackupDlg::kHintEdit)).rfind("    这是一个可用备份件：", 0), 0u);
   std::vector<std::string> found;
   dlg.ListBackupFiles(m_folder, found);
   EXPECT_EQ(found, (std::vector<std::string>{m_folder + "/sub/x_2016_tsa.bak",

@@ -174,6 +174,47 @@ TEST_F(MDBBakTest, DamagedArchivesChangeNothing) {
   EXPECT_FALSE(other.LoadBackup(archive, 0));
 }
 
+// A module whose ticket table keeps each number once, by the table's own key or by an index.
+class KeyedTicketModule : public CSmDataType {
+ public:
+  explicit KeyedTicketModule(std::vector<std::string> statements)
+      : m_statements(std::move(statements)) {}
+  void CreateTables(CSmDatabase* db) override {
+    if (db->TableExists("Ticket")) return;
+    for (const std::string& statement : m_statements) db->ExecuteSQL(statement);
+  }
+
+ private:
+  std::vector<std::string> m_statements;
+};
+
+// An archive whose rows share a number the restored table keeps once: one box says that the
+// restore was not done (not a card's "本次修改没有保存"), and the data file stays as it was.
+TEST_F(MDBBakTest, RowsSharingAKeyRefuseTheRestoreInItsOwnWords) {
+  ASSERT_TRUE(db->ExecuteSQL("Insert Into Ticket(N,W,T) Values(1,5,'twice')"));
+  ASSERT_TRUE(CSmMDBBak(*db).SaveBackup(archive));
+  const std::vector<std::string> now = Rows();
+  const std::vector<std::vector<std::string>> keys = {
+      {"Create Table Ticket(N Long Primary Key,W Double,T Char(20))"},
+      {"Create Table Ticket(N Long,W Double,T Char(20))",
+       "Create Unique Index TicketNumber On Ticket(N)"},
+  };
+  for (const std::vector<std::string>& key : keys) {
+    SCOPED_TRACE(key.back());
+    KeyedTicketModule keyed(key);
+    app.m_dataTypes = {&keyed};
+    SmResetMessages();
+    CSmMDBBak bak(*db);
+    EXPECT_FALSE(bak.LoadBackup(archive, 2));
+    EXPECT_TRUE(bak.m_archiveRefused);
+    const std::vector<SmShownMessage>& shown = CSmMessageService::Instance().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "备份件中数据表“Ticket”有重复的记录，数据没有恢复！\n当前数据文件没有任何改动。");
+    EXPECT_EQ(Rows(), now);
+  }
+}
+
 // A module table closes the data file's connection while the side file is being filled: the
 // data file cannot be switched to any more, and the program ends with a non-zero code.
 class ClosingModule : public CSmDataType {

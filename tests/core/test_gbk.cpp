@@ -103,3 +103,26 @@ TEST(Gbk, TheByte80ReadsAsTheEuroSign) {
   ASSERT_TRUE(GbkToUtf8(gbk, back));
   EXPECT_EQ(back, "价格€12");
 }
+
+// The euro sign is written as the code page's byte 0x80 (the bank's tools read no A2E3), one
+// byte wide, wherever it stands; a text that cannot be written still fails whole.
+TEST(Gbk, TheEuroSignIsWrittenAsTheByte80) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"€", "\x80"},
+      {"12€", "12\x80"},
+      {"€€", "\x80\x80"},
+      {"甘€蔗", "\xB8\xCA\x80\xD5\xE1"},
+      {"€a",
+       "\x80"
+       "a"},
+      {"张三", "\xD5\xC5\xC8\xFD"},  // no sign: as before
+      {"€\xFF", nullptr},            // not UTF-8 after the sign
+  };
+  for (const auto& [utf8, expected] : cases) {
+    std::string gbk = "left over";
+    EXPECT_EQ(Utf8ToGbk(utf8, gbk), expected != nullptr) << utf8;
+    if (!expected) continue;
+    EXPECT_EQ(gbk, expected) << utf8;
+    EXPECT_EQ(GbkSize(utf8), gbk.size()) << utf8;  // a fixed-width field pads to the bytes
+  }
+}

@@ -57,6 +57,38 @@ TEST(RiloRunRegions, TextsOfTheRegions) {
   EXPECT_EQ(RiloRunRegions(doc).back(), (SmIntRect{0, 1, 2, 4}));  // the dragged area last
 }
 
+// The dialogs' titles name the source by its file's name in this system's separators, never by
+// the long reference with backslashes that formulas use.
+TEST(RiloSourceCaption, NamesTheFileOrTheReportInTheDataFile) {
+  struct Case {
+    int storage;
+    const char* path;
+    const char* childPath;  // a child table open when not empty
+    const char* ending;
+  } cases[] = {
+      {SM_RILO_FILE, "/home/会计/报表/本表.QLN", "", "本表.QLN"},
+      {SM_RILO_FILE, "本表.QLN", "", "本表.QLN"},
+      {SM_RILO_FILE, "/home/会计/报表/本表.QLN", "D:\\报表\\月\\一月.BSJ", "一月.BSJ"},
+      {SM_RILO_DB, "", "", "/12"},
+      {SM_RILO_DB, "", "3\\1", "/12/3/1"},
+  };
+  for (const Case& c : cases) {
+    CRiloDoc doc;
+    doc.m_storage = c.storage;
+    doc.m_path = c.path;
+    doc.m_childPath = c.childPath;
+    doc.m_childOpen = *c.childPath && c.storage == SM_RILO_FILE ? 1 : 0;
+    doc.m_nNo = 12;
+    doc.m_subNo = c.storage == SM_RILO_DB ? c.childPath : "";
+    const std::string caption = RiloSourceCaption(doc);
+    EXPECT_TRUE(caption.ends_with(c.ending)) << caption;
+    EXPECT_EQ(caption.find('\\'), std::string::npos) << caption;
+    if (c.storage == SM_RILO_FILE) {
+      EXPECT_EQ(caption, c.ending);
+    }
+  }
+}
+
 // Dialogs over a document without a window; the application answers the report functions.
 class RiloCalcDlgTest : public RiloViewTest {
  protected:

@@ -93,7 +93,9 @@ class GridView : public CSmFormView {
     GetCell(row, column, region, text, type, limit1, limit2, nullptr);
     DrawCellText(row, column, dc, text, "LEFT", region, 0, false);
   }
-  void DrawTitle(CSmFormDC& dc) override { DrawHeaderText(0, dc, "TITLE", "MID", "TOPIC"); }
+  void DrawTitle(CSmFormDC& dc) override {
+    if (drawTitle) DrawHeaderText(0, dc, "TITLE", "MID", "TOPIC");
+  }
   int GetPageRows(CSmFormDC& dc) override {
     return forcedPageRows >= 0 ? forcedPageRows : CSmFormView::GetPageRows(dc);
   }
@@ -171,6 +173,7 @@ class GridView : public CSmFormView {
   std::map<std::tuple<int, int, std::string>, std::string> texts;
   std::set<std::tuple<int, int, std::string>> readOnly;
   bool canAppend = true;
+  bool drawTitle = true;
   int forcedPageRows = -1;
   int textCalls = 0;
   int appended = 0;
@@ -369,6 +372,32 @@ TEST(FormView, ScrollsByRowsAndClamps) {
   EXPECT_EQ(vbar->pageStep(), p);
   vbar->setValue(42);  // dragging the thumb
   EXPECT_EQ(view.GetFirstVisibleRow(), 42);
+}
+
+// The title stands in the middle of what the window shows when it opens: over the table when
+// the table is narrower, over the window's width when the table is wider than the window.
+TEST(FormView, TheTitleOpensInTheMiddleOfTheWindowOverANarrowOrAWideTable) {
+  for (const int columns : {4, 40}) {
+    SCOPED_TRACE(columns);
+    GridView view(30, columns);
+    view.UpdateScrollSizes(false);
+    const QImage with = view.Render();
+    view.drawTitle = false;
+    const QImage without = view.Render();
+    int left = with.width();
+    int right = -1;
+    for (int y = 0; y < with.height(); ++y) {
+      for (int x = 0; x < with.width(); ++x) {
+        if (with.pixel(x, y) == without.pixel(x, y)) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, left);  // the title shows
+    const int middle = view.ClientRect().center().x();
+    EXPECT_LT(std::abs((left + right) / 2 - middle), view.ClientRect().width() / 10)
+        << left << "-" << right << " in " << view.ClientRect().width();
+  }
 }
 
 TEST(FormView, ScrollSizesWhenAllRowsFitAndWhenTheTableIsWide) {

@@ -3,10 +3,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "platform/SmCommand.h"
 #include "platform/SmCommandIds.h"
@@ -304,6 +307,56 @@ TEST_F(CommandTest, CascadeShowsEveryTitleAndGivesEachWindowMostOfTheArea) {
       EXPECT_EQ(step.x(), step.y()) << i;
       EXPECT_GE(step.y(), title) << i;
     }
+  }
+}
+
+// A card's window: a button comes first in the window, the field the clerk types in after it.
+class FieldView : public CSmView {
+ public:
+  FieldView() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QPushButton("送数", this));
+    field = new QLineEdit(this);
+    layout->addWidget(field);
+  }
+  QLineEdit* field;
+};
+
+// Arranging the windows or closing the one in front leaves the focus in the field the clerk left
+// the front window on, not on its first button.
+TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
+  docTemplate = std::make_unique<CSmMultiDocTemplate>(
+      900, [] { return std::make_unique<TestDoc>(); },
+      [](CSmDocument*, CSmChildFrame*) { return new FieldView; });
+  frame->resize(1000, 700);
+  frame->show();
+  QApplication::setActiveWindow(frame.get());
+  QMdiArea* area = frame->MdiArea();
+  const auto fieldOf = [](QMdiSubWindow* child) { return child->findChild<QLineEdit*>(); };
+  for (int i = 0; i < 3; ++i) {
+    Open();
+    QMdiSubWindow* child = area->subWindowList().back();
+    child->showMaximized();
+    fieldOf(child)->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), fieldOf(child)) << i;
+  }
+  // From maximised windows to arranged ones, then Ctrl+F4 on the cascaded ones.
+  const int steps[] = {SM_ID_WINDOW_CASCADE, SM_ID_WINDOW_TILE_HORZ, SM_ID_WINDOW_TILE_VERT,
+                       SM_ID_WINDOW_CASCADE, SM_ID_FILE_CLOSE,       SM_ID_FILE_CLOSE};
+  for (int step = 0; step < 6; ++step) {
+    const int id = steps[step];
+    SCOPED_TRACE(step);
+    if (step < 3) {
+      for (QMdiSubWindow* child : area->subWindowList()) child->showMaximized();
+      // The clerk goes on in the field of the window in front.
+      fieldOf(area->activeSubWindow())->setFocus();
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->CSmFrameWnd::OnCommand(id));
+    QApplication::processEvents();
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow()));
   }
 }
 

@@ -1,9 +1,14 @@
 // The desktop's icon theme as the program's icons use it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/SmDesktop.h"
 #include "tests/common/SmTestMain.h"
@@ -37,4 +42,28 @@ TEST(ThemeIcon, AnswersAsTheThemesIconOrItsFallback) {
         << c.name << c.withFallback;
     EXPECT_EQ(icon.availableSizes(), expected.availableSizes()) << c.name << c.withFallback;
   }
+}
+
+// A dialog's default button that has the focus shows it, also where the focus came without a
+// key (the desktop's style shows it only after Tab): it looks otherwise than with the focus in
+// a field.
+TEST(FocusFrames, AFocusedDefaultButtonShowsItsFrame) {
+  SmUseFocusFrames();
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* field = new QLineEdit(&dialog);
+  auto* ok = new QPushButton("确定", &dialog);
+  layout->addWidget(field);
+  layout->addWidget(ok);
+  ok->setDefault(true);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  field->setFocus();
+  QApplication::processEvents();
+  const QImage unfocused = ok->grab().toImage();
+  ok->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(ok->hasFocus());
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_NE(ok->grab().toImage(), unfocused);
 }

@@ -8,13 +8,17 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/SmDesktop.h"
@@ -179,4 +183,53 @@ TEST(MessageService, FileDialogReadsInChineseWithColumnsThatFit) {
     EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
   }
   EXPECT_LE(header->length(), view->viewport()->width());
+}
+
+// The print dialog's button for the file to print into opens the program's file dialog: its
+// dates read in Chinese in columns that fit, and the file chosen there is the one printed into.
+TEST(MessageService, PrintDialogChoosesItsFileInTheProgramsFileDialog) {
+  ASSERT_TRUE(SmLoadQtTranslation(QLocale(QLocale::English, QLocale::UnitedStates)));
+  QTemporaryDir folder;
+  QFile earlier(folder.filePath("上次.pdf"));
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.close();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder.filePath("打印.pdf"));
+  QPrintDialog dialog(&printer);
+  SmPreparePrintDialog(dialog);
+  dialog.show();
+  auto* browse = dialog.findChild<QAbstractButton*>("fileBrowser");
+  auto* name = dialog.findChild<QLineEdit*>("filename");
+  ASSERT_NE(browse, nullptr);
+  ASSERT_NE(name, nullptr);
+
+  QString date;
+  int dateWidth = 0;
+  int dateWanted = 0;
+  int tries = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!files) return;
+    files->setViewMode(QFileDialog::Detail);
+    auto* view = files->findChild<QTreeView*>("treeView");
+    if (view && view->model()->rowCount(view->rootIndex()) < 1 && ++tries < 500) return;
+    poll.stop();
+    if (view && view->model()->rowCount(view->rootIndex()) > 0) {
+      date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+      dateWidth = view->header()->sectionSize(3);
+      dateWanted = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(3);
+    }
+    files->findChild<QLineEdit*>("fileNameEdit")->setText(folder.filePath("本次.pdf"));
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  poll.start();
+  browse->click();
+  const QString year = QString::number(QFileInfo(earlier).lastModified().date().year());
+  EXPECT_TRUE(date.startsWith(year)) << date.toStdString();
+  EXPECT_FALSE(date.contains(QRegularExpression("[A-Za-z]"))) << date.toStdString();
+  EXPECT_GE(dateWidth, dateWanted);
+  EXPECT_EQ(name->text().toStdString(), folder.filePath("本次.pdf").toStdString());
 }

@@ -243,19 +243,23 @@ class Findings {
   // Tab goes through the fields below `within` as they stand: each next field stands on a
   // later row, or on the same row further right (fields share a row when their tops differ by
   // less than half the lower one's height). The buttons in the column of OK and Cancel, when
-  // it stands right of all fields, come after them, top to bottom.
+  // it stands right of all fields and beside them, come after them, top to bottom; OK and
+  // Cancel under the fields are a row of their own.
   void Order(const std::string& where, QWidget* within) {
     const std::vector<QWidget*> stops = TabStops(within);
     int rightmost = std::numeric_limits<int>::min();
+    int lowest = std::numeric_limits<int>::min();
     for (QWidget* stop : stops) {
-      if (!qobject_cast<QPushButton*>(stop))
-        rightmost = std::max(rightmost, PlaceIn(stop, within).right());
+      if (qobject_cast<QPushButton*>(stop)) continue;
+      rightmost = std::max(rightmost, PlaceIn(stop, within).right());
+      lowest = std::max(lowest, PlaceIn(stop, within).bottom());
     }
     std::vector<QRect> heads;
     for (QWidget* stop : stops) {
       const QRect place = PlaceIn(stop, within);
       const bool okOrCancel = stop->objectName() == "1" || stop->objectName() == "2";
-      if (okOrCancel && qobject_cast<QPushButton*>(stop) && place.left() > rightmost)
+      if (okOrCancel && qobject_cast<QPushButton*>(stop) && place.left() > rightmost &&
+          place.top() <= lowest)
         heads.push_back(place);
     }
     const auto command = [&](QWidget* stop) {

@@ -194,6 +194,14 @@ TEST_F(TsBalanceOpenTest, FarmerReportOpensFromItsDialogAndPrintsTheKindOfBalanc
   ASSERT_EQ(doc->m_rows.size(), 2u);
   EXPECT_EQ(doc->m_rows[0][doc->FindShownColumn(60)], "150.00");
   for (const CSmFormHeadNote& note : doc->m_formDef.m_headNotes) EXPECT_NE(note.sNote, "报告期");
+  // A rate's unit stays whole on the last line of its heading, never a ")" alone, in a column
+  // as wide as that line.
+  const auto rate = std::find_if(
+      doc->m_formDef.m_cols.begin(), doc->m_formDef.m_cols.end(),
+      [](const CSmFormCol& column) { return column.GetCaption().starts_with("修路费"); });
+  ASSERT_NE(rate, doc->m_formDef.m_cols.end());
+  EXPECT_EQ(rate->GetCaption(), "修路费\\系数\\(元/吨)");
+  EXPECT_EQ(rate->nFact, 707);
 
   const std::string pdf = SmQueueTestPdf("balances");
   EXPECT_TRUE(view->OnCommand(SM_ID_FILE_PRINT_PREVIEW));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "tests/common/SmDialogChecks.h"
 #include "tests/common/SmTestMain.h"
 #include "ui/SmDlgPosStore.h"
+#include "ui/SmFieldFocus.h"
 #include "ui/SmListCtrl.h"
 #include "ui/SmPosDlg.h"
 #include "ui/SmToolTip.h"
@@ -114,6 +116,41 @@ TEST(SmDlg, TabFollowsTheFieldsAsTheyStand) {
   }
   EXPECT_EQ(road,
             (std::vector<std::string>{"1001", "1002", "1004", "1003", "1005", "1", "2", "1000"}));
+}
+
+// OK and Cancel in a row under the fields head no column: a browse button right of its field is
+// read with that field, top-down and left to right, as in a dialog that makes a new file.
+TEST(SmDlg, TabReadsABrowseButtonWithItsFieldAboveARowOfOkAndCancel) {
+  CSmDlg dlg(902);
+  auto* grid = new QGridLayout;
+  const auto add = [&dlg](QWidget* widget, const char* id) {
+    widget->setObjectName(id);
+    return widget;
+  };
+  grid->addWidget(add(new QLineEdit(&dlg), "1001"), 0, 1);
+  grid->addWidget(add(new QPushButton("&B", &dlg), "1002"), 0, 2);
+  grid->addWidget(add(new QLineEdit(&dlg), "1003"), 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(add(new QPushButton("&S.确认", &dlg), "1"));
+  buttons->addWidget(add(new QPushButton("&X.关闭", &dlg), "2"));
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  for (const int width : {420, 240}) {
+    SCOPED_TRACE(width);
+    dlg.resize(width, 140);
+    ShowActive(&dlg);
+    SmOrderTabByPosition(&dlg);
+    dlg.Control(1001)->setFocus();
+    std::vector<std::string> road;
+    for (int i = 0; i < 5; ++i) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+      QApplication::sendEvent(dlg.focusWidget(), &tab);
+      road.push_back(dlg.focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(road, (std::vector<std::string>{"1002", "1003", "1", "2", "1001"}));
+  }
 }
 
 TEST(SmDlg, EnterWithFocusMovingOffClosesThroughOnOk) {
