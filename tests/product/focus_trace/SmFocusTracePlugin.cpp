@@ -42,10 +42,10 @@ class CSmFocusTracePlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "focus_trace.json")
 
  public:
-  QObject* create(const QString& key, const QString& specification) override {
-    if (key.compare("smfocustrace", Qt::CaseInsensitive) != 0 || specification.isEmpty())
+  QObject* create(const QString& key, const QString& path) override {
+    if (key.compare("smfocustrace", Qt::CaseInsensitive) != 0 || path.isEmpty())
       return nullptr;
-    return new CSmFocusTrace(specification);
+    return new CSmFocusTrace(path);
   }
 };
 
