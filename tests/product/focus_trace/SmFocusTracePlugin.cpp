@@ -43,8 +43,7 @@ class CSmFocusTracePlugin : public QGenericPlugin {
 
  public:
   QObject* create(const QString& key, const QString& path) override {
-    if (key.compare("smfocustrace", Qt::CaseInsensitive) != 0 || path.isEmpty())
-      return nullptr;
+    if (key.compare("smfocustrace", Qt::CaseInsensitive) != 0 || path.isEmpty()) return nullptr;
     return new CSmFocusTrace(path);
   }
 };
