@@ -408,9 +408,13 @@ TEST(BackupCommands, OpenTheDialogInItsModes) {
   for (int id : {SM_ID_BACKUP, SM_ID_RESTORE}) {
     for (bool ok : {false, true}) {
       std::string title;
-      QTimer::singleShot(0, [&] {
+      // The dialog reads the proposed folder's backups before it waits for the clerk.
+      QTimer answer;
+      answer.setInterval(5);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* dlg = qobject_cast<CSmBackupDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+        if (!dlg) return;
+        answer.stop();
         title = dlg->windowTitle().toStdString();
         if (ok) {
           dlg->done(QDialog::Accepted);
@@ -418,6 +422,7 @@ TEST(BackupCommands, OpenTheDialogInItsModes) {
           dlg->reject();
         }
       });
+      answer.start();
       EXPECT_TRUE(app.OnCommand(id));
       EXPECT_EQ(title, id == SM_ID_BACKUP ? "数据备份" : "数据恢复");
     }

@@ -383,13 +383,19 @@ TEST_F(DocTemplateTest, EditingKeysOfAListAndCardFrameReachTheFocusedField) {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     bool cardField;  // reaches the field of a list-and-card frame
+    bool anyField;   // a text field's own key: reaches the field in every frame
   };
   const Case cases[] = {
-      {Qt::Key_Delete, Qt::NoModifier, true},    {Qt::Key_X, Qt::ControlModifier, true},
-      {Qt::Key_C, Qt::ControlModifier, true},    {Qt::Key_V, Qt::ControlModifier, true},
-      {Qt::Key_Z, Qt::ControlModifier, true},    {Qt::Key_Insert, Qt::ControlModifier, true},
-      {Qt::Key_Insert, Qt::ShiftModifier, true}, {Qt::Key_S, Qt::ControlModifier, false},
-      {Qt::Key_A, Qt::ControlModifier, false},
+      {Qt::Key_Delete, Qt::NoModifier, true, false},
+      {Qt::Key_X, Qt::ControlModifier, true, false},
+      {Qt::Key_C, Qt::ControlModifier, true, false},
+      {Qt::Key_V, Qt::ControlModifier, true, false},
+      {Qt::Key_Z, Qt::ControlModifier, true, false},
+      {Qt::Key_Insert, Qt::ControlModifier, true, false},
+      {Qt::Key_Insert, Qt::ShiftModifier, true, false},
+      {Qt::Key_S, Qt::ControlModifier, false, false},
+      // Ctrl+A selects the field's text, not the list's rows.
+      {Qt::Key_A, Qt::ControlModifier, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
@@ -399,7 +405,7 @@ TEST_F(DocTemplateTest, EditingKeysOfAListAndCardFrameReachTheFocusedField) {
       view->m_keysSeen = 0;
       QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
       QApplication::sendEvent(view->m_edit, &press);
-      EXPECT_EQ(view->m_keysSeen, frame == card && c.cardField ? 1 : 0);
+      EXPECT_EQ(view->m_keysSeen, c.anyField || (frame == card && c.cardField) ? 1 : 0);
     }
   }
 }

@@ -91,12 +91,17 @@ TEST_F(TsSettingsTest, CommandsOpenTheirDialogs) {
       {SM_ID_VARIETY_DIR, "963"}, {SM_ID_PLACE_DIR, "954"},  {SM_ID_DRIVER_DIR, "956"}};
   for (const auto& [id, templateId] : dialogs) {
     std::string shown;
-    QTimer::singleShot(0, [&shown] {
+    // A directory reads its rows (under the busy note) before it waits for the clerk.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) return;
+      answer.stop();
       shown = modal->objectName().toStdString();
       modal->close();
     });
+    answer.start();
     EXPECT_TRUE(SmExecuteCommand(id));
     EXPECT_EQ(shown, templateId) << id;
   }
