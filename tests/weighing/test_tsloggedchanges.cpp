@@ -218,7 +218,8 @@ class TsLoggedChangesTest : public TsFileTest {
     }
   }
 
-  // A station in a process of its own runs the commands in a loop until it is killed.
+  // A station in a process of its own runs the commands in a loop until it is killed, and says
+  // on `ready` when it has opened the file and after each command it has done.
   [[noreturn]] void Station(int ready, unsigned seed) {
     CSmDatabase* db = OpenAppConnection();
     // The connection's first reads (a server's catalogue) are made before the clock runs.
@@ -227,7 +228,10 @@ class TsLoggedChangesTest : public TsFileTest {
     if (write(ready, &mark, 1) != 1 || !db) _exit(99);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> roll(0, 99);
-    for (;;) OneCommand(roll(random), db);
+    for (;;) {
+      OneCommand(roll(random), db);
+      if (write(ready, &mark, 1) != 1) _exit(98);
+    }
   }
 };
 
@@ -238,10 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Engines, TsLoggedChangesTest, testing::Values(0, 2));
 // and the log agree.
 TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogRow) {
   const int rounds = GetParam() == 0 ? 200 : 100;
-  // Long enough for a few commands; each takes a few round trips to a server.
+  // A station is killed after a random number of whole commands, however fast the machine runs
+  // them, and then at a random moment of the next: a few round trips to a server take longer.
   const int longest = GetParam() == 0 ? 25 : 120;
   std::mt19937 random(20160315);
   std::uniform_int_distribution<int> delay(0, longest);
+  std::uniform_int_distribution<int> commands(0, 3);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
     int ready[2];
@@ -255,9 +261,12 @@ TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogR
     close(ready[1]);
     char mark = 0;
     const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
-    close(ready[0]);
+    for (int done = commands(random); started && done > 0; --done) {
+      if (read(ready[0], &mark, 1) != 1) break;
+    }
     if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
     kill(pid, SIGKILL);
+    close(ready[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(started) << "the station did not open the file";
