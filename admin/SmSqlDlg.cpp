@@ -165,29 +165,27 @@ bool CSmSqlDlg::RunSql() {
                   word.c_str()),
         m_editor);
   }
-  if (!RunStatements(statements)) return false;
-  if (SmMessageBox("SQL语句处理完毕！提交吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) {
-    m_db->Rollback();
+  // The statements are tried and taken back, so that the data is free while the question
+  // waits; Yes runs them again, with their log row, in a transaction of their own.
+  if (!RunStatements(statements, false)) return false;
+  if (SmMessageBox("SQL语句处理完毕！提交吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES)
     return false;
-  }
-  // The statements and their log row are committed together.
-  if (!CSmOpLog::WriteWith(m_db, kLogCode, FormatStr("执行SQL语句：%s", text.c_str()))) {
-    m_db->Rollback();
-    return false;
-  }
-  m_db->CommitTrans();
+  SmLoggedChange(
+      m_db, kLogCode, [&] { return RunStatements(statements, true); },
+      [&] { return FormatStr("执行SQL语句：%s", text.c_str()); });
   return false;
 }
 
-bool CSmSqlDlg::RunStatements(const std::vector<std::string>& statements) {
+bool CSmSqlDlg::RunStatements(const std::vector<std::string>& statements, bool keep) {
   CSmWaitWnd wait;
   wait.Show();
   if (!m_db->BeginTrans()) return false;
+  bool ran = true;
   for (const std::string& statement : statements) {
-    if (!m_db->ExecuteSQL(statement, statement)) {
-      m_db->Rollback();
-      return false;
-    }
+    ran = m_db->ExecuteSQL(statement, statement);
+    if (!ran) break;
   }
-  return true;
+  if (ran && keep) return m_db->CommitTrans();
+  m_db->Rollback();
+  return ran;
 }

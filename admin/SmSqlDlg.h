@@ -35,7 +35,9 @@ class CSmSqlDlg : public CSmDlg {
   bool ValidateAndSave() override { return RunSql(); }
 
  private:
-  bool RunStatements(const std::vector<std::string>& statements);
+  // Runs the statements in one transaction, committed with `keep`, else rolled back; false
+  // when one fails (all are rolled back).
+  bool RunStatements(const std::vector<std::string>& statements, bool keep);
 
   CSmDatabase* m_db;
   QPlainTextEdit* m_editor;

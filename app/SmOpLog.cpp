@@ -160,8 +160,9 @@ bool CSmOpLog::WriteWith(CSmDatabase* db, int code, const std::string& note) {
 }
 
 bool SmLoggedChange(CSmDatabase* db, int code, const std::function<bool()>& change,
-                    const std::function<std::string()>& note) {
-  return SmRunInTransaction(db, [&] { return change() && CSmOpLog::WriteWith(db, code, note()); });
+                    const std::function<std::string()>& note, std::source_location where) {
+  return SmRunInTransaction(
+      db, [&] { return change() && CSmOpLog::WriteWith(db, code, note()); }, where);
 }
 
 void CSmOpLog::StartWork() {

@@ -4,6 +4,7 @@
 // an operation code (group x 100 + item) and a note. Distinct operator texts are kept in
 // SmLogOp for the log's query dialog.
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ class CSmLogRow {
 // Runs `change` and writes its log row (code and the note `note` gives once the change is made)
 // in one transaction of `db`: committed when both succeed, else rolled back.
 bool SmLoggedChange(CSmDatabase* db, int code, const std::function<bool()>& change,
-                    const std::function<std::string()>& note);
+                    const std::function<std::string()>& note,
+                    std::source_location where = std::source_location::current());
 
 int FillLogOperationNames(std::vector<std::string>* names, CSmDatabase* db);
 int FillLogComputerNames(std::vector<std::string>* names, CSmDatabase* db);

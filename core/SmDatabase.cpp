@@ -15,6 +15,7 @@
 #include "core/SmSqliteBackend.h"
 #include "core/SmString.h"
 #include "core/SmSystem.h"
+#include "core/SmWiring.h"
 #include "platform/SmMessage.h"
 
 namespace {
@@ -229,6 +230,11 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 
 void CSmDatabase::Close() {
   m_lost = false;
+  m_spoiled = false;
+  if (m_changeOpen) {
+    m_changeOpen = false;
+    SmChangeEnded(this);
+  }
   if (!m_backend) return;
   const std::string path = m_kind == 0 ? m_backend->Name() : std::string();
   m_backend->Close();
@@ -298,8 +304,21 @@ bool CSmDatabase::ExecuteSQL(const std::string& jet, const std::string& server, 
   return ExecuteBound(jet, server, std::span<const SmDbValue>(), report);
 }
 
+bool CSmDatabase::InTransaction() const {
+  return m_backend && m_backend->TransDepth() > 0;
+}
+
+bool CSmDatabase::RefuseInSpoiled(const std::string& what) {
+  m_lastError = kSpoiledTransactionText;
+  m_lastFailure = SmDbFailure::Other;
+  SmWiringFault("went on in a transaction a failed statement has spoiled (begun at " +
+                m_changeWhere + "): " + what);
+  return false;
+}
+
 template <class Attempt>
-bool CSmDatabase::RunStatement(Attempt&& attempt) {
+bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what) {
+  if (m_spoiled && InTransaction()) return RefuseInSpoiled(what);
   const bool reopened = m_lost && MayReopen();
   if (reopened) ReopenLost();
   m_lastError.clear();
@@ -319,7 +338,10 @@ bool CSmDatabase::RunStatement(Attempt&& attempt) {
       NoteFailure(ok ? std::string() : m_lastError);
     }
   }
-  if (m_backend && m_backend->TransDepth() > 0) ++m_transStatements;
+  if (InTransaction()) {
+    ++m_transStatements;
+    if (!ok) m_spoiled = true;
+  }
   return ok;
 }
 
@@ -338,7 +360,8 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
   }
   SetQueryTimeout(0);
   const bool ok = RunStatement(
-      [&](std::string* error) { return m_backend->Execute(m_lastStatement, error, params); });
+      [&](std::string* error) { return m_backend->Execute(m_lastStatement, error, params); },
+      m_lastStatement);
   if (ok || !report) return ok;
   ReportLastFailure();
   return false;
@@ -349,10 +372,12 @@ std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translat
   const std::string error = m_lastError;
   const SmDbFailure failure = m_lastFailure;
   std::unique_ptr<CSmDbCursor> cursor;
-  RunStatement([&](std::string* reason) {
-    cursor = m_backend->Query(translated, reason);
-    return cursor != nullptr;
-  });
+  RunStatement(
+      [&](std::string* reason) {
+        cursor = m_backend->Query(translated, reason);
+        return cursor != nullptr;
+      },
+      translated);
   if (cursor) {
     m_lastError = error;
     m_lastFailure = failure;
@@ -421,32 +446,70 @@ bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)()) {
   const bool ok = (m_backend.get()->*step)();
   NoteFailure(ok ? std::string() : m_backend->TransError());
   if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
+  NoteChangeEnd();
   return ok;
+}
+
+void CSmDatabase::NoteChangeEnd() {
+  if (InTransaction()) return;
+  m_spoiled = false;
+  if (!m_changeOpen) return;
+  m_changeOpen = false;
+  SmChangeEnded(this);
 }
 
 void CSmDatabase::SetQueryTimeout(short seconds) {
   if (IsOpen()) m_backend->SetQueryTimeout(seconds);
 }
 
-bool CSmDatabase::BeginTrans() {
+bool CSmDatabase::BeginTrans(std::source_location where) {
+  return Begin(where, true);
+}
+
+bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (m_stopped || !IsOpen()) return false;
   const bool outermost = m_backend->TransDepth() == 0;
+  if (!outermost && m_spoiled) return RefuseInSpoiled("a nested transaction");
   if (outermost && m_lost && !ReopenLost()) {
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
     return ReportBusy();
   }
-  if (outermost) m_transStatements = 0;
-  if (TransStep(&CSmDbBackend::BeginTrans)) return true;
-  return m_lastFailure == SmDbFailure::Busy ? ReportBusy() : false;
+  if (outermost) {
+    m_transStatements = 0;
+    m_spoiled = false;
+  }
+  if (!TransStep(&CSmDbBackend::BeginTrans))
+    return m_lastFailure == SmDbFailure::Busy ? ReportBusy() : false;
+  if (outermost && write) {
+    m_changeOpen = true;
+    m_changeWhere = SmCodePlace(where);
+    SmChangeBegun(this, m_changeWhere);
+  } else if (outermost) {
+    m_changeWhere = SmCodePlace(where);
+  }
+  return true;
 }
 
 bool CSmDatabase::CommitTrans() {
+  // A transaction that a failed statement spoiled is not kept: the failure has been reported
+  // where it happened (or the caller chose to say nothing of it).
+  if (m_spoiled && InTransaction()) {
+    const std::string error = m_lastError;
+    const SmDbFailure failure = m_lastFailure;
+    TransStep(&CSmDbBackend::Rollback);
+    m_spoiled = false;
+    m_lastError = error;
+    m_lastFailure = failure;
+    return false;
+  }
   if (!m_stopped && TransStep(&CSmDbBackend::CommitTrans)) return true;
   if (!IsOpen()) return false;
   const std::string error = m_lastError;
   const SmDbFailure failure = m_lastFailure;
-  m_backend->Rollback();  // a transaction that cannot commit must not stay open
+  // A transaction that cannot commit must not stay open.
+  if (InTransaction()) TransStep(&CSmDbBackend::Rollback);
+  m_spoiled = false;
   m_lastError = error;
   m_lastFailure = failure;
   if (!m_stopped &&
@@ -458,7 +521,9 @@ bool CSmDatabase::CommitTrans() {
 }
 
 bool CSmDatabase::Rollback() {
-  return TransStep(&CSmDbBackend::Rollback);
+  const bool ok = TransStep(&CSmDbBackend::Rollback);
+  m_spoiled = false;
+  return ok;
 }
 
 bool CSmDatabase::LockSeries(const std::string& name) {
@@ -475,8 +540,9 @@ bool CSmDatabase::LockRows(const std::string& table, const std::string& column,
   return ExecuteSQL("Update " + table + " Set " + column + "=" + column + " " + where);
 }
 
-bool CSmDatabase::BeginSnapshot() {
-  if (!BeginTrans()) return false;
+bool CSmDatabase::BeginSnapshot(std::source_location where) {
+  // The data file's snapshot holds its write lock; the server's reads beside other writers.
+  if (!Begin(where, m_kind == 0)) return false;
   if (m_kind == 0) return true;
   const char* isolation = OnPostgres()
                               ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"
@@ -655,8 +721,18 @@ bool CSmStopAtFirstFailure::Stopped() const {
   return m_db.m_stopped;
 }
 
-bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work) {
-  if (!db->BeginTrans()) return false;
+std::string SmCodePlace(const std::source_location& where) {
+  const std::string file = where.file_name();
+  // The folder and the file: "weighing/TsgbRec.cpp".
+  size_t cut = file.find_last_of("/\\");
+  if (cut != std::string::npos && cut > 0) cut = file.find_last_of("/\\", cut - 1);
+  const std::string place = cut == std::string::npos ? file : file.substr(cut + 1);
+  return place + ":" + std::to_string(where.line()) + " (" + where.function_name() + ")";
+}
+
+bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work,
+                        std::source_location where) {
+  if (!db->BeginTrans(where)) return false;
   if (!work()) {
     db->Rollback();
     return false;

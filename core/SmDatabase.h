@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,22 +89,33 @@ class CSmDatabase {
   // changed or deleted; 0 when it failed or the connection is closed.
   long long RowsChanged() const { return m_backend ? m_backend->RowsChanged() : 0; }
 
-  // Transactions; nested calls nest. A failed statement inside one leaves it to the caller.
-  // When another workstation holds the data past the wait, BeginTrans and CommitTrans say so in
-  // a box; a failed commit is rolled back, so that nothing stays half-saved.
+  // Transactions; nested calls nest, alike on every engine: a nested transaction is a savepoint
+  // of the one around it. A failed statement spoils the innermost open transaction: every later
+  // statement on the connection is refused (a fault of the caller, reported as a wiring fault)
+  // until it is rolled back, and committing it rolls it back and fails; the one around it is
+  // usable again then. When another workstation holds the data past the wait, BeginTrans and
+  // CommitTrans say so in a box; a failed commit is rolled back, so that nothing stays half-saved.
+  //
+  // A transaction that may write (every one on the data file, which locks it for writing, and a
+  // server transaction other than a snapshot) is a change in progress from the outermost
+  // BeginTrans (`where`: the caller) to its end: no box waits for the clerk meanwhile, and boxes
+  // with OK alone show after it (SmChangeBegun in platform/SmMessage.h).
   //
   // Server kinds: a connection the server has dropped is found by the failure of a statement.
   // Outside a transaction, and for the first statement of one (which has sent nothing yet), it
   // is opened again as the log-in opened it, the user is told so, and the statement runs once
   // more. A statement later in a transaction fails (its change is not saved; the caller rolls
   // back), and the connection is opened again for the next statement outside a transaction.
-  bool BeginTrans();
+  bool BeginTrans(std::source_location where = std::source_location::current());
   bool CommitTrans();
   bool Rollback();
   // A transaction that reads one consistent snapshot of every table (ended with Rollback): on
   // the data file a write lock other stations wait for, on the server a read-only repeatable
   // read transaction.
-  bool BeginSnapshot();
+  bool BeginSnapshot(std::source_location where = std::source_location::current());
+  // Whether a transaction is open; whether the innermost one is spoiled by a failed statement.
+  bool InTransaction() const;
+  bool Spoiled() const { return m_spoiled; }
   // The data file only: its whole content replaced by that of the file at `path`, in place.
   bool CopyDataFileFrom(const std::string& path);
 
@@ -229,13 +241,18 @@ class CSmDatabase {
   static std::vector<std::string> SplitFields(const std::string& list);
   void NoteFailure(const std::string& error);
   bool TransStep(bool (CSmDbBackend::*step)());
+  bool Begin(std::source_location where, bool write);
+  // Ends the change in progress once no transaction is open any more.
+  void NoteChangeEnd();
+  // A statement asked for in a spoiled transaction: refused, and reported as the caller's fault.
+  bool RefuseInSpoiled(const std::string& what);
   // The back end of `name` opened with the session's settings: the one way both the first open
   // and a reopen after a dropped connection go. Null with m_lastError set on failure.
   std::unique_ptr<CSmDbBackend> OpenBackend(const std::string& name, const CSmConnInfo& settings);
   // Runs one statement through `attempt` (bool(std::string* error)) on the current back end,
   // opening a dropped connection again where that is safe (see BeginTrans).
   template <class Attempt>
-  bool RunStatement(Attempt&& attempt);
+  bool RunStatement(Attempt&& attempt, const std::string& what);
   bool MayReopen() const;
   // Opens the dropped connection again, in the transactions it was in; says so when it did.
   bool ReopenLost();
@@ -256,6 +273,11 @@ class CSmDatabase {
   bool m_lost = false;
   // Statements run since the outermost transaction began.
   int m_transStatements = 0;
+  // A failed statement spoiled the innermost open transaction.
+  bool m_spoiled = false;
+  // The outermost transaction is a change in progress (SmChangeBegun), begun at m_changeWhere.
+  bool m_changeOpen = false;
+  std::string m_changeWhere;
   long long m_statementsSent = 0;
   int m_stopRuns = 0;
   bool m_stopped = false;
@@ -281,7 +303,10 @@ class CSmStopAtFirstFailure {
 };
 
 // Runs `work` in one transaction of `db`: committed when it returns true, else rolled back.
-bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work);
+bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work,
+                        std::source_location where = std::source_location::current());
+// "folder/file.cpp:line (function)" of a place in the code.
+std::string SmCodePlace(const std::source_location& where);
 
 // A key the engine keeps unique whatever two workstations counted before they wrote: its
 // table, index, columns and, for the message, what the columns hold.

@@ -38,6 +38,11 @@ class CSmDbCursor {
 inline constexpr const char* kSmDiskFullState = "[53100]";
 inline constexpr const char* kSmReadOnlyState = "[25006]";
 
+// The reason a statement is refused inside a transaction that a failed statement has spoiled:
+// nothing more runs in it until it is rolled back.
+inline constexpr const char* kSpoiledTransactionText =
+    "本事务中前面的语句已经失败，事务必须撤销，这条语句没有执行。";
+
 // Column kinds of the catalogue.
 enum SmColumnKind {
   SM_COL_INTEGER = 0,

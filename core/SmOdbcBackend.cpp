@@ -261,9 +261,10 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   }
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
   std::string text = ConnectionString(name);
-  // A failed statement spoils the whole transaction here (Refused): the PostgreSQL driver
-  // need not guard every statement with a savepoint of its own, a round trip each.
-  if (m_kind != 1 && IsPgDriver(SmOdbcDriverName())) text += ";Protocol=7.4-1";
+  // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
+  // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself
+  // nor guards every statement with a savepoint of its own, a round trip each.
+  if (IsPgDriver(Driver())) text += ";Protocol=7.4-0";
   std::u16string connect = Wide(text);
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT);
@@ -348,8 +349,7 @@ bool CSmOdbcBackend::Refused(std::string* error) const {
     return true;
   }
   if (!m_transFailed) return false;
-  if (error)
-    *error = "an earlier statement of the transaction failed; the transaction must be rolled back";
+  if (error) *error = kSpoiledTransactionText;
   return true;
 }
 
@@ -502,13 +502,55 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
 // ---------------------------------------------------------------------------------------
 // Transactions
 
+bool CSmOdbcBackend::SetAutocommit(bool on) {
+  return Ok(SQLSetConnectAttr(
+      static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
+      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0));
+}
+
+bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerStep) {
+  // The savepoint of the nested transaction at depth d + 1 is "sm_trans<d>".
+  const std::string name = "sm_trans" + std::to_string(m_transDepth - 1);
+  const bool pg = SmIsPostgres(m_dbms);
+  const char* step = pg ? pgStep : sqlServerStep;
+  if (!step) return true;  // SQL Server keeps no savepoint to release
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
+  std::u16string wide = Wide(std::string(step) + " " + name);
+  const bool ok = stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
+  m_transError = ok ? std::string() : stmt.Error();
+  return ok;
+}
+
+bool CSmOdbcBackend::EndOutermost(bool commit) {
+  DropPrepared();
+  const SQLRETURN r =
+      SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc);
+  SetAutocommit(true);
+  m_transDepth = 0;
+  m_transFailed = false;
+  if (!commit) {
+    m_tablesLoaded = false;  // a rolled-back change may have been a schema change
+    m_columnTypes.clear();
+  }
+  return Ok(r);
+}
+
 bool CSmOdbcBackend::BeginTrans() {
   if (!m_dbc) return false;
   if (m_transDepth == 0) {
-    if (!Ok(SQLSetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
-                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-      return false;
+    if (!SetAutocommit(false)) return false;
     m_transFailed = false;
+  } else {
+    // A nested transaction is a savepoint of the open one; none begins in a spoiled one.
+    if (m_transFailed) {
+      m_transError = kSpoiledTransactionText;
+      return false;
+    }
+    ++m_transDepth;
+    if (RunSavepointStep("SAVEPOINT", "SAVE TRANSACTION")) return true;
+    --m_transDepth;
+    return false;
   }
   ++m_transDepth;
   return true;
@@ -516,38 +558,36 @@ bool CSmOdbcBackend::BeginTrans() {
 
 bool CSmOdbcBackend::CommitTrans() {
   if (!m_dbc || m_transDepth == 0) return false;
-  if (--m_transDepth > 0) return !m_transFailed;
-  const bool spoiled = m_transFailed;
-  DropPrepared();
-  const SQLRETURN r =
-      SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), spoiled ? SQL_ROLLBACK : SQL_COMMIT);
-  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc);
-  SQLSetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
-                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-  m_transFailed = false;
-  if (spoiled) {
-    m_tablesLoaded = false;  // a rolled-back change may have been a schema change
-    m_columnTypes.clear();
+  if (m_transDepth == 1) {
+    const bool spoiled = m_transFailed;
+    const bool ended = EndOutermost(!spoiled);
+    if (spoiled && ended) m_transError = kSpoiledTransactionText;
+    return ended && !spoiled;
   }
-  return Ok(r) && !spoiled;
+  // A nested transaction that a failed statement spoiled is taken back to its savepoint: the
+  // one around it goes on.
+  if (m_transFailed) {
+    Rollback();
+    m_transError = kSpoiledTransactionText;
+    return false;
+  }
+  if (!RunSavepointStep("RELEASE SAVEPOINT", nullptr)) return false;  // still open: roll it back
+  --m_transDepth;
+  return true;
 }
 
 bool CSmOdbcBackend::Rollback() {
   if (!m_dbc || m_transDepth == 0) return false;
-  // A nested rollback spoils the whole transaction: the outermost commit rolls back.
-  if (--m_transDepth > 0) {
-    m_transFailed = true;
-    return true;
-  }
-  DropPrepared();
-  const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), SQL_ROLLBACK);
-  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc);
-  SQLSetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
-                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-  m_transFailed = false;
+  if (m_transDepth == 1) return EndOutermost(false);
+  // Back to the savepoint the nested transaction began at: what it did is undone, and the
+  // transaction around it is usable again even after a failed statement.
+  const bool back = RunSavepointStep("ROLLBACK TO SAVEPOINT", "ROLLBACK TRANSACTION") &&
+                    RunSavepointStep("RELEASE SAVEPOINT", nullptr);
+  --m_transDepth;
+  m_transFailed = !back;
   m_tablesLoaded = false;
   m_columnTypes.clear();
-  return Ok(r);
+  return back;
 }
 
 // ---------------------------------------------------------------------------------------

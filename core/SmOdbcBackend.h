@@ -38,7 +38,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error) override;
 
   // A failed statement inside a transaction spoils it (PostgreSQL aborts it): later
-  // statements are refused and the commit rolls back and fails.
+  // statements are refused and the commit rolls back and fails. A nested transaction is a
+  // savepoint: rolling it back (or committing it spoiled, which rolls it back and fails) makes
+  // the transaction around it usable again.
   bool BeginTrans() override;
   bool CommitTrans() override;
   bool Rollback() override;
@@ -63,6 +65,12 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   bool IsTable(std::string_view name) override;
   SmSqlType ColumnType(std::string_view table, std::string_view column) override;
   bool Refused(std::string* error) const;
+  bool SetAutocommit(bool on);
+  // Runs the savepoint statement of the innermost nested transaction (the PostgreSQL form, or
+  // SQL Server's, where null means there is nothing to run).
+  bool RunSavepointStep(const char* pgStep, const char* sqlServerStep);
+  // Commits or rolls back the outermost transaction and goes back to autocommit.
+  bool EndOutermost(bool commit);
   void Failed();
   // No statement handle could be made: the connection's reason; false.
   bool NoStatement(std::string* error);

@@ -426,9 +426,13 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
   to.OpenForInsert(table);
 
   const bool inTransaction = destination->BeginTrans();
-  bool reporting = true;
   long failed = 0;
+  // What each failed row held, told once the copy holds the data no more.
+  std::vector<std::string> reports;
   for (; !from.IsEOF(); from.MoveNext()) {
+    // Each row in a savepoint of its own: a row that fails is taken back alone, and the copy's
+    // transaction goes on, on the server as on the data file.
+    const bool own = inTransaction && destination->BeginTrans();
     const bool started = to.AddNew();
     bool intact = true;
     std::string report;
@@ -457,29 +461,28 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
       }
       put(c, v, "二进制流");
     }
-    if (started && to.Update() && intact) continue;
-    ++failed;
-    // A failed statement spoils the server's transaction: the copy ends there and takes
-    // nothing rather than run on against a transaction that can only roll back.
-    if (destination->GetKind() != 0 && inTransaction) {
+    bool written = started && to.Update() && intact;
+    if (own && written) {
+      written = destination->CommitTrans();  // one that fails takes the row back itself
+    } else if (own) {
       destination->Rollback();
-      SmMessageBox(FormatStr("复制表[%s]出错！\n", table.c_str()) + report, SM_MB_ICONERROR);
-      if (failedRows) *failedRows = failed;
-      return false;
     }
-    if (!reporting && started) continue;
-    const int answer =
-        SmMessageBox(FormatStr("复制表[%s]出错！\n", table.c_str()) + report + "继续报错吗？",
-                     SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
-    if (answer == SM_IDNO) reporting = false;
+    if (written) continue;
+    ++failed;
+    reports.push_back(FormatStr("复制表[%s]出错！\n", table.c_str()) + report);
+  }
+  const bool whole = !from.ReadFailed();
+  // A source that broke off part way gives nothing rather than half the table.
+  bool kept = whole;
+  if (inTransaction && whole) kept = destination->CommitTrans();
+  if (inTransaction && !whole) destination->Rollback();
+  for (const std::string& report : reports) {
+    const int answer = SmMessageBox(report + "继续报错吗？",
+                                    SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
+    if (answer == SM_IDNO) break;
   }
   if (failedRows) *failedRows = failed;
-  if (!from.ReadFailed()) {
-    if (inTransaction) destination->CommitTrans();
-    return failed == 0;
-  }
-  // The source broke off part way: the copy takes nothing rather than half the table.
-  if (inTransaction) destination->Rollback();
+  if (whole) return kept && failed == 0;
   ReportReadFailure(table, select);
   return false;
 }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -20,6 +21,23 @@
 namespace {
 
 enum FileDialogKind { kOpenFile, kSaveFile, kFolder };
+
+struct OpenChange {
+  const void* connection;
+  std::string where;
+};
+
+std::vector<OpenChange>& OpenChangeList() {
+  static std::vector<OpenChange> changes;
+  return changes;
+}
+
+void WarnOfBoxInChange(const std::string& box, const std::string& where) {
+  qWarning("a box waits while a change holds the data: %s (the change began at %s)", box.c_str(),
+           where.c_str());
+}
+
+SmBoxInChangeHandler g_boxInChange = WarnOfBoxInChange;
 
 std::vector<QWidget*>& BusyNotes() {
   static std::vector<QWidget*> notes;
@@ -199,6 +217,36 @@ void FitFileColumns(QFileDialog& dialog, QTreeView& view) {
 
 }  // namespace
 
+void SmChangeBegun(const void* connection, const std::string& where) {
+  OpenChangeList().push_back({connection, where});
+}
+
+void SmChangeEnded(const void* connection) {
+  std::vector<OpenChange>& changes = OpenChangeList();
+  const size_t before = changes.size();
+  std::erase_if(changes, [connection](const OpenChange& c) { return c.connection == connection; });
+  if (before != changes.size() && changes.empty()) CSmMessageService::Instance().ShowKept();
+}
+
+std::string SmOpenChanges() {
+  std::string text;
+  for (const OpenChange& change : OpenChangeList()) {
+    if (!text.empty()) text += "\n";
+    text += change.where;
+  }
+  return text;
+}
+
+SmBoxInChangeHandler SmSetBoxInChangeHandler(SmBoxInChangeHandler handler) {
+  return std::exchange(g_boxInChange, handler ? handler : WarnOfBoxInChange);
+}
+
+bool SmBoxInChange(const std::string& box) {
+  if (OpenChangeList().empty()) return false;
+  g_boxInChange(box, SmOpenChanges());
+  return true;
+}
+
 void SmAddBusyNote(QWidget* note) {
   BusyNotes().push_back(note);
 }
@@ -249,9 +297,26 @@ void CSmMessageService::Clear() {
   m_shown.clear();
   m_printDialogs.clear();
   m_whileShown = {};
+  m_kept.clear();
 }
 
 int CSmMessageService::Show(const std::string& text, unsigned flags, const std::string& caption) {
+  if (!OpenChangeList().empty()) {
+    if ((flags & 0xF) == SM_MB_OK) {
+      m_kept.push_back({text, flags, caption});
+      return SM_IDOK;
+    }
+    SmBoxInChange("box “" + text + "”");
+  }
+  return ShowNow(text, flags, caption);
+}
+
+void CSmMessageService::ShowKept() {
+  for (const CKeptBox& box : std::exchange(m_kept, {})) ShowNow(box.text, box.flags, box.caption);
+}
+
+int CSmMessageService::ShowNow(const std::string& text, unsigned flags,
+                               const std::string& caption) {
   const CSmBusyNotesAside aside;
   const bool busyNoteVisible = AnyBusyNoteVisible();
   int answer = 0;
@@ -276,6 +341,7 @@ int CSmMessageService::Show(const std::string& text, unsigned flags, const std::
 
 std::string CSmMessageService::AskFileName(int kind, const std::string& caption,
                                            const std::string& dir, const std::string& filter) {
+  SmBoxInChange("file dialog “" + caption + "”");
   const CSmBusyNotesAside aside;
   if (m_testMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
     if (m_fileNames.empty()) return {};
@@ -307,6 +373,7 @@ std::vector<std::string> CSmMessageService::AskFileNames(const std::string& capt
                                                          const std::string& filter,
                                                          const std::string& checkText,
                                                          bool& checked) {
+  SmBoxInChange("file dialog “" + caption + "”");
   const CSmBusyNotesAside aside;
   if (m_testMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
     if (m_fileLists.empty()) return {};

@@ -42,7 +42,25 @@ struct SmShownMessage {
 void SmAddBusyNote(QWidget* note);
 void SmRemoveBusyNote(QWidget* note);
 
-// Shows a modal message box and returns the button pressed (SM_IDOK, SM_IDYES ...).
+// Changes in progress. While a connection holds the data in an open write transaction, every
+// other station that writes waits for it: no box may wait for the clerk then. The connection
+// registers its change for as long as the transaction is open, with where it began. A box that
+// only tells (OK alone) is kept meanwhile and shows once the last change has ended; a question,
+// a file or printing dialog, or any other modal window that comes up while a change is open is
+// a fault of the program, handed to the handler set (a test fails with it).
+void SmChangeBegun(const void* connection, const std::string& where);
+void SmChangeEnded(const void* connection);
+// Where the changes open now began, one a line; empty when none is.
+std::string SmOpenChanges();
+// `box` says what came up; `where` is SmOpenChanges().
+using SmBoxInChangeHandler = void (*)(const std::string& box, const std::string& where);
+// Sets the handler (nullptr: a warning on the log); returns the one set before.
+SmBoxInChangeHandler SmSetBoxInChangeHandler(SmBoxInChangeHandler handler);
+// Hands `box` to the handler when a change is open; true when one is.
+bool SmBoxInChange(const std::string& box);
+
+// Shows a modal message box and returns the button pressed (SM_IDOK, SM_IDYES ...). While a
+// change is open a box with OK alone is kept until the change has ended and answers SM_IDOK.
 int SmMessageBox(const std::string& text, unsigned flags = SM_MB_OK,
                  const std::string& caption = {});
 
@@ -125,9 +143,17 @@ class CSmMessageService {
   // Records a printing dialog; in test mode points the printer at the next queued PDF file
   // when `prints`, false when none is queued.
   bool RecordPrintDialog(const std::string& caption, QPrinter& printer, bool prints);
+  // Shows the boxes kept while a change was open, in the order they came.
+  void ShowKept();
 
  private:
   CSmMessageService() = default;
+  struct CKeptBox {
+    std::string text;
+    unsigned flags;
+    std::string caption;
+  };
+  int ShowNow(const std::string& text, unsigned flags, const std::string& caption);
 
   bool m_testMode = false;
   std::string m_defaultCaption;
@@ -138,4 +164,5 @@ class CSmMessageService {
   std::function<void(const std::string&)> m_whileShown;
   std::vector<SmShownMessage> m_shown;
   std::vector<std::string> m_printDialogs;
+  std::vector<CKeptBox> m_kept;
 };

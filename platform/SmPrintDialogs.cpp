@@ -102,6 +102,7 @@ bool CSmMessageService::RecordPrintDialog(const std::string& caption, QPrinter& 
 }
 
 bool SmPrintDialog(QPrinter& printer, bool direct, int minPage, int maxPage) {
+  if (!direct) SmBoxInChange("print dialog “打印”");
   if (!ShowsWindows()) {
     return CSmMessageService::Instance().RecordPrintDialog(direct ? "" : "打印", printer, true);
   }
@@ -114,6 +115,7 @@ bool SmPrintDialog(QPrinter& printer, bool direct, int minPage, int maxPage) {
 }
 
 bool SmPrintSetupDialog(QPrinter& printer) {
+  SmBoxInChange("print dialog “打印设置”");
   if (!ShowsWindows()) {
     return CSmMessageService::Instance().RecordPrintDialog("打印设置", printer, false);
   }
@@ -121,6 +123,7 @@ bool SmPrintSetupDialog(QPrinter& printer) {
 }
 
 bool SmPrintPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
+  SmBoxInChange("print dialog “打印预览”");
   if (!ShowsWindows()) {
     if (!CSmMessageService::Instance().RecordPrintDialog("打印预览", printer, true)) return false;
     paint(&printer);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -26,6 +27,13 @@ QTemporaryDir* g_home = nullptr;
 void FailWiring(const std::string& what) {
   ADD_FAILURE() << "wiring fault: " << what;
 }
+
+// A box or dialog that would wait for the clerk while a change holds the data (every other
+// station that writes would wait with it) fails the test that opened it.
+void FailBoxInChange(const std::string& box, const std::string& where) {
+  ADD_FAILURE() << "a window waits for the clerk while a change holds the data: " << box
+                << "\n  the change began at " << where;
+}
 // The window a test is waiting on: its class, title, and the texts of its labels and buttons.
 std::string Describe(QWidget* window) {
   std::string text = std::string(window->metaObject()->className()) + " “" +
@@ -41,6 +49,23 @@ std::string Describe(QWidget* window) {
   }
   return text;
 }
+
+// Every modal dialog, box or menu that comes up while a change is open is such a window. The
+// message service reports its own boxes and dialogs, which tests do not show.
+class CBoxInChangeWatch : public QObject {
+ public:
+  CBoxInChangeWatch() { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow()) return false;
+    const bool waits = qobject_cast<QMenu*>(window) || window->isModal();
+    if (waits && !SmOpenChanges().empty()) SmBoxInChange(Describe(window));
+    return false;
+  }
+};
 
 // A modal dialog or box, or a menu, that stands while the event loop waits on it with nothing
 // answering it would hold its test until CTest's timeout: after kSmUnansweredWindowMs the
@@ -114,7 +139,9 @@ int main(int argc, char** argv) {
   SmUseCNumericLocale();
   CSmMessageService::Instance().SetTestMode(true);
   SmSetWiringFaultHandler(FailWiring);
+  SmSetBoxInChangeHandler(FailBoxInChange);
   const CUnansweredWindowWatch watch;
+  const CBoxInChangeWatch changeWatch;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

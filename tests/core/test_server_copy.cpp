@@ -63,20 +63,20 @@ TEST_P(ServerCopy, TablesCopyBetweenTheDataFileAndTheServerBothWays) {
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
       << CSmMessageService::Instance().LastText();
 
-  // A row the server refuses (a code too long for its column) ends the copy: the server's
-  // transaction is spoiled, so nothing of the copy stays and the row is reported.
+  // A row the server refuses (a code too long for its column) is taken back alone, as on the
+  // data file: the copy goes on with the others and reports the row once it is over.
   ASSERT_TRUE(file.ExecuteSQL("Update AdrDir Set KNO='0001234' Where KNO='002'"));
   ASSERT_TRUE(server.ExecuteSQL("Delete From AdrDir"));
   EXPECT_FALSE(CSmDatabase::CopyTable(&file, &server, "AdrDir", "", "", &failed));
   EXPECT_EQ(failed, 1);
-  EXPECT_EQ(server.QueryInt("Select Count(*) From AdrDir"), 0);
+  EXPECT_EQ(Rows(server), std::vector<std::string>{"3|12.50|001|东坡"});
   ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
   EXPECT_NE(CSmMessageService::Instance().LastText().find("KNO：0001234"), std::string::npos)
       << CSmMessageService::Instance().LastText();
 }
 
-// Many rows go to the server in batches; a row refused in a batch still ends the copy with
-// nothing kept and is the row reported.
+// Many rows go to the server in batches; a row refused in a batch sends the copy row by row,
+// which keeps every other row and reports the refused one.
 TEST(ServerCopyBatches, ManyRowsArriveWholeAndARefusedOneIsFound) {
   CSmDatabase server(2);
   ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(server, SmServerTestName("batches")));
@@ -112,7 +112,8 @@ TEST(ServerCopyBatches, ManyRowsArriveWholeAndARefusedOneIsFound) {
   ASSERT_TRUE(file.ExecuteSQL("Update AdrDir Set KNO='0001234' Where KNO='02100'"));
   EXPECT_FALSE(CSmDatabase::CopyTable(&file, &server, "AdrDir", "", "", &failed));
   EXPECT_EQ(failed, 1);
-  EXPECT_EQ(server.QueryInt("Select Count(*) From AdrDir"), 0);
+  EXPECT_EQ(server.QueryInt("Select Count(*) From AdrDir"), rows - 1);
+  EXPECT_EQ(server.QueryInt("Select Count(*) From AdrDir Where KNO='02100'"), 0);
   ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
   EXPECT_NE(CSmMessageService::Instance().LastText().find("KNO：0001234\nNA：地2100"),
             std::string::npos)
@@ -121,6 +122,7 @@ TEST(ServerCopyBatches, ManyRowsArriveWholeAndARefusedOneIsFound) {
   // A source that breaks off after whole batches have gone keeps nothing either: the filter
   // fails on the row whose N is -5500.
   ASSERT_TRUE(file.ExecuteSQL("Update AdrDir Set KNO='02100' Where KNO='0001234'"));
+  ASSERT_TRUE(server.ExecuteSQL("Delete From AdrDir"));
   ASSERT_TRUE(addRows(rows, 6000));
   SmResetMessages();
   EXPECT_FALSE(CSmDatabase::CopyTable(&file, &server, "AdrDir", "Where Mid(NA,N+5500)<>'x'"));

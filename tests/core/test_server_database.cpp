@@ -122,12 +122,11 @@ TEST_P(ServerDatabase, FailedStatementRollsTheWholeChangeBack) {
   EXPECT_TRUE(m_db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(2,1,'x','y')"));
   SmResetMessages();
   EXPECT_FALSE(m_db.ExecuteSQL("Insert Into NoSuchTable(A) Values(1)"));
-  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
-  // The connection says the transaction is spoiled rather than running on.
-  EXPECT_FALSE(m_db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(3,1,'x','y')", {},
-                               128, false));
-  EXPECT_NE(m_db.LastError().find("rolled back"), std::string::npos) << m_db.LastError();
+  EXPECT_TRUE(m_db.Spoiled());
+  // Its box waits until the transaction has ended.
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
   EXPECT_FALSE(m_db.CommitTrans());
+  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
   EXPECT_EQ(m_db.QueryInt("Select Count(*) From SysCsTab"), 1);
   EXPECT_EQ(m_db.QueryCountString("Max(CsVal) From SysCsTab"), "b");
   // The connection works on after the rollback; a clean transaction commits.
@@ -144,7 +143,7 @@ TEST_P(ServerDatabase, FailedStatementRollsTheWholeChangeBack) {
 }
 
 // A statement nested past the bound of the adaptation fails with its reason before it reaches
-// the server: the transaction it stands in goes on.
+// the server; the connection works on once its transaction is rolled back.
 TEST_P(ServerDatabase, StatementNestedTooDeepFailsWithItsReason) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(A Char(10))"));
   ASSERT_TRUE(m_db.ExecuteSQL("Insert Into T(A) Values('a')"));
@@ -152,11 +151,13 @@ TEST_P(ServerDatabase, StatementNestedTooDeepFailsWithItsReason) {
   ASSERT_TRUE(m_db.BeginTrans());
   SmResetMessages();
   EXPECT_FALSE(m_db.ExecuteSQL("Update T Set A=" + deep));
+  EXPECT_TRUE(m_db.Rollback());
   ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
   EXPECT_TRUE(CSmMessageService::Instance().LastText().starts_with(
       SmSqlTooDeepText() + "\n执行下列SQL语句时出错！\nUpdate T"));
   CSmQuery query(0, 0, 1, &m_db);
   EXPECT_FALSE(query.Open("Select " + deep + " From T"));
+  ASSERT_TRUE(m_db.BeginTrans());
   EXPECT_TRUE(m_db.ExecuteSQL("Update T Set A=A+'y'"));
   EXPECT_TRUE(m_db.CommitTrans());
   EXPECT_EQ(m_db.QueryCountString("Max(A) From T"), "ay");

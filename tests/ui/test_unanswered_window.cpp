@@ -1,5 +1,6 @@
 // A modal window that no test answers fails the test that left it standing, at once and with its
-// texts, and is closed, instead of holding the test program until CTest's timeout.
+// texts, and is closed, instead of holding the test program until CTest's timeout. A window that
+// would wait for the clerk while a change holds the data fails its test at once.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -8,9 +9,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
+#include "core/SmDatabase.h"
+#include "platform/SmMessage.h"
 #include "tests/common/SmTestMain.h"
+#include "tests/core/test_db_fixture.h"
 
 TEST(UnansweredWindowWatch, AWindowNothingAnswersFailsItsTestWithItsTextAndCloses) {
   const struct {
@@ -48,4 +54,51 @@ TEST(UnansweredWindowWatch, AWindowNothingAnswersFailsItsTestWithItsTextAndClose
     EXPECT_NONFATAL_FAILURE(c.wait(), c.said);
     EXPECT_GE(clock.elapsed(), kSmUnansweredWindowMs);
   }
+}
+
+TEST(BoxInChangeWatch, AWindowThatWouldWaitInsideAChangeFailsItsTestNamingWhereTheChangeBegan) {
+  CSmDatabase db;
+  ASSERT_TRUE(db.Open(SmFreshDataFile("BoxInChangeWatch")));
+  ASSERT_TRUE(db.ExecuteSQL("Create Table T(A Char(10))"));
+  SmResetMessages();
+  const struct {
+    const char* name;
+    std::function<void()> inChange;
+    const char* said;
+  } cases[] = {
+      {"question", [] { SmMessageBox("要将驾驶员<001>与<002>合并吗？", SM_MB_YESNO); },
+       "box “要将驾驶员<001>与<002>合并吗？”"},
+      {"file dialog", [] { SmGetSaveFileName("保存", "/tmp", "*.txt"); }, "file dialog “保存”"},
+      {"dialog",
+       [] {
+         QDialog dialog;
+         dialog.setWindowTitle("过磅");
+         QTimer::singleShot(0, &dialog, &QDialog::reject);
+         dialog.exec();
+       },
+       "QDialog “过磅”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NONFATAL_FAILURE(
+        SmRunInTransaction(&db,
+                           [&] {
+                             EXPECT_TRUE(db.ExecuteSQL("Insert Into T(A) Values('x')"));
+                             c.inChange();
+                             return true;
+                           }),
+        c.said);
+    EXPECT_NONFATAL_FAILURE(SmRunInTransaction(&db,
+                                               [&] {
+                                                 c.inChange();
+                                                 return false;
+                                               }),
+                            "test_unanswered_window.cpp");
+  }
+  // A box that only tells waits for the change to end and fails nothing.
+  EXPECT_FALSE(SmRunInTransaction(&db, [] {
+    SmMessageBox("产生重码，不能插入！");
+    return false;
+  }));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "产生重码，不能插入！");
 }
