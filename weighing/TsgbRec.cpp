@@ -236,9 +236,9 @@ int CTsgbRec::UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const {
     SmMessageBox(FormatStr("<%s>号单据已不存在，修改失败！", DH.c_str()), SM_MB_ICONINFORMATION);
     return 0;
   }
-  bool ok = true;
-  for (int kind = 0; kind < 2; ++kind) {
-    if (!stored.JN[kind].empty()) continue;  // on a slip by now: its amounts were paid
+  // The first update that fails ends the run: inside a caller's transaction nothing more may
+  // run until it is rolled back.
+  const auto writeChosen = [&](int kind) {
     for (int category = 0; category < 2; ++category) {
       const std::vector<bool>& flags = chosen[kind][category];
       const int count = TsGetKindItemCount(kind, 0, category, 0);
@@ -246,14 +246,20 @@ int CTsgbRec::UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const {
         if (!flags[n]) continue;
         const int column = TsTicketMoneyColumn(kind, TsGetKindItemIndex(kind, 0, category, 0, n));
         if (std::fabs(MY[column] - stored.MY[column]) < 0.00001) continue;
-        ok = db->ExecuteSQL(FormatStr("Update gbSheet Set MY%d=%lf Where DH='%s'", column,
-                                      MY[column], db->SqlText(DH).c_str())) &&
-             ok;
+        if (!db->ExecuteSQL(FormatStr("Update gbSheet Set MY%d=%lf Where DH='%s'", column,
+                                      MY[column], db->SqlText(DH).c_str())))
+          return false;
       }
     }
+    return true;
+  };
+  for (int kind = 0; kind < 2; ++kind) {
+    if (!stored.JN[kind].empty()) continue;  // on a slip by now: its amounts were paid
+    if (writeChosen(kind)) continue;
+    SmMessageBox(FormatStr("修改<%s>号单据失败！", DH.c_str()), SM_MB_ICONINFORMATION);
+    return 0;
   }
-  if (!ok) SmMessageBox(FormatStr("修改<%s>号单据失败！", DH.c_str()), SM_MB_ICONINFORMATION);
-  return ok ? 1 : 0;
+  return 1;
 }
 
 std::string TsgbOpenCondition(int kind) {

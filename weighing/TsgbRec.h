@@ -88,7 +88,8 @@ class CTsgbRec {
               int* missing = nullptr);
   // Writes the chosen ticket items of this (recomputed) ticket over the stored ones where they
   // differ by 0.00001 or more, leaving alone the kinds the stored ticket is settled in. 1 when
-  // every update ran; those that ran stay when one fails.
+  // every update ran; the first that fails ends the run (those before it stay, unless the
+  // caller's transaction is rolled back).
   int UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const;
 
   // Net weight of the kind: gross less tare less impurity; the freight weight keeps the

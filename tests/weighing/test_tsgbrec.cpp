@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/SmDatabase.h"
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
@@ -307,6 +308,15 @@ TEST_P(TsgbStoreTest, UpdateItemsWritesOnlyChosenItemsThatDiffer) {
   EXPECT_TRUE(Shown().empty());
   rec.MY[3] = 8;
   EXPECT_EQ(rec.UpdateItems(chosen, &m_db), 0);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "修改<0001>号单据失败！");
+  // Inside a caller's transaction the first failed update ends the run: a second one (MY8
+  // differs too) would go on in a spoiled transaction, a wiring fault that fails this test.
+  SmResetMessages();
+  rec.MY[8] = 2.5;
+  int updated = -1;
+  EXPECT_FALSE(
+      SmRunInTransaction(&m_db, [&] { return (updated = rec.UpdateItems(chosen, &m_db)) == 1; }));
+  EXPECT_EQ(updated, 0);
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "修改<0001>号单据失败！");
 
   SmResetMessages();
