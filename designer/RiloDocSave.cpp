@@ -190,8 +190,8 @@ bool CRiloDoc::DoSave(const std::string& path, int nNo, bool /*replace*/) {
   return true;
 }
 
-// Asks for the number and names of a new report (or child); writes what changed in one
-// transaction and logs the save once it is stored.
+// Asks for the number and names of a new report (or child); writes what changed and the save's
+// log row in one transaction.
 bool CRiloDoc::SaveToDbStorage(int nNo) {
   CSmDatabase* db = GetSmDatabase();
   m_copyValid = 1;
@@ -208,17 +208,21 @@ bool CRiloDoc::SaveToDbStorage(int nNo) {
     return SaveReshaped();
   }
   const bool isNew = nNo != m_nNo || m_copyValid == 0;
+  const std::string storedSubNo = m_childOpen ? subNo : std::string();
+  std::string note = FormatStr("%s：%d", isNew ? "新增" : "保存", nNo);
+  if (m_childOpen) note += "\\" + storedSubNo;
   CSmWaitWnd wait;
   wait.Show();
-  if (!m_sheet.SaveChangedToDb(m_saved, m_copyValid != 0, nNo, m_childOpen ? subNo : "", db)) {
+  const bool saved = SmLoggedChange(
+      db, kSmReportModule * 100 + (isNew ? 0 : 1),
+      [&] { return m_sheet.SaveChangedToDb(m_saved, m_copyValid != 0, nNo, storedSubNo, db); },
+      [&] { return note; });
+  if (!saved) {
     m_copyValid = 0;  // the next save writes everything again
     return false;
   }
   m_nNo = nNo;
-  m_subNo = m_childOpen ? subNo : std::string();
-  std::string note = FormatStr("%s：%d", isNew ? "新增" : "保存", nNo);
-  if (m_childOpen) note += "\\" + m_subNo;
-  CSmOpLog(kSmReportModule, isNew ? 0 : 1, note);
+  m_subNo = storedSubNo;
   AfterDbSave();
   SaveCopy();
   m_copyValid = 1;

@@ -91,8 +91,7 @@ int CRiloRptEntry::Update(const CRiloRptEntry& old, CSmDatabase* db) const {
 
 int CRiloRptEntry::UpdateChild(const CRiloRptEntry& old, CSmDatabase* db) const {
   if (m_subNo.starts_with(old.m_subNo + "\\")) return Refuse("子表不能移到它自己的下级！");
-  int result = 0;
-  SmRunInTransaction(db, [&] {
+  const bool done = SmRunInTransaction(db, [&] {
     if (!db->ExecuteSQL(FormatStr("Update bbInfo7 Set sSubNo='%s',sNa='%s',srptNo='%s' \t\t\t"
                                   "Where nNo=%d And sSubNo='%s'",
                                   db->SqlText(m_subNo).c_str(), db->SqlText(m_name).c_str(),
@@ -111,16 +110,13 @@ int CRiloRptEntry::UpdateChild(const CRiloRptEntry& old, CSmDatabase* db) const 
     if (static_cast<long>(m_subNo.size()) + longest - oldLength >
         static_cast<long>(kSmChildNoWidth))
       return Refuse("修改成目标表号后表号超长！") != 0;
-    if (m_subNo != old.m_subNo && !MoveSubtree(db, m_nNo, old.m_subNo, m_subNo)) return false;
-    result = 1;
-    return true;
+    return m_subNo == old.m_subNo || MoveSubtree(db, m_nNo, old.m_subNo, m_subNo);
   });
-  return result;
+  return done ? 1 : 0;
 }
 
 int CRiloRptEntry::UpdateMaster(const CRiloRptEntry& old, CSmDatabase* db) const {
-  int result = 0;
-  SmRunInTransaction(db, [&] {
+  const bool done = SmRunInTransaction(db, [&] {
     if (!db->ExecuteSQL(FormatStr("Update bbInfo Set nNo=%d,sNa='%s' Where nNo=%d", m_nNo,
                                   db->SqlText(m_name).c_str(), old.m_nNo),
                         {}, 1))
@@ -142,10 +138,9 @@ int CRiloRptEntry::UpdateMaster(const CRiloRptEntry& old, CSmDatabase* db) const
                                     kSmReportModule, old.m_nNo)))
         return false;
     }
-    result = 1;
     return true;
   });
-  return result;
+  return done ? 1 : 0;
 }
 
 bool CRiloRptEntry::Delete(int nNo, const std::string& subNo, CSmDatabase* db) {

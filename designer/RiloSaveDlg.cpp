@@ -26,6 +26,8 @@ constexpr int kMasterNoLimit = 4;
 constexpr int kNameLimit = 60;
 constexpr int kCodeLimit = 20;
 constexpr int kChildLimit = 15;
+// The log's code of the report catalogue (module 3, item 0).
+constexpr int kCatalogLog = kSmReportModule * 100;
 
 CSmEdit* AddEdit(QWidget* parent, int id, const std::string& spec, int limit) {
   auto* edit = new CSmEdit(parent);
@@ -174,7 +176,8 @@ bool CRiloSaveDlg::CheckChild() {
   return true;
 }
 
-// The modifying modes write their log line only once the catalogue took the change.
+// The modifying modes write their log row in the catalogue change's transaction: both are
+// stored or neither.
 bool CRiloSaveDlg::ValidateAndSave() {
   TakeValues();
   const bool master = m_mode == SM_RILO_SAVE_MASTER || m_mode == SM_RILO_SAVE_BOTH ||
@@ -186,17 +189,19 @@ bool CRiloSaveDlg::ValidateAndSave() {
   if (m_mode == SM_RILO_MODIFY_MASTER) {
     CRiloRptEntry old(m_given.m_nNo, {}, {}, {});
     old.Load(m_given.m_nNo, {}, db);
-    if (!m_master.Update(old, db)) return false;
-    CSmOpLog(3, 0, FormatStr("修改母表：%d-->%d", m_given.m_nNo, m_master.m_nNo));
-    return true;
+    return SmLoggedChange(
+        db, kCatalogLog, [&] { return m_master.Update(old, db) != 0; },
+        [&] { return FormatStr("修改母表：%d-->%d", m_given.m_nNo, m_master.m_nNo); });
   }
   if (m_mode == SM_RILO_MODIFY_CHILD) {
     CRiloRptEntry old = m_given;
     old.Load(m_given.m_nNo, m_given.m_subNo, db);
-    if (!m_child.Update(old, db)) return false;
-    CSmOpLog(3, 0,
-             FormatStr("修改子表：%d(%s-->%s)", m_given.m_nNo, m_given.m_subNo.c_str(),
-                       m_child.m_subNo.c_str()));
+    return SmLoggedChange(
+        db, kCatalogLog, [&] { return m_child.Update(old, db) != 0; },
+        [&] {
+          return FormatStr("修改子表：%d(%s-->%s)", m_given.m_nNo, m_given.m_subNo.c_str(),
+                           m_child.m_subNo.c_str());
+        });
   }
   return true;
 }

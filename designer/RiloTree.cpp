@@ -372,13 +372,14 @@ void CRiloTree::Delete() {
     setFocus();
     return;
   }
-  const bool deleted = CRiloRptEntry::Delete(nNo, subNo, Database());
-  m_reselect = texts;
-  Refill();
-  if (!deleted) return;
   std::string note = FormatStr("删除：%d", nNo);
   if (!subNo.empty()) note += "\\" + subNo;
-  CSmOpLog(kSmReportModule, 0, note);
+  // The tables go with their log row, or neither does.
+  SmLoggedChange(
+      Database(), kSmReportModule * 100,
+      [&] { return CRiloRptEntry::Delete(nNo, subNo, Database()); }, [&] { return note; });
+  m_reselect = texts;
+  Refill();
 }
 
 void CRiloTree::GenerateChildren(int id) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTreeWidgetItem>
+#include <functional>
 
 #include "app/SmApp.h"
 #include "core/SmDatabase.h"
@@ -677,6 +678,107 @@ TEST_P(RiloTreeTest, APastedReportOfTheSameFileBecomesACopy) {
   Select(12, "3\\1");
   m_tree->RunCommand(SM_ID_RILO_PASTE_STRUCTURE);
   EXPECT_EQ(Count("Count(*) From bbInfo7 Where nNo=12 And sSubNo='3\\1\\1'"), 1);
+}
+
+// Each command that changes the reports in the data file stores its log row in the change's
+// transaction: a row the log refuses takes the change back, and nothing else is left behind.
+TEST_P(RiloTreeTest, ARefusedLogRowTakesEveryReportChangeBack) {
+  ASSERT_NO_FATAL_FAILURE(StoreReport());
+  std::string error;
+  const std::string refuse =
+      GetParam() == 0 ? "CREATE TRIGGER sm_refuse_log BEFORE INSERT ON SmLog "
+                        "BEGIN SELECT RAISE(ABORT,'injected'); END"
+                      : "CREATE TRIGGER sm_refuse_log BEFORE INSERT ON SmLog FOR EACH ROW "
+                        "EXECUTE FUNCTION sm_refuse_log()";
+  if (GetParam() != 0) {
+    ASSERT_TRUE(m_db->Backend()->Execute(
+        "CREATE OR REPLACE FUNCTION sm_refuse_log() RETURNS trigger AS $$ BEGIN RAISE "
+        "EXCEPTION 'injected'; END $$ LANGUAGE plpgsql",
+        &error))
+        << error;
+  }
+  ASSERT_TRUE(m_db->Backend()->Execute(refuse, &error)) << error;
+  // The catalogue and the cells of the reports the commands touch or make.
+  const auto stored = [&] {
+    std::string text;
+    for (int nNo : {1, 12, 14}) {
+      text += std::to_string(nNo) + ":";
+      for (const std::string& row : Strings(
+               FormatStr("Select rtrim(sSubNo) From bbInfo7 Where nNo=%d Order By sSubNo", nNo)))
+        text += row + ",";
+      for (const std::string& row : Strings(FormatStr(
+               "Select rtrim(sValue) From bbInfo5 Where nNo=%d Order By ny,nx,sFlg", nNo)))
+        text += row + ",";
+    }
+    return text;
+  };
+  const std::string before = stored();
+  const long rows = Count("Count(*) From SmLog");
+  auto& messages = CSmMessageService::Instance();
+  const struct {
+    const char* command;
+    std::function<bool()> run;  // whether the command says it was done
+  } cases[] = {
+      {"a new report stored",
+       [&] {
+         CRiloDoc* doc = CBbDataType::OpenReport({}, true, -1, {}, false);
+         doc->m_sheet = Sheet(2, 1, "m");
+         CModalScript script;
+         script.Then(832, [](QWidget* dlg) {
+           Type(dlg, CRiloSaveDlg::kMasterNo, "1");
+           Type(dlg, CRiloSaveDlg::kMasterName, "季报");
+           Click(dlg, SM_ID_OK);
+         });
+         return doc->DoFileSave() || !doc->IsModified();
+       }},
+      {"a report saved",
+       [&] {
+         CRiloDoc* doc = OpenDb(12);
+         doc->m_sheet.m_texts[0] = "改";
+         doc->m_changes[0] = 1;
+         return doc->DoFileSave() || !doc->IsModified();
+       }},
+      {"a master renumbered",
+       [&] {
+         CRiloSaveDlg dlg(SM_RILO_MODIFY_MASTER, 12, {});
+         Type(&dlg, CRiloSaveDlg::kMasterNo, "14");
+         Click(&dlg, SM_ID_OK);
+         return dlg.result() == QDialog::Accepted;
+       }},
+      {"a child renumbered",
+       [&] {
+         CRiloSaveDlg dlg(SM_RILO_MODIFY_CHILD, 12, "3\\1");
+         Type(&dlg, CRiloSaveDlg::kChildNo, "3\\2");
+         Click(&dlg, SM_ID_OK);
+         return dlg.result() == QDialog::Accepted;
+       }},
+      {"a child deleted",
+       [&] {
+         Select(12, "3\\1");
+         messages.QueueAnswer(SM_IDYES);
+         m_tree->RunCommand(SM_ID_LIST_DELETE);
+         return false;
+       }},
+      {"a master deleted",
+       [&] {
+         Select(12, {});
+         messages.QueueAnswer(SM_IDYES);
+         m_tree->RunCommand(SM_ID_LIST_DELETE);
+         return false;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    SmResetMessages();
+    EXPECT_FALSE(c.run());
+    CloseReports();
+    EXPECT_EQ(stored(), before);
+    bool told = false;
+    for (const std::string& text : ShownTexts())
+      told = told || (IsSqlError(text) && text.find("Insert Into SmLog") != std::string::npos);
+    EXPECT_TRUE(told) << testing::PrintToString(ShownTexts());
+  }
+  EXPECT_EQ(Count("Count(*) From SmLog"), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RiloDbSaveTest, testing::Values(0, 2));
