@@ -102,7 +102,8 @@ class CRiloData : public SmRiloFields {
   // child number is a backslash path ("3\1"), empty for the master.
   // Reads the report, with a child number the child's values laid over the master as the fourth
   // layer; `infoOnly` reads the header only (and a child's values alone). A number without a
-  // stored header still loads: the header keeps its values.
+  // stored header still loads: the header keeps its values. Inside a transaction the first read
+  // that fails ends the load (false), as nothing more may run there.
   bool LoadFromDb(int nNo, const std::string& subNo, bool infoOnly, CSmDatabase* db);
   // Writes every table of the report (with a child number also the child's values: the whole
   // cell with `childAlone`, else the fourth layer) in one transaction. A text too long for its

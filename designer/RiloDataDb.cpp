@@ -297,11 +297,13 @@ bool CRiloData::ReadTexts(int nNo, CSmDatabase* db) {
   for (int layer = 0; layer < 3; ++layer) {
     if (layer > 0)
       for (std::string& cell : m_texts) cell += kLayerSeparator;
-    if (!AppendCellRows(
+    if (AppendCellRows(
             FormatStr("Select nx,ny,rtrim(sValue) From bbInfo5 Where nNo=%d And sFlg=", nNo) +
                 FormatStr("'%d'", layer),
             db))
-      ok = false;
+      continue;
+    if (db->Spoiled()) return false;  // nothing more runs in the caller's transaction
+    ok = false;
   }
   return ok;
 }
@@ -329,6 +331,7 @@ bool CRiloData::ReadChildCells(int nNo, const std::string& subNo, bool alone, CS
       FormatStr("Select nx,ny,rtrim(sValue) From bbInfo6 Where nNo=%d And sSubNo='%s'", nNo,
                 db->SqlText(SmChildPath(subNo)).c_str()),
       db);
+  if (db->Spoiled()) return false;
   ReadCatalogEntry(nNo, subNo, db);
   return ok;
 }
@@ -355,17 +358,23 @@ bool CRiloData::LoadFromDb(int nNo, const std::string& subNo, bool infoOnly, CSm
   std::string refusal;
   if (read.ReadInfoRow(nNo, db, &refusal) < 0)
     return SmRefuseStore(FormatStr("数据文件中的报表%d：", nNo) + refusal + "，不能打开！");
+  // A read that failed inside the caller's transaction ends the load: nothing more may run
+  // there before the caller rolls back. Elsewhere a table that cannot be read is left out.
+  if (db->Spoiled()) return false;
   if (!infoOnly) {
-    read.ReadLayout(nNo, db);
-    read.ReadBreaks(nNo, db);
-    read.ReadSizes(nNo, db);
-    read.ReadFormats(nNo, db);
-    read.ReadTexts(nNo, db);
+    using Reader = bool (CRiloData::*)(int, CSmDatabase*);
+    for (const Reader reader :
+         {&CRiloData::ReadLayout, &CRiloData::ReadBreaks, &CRiloData::ReadSizes,
+          &CRiloData::ReadFormats, &CRiloData::ReadTexts}) {
+      (read.*reader)(nNo, db);
+      if (db->Spoiled()) return false;
+    }
   }
   if (subNo.empty())
     read.ReadCatalogEntry(nNo, subNo, db);
   else
     read.ReadChildCells(nNo, subNo, infoOnly, db);
+  if (db->Spoiled()) return false;
   if (const std::string bad = infoOnly ? std::string() : read.UnreasonableValue(); !bad.empty()) {
     return SmRefuseStore(
         FormatStr("数据文件中的报表%d已损坏：%s不合理，不能打开！", nNo, bad.c_str()));
@@ -375,6 +384,7 @@ bool CRiloData::LoadFromDb(int nNo, const std::string& subNo, bool infoOnly, CSm
   if (!infoOnly) {
     read.m_vars.RemoveAll();
     read.m_vars.LoadFromDb(db);
+    if (db->Spoiled()) return false;
     if (read.m_vars.GetSize() == 0) read.m_vars.SetDefaults();
   }
   // Moved, not copied: a whole report's texts are most of the time of a load.

@@ -304,6 +304,7 @@ bool CRiloDoc::ApplyToDbChildren(CSmDatabase* db) const {
   std::vector<std::string> numbers;
   db->QueryStrings(FormatStr("Select Distinct Rtrim(sSubNo) From bbInfo6 Where nNo=%d", m_nNo),
                    &numbers, 1);
+  if (db->Spoiled()) return false;
   for (const std::string& subNo : numbers) {
     CRiloData child = stored;
     child.m_texts.assign(static_cast<size_t>(child.m_cols) * static_cast<size_t>(child.m_rows),

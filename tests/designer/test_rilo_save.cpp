@@ -529,6 +529,22 @@ TEST_P(RiloDbSaveTest, AFailedSaveRollsTheChildrenBackAndStaysModified) {
             "报表未能存入数据文件，所做的修改仍在窗口中。");
 }
 
+TEST_P(RiloDbSaveTest, AReadThatFailsInsideTheSaveEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(StoreReport());
+  CRiloDoc* doc = OpenDb(12);
+  ASSERT_NE(doc, nullptr);
+  const std::vector<std::string> before = ChildValues("3");
+  InsertColumns(*doc, 1, 1);
+  // The catalogue is read inside the save's transaction: the save stops there, where going on
+  // would run statements in a transaction the failed read has spoiled (a wiring fault).
+  ASSERT_TRUE(Run("Drop Table bbInfo7"));
+  EXPECT_FALSE(doc->DoFileSave());
+  EXPECT_EQ(ChildValues("3"), before);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "报表未能存入数据文件，所做的修改仍在窗口中。");
+}
+
 // ---------------------------------------------------------------- the report tree
 
 class RiloTreeTest : public RiloDbSaveTest {
