@@ -348,10 +348,12 @@ std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db) {
   } else {
     max = FormatStr("Max(DH) From jsSheet Where DB='%d'", docKind);
   }
-  // Max alone, so that the engine reads it off the end of the number's index.
+  // Max alone, so that the engine reads it off the end of the number's index. A read that fails
+  // gives no number (the query has said why): the first number again would only be refused
+  // later, and inside the caller's transaction nothing more may run.
   CSmQuery query(0, 0, 1, db);
-  const bool read = query.Open("Select " + max) && !query.IsEOF();
-  const long next = StrToLongDef(read ? query.GetString(0) : std::string(), 0) + 1;
+  if (!query.Open("Select " + max)) return {};
+  const long next = StrToLongDef(query.IsEOF() ? std::string() : query.GetString(0), 0) + 1;
   std::string text;
   const int width = TsGetTicketNoLen();
   if (next > 0 && next <= std::numeric_limits<int>::max() &&

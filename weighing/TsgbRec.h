@@ -254,5 +254,5 @@ bool TsLockDocNo(int series, const std::string& number, CSmDatabase* db);
 
 // The next number: of a ticket (docKind -1), of a slip of `slipKind` (docKind 0), or of a
 // money document of type docKind (jsSheet DB), zero-padded to the ticket-number length. Empty,
-// after saying so, when the number no longer fits that length.
+// after saying so, when the number no longer fits that length or the highest cannot be read.
 std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db);

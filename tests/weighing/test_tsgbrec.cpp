@@ -275,6 +275,13 @@ TEST_P(TsgbStoreTest, NextNumbersOfTicketsSlipsAndVouchers) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_NE(Shown()[0].find("过磅单号长度"), std::string::npos) << Shown()[0];
   EXPECT_EQ(Tickets(), "999:::500:0");
+
+  // A highest number that cannot be read gives none, rather than the first number again.
+  SmResetMessages();
+  Run({"Drop Table jsSheet"});
+  EXPECT_EQ(TsNextDocNo(0, 2, &m_db), "");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("执行下列SQL语句时出错！"), std::string::npos) << Shown()[0];
 }
 
 TEST_P(TsgbStoreTest, UpdateItemsWritesOnlyChosenItemsThatDiffer) {
