@@ -75,7 +75,11 @@ bool CTsCodeRec::IsReferenced() const {
   GetRefTables(jet, server);
   for (size_t k = 0; k < jet.size(); ++k) {
     const std::string& serverEntry = k < server.size() && !server[k].empty() ? server[k] : jet[k];
-    if (m_db->QueryInt("Select Count(*) From " + jet[k], "Select Count(*) From " + serverEntry) > 0)
+    CSmQuery query(1, 0, 0, m_db);
+    // A table that cannot be read may refer to the code: it counts as a reference, and the
+    // reading stops there (inside a transaction nothing more may run after a failure).
+    if (!query.Open("Select Count(*) From " + jet[k], "Select Count(*) From " + serverEntry) ||
+        query.IsEOF() || query.GetInt(0) > 0)
       return true;
   }
   return false;
@@ -83,6 +87,9 @@ bool CTsCodeRec::IsReferenced() const {
 
 int CTsCodeRec::CanDelete(std::string& message) {
   if (!IsReferenced()) return 1;
+  // The references could not be read inside the caller's transaction: that failure has been
+  // said, and nothing more may run there.
+  if (m_db->Spoiled()) return 0;
   message = FormatStr("“%s”已被引用，不能删除！", KNO.c_str());
   if (GetCount(2) > 0) return 0;
   std::unique_ptr<CTsCodeRec> parent = Clone();
@@ -187,7 +194,7 @@ bool CTsCodeRec::Insert(bool showMsg) {
     if (!InsertRow(failure, "插入失败，可能是某些字段不合要求！")) return false;
     if (parent->KNO.empty() || parent->GetCount(2) != 1) return true;
     parent->Load(0);
-    return TakeOverParent(*parent);
+    return !m_db->Spoiled() && TakeOverParent(*parent);
   });
   return done || Fail(showMsg, failure);
 }
@@ -208,7 +215,9 @@ bool CTsCodeRec::InsertCopy(std::span<const SmDbValue> values, bool showMsg) {
 // references after it.
 bool CTsCodeRec::RewriteRow(const CTsCodeRec& old, std::string& failure) {
   if (!old.Clone()->DeleteWhere(0)) return false;
-  if (GetCount(0) > 0) {
+  const int taken = GetCount(0);
+  if (m_db->Spoiled()) return false;
+  if (taken > 0) {
     failure = FormatStr("目标代码“%s”产生重码，不能修改！", KNO.c_str());
     return false;
   }
@@ -219,6 +228,7 @@ bool CTsCodeRec::RewriteRow(const CTsCodeRec& old, std::string& failure) {
   }
   if (IsSameCode(old)) return true;
   OnCodeChanged();
+  if (m_db->Spoiled()) return false;
   const std::string set = FormatStr("Set KNO='%s'+Mid(KNO,%d,30)", Text(KNO).c_str(),
                                     static_cast<int>(old.KNO.size()) + 1);
   if (!ExecuteMove(
@@ -246,6 +256,7 @@ bool CTsCodeRec::ChangeCodeIn(const CTsCodeRec& old, std::string& failure,
   DefineColumns(columns);
   const int longest = current->GetMaxCodeLength() + static_cast<int>(KNO.size()) -
                       static_cast<int>(current->KNO.size());
+  if (m_db->Spoiled()) return false;
   if (longest > columns[0].nEditLen) {
     failure = FormatStr("源对象“%s”修改成“%s”后代码超长，不能修改！", old.KNO.c_str(), KNO.c_str());
     return false;
@@ -278,7 +289,7 @@ bool CTsCodeRec::MergeIntoParent(std::string& failure) {
   parent->Clear();
   parent->KNO = GetParentCode(KNO);
   parent->Load(0);
-  if (!parent->DeleteWhere(0)) return false;
+  if (m_db->Spoiled() || !parent->DeleteWhere(0)) return false;
   KNO = parent->KNO;
   NA = parent->NA;
   if (ChangeCodeIn(*kept, failure, {})) return true;

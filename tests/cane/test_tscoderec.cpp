@@ -288,6 +288,11 @@ TEST_P(TsCodeRecTest, FailedChangeLeavesEverythingAsItWas) {
   CNH first(&m_db, "10201");
   first.NA = "三组";
   EXPECT_FALSE(first.Insert(false));
+  // References that cannot be read keep a farmer who has none elsewhere: the reading stops at
+  // the failure, inside the delete's transaction too.
+  CNH unreferenced(&m_db, "10101002");
+  EXPECT_TRUE(unreferenced.IsReferenced());
+  EXPECT_FALSE(unreferenced.Delete(true));
   EXPECT_EQ(Farmers() + Tickets() + Documents(), before);
   // Only the engine's own error boxes were shown.
   for (const std::string& box : Boxes())
