@@ -154,6 +154,7 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
   const bool recorded = SmRunInTransaction(db, [&] {
     if (!LockBatchNumbers(db)) return false;
     batch = static_cast<int>(db->QueryCountInt("Max(CsN) From SysCsTab Where Cs=4160")) + 1;
+    if (db->Spoiled()) return false;  // the highest batch could not be read
     if (!TsSlipBankMark(0, 0, batch, from, to, region, db) ||
         !CTsjsRec::MarkBankBatch(0, batch, from, to, region, db))
       return false;

@@ -18,6 +18,7 @@ bool TsSlipRepair(int kind, CSmDatabase* db) {
       "\t\tmin(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d)",
       k, k, 2 + k, 4 + k, 6 + k, k, k, k, k, 2 + k, 2 + k, 4 + k, 4 + k, 6 + k, 6 + k);
   const int count = db->QueryStrings(select, slips, 5);
+  if (db->Spoiled()) return false;  // the read failed inside the caller's transaction
   for (int n = 0; n < count; ++n) {
     std::string values[5];
     for (int c = 0; c < 5; ++c) values[c] = db->SqlText(slips[c][n]);

@@ -125,6 +125,11 @@ TEST_P(TsBankReportTest, TheNextNumberFollowsTheLargestBatchLeft) {
     for (int batch : c.batches) AddBatchRow(batch);
     EXPECT_EQ(TsRecordBankBatch("20160401", "20160402", "", &m_db), c.next);
   }
+  // A largest batch that cannot be read gives no batch: nothing is marked under a guess.
+  const std::string marked = Rows("Select rtrim(DH) From gbSheet Where FK<>0 Order By DH");
+  Run({"Drop Table SysCsTab"});
+  EXPECT_EQ(TsRecordBankBatch("20160301", "20160331", "", &m_db), 0);
+  EXPECT_EQ(Rows("Select rtrim(DH) From gbSheet Where FK<>0 Order By DH"), marked);
 }
 
 TEST_P(TsBankReportTest, AFailedDeductionMarkLeavesNothingMarkedAndNoBatch) {

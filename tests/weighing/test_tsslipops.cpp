@@ -300,4 +300,10 @@ TEST_P(TsSlipOpsTest, CancelListAndRepair) {
   EXPECT_EQ(StateOf("0002"), "00007|102||0");
   EXPECT_EQ(StateOf("0003"), "00008|102||6") << "a slip that agrees stays in its batch";
   EXPECT_TRUE(Shown().empty());
+
+  // The repair of both kinds runs in one transaction at the upgrade: a read that fails ends it,
+  // where the freight kind's read would go on in the spoiled transaction (a wiring fault).
+  Run({"Drop Table gbSheet"});
+  EXPECT_FALSE(
+      SmRunInTransaction(&m_db, [&] { return TsSlipRepair(0, &m_db) && TsSlipRepair(1, &m_db); }));
 }
