@@ -50,7 +50,7 @@ std::unordered_set<int> ParseTaskNumbers(const std::string& list) {
   return numbers;
 }
 
-// " %d" of each session.
+// "%d " of each session: the sessions as the log row names them.
 std::string TaskList(const std::vector<int>& tasks) {
   std::string list;
   for (int task : tasks) list += FormatStr("%d ", task);
