@@ -14,6 +14,7 @@
 #include "app/SmMainFrm.h"
 #include "app/SmOpLog.h"
 #include "app/SmWorkstation.h"
+#include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "ui/SmEdit.h"
@@ -155,6 +156,8 @@ void CSmYearFileInfoDlg::OnBrowse() {
 bool CSmYearFileInfoDlg::WriteFileInfo(const std::string& unit, const std::string& t1,
                                        const std::string& kj, const std::string& code) {
   CSmEnvironment& env = m_app.m_env;
+  CSmDatabase* db = env.GetDatabase();
+  if (!db) return false;
   const std::string oldUnit = env.GetUnitName();
   const std::string oldT1 = env.GetSysTabT1();
   const std::string oldKj = env.GetSupervisor();
@@ -162,9 +165,36 @@ bool CSmYearFileInfoDlg::WriteFileInfo(const std::string& unit, const std::strin
   const std::string t13 = env.GetSysTabT13();
   env.SetFileInfo(unit, kj, t1, t13);
   env.SetIdCode(code);
-  if (env.WriteSysTab()) return true;
+  bool written = false;
+  const auto write = [&] {
+    written = env.WriteSysTab();
+    return written;
+  };
+  if (SmLoggedChange(db, kLogCode, write, [] { return std::string("修改了数据文件信息"); }))
+    return true;
   env.SetFileInfo(oldUnit, oldKj, oldT1, t13);
   env.SetIdCode(oldCode);
+  // A refused write, or a row another station changed, has been said.
+  if (!written) return false;
+  // SYSTAB was written and taken back with the log row: the environment reads what is stored.
+  env.ReadSysTab(false);
+  SmMessageBox("数据文件信息没有保存！", SM_MB_ICONERROR);
+  return false;
+}
+
+bool CSmYearFileInfoDlg::WriteBackground(int mode, const std::string& picture,
+                                         const std::string& page) {
+  CSmDatabase* db = m_app.m_env.GetDatabase();
+  bool saved = false;
+  const bool stored = db && SmRunInTransaction(db, [&] {
+                        if (!CSmOpLog::WriteWith(db, kLogCode, "修改了背景方案")) return false;
+                        saved = SaveFrameBackground(mode, picture, page);
+                        return saved;
+                      });
+  if (stored) return true;
+  // Only the commit can have failed after the scheme was stored: it is put back.
+  if (saved) SaveFrameBackground(m_oldMode, m_oldPicture, m_oldPage);
+  SmMessageBox("背景方案没有保存！", SM_MB_ICONERROR);
   return false;
 }
 
@@ -192,8 +222,7 @@ bool CSmYearFileInfoDlg::SaveInfo() {
   const std::string code = Text(m_idCode);
   if (kj != env.GetSupervisor() || t1 != env.GetSysTabT1() || unit != env.GetUnitName() ||
       code != env.GetIdCode()) {
-    if (!WriteFileInfo(unit, t1, kj, code)) return false;  // the connection has said why
-    CSmOpLog(kLogCode, "修改了数据文件信息");
+    if (!WriteFileInfo(unit, t1, kj, code)) return false;
   }
   if (m_logOn->isChecked() != env.IsLogOn()) {
     env.SetLogOn(m_logOn->isChecked() ? 1 : 0);
@@ -203,8 +232,7 @@ bool CSmYearFileInfoDlg::SaveInfo() {
   const int mode = pictureMode ? 0 : 1;
   const std::string page = Text(m_pageAddress);
   if (mode != m_oldMode || picture != m_oldPicture || page != m_oldPage) {
-    SaveFrameBackground(mode, picture, page);
-    CSmOpLog(kLogCode, "修改了背景方案");
+    if (!WriteBackground(mode, picture, page)) return false;
     SmMessageBox("您修改了程序框架背景方案，下次启动软件时方可生效！",
                  SM_MB_OK | SM_MB_ICONINFORMATION);
   }

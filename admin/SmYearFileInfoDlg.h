@@ -46,9 +46,14 @@ class CSmYearFileInfoDlg : public CSmDlg {
 
  private:
   void UpdateBackgroundControls();
-  // Writes the SYSTAB row; on failure the environment keeps its old values.
+  // Writes the SYSTAB row and its log row in one change; on failure the environment keeps its
+  // old values and the clerk has read why.
   bool WriteFileInfo(const std::string& unit, const std::string& t1, const std::string& kj,
                      const std::string& code);
+  // Stores the background scheme for the next start with its log row in the data file: the row
+  // first, so that a refused row leaves the scheme as it was. False, said to the clerk, when
+  // either is not stored.
+  bool WriteBackground(int mode, const std::string& picture, const std::string& page);
   CSmEdit* AddEdit(int id, int limit);
   QRadioButton* AddRadio(int id, const QString& text);
 

@@ -69,6 +69,10 @@ class CSmApp : public CSmWinApp {
   virtual void CreateSystemTables(CSmDatabase* db);
   // After every opening: system, print and log tables, then every data type's tables.
   virtual void AfterOpen(CSmDatabase* db);
+  // A table the data file should have and lacks ("操作日志表（SmLog）"): the shell's, then every
+  // data type's; empty when none is missing. The print settings' tables are no such table: the
+  // log-in makes them again.
+  std::string MissingTable(CSmDatabase* db);
   // The rows a new data file of the year starts with.
   virtual void InsertDefaultRows(CSmDatabase* db, int year);
   virtual void GetRightList(CSmStringList& codes, CSmStringList& names);

@@ -8,6 +8,20 @@
 #include "core/SmRegKey.h"
 #include "platform/SmDocument.h"
 
+std::string SmMissingTable(CSmDatabase* db, std::span<const SmKeptTable> tables, bool noneIsNew) {
+  const SmKeptTable* missing = nullptr;
+  bool any = false;
+  for (const SmKeptTable& table : tables) {
+    if (db->TableExists(table.name)) {
+      any = true;
+    } else if (!missing) {
+      missing = &table;
+    }
+  }
+  if (!missing || (noneIsNew && !any)) return {};
+  return std::string(missing->caption) + "（" + missing->name + "）";
+}
+
 // The page window may sit in the template box by now; deleting it takes it out of there.
 CSmDataType::~CSmDataType() {
   delete m_page.data();

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ class CSmVarTable;
 class CSmTemplateBox;
 
 using CSmStringList = std::vector<std::string>;
+
+// A table every data file keeps (or every file that has its module's tables), with the name the
+// log-in gives it when it is missing.
+struct SmKeptTable {
+  const char* name;
+  const char* caption;  // "过磅单表"
+};
+
+// "过磅单表（gbSheet）": the first of `tables` the data file lacks; empty when it has them all,
+// or, with `noneIsNew`, when it has none of them (the log-in makes them then).
+std::string SmMissingTable(CSmDatabase* db, std::span<const SmKeptTable> tables, bool noneIsNew);
 
 class CSmDataType {
  public:
@@ -39,6 +51,10 @@ class CSmDataType {
   virtual void LoadListStyle() {}
   virtual void SaveListStyle() {}
   virtual void CreateTables(CSmDatabase* /*db*/) {}
+  // A table of the module's that the data file should have and lacks, named as SmMissingTable
+  // names it; empty when none is missing. The log-in refuses such a file before it writes
+  // anything, rather than let CreateTables or the module's first statement meet the gap.
+  virtual std::string MissingTable(CSmDatabase* /*db*/) { return {}; }
   // Writes the module's default report variables into a new data file.
   virtual void SetDefaultVariables(CSmDatabase* db, int year);
   // The module's document kinds as item codes (made into rights with the module number).

@@ -82,6 +82,8 @@ const OpenErrorMessage kFileOpenMessages[] = {
     {"无此操作员！", ExtraText::None},
     {"无法打开此文件！", ExtraText::None},
     {"数据文件“%s”已损坏，请新建一套账，然后从备份件中恢复数据！", ExtraText::Inside},
+    {"数据文件%s，文件已损坏，没有作任何改动。\n请新建一套账，然后从备份件中恢复数据！",
+     ExtraText::Inside},
 };
 
 const OpenErrorMessage kServerOpenMessages[] = {
@@ -93,6 +95,8 @@ const OpenErrorMessage kServerOpenMessages[] = {
     {"打开操作员表失败！", ExtraText::None},
     {"数据库中无操作员！", ExtraText::None},
     {"无此操作员！", ExtraText::None},
+    {"数据库%s，数据库已损坏，没有作任何改动。\n请新建一套账，然后从备份件中恢复数据！",
+     ExtraText::Inside},
 };
 
 template <size_t N>
@@ -352,7 +356,7 @@ bool CSmEnvironment::OpenWith(const CSmConnInfo& settings, const std::string& fi
   // A file that fails the checks below is not left open as if it were the open data file.
   if (m_dbKind == 0) m_dataFolder = folder;
   m_operatorNo = opno;
-  if (!ReadSysTab(show)) {
+  if (!ReadSysTab(show) || !CheckWhole(m_db.get(), target, show)) {
     m_db->Close();
     return false;
   }
@@ -372,6 +376,25 @@ bool CSmEnvironment::OpenWith(const CSmConnInfo& settings, const std::string& fi
   m_dataFile = target;
   m_settings = settings;
   return true;
+}
+
+bool CSmEnvironment::CheckWhole(CSmDatabase* db, const std::string& where, bool show) {
+  CSmApp* app = SmGetApp();
+  std::string missing = app ? app->MissingTable(db) : std::string();
+  if (!missing.empty()) {
+    missing = "中没有" + missing;
+  } else if (ReadVersionStamp(db, nullptr, nullptr, nullptr) == 0) {
+    missing = "的系统参数表（SysCsTab）中没有软件版本标记";
+  } else {
+    return true;
+  }
+  const int kind = db->GetKind() == 0 ? 0 : 1;
+  if (show) {
+    SmMessageBox(SmOpenErrorText(kind, OpenCode(kind, SM_FILE_PART_MISSING, SM_SERVER_PART_MISSING),
+                                 "“" + where + "”" + missing),
+                 SM_MB_OK | SM_MB_ICONERROR);
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- SYSTAB
@@ -622,18 +645,22 @@ bool CSmEnvironment::CheckFileStamp(CSmDatabase* db) {
   int backEnd = -1;
   int product = -1;
   int version = -1;
-  ReadVersionStamp(db, &backEnd, &product, &version);
+  // A file without any stamp row: refused as damaged, as the opening refuses it.
+  if (ReadVersionStamp(db, &backEnd, &product, &version) == 0)
+    return CheckWhole(db, m_dataFile, true);
   CSmCsRecord row(db);
+  // The program that made the file, as its stamp's second row names it; a file whose second
+  // row is gone is spoken of without a name rather than with an empty one.
   const std::string title = row.Load(kStampGroup, 2) ? row.CsVal : std::string();
+  const std::string program = title.empty() ? "软件" : "软件“" + title + "”";
   const long file = product * 10000L + version;
   const long running = ProductNumber() * 10000L + VersionNumber();
   if (product >= 0 && file > running) {
-    SmMessageBox("这是高版本软件“" + title + "”创建的数据文件,不能打开！",
-                 SM_MB_OK | SM_MB_ICONERROR);
+    SmMessageBox("这是高版本" + program + "创建的数据文件,不能打开！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
   if (product < 0 || file < running) {
-    const std::string question = "这是低版本软件“" + title + "”创建的数据文件，要升级数据吗？";
+    const std::string question = "这是低版本" + program + "创建的数据文件，要升级数据吗？";
     if (SmMessageBox(question, SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return false;
   }
   if (backEnd != -1 && backEnd != db->GetKind()) {

@@ -56,7 +56,8 @@ class CSmEnvironment {
   // The newest stamp of group 9133 row 1 (all -1 without one); the number of such rows.
   int ReadVersionStamp(CSmDatabase* db, int* backEnd, int* productNo, int* versionNo);
   // Whether the running program takes the file: a newer program's file is refused, an older
-  // one's only when the user agrees to upgrade it; another back end's file is pointed out.
+  // one's only when the user agrees to upgrade it; another back end's file is pointed out. A
+  // file without any stamp row is refused as damaged (see CheckWhole).
   bool CheckFileStamp(CSmDatabase* db);
 
   // Access: the checks of a data file's path (completed with the extension when it has none);
@@ -98,6 +99,12 @@ class CSmEnvironment {
   bool OpenWith(const CSmConnInfo& settings, const std::string& file, const std::string& opno,
                 bool show);
   bool CheckServerName(const std::string& name, int* year, bool show);
+  // Whether the open file has every table the program keeps in it and its program stamp row;
+  // else the damaged box names what is missing (when `show`), and false. Every data file gets
+  // its stamp row when it is made and each log-in rewrites it: a file without one has lost the
+  // rows of its system parameter table, which also hold the business months and the modules'
+  // parameters, and no upgrade question can be answered for it.
+  bool CheckWhole(CSmDatabase* db, const std::string& where, bool show);
   std::string DataFileExt() const;
   bool YearFiles() const;
 
@@ -140,6 +147,8 @@ enum SmFileOpenError : int {
   SM_FILE_NO_SUCH_OPERATOR = -12,
   SM_FILE_CANNOT_OPEN = -13,
   SM_FILE_DAMAGED = -14,
+  // A table every data file has, or the program stamp, is missing (the extra text says which).
+  SM_FILE_PART_MISSING = -15,
 };
 
 // Why a server database (database kinds 1 and 2) does not open.
@@ -152,6 +161,7 @@ enum SmServerOpenError : int {
   SM_SERVER_NO_OPERATOR_TABLE = -6,
   SM_SERVER_NO_OPERATORS = -7,
   SM_SERVER_NO_SUCH_OPERATOR = -8,
+  SM_SERVER_PART_MISSING = -9,
 };
 
 // The open message of a code (SmFileOpenError for kind 0, SmServerOpenError for kinds 1 and 2)

@@ -71,7 +71,30 @@ const SmUniqueKey kUniqueKeys[] = {
     {"SmLogOp", "SmLogOp_sOp", "sOp", "日志中的操作员"},
 };
 
+// The shell's tables of every data file, made with the file (SYSTAB is checked before them).
+const SmKeptTable kShellTables[] = {
+    {"SysCsTab", "系统参数表"},
+    {"OPR", "操作员表"},
+    {"PWR", "操作权限表"},
+    {"SmFormList", "表单目录表"},
+    {"SmFormFormula", "表单栏目表"},
+    {"SmFormTopWord", "表单表头表"},
+    {"SmFormHeadNote", "表单页眉页脚表"},
+    {"SMVAR", "报表变量表"},
+    {"SmTask", "工作段表"},
+    {"SmLog", "操作日志表"},
+    {"SmLogOp", "日志操作员表"},
+};
+
 }  // namespace
+
+std::string CSmApp::MissingTable(CSmDatabase* db) {
+  std::string missing = SmMissingTable(db, kShellTables, false);
+  for (CSmDataType* type : m_dataTypes) {
+    if (missing.empty()) missing = type->MissingTable(db);
+  }
+  return missing;
+}
 
 void CSmApp::CreateSystemTables(CSmDatabase* db) {
   if (!db || db->TableExists("SYSTAB")) return;

@@ -28,6 +28,28 @@ std::string CodeWhere(const std::string& code, CSmDatabase* db) {
   return "Where KNO='" + db->SqlText(code) + "'";
 }
 
+// A place's change from `oldCode` to `newCode`: the tickets follow the code; with `shown` the
+// stored old place must still be the one a card showed.
+TsCodeChange PlaceChange(const std::string& oldCode, const std::string& newCode,
+                         const CTsAdrRec* shown, CSmDatabase* db) {
+  TsCodeChange change;
+  change.table = "AdrDir";
+  change.oldCode = oldCode;
+  change.newCode = newCode;
+  change.moveReferences = {FormatStr("Update gbSheet Set KNO2='%s' Where KNO2='%s'",
+                                     db->SqlText(newCode, 5).c_str(),
+                                     db->SqlText(oldCode).c_str())};
+  if (shown) {
+    change.stillAsShown = [=](std::string& refusal) {
+      CTsAdrRec stored;
+      if (TsAdrLoad(stored, oldCode, db) > 0 && TsAdrSame(stored, *shown)) return true;
+      refusal = TsChangedElsewhereText(oldCode, stored.KNO.empty());
+      return false;
+    };
+  }
+  return change;
+}
+
 }  // namespace
 
 int TsAdrSelect(std::vector<CTsAdrRec>& list, const std::string& where, const std::string& order,
@@ -80,31 +102,20 @@ bool TsAdrSame(const CTsAdrRec& a, const CTsAdrRec& b) {
          near(a.ypr, b.ypr) && std::equal(a.cs.begin(), a.cs.end(), b.cs.begin(), near);
 }
 
-bool TsAdrUpdate(const CTsAdrRec& rec, const std::string& oldCode, CSmDatabase* db, bool* merged,
+bool TsAdrUpdate(const CTsAdrRec& rec, const std::string& oldCode, CSmDatabase* db, bool* taken,
                  const CTsAdrRec* shown, bool* stale) {
   const AdrTexts t(rec, db);
-  const std::string old = db->SqlText(oldCode);
-  TsCodeChange change;
+  TsCodeChange change = PlaceChange(oldCode, rec.KNO, shown, db);
   change.update = FormatStr(
       "Update AdrDir Set KNO='%s',NA='%s',QY='%s',NT='%s',jl=%.2lf,ypr=%.2lf,cs0=%.4lf,"
       "cs1=%.4lf,cs2=%.4lf,cs3=%.4lf Where KNO='%s'",
       t.KNO.c_str(), t.NA.c_str(), t.QY.c_str(), t.NT.c_str(), rec.jl, rec.ypr, rec.cs[0],
-      rec.cs[1], rec.cs[2], rec.cs[3], old.c_str());
-  change.table = "AdrDir";
-  change.oldCode = oldCode;
-  change.newCode = rec.KNO;
-  change.question = "要将甘蔗砍运地<%s>与<%s>合并吗？";
-  change.moveReferences = {
-      FormatStr("Update gbSheet Set KNO2='%s' Where KNO2='%s'", t.KNO.c_str(), old.c_str())};
-  if (shown) {
-    change.stillAsShown = [&](std::string& refusal) {
-      CTsAdrRec stored;
-      if (TsAdrLoad(stored, oldCode, db) > 0 && TsAdrSame(stored, *shown)) return true;
-      refusal = TsChangedElsewhereText(oldCode, stored.KNO.empty());
-      return false;
-    };
-  }
-  return TsUpdateOrMerge(db, change, merged, stale);
+      rec.cs[1], rec.cs[2], rec.cs[3], db->SqlText(oldCode).c_str());
+  return TsUpdateCode(db, change, taken, stale);
+}
+
+bool TsAdrMerge(const CTsAdrRec& shown, const std::string& newCode, CSmDatabase* db, bool* stale) {
+  return TsMergeCode(db, PlaceChange(shown.KNO, newCode, &shown, db), stale);
 }
 
 bool TsAdrDelete(const std::string& code, CSmDatabase* db) {

@@ -33,12 +33,18 @@ int TsAdrLoad(CTsAdrRec& rec, const std::string& code, CSmDatabase* db);
 int TsAdrLoadAll(std::vector<CTsAdrRec>& list, CSmDatabase* db);
 // False, with no message, when the code exists already.
 bool TsAdrInsert(const CTsAdrRec& rec, CSmDatabase* db);
-// Stores `rec` over the place `oldCode`; a code that belongs to another place is merged into it
-// after asking (`merged` says so). The tickets follow a changed code. With `shown` (the place as
-// a card showed it) nothing is stored when another station changed or deleted the place since;
-// that is said, and `stale` tells it.
+// Stores `rec` over the place `oldCode`; the tickets follow a changed code. Nothing is stored,
+// and nothing said, when the code belongs to another place: `taken` tells it (TsAdrMerge merges
+// the two). With `shown` (the place as a card showed it) nothing is stored when another station
+// changed or deleted the place since; that is said, and `stale` tells it.
 bool TsAdrUpdate(const CTsAdrRec& rec, const std::string& oldCode, CSmDatabase* db,
-                 bool* merged = nullptr, const CTsAdrRec* shown = nullptr, bool* stale = nullptr);
+                 bool* taken = nullptr, const CTsAdrRec* shown = nullptr, bool* stale = nullptr);
+// Merges the place `shown` (as a card showed it) into the place `newCode`, which survives with
+// its own values; the tickets of the old place follow. Nothing is merged when another station
+// changed or deleted the old place or deleted the other one since; that is said, and `stale`
+// tells it.
+bool TsAdrMerge(const CTsAdrRec& shown, const std::string& newCode, CSmDatabase* db,
+                bool* stale = nullptr);
 // Whether two places hold the same values.
 bool TsAdrSame(const CTsAdrRec& a, const CTsAdrRec& b);
 // False, with no message, while a ticket names the place.

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "app/SmOpLog.h"
+#include "cane/TsAdrRec.h"
 #include "cane/TsCodeTable.h"
+#include "cane/TsGp.h"
 #include "cane/TsWeighingService.h"
+#include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
@@ -101,6 +104,64 @@ bool AskRepricing(const TsRepricing& texts, bool mixed, double oldPrice, double 
   return answer == SM_IDYES || answer == SM_IDNO;
 }
 
+// The first `count` of the texts, with the separator between them.
+std::string Joined(const std::vector<std::string>& texts, const char* separator,
+                   size_t count = std::string::npos) {
+  std::string joined;
+  for (size_t i = 0; i < texts.size() && i < count; ++i)
+    joined += (i == 0 ? "" : separator) + texts[i];
+  return joined;
+}
+
+// Inside the re-pricing's transaction, under the row's lock: the variety (kind 0) or place
+// (kind 1) still carries the price the question named. False, with `refusal` set, when another
+// station changed or deleted it since; false alone when the row cannot be read.
+bool StillPriced(int kind, const std::string& code, double price, std::string& refusal,
+                 CSmDatabase* db) {
+  if (!db->LockRows(kind == 0 ? "GP" : "AdrDir", "KNO", "Where KNO='" + db->SqlText(code) + "'"))
+    return false;
+  double stored = 0;
+  int found = 0;
+  if (kind == 0) {
+    CGp variety(db, code);
+    found = variety.Load(0);
+    stored = variety.PR;
+  } else {
+    CTsAdrRec place;
+    found = TsAdrLoad(place, code, db);
+    stored = place.ypr;
+  }
+  if (db->Spoiled()) return false;  // the query has said why
+  // Prices are stored with two decimals.
+  if (found > 0 && std::fabs(stored - price) < 0.005) return true;
+  refusal = TsChangedElsewhereText(code, found <= 0);
+  return false;
+}
+
+// At most this many ticket numbers are named in the box; the count says the rest.
+constexpr size_t kNamedTickets = 30;
+
+// What the clerk reads once the re-pricing's change has ended.
+void TellRepricing(bool stored, bool reached, const std::string& refusal,
+                   const TsRepriceResult& result) {
+  if (!refusal.empty()) {
+    SmMessageBox(refusal, SM_MB_ICONERROR);
+    return;
+  }
+  // Nothing of the change is kept: a failed statement (said already) or the log row.
+  if (!stored && (!reached || result.done > 0)) {
+    SmMessageBox("调价没有保存，过磅单均未修改！", SM_MB_ICONERROR);
+    return;
+  }
+  if (result.refused.empty()) return;
+  const size_t count = result.refused.size();
+  std::string text = FormatStr("下列%d张过磅单未能调价，单价未变：\n", static_cast<int>(count)) +
+                     Joined(result.refused, "、", kNamedTickets);
+  if (count > kNamedTickets) text += "……";
+  if (!result.reason.empty()) text += "\n" + result.reason;
+  SmMessageBox(text, SM_MB_ICONWARNING);
+}
+
 }  // namespace
 
 void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
@@ -113,15 +174,34 @@ void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& cod
   bool add = false;
   if (!AskRepricing(texts, std::fabs(highest - lowest) >= kPriceTolerance, oldPrice, newPrice, add))
     return;
-  {
-    CSmWaitWnd wait;
-    service->Reprice(add, kind, add ? newPrice - oldPrice : newPrice, code, db);
-  }
   const std::string change =
       add ? FormatStr("调%s%.2lf；", newPrice - oldPrice > kPriceTolerance ? "增" : "减",
                       std::fabs(newPrice - oldPrice))
           : FormatStr("调至%.2lf；", newPrice);
-  CSmOpLog(logCode, FormatStr("%s(%s)调价：%s", code.c_str(), name.c_str(), change.c_str()));
+  TsRepriceResult result;
+  std::string refusal;
+  bool reached = false;  // the tickets were read and written
+  bool stored = false;
+  {
+    CSmWaitWnd wait;
+    // The tickets and the row that says so, in one change; a change that re-prices nothing
+    // leaves no row.
+    stored = SmLoggedChange(
+        db, logCode,
+        [&] {
+          if (!StillPriced(kind, code, newPrice, refusal, db)) return false;
+          reached =
+              service->Reprice(add, kind, add ? newPrice - oldPrice : newPrice, code, db, result);
+          return reached && result.done > 0;
+        },
+        [&] {
+          std::string note =
+              FormatStr("%s(%s)调价：%s", code.c_str(), name.c_str(), change.c_str());
+          if (!result.refused.empty()) note += "未能调价的过磅单：" + Joined(result.refused, ",");
+          return note;
+        });
+  }
+  TellRepricing(stored, reached, refusal, result);
 }
 
 bool TsStoreShownOpenings(int party, const std::string& code, const std::vector<int>& items,

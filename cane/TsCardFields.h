@@ -40,9 +40,12 @@ struct TsRepricing {
   const char* mixedScope;
   const char* sameQuestion;
 };
-// After a price change of the variety (kind 0) or place (kind 1) `code`, asks whether its tared
-// tickets not yet settled in the kind take the change, re-prices them through the weighing
-// documents and logs it under `logCode`. Nothing is asked when no such ticket exists.
+// After a price change of the variety (kind 0) or place (kind 1) `code` (saved already, no
+// transaction open), asks whether its tared tickets not yet settled in the kind take the change;
+// then, under the busy note, re-prices them through the weighing documents and logs it under
+// `logCode`, in one change that first checks that the code still has the new price. The row says
+// what was done; the clerk reads after the change which tickets the engine refused (they keep
+// their price), or that nothing was saved. Nothing is asked when no such ticket exists.
 void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
                       const std::string& name, double oldPrice, double newPrice, int logCode,
                       CSmDatabase* db);

@@ -1,5 +1,7 @@
 #include "cane/TsCodeTable.h"
 
+#include <utility>
+
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
@@ -24,14 +26,22 @@ bool RunAll(CSmDatabase* db, const std::vector<std::string>& statements) {
   return true;
 }
 
-bool Merge(CSmDatabase* db, const TsCodeChange& change) {
-  const std::string remove = FormatStr("Delete From %s Where KNO='%s'", change.table.c_str(),
-                                       db->SqlText(change.oldCode).c_str());
-  return InTransaction(db, [&](bool& failed) {
-    failed = (change.beforeMerge && !change.beforeMerge()) || !db->ExecuteSQL(remove) ||
-             !RunAll(db, change.moveReferences);
-    return !failed;
-  });
+std::string CodeWhere(CSmDatabase* db, const std::string& code) {
+  return "Where KNO='" + db->SqlText(code) + "'";
+}
+
+// Locks the rows of the two codes, the lower code first, so that two stations locking the same
+// two rows cannot each hold one and wait for the other.
+bool LockCodes(CSmDatabase* db, const std::string& table, std::string first, std::string second) {
+  if (second < first) std::swap(first, second);
+  return db->LockRows(table, "KNO", CodeWhere(db, first)) &&
+         db->LockRows(table, "KNO", CodeWhere(db, second));
+}
+
+// Shows the refusal of another station's change, once the change is over; `stale` tells it.
+void TellRefusal(const std::string& refusal, bool* stale) {
+  if (stale) *stale = !refusal.empty();
+  if (!refusal.empty()) SmMessageBox(refusal, SM_MB_ICONERROR);
 }
 
 }  // namespace
@@ -76,39 +86,56 @@ bool TsDeleteUnreferenced(CSmDatabase* db, const std::string& remove,
   });
 }
 
-bool TsUpdateOrMerge(CSmDatabase* db, const TsCodeChange& change, bool* merged, bool* stale) {
-  if (merged) *merged = false;
+bool TsUpdateCode(CSmDatabase* db, const TsCodeChange& change, bool* taken, bool* stale) {
   const bool moved = TrimRightSet(change.newCode, " ") != TrimRightSet(change.oldCode, " ");
-  bool taken = false;  // the new code belongs to another row
+  bool codeTaken = false;  // the new code belongs to another row
   std::string refusal;
   const bool stored = InTransaction(db, [&](bool& failed) {
-    const std::string old = "Where KNO='" + db->SqlText(change.oldCode) + "'";
-    failed = !db->LockRows(change.table, "KNO", old);
+    failed = !db->LockRows(change.table, "KNO", CodeWhere(db, change.oldCode));
     if (failed || (change.stillAsShown && !change.stillAsShown(refusal))) return false;
     bool duplicate = false;
     failed = !TsExecuteKeyed(db, change.update, duplicate) && !duplicate;
     if (failed) return false;
     // The table's key refuses the new code of another row; without the key it is counted.
     const long rows = duplicate ? 2 : TsCountCode(db, change.table, "KNO", change.newCode);
-    // No row: the old one is gone (or the count failed); there is nothing to store or merge.
+    // No row: the old one is gone (or the count failed); there is nothing to store.
     failed = rows < 1;
-    taken = moved && rows > 1;
-    if (failed || taken) return false;
+    codeTaken = moved && rows > 1;
+    if (failed || codeTaken) return false;
     failed = moved && !RunAll(db, change.moveReferences);
     if (failed || !change.alongside || change.alongside(refusal)) return !failed;
     failed = refusal.empty();
     return false;
   });
-  if (stale) *stale = !refusal.empty();
-  if (!refusal.empty()) SmMessageBox(refusal, SM_MB_ICONERROR);
-  if (stored || !taken) return stored;
-  const std::string question =
-      FormatStr(change.question, change.oldCode.c_str(), change.newCode.c_str());
-  if (SmMessageBox(question, SM_MB_YESNO | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2) != SM_IDYES)
-    return false;
-  if (!Merge(db, change)) return false;
-  if (merged) *merged = true;
-  return true;
+  if (taken) *taken = codeTaken;
+  TellRefusal(refusal, stale);
+  return stored;
+}
+
+bool TsMergeCode(CSmDatabase* db, const TsCodeChange& change, bool* stale) {
+  std::string refusal;
+  const bool merged = InTransaction(db, [&](bool& failed) {
+    failed = !LockCodes(db, change.table, change.oldCode, change.newCode);
+    if (failed || (change.stillAsShown && !change.stillAsShown(refusal))) return false;
+    const long target = TsCountCode(db, change.table, "KNO", change.newCode);
+    failed = db->Spoiled();  // the count failed
+    if (failed) return false;
+    if (target < 1) {
+      refusal = TsChangedElsewhereText(change.newCode, true);
+      return false;
+    }
+    failed = (change.beforeMerge && !change.beforeMerge()) ||
+             !db->ExecuteSQL("Delete From " + change.table + " " + CodeWhere(db, change.oldCode)) ||
+             !RunAll(db, change.moveReferences);
+    return !failed;
+  });
+  TellRefusal(refusal, stale);
+  return merged;
+}
+
+bool TsAskMerge(const char* question, const std::string& oldCode, const std::string& newCode) {
+  return SmMessageBox(FormatStr(question, oldCode.c_str(), newCode.c_str()),
+                      SM_MB_YESNO | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2) == SM_IDYES;
 }
 
 std::string TsNextCode(CSmDatabase* db, const std::string& table, int width) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the place and driver tables share: an insert that refuses a code already there, a delete
-// refused while the code is referenced, an update that may merge into an existing code and move
-// the references, and the next free code.
+// refused while the code is referenced, an update that moves the references to a changed code, a
+// merge of one row into another with the code taken, and the next free code.
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,32 +29,41 @@ bool TsExecuteKeyed(CSmDatabase* db, const std::string& sql, bool& duplicate);
 bool TsDeleteUnreferenced(CSmDatabase* db, const std::string& remove,
                           const std::vector<std::string>& references);
 
-// A changed row of a code table: the update statement, the table and the two codes, the merge
-// question ("...<%s>与<%s>合并吗？"), the statements that move the references from the old code
-// to the new one, and what a merge does first (may be empty). `stillAsShown`, when given, tells
-// whether the stored old row is still the one the caller showed (run under the row's lock; a
-// refusal sets the text); `alongside` stores what else belongs to the change (not on a merge;
-// false with the text set refuses, false without it is a failed statement).
+// A changed row of a code table: the update statement, the table and the two codes, the
+// statements that move the references from the old code to the new one, and what a merge does
+// first (may be empty). `stillAsShown`, when given, tells whether the stored old row is still the
+// one the caller showed (run under the row's lock; a refusal sets the text); `alongside` stores
+// what else belongs to the update (false with the text set refuses, false without it is a failed
+// statement). A merge uses neither the update statement nor `alongside`.
 struct TsCodeChange {
   std::string update;
   std::string table;
   std::string oldCode;  // as given to SqlText
   std::string newCode;
-  const char* question = nullptr;
   std::vector<std::string> moveReferences;
   std::function<bool()> beforeMerge;
   std::function<bool(std::string& refusal)> stillAsShown;
   std::function<bool(std::string& refusal)> alongside;
 };
 
-// Stores the change; when the new code belongs to another row it asks the merge question, and
-// Yes deletes the old row so that the other survives as it is. The references follow a changed
-// code. Everything runs in one transaction: a failure shows kTsDataFailText, changes nothing and
-// answers false; a row another station changed meanwhile is refused with its text. `merged`
-// tells whether the rows were merged.
-// `stale` (when given) tells that the change was refused for another station's change.
-bool TsUpdateOrMerge(CSmDatabase* db, const TsCodeChange& change, bool* merged,
-                     bool* stale = nullptr);
+// Stores the change in one transaction (a savepoint of the caller's when one is open); the
+// references follow a changed code. Nothing is stored when the new code belongs to another row:
+// `taken` tells it, and nothing is said, so that the caller can offer the merge once no
+// transaction is open. A row another station changed meanwhile is refused with its text (`stale`
+// tells it); a failure shows kTsDataFailText. True when stored.
+bool TsUpdateCode(CSmDatabase* db, const TsCodeChange& change, bool* taken, bool* stale = nullptr);
+
+// Merges the old row into the row of the new code in one transaction: under the locks of both
+// rows the old one must still be as shown and the new code still there, else the merge is refused
+// with the changed-elsewhere text (`stale` tells it). Then what a merge does first, the old row is
+// deleted, so that the other survives as it is, and the references move to the new code. A
+// failure shows kTsDataFailText and changes nothing. True when merged.
+bool TsMergeCode(CSmDatabase* db, const TsCodeChange& change, bool* stale = nullptr);
+
+// Asks the merge question `question` ("...<%s>与<%s>合并吗？" of the old and the new code), No
+// the default: true when the answer is Yes. A question waits for the clerk: ask it with no
+// transaction open.
+bool TsAskMerge(const char* question, const std::string& oldCode, const std::string& newCode);
 
 // The highest code of `table` plus 1, padded with "0" to `width` (its right-most digits when
 // longer); a table without rows or with a non-numeric highest code gives 1.

@@ -25,6 +25,9 @@ class CTsDataType : public CFormDataType {
   // Loads the parameters of the data file the application has just opened, creates the
   // module's tables in a new file and brings those of an older file up to date (TsTables.cpp).
   void CreateTables(CSmDatabase* db) override;
+  // One of the six tables, in a file that has any of them (TsTables.cpp); a file of the oldest
+  // format (tickets in TsSheet, no GP) lacks none: CreateTables refuses it with its own box.
+  std::string MissingTable(CSmDatabase* db) override;
   void GetDocumentRights(CSmStringList& codes, CSmStringList& names) override;
   void GetExtraRights(CSmStringList& codes, CSmStringList& names) override;
   void GetCodeReferences(const std::string& column, CSmStringList& tables, CSmStringList& columns,

@@ -10,6 +10,7 @@
 
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
+#include "cane/TsCodeTable.h"
 #include "cane/TsItems.h"
 #include "cane/TsParams.h"
 #include "cane/TsWeighingService.h"
@@ -286,20 +287,38 @@ bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
     return true;
   }
   // The driver and his balances are saved over what the card showed, or not at all. A merge
-  // combines the two opening rows itself; the typed amounts were the old driver's.
+  // (when the code is taken) combines the two opening rows itself; the typed amounts were the
+  // old driver's.
   std::vector<int> items;
   for (size_t n = 0; n < m_advances.size(); ++n) items.push_back(AdvanceIndex(static_cast<int>(n)));
   const auto openings = [&](std::string& refusal) {
     return TsStoreShownOpenings(1, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO, refusal,
                                 m_db);
   };
-  bool merged = false;
+  bool taken = false;
   if (!SmLoggedChange(
           m_db, kLogCode,
-          [&] { return TsDriverUpdate(rec, m_oldCode, m_db, &merged, &m_shown, openings, &stale); },
+          [&] { return TsDriverUpdate(rec, m_oldCode, m_db, &taken, &m_shown, openings, &stale); },
           [&] {
             return FormatStr("修改：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
                              rec.KNO.c_str(), rec.NA.c_str());
+          }))
+    return taken && Merge(rec, stale);
+  m_rec = rec;
+  return true;
+}
+
+bool CTsDriverCardDlg::Merge(const CTsDriverRec& rec, bool& stale) {
+  // The save that found the code taken has been rolled back: nothing holds the data while the
+  // clerk answers, and the merge checks again that the two drivers are still as they were.
+  if (!TsAskMerge("要将驾驶员<%s>与<%s>合并吗？", m_oldCode, rec.KNO)) return false;
+  if (!SmLoggedChange(
+          m_db, kLogCode, [&] { return TsDriverMerge(m_shown, rec.KNO, m_db, &stale); },
+          [&] {
+            CTsDriverRec survivor;
+            TsDriverLoad(survivor, rec.KNO, m_db);
+            return FormatStr("合并：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
+                             rec.KNO.c_str(), survivor.NA.c_str());
           }))
     return false;
   m_rec = rec;

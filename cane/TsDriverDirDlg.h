@@ -72,9 +72,11 @@ class CTsDriverCardDlg : public CSmPosDlg {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // A load limit as a number with up to four decimals; false when it is not above 0.
   // `stale`: refused (and said so) because another station changed the row the card showed.
   bool Save(const CTsDriverRec& rec, bool& stale);
+  // The edited code belongs to another driver: asks whether to merge the driver into him, and
+  // merges on Yes.
+  bool Merge(const CTsDriverRec& rec, bool& stale);
 
   int m_mode;
   std::string m_oldCode;

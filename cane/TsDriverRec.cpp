@@ -55,6 +55,30 @@ bool MergeOpenings(const std::string& oldCode, const std::string& newCode, CSmDa
          db->ExecuteSQL("Delete " + oldRows);
 }
 
+// A driver's change from `oldCode` to `newCode`: his tickets and money documents follow the
+// code; with `shown` the stored old driver must still be the one a card showed.
+TsCodeChange DriverChange(const std::string& oldCode, const std::string& newCode,
+                          const CTsDriverRec* shown, CSmDatabase* db) {
+  const std::string from = db->SqlText(oldCode);
+  const std::string to = db->SqlText(newCode, 5);
+  TsCodeChange change;
+  change.table = "DriverDir";
+  change.oldCode = oldCode;
+  change.newCode = newCode;
+  change.moveReferences = {
+      FormatStr("Update gbSheet Set KNO1='%s' Where KNO1='%s'", to.c_str(), from.c_str()),
+      FormatStr("Update jsSheet Set KNO='%s' Where LB='1' And KNO='%s'", to.c_str(), from.c_str())};
+  if (shown) {
+    change.stillAsShown = [=](std::string& refusal) {
+      CTsDriverRec stored;
+      if (TsDriverLoad(stored, oldCode, db) > 0 && stored == *shown) return true;
+      refusal = TsChangedElsewhereText(oldCode, stored.KNO.empty());
+      return false;
+    };
+  }
+  return change;
+}
+
 }  // namespace
 
 int TsDriverSelect(std::vector<CTsDriverRec>& list, const std::string& where,
@@ -98,35 +122,24 @@ bool TsDriverInsert(const CTsDriverRec& rec, CSmDatabase* db) {
 }
 
 bool TsDriverUpdate(const CTsDriverRec& rec, const std::string& oldCode, CSmDatabase* db,
-                    bool* merged, const CTsDriverRec* shown,
+                    bool* taken, const CTsDriverRec* shown,
                     const std::function<bool(std::string& refusal)>& alongside, bool* stale) {
   const DriverTexts t(rec, db);
-  const std::string old = db->SqlText(oldCode);
-  TsCodeChange change;
+  TsCodeChange change = DriverChange(oldCode, rec.KNO, shown, db);
   change.update = FormatStr(
       "Update DriverDir Set KNO='%s',NA='%s',PNO='%s',TEL='%s',ADR='%s',NT='%s',WG0='%s',"
       "WG1='%s' Where KNO='%s'",
       t.KNO.c_str(), t.NA.c_str(), t.PNO.c_str(), t.TEL.c_str(), t.ADR.c_str(), t.NT.c_str(),
-      t.WG0.c_str(), t.WG1.c_str(), old.c_str());
-  change.table = "DriverDir";
-  change.oldCode = oldCode;
-  change.newCode = rec.KNO;
-  change.question = "要将驾驶员<%s>与<%s>合并吗？";
-  change.moveReferences = {
-      FormatStr("Update gbSheet Set KNO1='%s' Where KNO1='%s'", t.KNO.c_str(), old.c_str()),
-      FormatStr("Update jsSheet Set KNO='%s' Where LB='1' And KNO='%s'", t.KNO.c_str(),
-                old.c_str())};
-  change.beforeMerge = [&] { return MergeOpenings(oldCode, rec.KNO, db); };
-  if (shown) {
-    change.stillAsShown = [&](std::string& refusal) {
-      CTsDriverRec stored;
-      if (TsDriverLoad(stored, oldCode, db) > 0 && stored == *shown) return true;
-      refusal = TsChangedElsewhereText(oldCode, stored.KNO.empty());
-      return false;
-    };
-  }
+      t.WG0.c_str(), t.WG1.c_str(), db->SqlText(oldCode).c_str());
   change.alongside = alongside;
-  return TsUpdateOrMerge(db, change, merged, stale);
+  return TsUpdateCode(db, change, taken, stale);
+}
+
+bool TsDriverMerge(const CTsDriverRec& shown, const std::string& newCode, CSmDatabase* db,
+                   bool* stale) {
+  TsCodeChange change = DriverChange(shown.KNO, newCode, &shown, db);
+  change.beforeMerge = [&] { return MergeOpenings(shown.KNO, newCode, db); };
+  return TsMergeCode(db, change, stale);
 }
 
 bool TsDriverDelete(const std::string& code, CSmDatabase* db) {

@@ -33,16 +33,22 @@ int TsDriverLoad(CTsDriverRec& rec, const std::string& code, CSmDatabase* db);
 int TsDriverLoadAll(std::vector<CTsDriverRec>& list, CSmDatabase* db);
 // False, with no message, when the code exists already.
 bool TsDriverInsert(const CTsDriverRec& rec, CSmDatabase* db);
-// Stores `rec` over the driver `oldCode`; a code that belongs to another driver is merged into
-// it after asking (`merged` says so), the two opening balances added into one. Tickets and the
-// driver's money documents follow a changed code. With `shown` (the driver as a card showed it)
+// Stores `rec` over the driver `oldCode`; tickets and the driver's money documents follow a
+// changed code. Nothing is stored, and nothing said, when the code belongs to another driver:
+// `taken` tells it (TsDriverMerge merges the two). With `shown` (the driver as a card showed it)
 // nothing is stored when another station changed or deleted him since; `alongside` stores what
-// else belongs to the change in the same transaction (not on a merge). `stale` tells that the
-// change was refused (and said so) for another station's change.
+// else belongs to the change in the same transaction. `stale` tells that the change was refused
+// (and said so) for another station's change.
 bool TsDriverUpdate(const CTsDriverRec& rec, const std::string& oldCode, CSmDatabase* db,
-                    bool* merged = nullptr, const CTsDriverRec* shown = nullptr,
+                    bool* taken = nullptr, const CTsDriverRec* shown = nullptr,
                     const std::function<bool(std::string& refusal)>& alongside = {},
                     bool* stale = nullptr);
+// Merges the driver `shown` (as a card showed him) into the driver `newCode`, who survives with
+// his own values: the two opening balances are added into one, and the old driver's tickets and
+// money documents follow. Nothing is merged when another station changed or deleted the old
+// driver or deleted the other one since; that is said, and `stale` tells it.
+bool TsDriverMerge(const CTsDriverRec& shown, const std::string& newCode, CSmDatabase* db,
+                   bool* stale = nullptr);
 // False, with no message, while a ticket or a money document of party '1' names the driver.
 bool TsDriverDelete(const std::string& code, CSmDatabase* db);
 std::string TsDriverNextCode(CSmDatabase* db);

@@ -10,6 +10,7 @@
 #include "app/SmOpLog.h"
 #include "cane/TsBatchParamDlg.h"
 #include "cane/TsCardFields.h"
+#include "cane/TsCodeTable.h"
 #include "cane/TsFarmerDirDlg.h"
 #include "cane/TsItems.h"
 #include "cane/TsNH.h"
@@ -234,21 +235,37 @@ bool CTsPlaceCardDlg::Save(const CTsAdrRec& rec, bool& stale) {
   }
   // The place is saved over the row the card showed, or not at all.
   const CTsAdrRec& old = m_shown;
-  bool merged = false;
+  bool taken = false;
   if (!SmLoggedChange(
           m_db, kLogCode,
-          [&] { return TsAdrUpdate(rec, m_oldCode, m_db, &merged, &m_shown, &stale); },
+          [&] { return TsAdrUpdate(rec, m_oldCode, m_db, &taken, &m_shown, &stale); },
           [&] {
             return FormatStr("修改：%s(%s) --> %s(%s)", old.KNO.c_str(), old.NA.c_str(),
                              rec.KNO.c_str(), rec.NA.c_str());
           }))
-    return false;
+    return taken && Merge(rec, stale);
   m_rec = rec;
-  // A merged place keeps the survivor's own price: its tickets are not re-priced.
-  if (merged) return true;
   const TsRepricing texts{"目前属于该砍运地的未结过磅单的运费单价不完全一致，",
                           "请对“属于该砍运地的所有未结过磅单”作出以下选择：\n",
                           "是否要将目前所有未结过磅单的该砍运地的运费单价从%.2lf元调到%.2lf元？\n"};
   TsOfferRepricing(texts, 1, rec.KNO, rec.NA, old.ypr, rec.ypr, kLogCode, m_db);
+  return true;
+}
+
+bool CTsPlaceCardDlg::Merge(const CTsAdrRec& rec, bool& stale) {
+  // The save that found the code taken has been rolled back: nothing holds the data while the
+  // clerk answers, and the merge checks again that the two places are still as they were.
+  if (!TsAskMerge("要将甘蔗砍运地<%s>与<%s>合并吗？", m_oldCode, rec.KNO)) return false;
+  if (!SmLoggedChange(
+          m_db, kLogCode, [&] { return TsAdrMerge(m_shown, rec.KNO, m_db, &stale); },
+          [&] {
+            CTsAdrRec survivor;
+            TsAdrLoad(survivor, rec.KNO, m_db);
+            return FormatStr("合并：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
+                             rec.KNO.c_str(), survivor.NA.c_str());
+          }))
+    return false;
+  // A merged place keeps the survivor's own price: its tickets are not re-priced.
+  m_rec = rec;
   return true;
 }

@@ -73,6 +73,9 @@ class CTsPlaceCardDlg : public CSmPosDlg {
   void PickRegion();
   // `stale`: refused (and said so) because another station changed the row the card showed.
   bool Save(const CTsAdrRec& rec, bool& stale);
+  // The edited code belongs to another place: asks whether to merge the place into it, and
+  // merges on Yes.
+  bool Merge(const CTsAdrRec& rec, bool& stale);
 
   int m_mode;
   std::string m_oldCode;

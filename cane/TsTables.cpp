@@ -248,6 +248,14 @@ bool TsCreateJsTable(CSmDatabase* db) {
                      {"CREATE INDEX jsSheet2 ON jsSheet(DH)", {}}});
 }
 
+std::string CTsDataType::MissingTable(CSmDatabase* db) {
+  static const SmKeptTable kTables[] = {
+      {"NHDir", "农户目录表"},  {"AdrDir", "甘蔗砍运地目录表"}, {"DriverDir", "驾驶员目录表"},
+      {"GP", "甘蔗品种目录表"}, {"gbSheet", "过磅单表"},        {"jsSheet", "结算单表"}};
+  if (!db->TableExists("GP") && db->TableExists("NHDir") && db->TableExists("TsSheet")) return {};
+  return SmMissingTable(db, kTables, true);
+}
+
 void CTsDataType::CreateTables(CSmDatabase* db) {
   SetDefaultParams();
   LoadParams(db);

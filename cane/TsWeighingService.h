@@ -12,6 +12,14 @@ class CSmDatabase;
 // The amounts of the 15 slip items of one money document (jsSheet MY0-MY14).
 using TsSlipAmounts = std::array<double, 15>;
 
+// What a re-pricing of open tickets did: how many it re-priced, and the numbers of those whose
+// rewrite the engine refused (they keep their price) with the engine's reason for the first.
+struct TsRepriceResult {
+  int done = 0;
+  std::vector<std::string> refused;
+  std::string reason;
+};
+
 class CTsWeighingService {
  public:
   virtual ~CTsWeighingService() = default;
@@ -25,9 +33,12 @@ class CTsWeighingService {
   virtual int PriceStats(int kind, const std::string& code, double* lowest, double* highest,
                          CSmDatabase* db) = 0;
   // Sets (or with `add` raises by `price`) the price of those tickets and works their amounts
-  // out again, each ticket in a transaction of its own.
-  virtual void Reprice(bool add, int kind, double price, const std::string& code,
-                       CSmDatabase* db) = 0;
+  // out again, all in one transaction (inside the caller's, where one is open). A ticket whose
+  // rewrite the engine refuses keeps its price and is named in `result`, silently; false, with
+  // nothing changed, when the tickets cannot be read or no ticket can be written (a full disk, a
+  // lost connection), which has been reported.
+  virtual bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
+                       TsRepriceResult& result) = 0;
 
   // Opening balances of the advance items, as positive amounts; `amounts` is left as it was
   // when the party has no opening row. False when the rows cannot be read.

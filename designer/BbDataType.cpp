@@ -184,6 +184,15 @@ void UpgradeToLevels(CSmDatabase* db) {
 
 }  // namespace
 
+std::string CBbDataType::MissingTable(CSmDatabase* db) {
+  static const SmKeptTable kTables[] = {
+      {"bbInfo", "报表信息表"},      {"bbInfo1", "报表版面表"}, {"bbInfo2", "报表分页表"},
+      {"bbInfo3", "报表行高栏宽表"}, {"bbInfo4", "报表格式表"}, {"bbInfo5", "报表内容表"},
+      {"bbInfo6", "报表子表数据表"}, {"bbInfo7", "报表目录表"}};
+  const bool singleLevel = !db->TableExists("bbInfo7") && db->ColumnExists("bbInfo6", "nSubNo");
+  return SmMissingTable(db, std::span(kTables).first(singleLevel ? 7 : 8), true);
+}
+
 void CBbDataType::CreateTables(CSmDatabase* db) {
   if (!db) return;
   if (!db->TableExists("bbInfo1")) {

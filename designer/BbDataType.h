@@ -24,6 +24,10 @@ class CBbDataType : public CSmDataType {
   // Creates the report tables in a data file that has none, or brings the single-level layout
   // of older files up to child paths and a catalogue; the tables of the oldest storage go.
   void CreateTables(CSmDatabase* db) override;
+  // One of the report tables, in a file that has any of them; the catalogue bbInfo7 is not
+  // missing from the single-level layout (bbInfo6 numbers its children), which CreateTables
+  // brings up to date.
+  std::string MissingTable(CSmDatabase* db) override;
   // One item, the report layouts ("报表表样"): every report table but the child tables' cells.
   void ListCarryOverItems(std::vector<int>& codes, CSmStringList& captions,
                           CSmStringList& tables) override;

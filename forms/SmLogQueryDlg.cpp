@@ -50,7 +50,72 @@ std::unordered_set<int> ParseTaskNumbers(const std::string& list) {
   return numbers;
 }
 
+// "%d " of each session: the sessions as the log row names them.
+std::string TaskList(const std::vector<int>& tasks) {
+  std::string list;
+  for (int task : tasks) list += FormatStr("%d ", task);
+  return list;
+}
+
+// One session and its log rows deleted in a nested transaction of `db`. False when the engine
+// refused (`refusal` gets its reason) or, with `stopped` set and the failure reported, when the
+// disk, the file or the connection failed; `found` tells whether there was anything to delete.
+bool DeleteSession(int task, CSmDatabase* db, bool& found, bool& stopped, std::string& refusal) {
+  found = false;
+  return SmRunInTransaction(db, [&] {
+    for (const char* table : {"SmTask", "SmLog"}) {
+      if (db->ExecuteSQL(FormatStr("Delete From %s Where nTask=%d", table, task), {}, 128, false)) {
+        found = found || db->RowsChanged() > 0;
+        continue;
+      }
+      const SmDbFailure failure = db->LastFailure();
+      stopped = failure != SmDbFailure::Other && failure != SmDbFailure::Duplicate;
+      if (stopped) db->ReportLastFailure();
+      refusal = db->LastError();
+      return false;
+    }
+    return true;
+  });
+}
+
+// What the clerk reads once the clearing's change has ended.
+void TellClearing(bool stored, const SmClearedTasks& result) {
+  if (!stored && !result.cleared.empty()) {
+    // The row or the commit failed, and has been said: nothing was deleted.
+    SmMessageBox("清除任务没有保存，所选任务均未删除！", SM_MB_ICONERROR);
+    return;
+  }
+  if (result.refused.empty()) return;
+  std::string text = "下列任务未能清除：" + TrimChars(TaskList(result.refused));
+  if (!result.reason.empty()) text += "\n" + result.reason;
+  SmMessageBox(text, SM_MB_ICONWARNING);
+}
+
 }  // namespace
+
+bool SmClearTasks(const std::vector<int>& tasks, CSmDatabase* db, SmClearedTasks& result) {
+  result = {};
+  if (!db) return false;
+  return SmLoggedChange(
+      db, kClearTasksCode,
+      [&] {
+        for (int task : tasks) {
+          bool found = false;
+          bool stopped = false;
+          std::string refusal;
+          if (DeleteSession(task, db, found, stopped, refusal)) {
+            // A session another station cleared meanwhile is not this change's to log.
+            if (found) result.cleared.push_back(task);
+            continue;
+          }
+          if (stopped) return false;
+          result.refused.push_back(task);
+          if (result.reason.empty()) result.reason = refusal;
+        }
+        return !result.cleared.empty();
+      },
+      [&] { return "清除任务：" + TaskList(result.cleared); });
+}
 
 // ---------------------------------------------------------------- CSmLogTaskList
 
@@ -180,23 +245,20 @@ void CSmLogTaskList::Delete() {
   CSmApp* app = SmGetApp();
   const int current = app ? app->m_opLog.nTask : 0;
   const int position = std::max(FirstSelected(), 0);
-  bool keptCurrent = false;
-  std::string deleted;
-  {
+  std::vector<int> tasks = SelectedTasks();
+  const bool keptCurrent = std::erase(tasks, current) > 0;
+  SmClearedTasks result;
+  bool stored = false;
+  if (!tasks.empty()) {
     const CSmWaitCursor busy;
-    for (int task : SelectedTasks()) {
-      if (task == current) {
-        keptCurrent = true;
-        continue;
-      }
-      if (CSmOpLog::DeleteTask(task, db)) deleted += FormatStr("%d ", task);
-    }
+    stored = SmClearTasks(tasks, db, result);
   }
   if (keptCurrent) {
     SmMessageBox("不能删除当前任务！", SM_MB_OK | SM_MB_ICONERROR);
     SelectTask(current);
   }
-  if (deleted.empty()) return;
+  TellClearing(stored, result);
+  if (!stored) return;
   Refill();
   if (RowCount() > 0) {
     QTreeWidgetItem* item = topLevelItem(std::min(position, RowCount() - 1));
@@ -205,7 +267,6 @@ void CSmLogTaskList::Delete() {
     item->setSelected(true);
     scrollToItem(item);
   }
-  CSmOpLog(kClearTasksCode, "清除任务：" + deleted);
 }
 
 // ---------------------------------------------------------------- CSmLogQueryDlg

@@ -10,6 +10,22 @@
 #include "ui/SmListCtrl.h"
 
 class QComboBox;
+class CSmDatabase;
+
+// What clearing sessions did: the sessions deleted with their log rows, and those whose delete
+// the engine refused (they stay whole) with the engine's reason for the first.
+struct SmClearedTasks {
+  std::vector<int> cleared;
+  std::vector<int> refused;
+  std::string reason;
+};
+
+// Deletes the sessions with their log rows and writes the row "清除任务：..." that names those
+// deleted, all in one change of `db`; each session goes with its rows or stays whole. A session
+// the engine refuses is left in `result` without a word; false, with nothing deleted, when no
+// session could go or a failure of the disk, the file or the connection (reported) or of the
+// row stopped the change.
+bool SmClearTasks(const std::vector<int>& tasks, CSmDatabase* db, SmClearedTasks& result);
 
 class CSmLogTaskList : public CSmListCtrl {
   Q_OBJECT
@@ -33,7 +49,8 @@ class CSmLogTaskList : public CSmListCtrl {
   bool IsCommandEnabled(unsigned id) override;
   std::vector<unsigned> GetIconIds() override { return {130}; }
   void Open() override;
-  // Deletes the selected sessions with their log rows; the current session stays.
+  // Deletes the selected sessions with their log rows (SmClearTasks); the current session stays.
+  // The clerk reads afterwards which sessions could not go.
   void Delete() override;
 
   CSmOpLog m_task;

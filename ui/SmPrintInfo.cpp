@@ -231,8 +231,9 @@ void CSmPrintInfo::CreateSmFontTable(CSmDatabase* db) {
 }
 
 void CSmPrintInfo::CreateSmPageSetTable(CSmDatabase* db) {
-  if (!db || db->TableExists("SMPAGESET")) return;
+  if (!db) return;
   CreateTable(db, "SMPAGESET", kPageColumns, "LONG");
+  // The column widths go with the page settings: a file that has lost them gets them again.
   if (db->TableExists("FIELDWIDTH")) return;
   const std::string jet =
       "CREATE TABLE FIELDWIDTH(NFLAG LONG,SFIELDMODE CHAR(20),NFIELD LONG,NWIDTH LONG)";

@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
+
 #include <cerrno>
 #include <csignal>
 #endif
@@ -164,6 +166,10 @@ std::string FieldRule(int n, const std::string& value) {
   }
 }
 
+// How a wrong definition is set right, after the reason of the refusal.
+constexpr const char* kFixSettings =
+    "。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中改正后再打开本窗口。";
+
 // The weight field of the reversed model (mode 3), without its sign character.
 constexpr size_t kReversedField = 7;
 
@@ -193,13 +199,13 @@ bool IsWeightText(const std::string& text) {
 
 CMSComm::CMSComm(QObject* parent) : QObject(parent) {
   connect(&m_serial, &QSerialPort::readyRead, this, [this] { OnReceive(m_target); });
-  // Handled after the port's own signal has returned, with the reason it gave at the time.
+  // Handled after the port's own signal has returned, with what the line was at the time.
   connect(&m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !m_serial.isOpen())
       return;
-    const std::string reason = m_serial.errorString().toStdString();
+    const bool gone = LineGone(error);
     QMetaObject::invokeMethod(
-        this, [this, reason] { OnPortLost(reason); }, Qt::QueuedConnection);
+        this, [this, gone] { OnPortLost(gone); }, Qt::QueuedConnection);
   });
 }
 
@@ -373,7 +379,7 @@ std::string CMSComm::PortCaption(int port, const std::string& device) {
   return "串口" + std::to_string(port) + "（" + device + "）";
 }
 
-bool CMSComm::ApplySettings(QString& reason) {
+bool CMSComm::ApplySettings(std::string& reason) {
   const auto field = [&](int n) { return GetNthField(m_settings, n, ','); };
   QSerialPort::Parity parity;
   QSerialPort::DataBits dataBits;
@@ -381,23 +387,41 @@ bool CMSComm::ApplySettings(QString& reason) {
   const int baud = StrToIntDef(field(0), 0);
   if (baud <= 0 || !ParityOf(field(1), parity) || !DataBitsOf(StrToIntDef(field(2), 0), dataBits) ||
       !StopBitsOf(StrToIntDef(field(3), 0), stopBits)) {
-    reason = QString::fromStdString("参数“" + m_settings + "”无效");
+    reason = "它在串口参数中的设置“" + m_settings + "”有误" + kFixSettings;
     return false;
   }
   if (m_serial.setBaudRate(baud) && m_serial.setParity(parity) && m_serial.setDataBits(dataBits) &&
       m_serial.setStopBits(stopBits) && m_serial.setFlowControl(QSerialPort::NoFlowControl))
     return true;
-  reason = m_serial.errorString();
+  reason = "这个设备不接受串口参数中的设置“" + m_settings + "”" + kFixSettings;
   return false;
+}
+
+std::string CMSComm::OpenFailure(QSerialPort::SerialPortError error) {
+  switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+      return "系统中没有这个设备。\n本窗口不连接此串口，请接好磅秤仪表，或在“设置”菜单的“串口参数”"
+             "中改正它的设备后再打开本窗口。";
+    case QSerialPort::PermissionError:
+      return "没有使用它的权限，或它正被别的程序独占。\n本窗口不连接此串口，请让系统管理员给予使用"
+             "串口的权限，或关闭独占它的程序后再打开本窗口。";
+    case QSerialPort::UnsupportedOperationError:
+      return "它不是串口设备。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中改正它的设备后"
+             "再打开本窗口。";
+    default:
+      return "系统无法打开这个设备。\n本窗口不连接此串口，请检查磅秤仪表和连接线后再打开本窗口。";
+  }
 }
 
 bool CMSComm::OpenPort() {
   m_pending.clear();
   m_decoder.Reset();
   if (m_serial.isOpen()) return true;
-  QString reason;
+  std::string reason;
   if (m_port < 1) {
-    reason = "未设置串口参数";
+    reason = std::string(
+        "未设置串口参数。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中设置后"
+        "再打开本窗口。");
   } else {
     const std::string device = DeviceName();
     // Another window of this program reads the device: it is not tried at all.
@@ -414,15 +438,16 @@ bool CMSComm::OpenPort() {
         }
         m_serial.close();
       } else {
-        reason = m_serial.errorString();
+        reason = OpenFailure(m_serial.error());
         holder = HolderText(device);
         // Refused by a lock the serial port layer would not take over.
         if (holder.empty()) holder = LockedText(device);
       }
     }
-    if (!holder.empty()) reason = QString::fromStdString(holder);
+    if (!holder.empty()) reason = holder;
   }
-  SmMessageBox("无法打开" + PortCaption() + "：" + reason.toStdString(), SM_MB_ICONERROR);
+  SmMessageBox("无法打开" + (m_port < 1 ? std::string("串口") : PortCaption()) + "：" + reason,
+               SM_MB_ICONERROR);
   return false;
 }
 
@@ -459,7 +484,20 @@ void CMSComm::OnReceive(QLineEdit* target) {
   }
 }
 
-void CMSComm::OnPortLost(const std::string& reason) {
+bool CMSComm::LineGone(QSerialPort::SerialPortError error) const {
+  if (error == QSerialPort::ResourceError) return true;
+#ifdef Q_OS_WIN
+  return false;
+#else
+  // The port's own reason would be a stale one: a line hung up reads as an end of data, which
+  // sets no error number. The device gone, or the line's other end hung up, tell it instead.
+  if (!QFileInfo::exists(QString::fromStdString(DeviceName()))) return true;
+  pollfd line{static_cast<int>(m_serial.handle()), POLLIN, 0};
+  return poll(&line, 1, 0) == 1 && (line.revents & POLLHUP) != 0;
+#endif
+}
+
+void CMSComm::OnPortLost(bool gone) {
   if (!m_serial.isOpen()) return;
   m_serial.close();
   Release();
@@ -468,7 +506,11 @@ void CMSComm::OnPortLost(const std::string& reason) {
   // The last weight must not be taken to a ticket after the line went away.
   if (m_target) m_target->clear();
   emit PortLost(m_port);
+  // One sentence: the port, what became of the line, and what the clerk does next.
   SmMessageBox(
-      PortCaption() + "的连接已中断：" + reason + "。显示的重量已清除，请检查磅秤仪表的连接。",
+      PortCaption() + "的连接已中断（" +
+          (gone ? "串口设备已拔出，或线路的另一端已关闭），显示的重量已清除，请接好磅秤仪表"
+                : "读取数据时出错），显示的重量已清除，请检查磅秤仪表和连接线") +
+          "后关闭本窗口再打开。",
       SM_MB_ICONERROR);
 }

@@ -31,8 +31,9 @@ class CMSComm : public QObject {
   // closed; else as SetParams and OpenPort.
   bool OpenDefinition(int port, const std::string& definition);
   // Configures and opens the port, discarding pending input and the receive buffer. A port that
-  // cannot be opened is reported once, naming the port and the system's reason, and stays
-  // closed; a port another window of this program or another program holds names the holder.
+  // cannot be opened is reported once, naming the port, why in the clerk's words (never the
+  // system's text) and what to do, and stays closed; a port another window of this program or
+  // another program holds names the holder.
   bool OpenPort();
   void SetPortOpen(bool open);
   bool GetPortOpen() const;
@@ -79,7 +80,12 @@ class CMSComm : public QObject {
   void PortLost(int port);
 
  private:
-  bool ApplySettings(QString& reason);
+  bool ApplySettings(std::string& reason);
+  // Why the device did not open, and what the clerk does next.
+  static std::string OpenFailure(QSerialPort::SerialPortError error);
+  // Whether a failure of the open port is the line gone (its device removed, or its other end
+  // hung up) rather than a read error; asked while the port is still open.
+  bool LineGone(QSerialPort::SerialPortError error) const;
   // Why the device cannot be opened when someone holds it: this program's window or another
   // running program of this machine, named as its lock file names it; empty when nobody is
   // known to hold it.
@@ -88,8 +94,9 @@ class CMSComm : public QObject {
   // lock of another machine, of another form, or just made): the lock file; else empty.
   static std::string LockedText(const std::string& device);
   void Release();
-  // A working port failed (device gone, read error): closed, display emptied, user told.
-  void OnPortLost(const std::string& reason);
+  // A working port failed: closed, display emptied, and the clerk told in one box which port,
+  // whether the line is gone or reading failed, and what to do.
+  void OnPortLost(bool gone);
   std::string PortCaption() const;
   // "串口<n>（<device>）".
   static std::string PortCaption(int port, const std::string& device);

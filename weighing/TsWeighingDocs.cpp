@@ -42,9 +42,9 @@ int CTsWeighingDocs::PriceStats(int kind, const std::string& code, double* lowes
   return count;
 }
 
-void CTsWeighingDocs::Reprice(bool add, int kind, double price, const std::string& code,
-                              CSmDatabase* db) {
-  CTsgbRec::Reprice(add, kind, price, code, db);
+bool CTsWeighingDocs::Reprice(bool add, int kind, double price, const std::string& code,
+                              CSmDatabase* db, TsRepriceResult& result) {
+  return CTsgbRec::Reprice(add, kind, price, code, db, result);
 }
 
 bool CTsWeighingDocs::LoadOpening(int party, const std::string& code, TsSlipAmounts& amounts,

@@ -8,7 +8,8 @@ class CTsWeighingDocs : public CTsWeighingService {
   bool SlipRepair(int kind, CSmDatabase* db) override;
   int PriceStats(int kind, const std::string& code, double* lowest, double* highest,
                  CSmDatabase* db) override;
-  void Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db) override;
+  bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
+               TsRepriceResult& result) override;
   bool LoadOpening(int party, const std::string& code, TsSlipAmounts& amounts,
                    CSmDatabase* db) override;
   bool SetOpening(bool add, int party, const std::string& code, const TsSlipAmounts& amounts,

@@ -203,18 +203,47 @@ const CTsgbItemCalc::Place* CTsgbItemCalc::FindPlace(const std::string& code) {
   });
 }
 
-void CTsgbRec::Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db) {
+bool CTsgbRec::Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
+                       TsRepriceResult& result) {
   CSmWaitWnd wait;
-  CTsgbRec scratch;
-  std::vector<CTsgbRec> tickets;
-  scratch.Select(TsgbPricedWhere(kind, code, db), {}, tickets, db);
-  for (CTsgbRec& ticket : tickets) {
-    // Delete and insert stand or fall together: a failed insert leaves the ticket as it was,
-    // and a ticket another station removed meanwhile is not brought back.
-    SmRunInTransaction(db, [&] {
-      if (!TsgbDelete(3, ticket.DH, db) || db->RowsChanged() == 0) return false;
-      ticket.SetPrice(add, kind, price, db);
-      return ticket.Insert(db) == 1;
-    });
-  }
+  result = {};
+  const std::string where = TsgbPricedWhere(kind, code, db);
+  return SmRunInTransaction(db, [&] {
+    // The tickets stay open and of this code until the change ends (the server's row locks; the
+    // data file's write lock holds them already).
+    if (!db->LockRows("gbSheet", "DH", where)) return false;
+    std::vector<CTsgbRec> tickets;
+    CTsgbRec().Select(where, "Order By DH", tickets, db);
+    if (db->Spoiled()) return false;  // the query has said why
+    bool stopped = false;
+    for (CTsgbRec& ticket : tickets) {
+      std::string refusal;
+      // Each ticket's delete and insert stand or fall together in a nested transaction: a ticket
+      // the engine refuses keeps its price, and the others go on.
+      const auto refused = [&] {
+        const SmDbFailure failure = db->LastFailure();
+        // The disk, the file or the connection: no other ticket would be written either.
+        stopped = failure != SmDbFailure::Other && failure != SmDbFailure::Duplicate;
+        if (stopped) db->ReportLastFailure();
+        refusal = db->LastError();
+        return false;
+      };
+      const bool rewritten = SmRunInTransaction(db, [&] {
+        const std::string one = where + " And DH='" + db->SqlText(ticket.DH) + "'";
+        if (!db->ExecuteSQL("Delete From gbSheet " + one, {}, 128, false)) return refused();
+        // Settled or deleted meanwhile (a ticket that came open after the lock): left alone.
+        if (db->RowsChanged() == 0) return false;
+        ticket.SetPrice(add, kind, price, db);
+        return db->ExecuteSQL(ticket.InsertStatement(db), {}, 128, false) || refused();
+      });
+      if (stopped) return false;
+      if (rewritten) {
+        ++result.done;
+      } else if (!refusal.empty()) {
+        result.refused.push_back(TrimChars(ticket.DH));
+        if (result.reason.empty()) result.reason = refusal;
+      }
+    }
+    return true;
+  });
 }

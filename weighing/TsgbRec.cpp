@@ -49,16 +49,6 @@ int NumberKey(const std::string& dh) {
   return static_cast<int>(hash);
 }
 
-std::string InsertText(const CTsgbRec& rec, CSmDatabase* db) {
-  std::string sql = "Insert Into gbSheet(" + CTsgbRec::ColumnList() + ") Values(";
-  sql += FormatStr("%d,%d,%d,", rec.PRT[0], rec.PRT[1], rec.FK);
-  for (double mu : rec.MU) sql += FormatStr("%.4lf,", mu);
-  for (double pr : rec.PR) sql += FormatStr("%.2lf,", pr);
-  sql += rec.ItemValueList();
-  for (const std::string* text : Texts(rec)) sql += ",'" + db->SqlText(*text) + "'";
-  return sql + ")";
-}
-
 }  // namespace
 
 void CTsgbRec::Clear() {
@@ -151,9 +141,19 @@ int CTsgbRec::ReadEach(const std::string& where, const std::string& order,
   return count;
 }
 
+std::string CTsgbRec::InsertStatement(CSmDatabase* db) const {
+  std::string sql = "Insert Into gbSheet(" + ColumnList() + ") Values(";
+  sql += FormatStr("%d,%d,%d,", PRT[0], PRT[1], FK);
+  for (double mu : MU) sql += FormatStr("%.4lf,", mu);
+  for (double pr : PR) sql += FormatStr("%.2lf,", pr);
+  sql += ItemValueList();
+  for (const std::string* text : Texts(*this)) sql += ",'" + db->SqlText(*text) + "'";
+  return sql + ")";
+}
+
 int CTsgbRec::Insert(CSmDatabase* db) {
   if (TH.empty()) TH = db->GetServerTime("%H%M%S");
-  const std::string sql = InsertText(*this, db);
+  const std::string sql = InsertStatement(db);
   if (!db->BeginTrans()) return 0;
   if (!TsLockDocNo(kTsTicketNumbers, DH, db) || !db->ExecuteSQL(sql)) {
     db->Rollback();

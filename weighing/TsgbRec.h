@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cane/TsCaneContext.h"  // TsOperatorNo
+#include "cane/TsWeighingService.h"
 #include "core/SmRefusal.h"
 
 class CSmDatabase;
@@ -74,6 +75,8 @@ class CTsgbRec {
   // connection's clock. A number another row holds already is refused ("单号重，不能修改！")
   // and nothing is stored. 1 when stored, else 0.
   int Insert(CSmDatabase* db);
+  // The statement that writes the ticket as it stands as a new row.
+  std::string InsertStatement(CSmDatabase* db) const;
   // Stores this new ticket under the next ticket number: the number is taken inside the write
   // transaction while the number series is locked, so that two stations saving at once get two
   // numbers; DH holds it afterwards. Its codes are checked in the same transaction
@@ -119,8 +122,10 @@ class CTsgbRec {
   // The same with the connection and evaluator of a context.
   void ComputeItems(const TsCaneContext& context);
   // Re-prices every tared ticket of the variety (kind 0) or place (kind 1) `code` not yet on
-  // a slip of that kind; each ticket is rewritten in a transaction of its own.
-  static void Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db);
+  // a slip of that kind, in one transaction (inside the caller's, where one is open), as
+  // CTsWeighingService::Reprice says.
+  static bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
+                      TsRepriceResult& result);
 
   std::string T;
   std::string TH;

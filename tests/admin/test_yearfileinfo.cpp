@@ -1,5 +1,6 @@
 // The data file information dialog: required fields, the background picture check, and what OK
-// writes and logs for each kind of change, including a SYSTAB row another station changed.
+// writes and logs for each kind of change, including a SYSTAB row another station changed and a
+// write (of the row or of its log row) the engine refuses.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -31,6 +32,38 @@ class YearFileInfoTest : public AdminFileTest {
     return TrimChars(m_db->QueryCountString(FormatStr("Max(%s) From SYSTAB", column)));
   }
   long LogRows() { return m_db->QueryCountInt("Count(*) From SmLog"); }
+  // Every insert into `table` refused by the engine, until Allow.
+  void Refuse(const std::string& table) {
+    std::string error;
+    const std::string trigger = "CREATE TRIGGER sm_refuse BEFORE INSERT ON " + table;
+    if (GetParam() == 0) {
+      ASSERT_TRUE(
+          m_db->Backend()->Execute(trigger + " BEGIN SELECT RAISE(ABORT,'injected'); END", &error))
+          << error;
+    } else {
+      ASSERT_TRUE(m_db->Backend()->Execute(
+          "CREATE OR REPLACE FUNCTION sm_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+          "'injected'; END $$ LANGUAGE plpgsql",
+          &error))
+          << error;
+      ASSERT_TRUE(
+          m_db->Backend()->Execute(trigger + " FOR EACH ROW EXECUTE FUNCTION sm_refuse()", &error))
+          << error;
+    }
+    m_refused = table;
+  }
+  void Allow() {
+    std::string error;
+    ASSERT_TRUE(m_db->Backend()->Execute(
+        "DROP TRIGGER sm_refuse" + (GetParam() == 0 ? std::string() : " ON " + m_refused), &error))
+        << error;
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const SmShownMessage& box : Boxes().Shown()) texts.push_back(box.text);
+    return texts;
+  }
+  std::string m_refused;
   CSmMessageService& Boxes() { return CSmMessageService::Instance(); }
 
   std::unique_ptr<CSmYearFileInfoDlg> m_dlg;
@@ -152,4 +185,67 @@ TEST_P(YearFileInfoTest, ARowChangedByAnotherStationIsNotOverwritten) {
   EXPECT_EQ(Stored("NA"), "别处改的");
   EXPECT_EQ(m_app.m_env.GetUnitName(), unit);
   EXPECT_TRUE(LogNotes(2).empty());
+}
+
+// A write the engine refuses, of SYSTAB or of the log row, leaves the file's information, the
+// background scheme and the log as they were, and the clerk reads the failure; once the engine
+// takes writes again, the same OK saves (nothing was left half-written or wrongly remembered).
+TEST_P(YearFileInfoTest, ARefusedWriteLeavesNoRowAndTheClerkReadsIt) {
+  const std::string unit = Stored("NA");
+  QTemporaryDir dir;
+  const std::string picture = dir.path().toStdString() + "/背景.bmp";
+  ASSERT_TRUE(QFile(QString::fromStdString(picture)).open(QIODevice::WriteOnly));
+  struct Case {
+    const char* refused;  // the table whose inserts fail
+    bool info;            // the unit name is changed, else the background picture
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"SYSTAB", true, {"执行下列SQL语句时出错！\nINSERT INTO SYSTAB"}},
+      {"SmLog", true, {"执行下列SQL语句时出错！\nInsert Into SmLog", "数据文件信息没有保存！"}},
+      {"SmLog", false, {"执行下列SQL语句时出错！\nInsert Into SmLog", "背景方案没有保存！"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refused) + (c.info ? " info" : " background"));
+    const long rows = LogRows();
+    CSmYearFileInfoDlg dlg(m_app);
+    dlg.show();
+    const auto set = [&](int id, const std::string& text) {
+      dlg.findChild<QLineEdit*>(QString::number(id))->setText(QString::fromStdString(text));
+    };
+    if (c.info) {
+      set(CSmYearFileInfoDlg::kUnitEdit, "南方糖厂");
+    } else {
+      set(CSmYearFileInfoDlg::kPictureFileEdit, picture);
+    }
+    ASSERT_NO_FATAL_FAILURE(Refuse(c.refused));
+    SmResetMessages();
+    EXPECT_FALSE(dlg.SaveInfo());
+    ASSERT_NO_FATAL_FAILURE(Allow());
+    const std::vector<std::string> told = Texts();
+    ASSERT_EQ(told.size(), c.told.size()) << (told.empty() ? "" : told.back());
+    for (size_t k = 0; k < told.size(); ++k)
+      EXPECT_NE(told[k].find(c.told[k]), std::string::npos) << told[k];
+    EXPECT_EQ(LogRows(), rows);
+    EXPECT_EQ(Stored("NA"), unit);
+    EXPECT_EQ(m_app.m_env.GetUnitName(), unit);
+    int mode = 1;
+    std::string stored;
+    std::string page;
+    LoadFrameBackground(mode, stored, page, false);
+    EXPECT_EQ(stored, "");
+
+    SmResetMessages();
+    EXPECT_TRUE(dlg.SaveInfo()) << Boxes().LastText();
+    EXPECT_EQ(LogRows(), rows + 1);
+    if (c.info) {
+      EXPECT_EQ(Stored("NA"), "南方糖厂");
+      ASSERT_TRUE(m_db->ExecuteSQL("Update SYSTAB Set NA='" + unit + "'"));
+      m_app.m_env.ReadSysTab(false);
+    } else {
+      LoadFrameBackground(mode, stored, page, false);
+      EXPECT_EQ(stored, picture);
+      SaveFrameBackground(0, "", "");
+    }
+  }
 }

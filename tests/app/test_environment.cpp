@@ -254,7 +254,11 @@ TEST_F(EnvironmentTest, StampDecidesWhetherTheProgramTakesTheFile) {
       {"9   1", SM_IDYES, false, "这是高版本软件“%s”创建的数据文件,不能打开！"},
       {"8   4", SM_IDNO, false, "这是低版本软件“%s”创建的数据文件，要升级数据吗？"},
       {"8   4", SM_IDYES, true, "这是低版本软件“%s”创建的数据文件，要升级数据吗？"},
-      {nullptr, SM_IDYES, true, "这是低版本软件“%s”创建的数据文件，要升级数据吗？"},
+      // Every file gets its stamp when it is made: one without any has lost its parameter rows,
+      // and no upgrade question can be answered for it.
+      {nullptr, SM_IDYES, false,
+       "数据文件“%f”的系统参数表（SysCsTab）中没有软件版本标记，文件已损坏，没有作任何改动。\n"
+       "请新建一套账，然后从备份件中恢复数据！"},
   };
   for (const Case& c : cases) {
     SmResetMessages();
@@ -265,11 +269,8 @@ TEST_F(EnvironmentTest, StampDecidesWhetherTheProgramTakesTheFile) {
     }
     CSmMessageService::Instance().QueueAnswer(c.answer);
     EXPECT_EQ(env.CheckFileStamp(db), c.taken) << (c.value ? c.value : "none");
-    std::string expected;
-    if (c.message) {
-      expected = c.message;
-      expected.replace(expected.find("%s"), 2, title);
-    }
+    const std::string expected =
+        ReplaceAll(ReplaceAll(c.message ? c.message : "", "%s", title), "%f", path);
     EXPECT_EQ(CSmMessageService::Instance().LastText(), expected);
   }
   // A file of the other back end is taken with a note.
@@ -279,6 +280,16 @@ TEST_F(EnvironmentTest, StampDecidesWhetherTheProgramTakesTheFile) {
   EXPECT_EQ(CSmMessageService::Instance().LastText(),
             "此文件中的数据原来是SQL Server数据库格式的，用此版软件打开后，需要手工修改部份公式，"
             "方可正常使用！");
+  // Without the stamp's second row the program is not named at all, rather than as "“”".
+  SmResetMessages();
+  db->ExecuteSQL("Delete From SysCsTab Where Cs=9133");
+  db->ExecuteSQL("Insert Into SysCsTab(CS,CSN,CSNA,CSVAL) Values(9133,1,'90','8   4')");
+  EXPECT_TRUE(env.CheckFileStamp(db));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "这是低版本软件创建的数据文件，要升级数据吗？");
+  db->ExecuteSQL("Update SysCsTab Set CsVal='9   1' Where Cs=9133");
+  EXPECT_FALSE(env.CheckFileStamp(db));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "这是高版本软件创建的数据文件,不能打开！");
 }
 
 TEST_F(EnvironmentTest, RegistryKeepsTheLastLogInAndHidesThePassword) {

@@ -73,8 +73,13 @@ class CStandInWeighing : public CTsWeighingService {
     return true;
   }
   bool CarryOverBalances(CSmDatabase*, CSmDatabase*) override { return true; }
-  void Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase*) override {
+  // Records the call and counts the tickets it reaches as re-priced.
+  bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
+               TsRepriceResult& result) override {
     reprices.push_back({add, kind, price, code});
+    double lowest = 0, highest = 0;
+    result.done = PriceStats(kind, code, &lowest, &highest, db);
+    return true;
   }
 
   std::map<std::string, TsSlipAmounts> openings;

@@ -106,26 +106,26 @@ TEST_P(TsPlacesTest, NextCodesArePaddedAndKeepTheRightMostDigits) {
   EXPECT_EQ(TsAdrNextCode(&m_db), "000");
 }
 
-TEST_P(TsPlacesTest, PlaceRenamedOntoAnotherIsMergedOnlyAfterYes) {
+// A rename onto a code another place has stores nothing and says nothing (the card asks whether
+// to merge, with no transaction open); the merge keeps the other place as it is.
+TEST_P(TsPlacesTest, PlaceRenamedOntoAnotherIsRefusedAsTakenAndMergedApart) {
   ASSERT_TRUE(TsAdrInsert(Place("001", "甲", 1), &m_db));
   ASSERT_TRUE(TsAdrInsert(Place("002", "乙", 2), &m_db));
   Ticket("0001", "", "001");
   Ticket("0002", "", "002");
   Ticket("0003", "", "001");
-  const CTsAdrRec edited = Place("002", "改名", 7);
 
-  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
-  bool merged = true;
-  EXPECT_FALSE(TsAdrUpdate(edited, "001", &m_db, &merged));
-  EXPECT_FALSE(merged);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"要将甘蔗砍运地<001>与<002>合并吗？"});
+  bool taken = false;
+  EXPECT_FALSE(TsAdrUpdate(Place("002", "改名", 7), "001", &m_db, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(Places(), "001:甲|002:乙");
   EXPECT_EQ(TicketPlaces(), "001|002|001");
 
-  SmResetMessages();
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  EXPECT_TRUE(TsAdrUpdate(edited, "001", &m_db, &merged));
-  EXPECT_TRUE(merged);
+  CTsAdrRec shown;
+  ASSERT_EQ(TsAdrLoad(shown, "001", &m_db), 1);
+  EXPECT_TRUE(TsAdrMerge(shown, "002", &m_db));
+  EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(Places(), "002:乙");
   CTsAdrRec survivor;
   ASSERT_EQ(TsAdrLoad(survivor, "002", &m_db), 1);
@@ -138,9 +138,9 @@ TEST_P(TsPlacesTest, PlaceRenamedToAFreeCodeTakesItsTickets) {
   ASSERT_TRUE(TsAdrInsert(Place("001", "甲", 1), &m_db));
   Ticket("0001", "", "001");
   Ticket("0002", "", "003");
-  bool merged = true;
-  EXPECT_TRUE(TsAdrUpdate(Place("005", "新甲", 4), "001", &m_db, &merged));
-  EXPECT_FALSE(merged);
+  bool taken = true;
+  EXPECT_TRUE(TsAdrUpdate(Place("005", "新甲", 4), "001", &m_db, &taken));
+  EXPECT_FALSE(taken);
   EXPECT_EQ(Places(), "005:新甲");
   EXPECT_EQ(TicketPlaces(), "005|003");
   // The same code keeps the tickets and stores the edits.
@@ -163,10 +163,9 @@ TEST_P(TsPlacesTest, FailingStatementsChangeNothing) {
   EXPECT_EQ(shown[1], kFail);
 
   SmResetMessages();
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  bool merged = true;
-  EXPECT_FALSE(TsAdrUpdate(Place("002", "乙", 2), "001", &m_db, &merged));
-  EXPECT_FALSE(merged);
+  CTsAdrRec place;
+  ASSERT_EQ(TsAdrLoad(place, "001", &m_db), 1);
+  EXPECT_FALSE(TsAdrMerge(place, "002", &m_db));
   EXPECT_EQ(Shown().back(), kFail);
   EXPECT_EQ(Places(), "001:甲|002:乙");
   EXPECT_EQ(TicketPlaces(), "001");
@@ -273,9 +272,9 @@ TEST_P(TsPlacesTest, DriverRenameMovesHisTicketsAndDocumentsOnly) {
   Money('1', "001", "", -100);
   Money('1', "001", "0003", -20);
   Money('0', "001", "0004", -5);
-  bool merged = true;
-  EXPECT_TRUE(TsDriverUpdate(Driver("005", "张三"), "001", &m_db, &merged));
-  EXPECT_FALSE(merged);
+  bool taken = true;
+  EXPECT_TRUE(TsDriverUpdate(Driver("005", "张三"), "001", &m_db, &taken));
+  EXPECT_FALSE(taken);
   EXPECT_EQ(Drivers(), "005");
   EXPECT_EQ(TicketDrivers(), "005|002");
   EXPECT_EQ(MoneyRows(), "0001/0004/-5|1005//-100|1005/0003/-20");
@@ -288,11 +287,12 @@ TEST_P(TsPlacesTest, MergedDriversKeepOneOpeningRowWithBothBalances) {
   Money('1', "001", "", -100);
   Money('1', "001", "0003", -20);
   Money('1', "002", "", -50);
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  bool merged = false;
-  EXPECT_TRUE(TsDriverUpdate(Driver("002", "张三"), "001", &m_db, &merged));
-  EXPECT_TRUE(merged);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"要将驾驶员<001>与<002>合并吗？"});
+  bool taken = false;
+  EXPECT_FALSE(TsDriverUpdate(Driver("002", "张三"), "001", &m_db, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(MoneyRows(), "1001//-100|1001/0003/-20|1002//-50");
+  EXPECT_TRUE(TsDriverMerge(Driver("001", "张三"), "002", &m_db));
+  EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(Rows("Select rtrim(KNO)||':'||rtrim(NA) From DriverDir"), "002:李四");
   EXPECT_EQ(TicketDrivers(), "002");
   EXPECT_EQ(MoneyRows(), "1002//-150|1002/0003/-20");
@@ -307,8 +307,7 @@ TEST_P(TsPlacesTest, FailedDriverMergeLeavesEverythingAsItWas) {
   ASSERT_NO_FATAL_FAILURE(FailEvery("UPDATE", "jsSheet"));
   // The rename's ticket update has run when the documents' update fails.
   EXPECT_FALSE(TsDriverUpdate(Driver("005", "张三"), "001", &m_db));
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  EXPECT_FALSE(TsDriverUpdate(Driver("002", "张三"), "001", &m_db));
+  EXPECT_FALSE(TsDriverMerge(Driver("001", "张三"), "002", &m_db));
   EXPECT_EQ(Shown().back(), kFail);
   EXPECT_EQ(Drivers(), "001|002");
   EXPECT_EQ(TicketDrivers(), "001");

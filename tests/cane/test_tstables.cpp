@@ -72,7 +72,9 @@ class CRecordingWeighing : public CTsWeighingService {
     return true;
   }
   int PriceStats(int, const std::string&, double*, double*, CSmDatabase*) override { return 0; }
-  void Reprice(bool, int, double, const std::string&, CSmDatabase*) override {}
+  bool Reprice(bool, int, double, const std::string&, CSmDatabase*, TsRepriceResult&) override {
+    return true;
+  }
   bool LoadOpening(int, const std::string&, TsSlipAmounts&, CSmDatabase*) override { return true; }
   bool SetOpening(bool, int, const std::string&, const TsSlipAmounts&, CSmDatabase*) override {
     return true;

@@ -1,13 +1,15 @@
 #pragma once
 // Stations working at once: each station is a process of its own (the ODBC driver manager lets
 // one process talk to the server one call at a time). Every station connects, says it is ready,
-// waits until all are, then does its work and exits with a small number the test compares.
+// waits until all are (a station on call: until the test calls on it), then does its work and
+// exits with a small number the test compares.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A station's work: `station` counts from 0; `go` says ready and waits for the others, false when
@@ -66,6 +68,70 @@ inline std::vector<int> SmRunStations(int count, const SmStationWork& work) {
   if (static_cast<int>(stations.size()) < count) return {};
   return results;
 }
+
+// A station that connects as soon as it is made and then waits until the test calls on it: for
+// another workstation's work at a moment of the test's own (while a box of the test stands).
+// A station never called gives up when the test lets go of it.
+class CSmStationOnCall {
+ public:
+  // `connect` runs first in the station's process (false: it gives up); `work` runs when the
+  // station is called, and its result is the station's exit code.
+  CSmStationOnCall(const std::function<bool()>& connect, const std::function<int()>& work) {
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0) return;
+    if (pipe(go) != 0) {
+      close(ready[0]);
+      close(ready[1]);
+      return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      char mark = connect() ? 1 : 0;
+      const bool said = write(ready[1], &mark, 1) == 1;
+      close(ready[1]);
+      if (!said || mark == 0) _exit(99);
+      _exit(read(go[0], &mark, 1) == 1 ? work() : 98);
+    }
+    close(ready[1]);
+    close(go[0]);
+    m_go = go[1];
+    char mark = 0;
+    m_ready = m_pid > 0 && read(ready[0], &mark, 1) == 1 && mark == 1;
+    close(ready[0]);
+  }
+  ~CSmStationOnCall() { End(); }
+  CSmStationOnCall(const CSmStationOnCall&) = delete;
+  CSmStationOnCall& operator=(const CSmStationOnCall&) = delete;
+
+  // Whether the station connected and waits to be called.
+  bool Ready() const { return m_ready; }
+  // Lets the station work and waits until it has ended: its exit code, -1 when it was not ready
+  // or did not exit by itself.
+  int Call() {
+    if (!m_ready) return -1;
+    m_ready = false;
+    const char mark = 1;
+    if (write(m_go, &mark, 1) != 1) return -1;
+    return End();
+  }
+
+ private:
+  int End() {
+    if (m_go >= 0) close(m_go);  // a station still waiting reads the end and gives up
+    m_go = -1;
+    if (m_pid <= 0) return -1;
+    int status = 0;
+    waitpid(std::exchange(m_pid, -1), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  pid_t m_pid = -1;
+  int m_go = -1;
+  bool m_ready = false;
+};
 
 // Server statements that make every `event` (INSERT, UPDATE) on `table` linger half a second
 // after it, per ROW or per STATEMENT, so that a second station acts while the first holds its

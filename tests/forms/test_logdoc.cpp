@@ -1,7 +1,11 @@
 // The operation log as a document and its query dialog: the stored built-in definition, the
 // rows and head notes of a session, the dialog's period, filters, choosing and deleting
-// sessions, on the data file and on the server.
+// sessions (a refused one stays, and a station killed while clearing leaves each session whole
+// or gone with its row), on the data file and on the server.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +17,12 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
 
 #include "app/SmApp.h"
 #include "app/SmMainFrm.h"
@@ -164,6 +173,30 @@ class LogTest : public testing::TestWithParam<int> {
     return false;
   }
   int Count(const std::string& sql) { return static_cast<int>(m_db->QueryInt(sql)); }
+  // Every `event` (INSERT, DELETE) on `table`, or on the rows `when` picks, refused by the
+  // engine from now on.
+  void Refuse(const std::string& event, const std::string& table, const std::string& when = {}) {
+    std::string error;
+    const std::string name = "sm_refuse_" + event;
+    if (GetParam() == 0) {
+      ASSERT_TRUE(m_db->Backend()->Execute("CREATE TRIGGER " + name + " BEFORE " + event + " ON " +
+                                               table + (when.empty() ? "" : " WHEN " + when) +
+                                               " BEGIN SELECT RAISE(ABORT,'injected'); END",
+                                           &error))
+          << error;
+      return;
+    }
+    ASSERT_TRUE(m_db->Backend()->Execute(
+        "CREATE OR REPLACE FUNCTION sm_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+        "'injected'; END $$ LANGUAGE plpgsql",
+        &error))
+        << error;
+    ASSERT_TRUE(m_db->Backend()->Execute(
+        "CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table + " FOR EACH ROW " +
+            (when.empty() ? "" : "WHEN (" + when + ") ") + "EXECUTE FUNCTION sm_refuse()",
+        &error))
+        << error;
+  }
   std::vector<std::string> Notes(int code) {
     std::vector<std::string> notes;
     m_db->QueryStrings(FormatStr("Select rtrim(sNote) From SmLog Where nTaskID=%d", code), &notes,
@@ -355,6 +388,125 @@ TEST_P(LogTest, DeletingKeepsTheCurrentSessionAndLogsTheOthers) {
   EXPECT_EQ(Count("Select Count(*) From SmLog Where nTask In (2,3)"), 0);
   EXPECT_EQ(Count("Select Count(*) From SmTask"), 3);
   EXPECT_EQ(Notes(11), std::vector<std::string>{"清除任务：2 3"});
+}
+
+// Clearing on an engine that refuses: a session whose rows will not go stays whole and is named
+// to the clerk after the change, and the row names only the sessions cleared; a log row the
+// engine refuses takes the whole clearing back, and the clerk reads that nothing was deleted.
+TEST_P(LogTest, ClearingLogsOnlyTheSessionsClearedAndTellsWhichStayed) {
+  ASSERT_NO_FATAL_FAILURE(Refuse("DELETE", "SmLog", "OLD.nTask=3"));
+  auto november = ShowDialog("201611  ");
+  ASSERT_EQ(november->List()->Tasks(), (std::vector<int>{2, 3}));
+  SmList_SelectAll(november->List());
+  SmResetMessages();
+  november->List()->OnCommand(SM_ID_LIST_DELETE);
+  EXPECT_EQ(november->List()->Tasks(), std::vector<int>{3});
+  EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask=2"), 0);
+  EXPECT_EQ(Count("Select Count(*) From SmLog Where nTask=2"), 0);
+  EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask=3"), 1);
+  EXPECT_EQ(Count("Select Count(*) From SmLog Where nTask=3"), 2);
+  EXPECT_EQ(Notes(11), std::vector<std::string>{"清除任务：2"});
+  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  const std::string told = CSmMessageService::Instance().LastText();
+  EXPECT_EQ(told.rfind("下列任务未能清除：3\n", 0), 0u) << told;
+  EXPECT_NE(told.find("injected"), std::string::npos) << told;
+
+  ASSERT_NO_FATAL_FAILURE(Refuse("INSERT", "SmLog"));
+  auto december = ShowDialog("201612  ");
+  ASSERT_EQ(december->List()->Tasks(), std::vector<int>{4});
+  SmList_SelectAll(december->List());
+  SmResetMessages();
+  december->List()->OnCommand(SM_ID_LIST_DELETE);
+  EXPECT_EQ(december->List()->Tasks(), std::vector<int>{4});
+  EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask=4"), 1);
+  EXPECT_EQ(Count("Select Count(*) From SmLog Where nTask=4"), 2);
+  EXPECT_EQ(Notes(11), std::vector<std::string>{"清除任务：2"});
+  const std::vector<SmShownMessage>& shown = CSmMessageService::Instance().Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].text.find("执行下列SQL语句时出错！\nInsert Into SmLog"), std::string::npos)
+      << shown[0].text;
+  EXPECT_EQ(shown[1].text, "清除任务没有保存，所选任务均未删除！");
+}
+
+// Stations in processes of their own clear the oldest sessions, twenty at a time, until one is
+// killed at a random moment: after each kill every session is whole or gone with all its rows,
+// and each one gone is named by exactly one row "清除任务：...", which names no session that
+// stands.
+TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsRow) {
+  constexpr int kFirst = 101;
+  constexpr int kSessions = 400;
+  constexpr int kRowsEach = 3;
+  ASSERT_TRUE(m_db->BeginTrans());
+  for (int task = kFirst; task < kFirst + kSessions; ++task) {
+    ASSERT_TRUE(m_db->ExecuteSQL(
+        FormatStr("Insert Into SmTask(nTask,nThreadID,sT1,sT2,sComputer,sUser) "
+                  "Values(%d,77,'20161001080000','20161001090000','称重机','clerk')",
+                  task)));
+    for (int row = 0; row < kRowsEach; ++row)
+      ASSERT_TRUE(
+          m_db->ExecuteSQL(FormatStr("Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) "
+                                     "Values(%d,'王五(102)','20161001080000',1601,'修改：%d')",
+                                     task, row)));
+  }
+  ASSERT_TRUE(m_db->CommitTrans());
+  const bool server = GetParam() != 0;
+  const int rounds = server ? 20 : 30;
+  const int longest = server ? 120 : 30;  // ms after a random number of whole clearings
+  std::mt19937 random(20161001);
+  std::uniform_int_distribution<int> delay(0, longest);
+  std::uniform_int_distribution<int> whole(0, 2);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // The station's own connection: the parent's is never used here.
+      close(ready[0]);
+      CSmDatabase db(m_db->GetKind());
+      char mark = db.Open(m_db->GetFileName(), m_db->GetConnInfo()) ? 1 : 0;
+      if (write(ready[1], &mark, 1) != 1 || mark == 0) _exit(99);
+      for (;;) {
+        std::vector<std::string> oldest;
+        db.QueryStrings(
+            FormatStr("Select nTask From SmTask Where nTask>=%d Order By nTask", kFirst), &oldest,
+            1);
+        std::vector<int> tasks;
+        for (size_t n = 0; n < oldest.size() && n < 20; ++n) tasks.push_back(std::stoi(oldest[n]));
+        SmClearedTasks result;
+        SmClearTasks(tasks, &db, result);
+        if (write(ready[1], &mark, 1) != 1) _exit(98);
+      }
+    }
+    close(ready[1]);
+    char mark = 0;
+    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
+    for (int done = whole(random); started && done > 0; --done) {
+      if (read(ready[0], &mark, 1) != 1) break;
+    }
+    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    kill(pid, SIGKILL);
+    close(ready[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the station did not open the file";
+    std::map<int, int> named;  // session: rows that name it
+    for (const std::string& note : Notes(11)) {
+      ASSERT_EQ(note.rfind("清除任务：", 0), 0u) << note;
+      std::istringstream tasks(note.substr(std::string("清除任务：").size()));
+      for (int task = 0; tasks >> task;) ++named[task];
+    }
+    for (int task = kFirst; task < kFirst + kSessions; ++task) {
+      const int stands = Count(FormatStr("Select Count(*) From SmTask Where nTask=%d", task));
+      const int rows = Count(FormatStr("Select Count(*) From SmLog Where nTask=%d", task));
+      ASSERT_EQ(rows, stands * kRowsEach) << "session " << task << " cleared in part";
+      ASSERT_EQ(named[task], 1 - stands) << "session " << task;
+    }
+  }
+  // The stations got far: most sessions were cleared.
+  EXPECT_GT(kSessions - Count(FormatStr("Select Count(*) From SmTask Where nTask>=%d", kFirst)),
+            kSessions / 4);
 }
 
 TEST_P(LogTest, ASessionWhoseLogRowsCannotGoStays) {

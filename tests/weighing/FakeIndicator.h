@@ -1,8 +1,12 @@
 #pragma once
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <string>
 
 // A pseudo-terminal pair standing in for an indicator on a serial cable; the slave side is raw
@@ -29,9 +33,28 @@ class FakeIndicator {
   bool Send(const std::string& bytes) const {
     return write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
+  // The indicator's end closed: the line hangs up and its device goes with it.
   void CloseMaster() {
     if (m_master >= 0) close(m_master);
     m_master = -1;
+  }
+  // The line hung up while its device stays (as a line whose carrier drops); false where the
+  // system allows it only to an administrator.
+  bool HangUp() const { return ioctl(m_slave, TIOCVHANGUP) == 0; }
+  // Every other reader of the line in this process fails its next read: its descriptor of the
+  // line reads a folder from now on. The number of descriptors so broken.
+  int BreakReaders() const {
+    int broken = 0;
+    const int folder = open("/", O_RDONLY | O_DIRECTORY);
+    for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::System | QDir::Files)) {
+      const int fd = entry.toInt();
+      if (fd == m_slave || fd == folder ||
+          QFile::symLinkTarget("/proc/self/fd/" + entry).toStdString() != m_name)
+        continue;
+      broken += dup2(folder, fd) == fd ? 1 : 0;
+    }
+    close(folder);
+    return broken;
   }
 
  private:

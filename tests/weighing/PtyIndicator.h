@@ -27,6 +27,10 @@ class PtyIndicator {
 
   bool Ready() const { return m_ready; }
   bool Send(const std::string& bytes) const { return m_line.Send(bytes); }
+  // The line's ends, as FakeIndicator breaks them.
+  void CloseLine() { m_line.CloseMaster(); }
+  bool HangUp() const { return m_line.HangUp(); }
+  int BreakReaders() const { return m_line.BreakReaders(); }
   // Sends `frame` until the display shows `shown` (five seconds at most).
   bool SendUntilShown(const std::string& frame, const std::string& shown,
                       QLineEdit* display) const {

@@ -168,24 +168,47 @@ TEST(MSComm, CutFramesAndStrayBytesNeverReachTheDisplay) {
   }
 }
 
-TEST(MSComm, PortsThatCannotOpenSayWhyAndStayClosed) {
+// Each refusal says which port, why in the clerk's words (never the system's text) and what to
+// do next, in the form of the refusals for a line in use or locked.
+TEST(MSComm, PortsThatCannotOpenSayWhyAndWhatToDoAndStayClosed) {
   FakeIndicator indicator;
+  const std::string notALine = SmTestHome() + "/not-a-line";
+  {
+    QFile file(QString::fromStdString(notALine));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
   ASSERT_TRUE(WriteCommDevice("3", "/dev/no-such-indicator"));
   ASSERT_TRUE(WriteCommDevice("4", indicator.Name()));
+  ASSERT_TRUE(WriteCommDevice("9", notALine));
+  const std::string fix =
+      "。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中改正后再打开本窗口。";
+  const std::string line = "串口4（" + indicator.Name() + "）：";
   struct Case {
     const char* name;
     int port;
     std::string definition;
-    std::string reasonPart;
+    std::string text;
   };
   const Case cases[] = {
-      {"no such device", 3, "9600,N,8,1,12,1,1", "/dev/no-such-indicator"},
-      {"unconfigured", 0, "", "未设置串口参数"},
-      {"refused data bits", 4, "9600,N,9,1,12,1,1", "9600,N,9,1"},
-      {"refused parity", 4, "9600,X,8,1,12,1,1", "9600,X,8,1"},
-      {"refused baud rate", 4, "0,N,8,1,12,1,1", "0,N,8,1"},
-      // A pseudo-terminal takes no parity bit: the system's own reason is shown.
-      {"refused by the line", 4, "9600,E,7,1,12,1,1", "Invalid argument"},
+      {"no such device", 3, "9600,N,8,1,12,1,1",
+       "无法打开串口3（/dev/no-such-indicator）：系统中没有这个设备。\n本窗口不连接此串口，"
+       "请接好磅秤仪表，或在“设置”菜单的“串口参数”中改正它的设备后再打开本窗口。"},
+      {"not a serial device", 9, "9600,N,8,1,12,1,1",
+       "无法打开串口9（" + notALine +
+           "）：它不是串口设备。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中改正它的设备"
+           "后再打开本窗口。"},
+      {"unconfigured", 0, "",
+       "无法打开串口：未设置串口参数。\n本窗口不连接此串口，请在“设置”菜单的“串口参数”中设置后"
+       "再打开本窗口。"},
+      {"refused data bits", 4, "9600,N,9,1,12,1,1",
+       "无法打开" + line + "它在串口参数中的设置“9600,N,9,1”有误" + fix},
+      {"refused parity", 4, "9600,X,8,1,12,1,1",
+       "无法打开" + line + "它在串口参数中的设置“9600,X,8,1”有误" + fix},
+      {"refused baud rate", 4, "0,N,8,1,12,1,1",
+       "无法打开" + line + "它在串口参数中的设置“0,N,8,1”有误" + fix},
+      // A pseudo-terminal takes no parity bit.
+      {"refused by the line", 4, "9600,E,7,1,12,1,1",
+       "无法打开" + line + "这个设备不接受串口参数中的设置“9600,E,7,1”" + fix},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,9 +221,7 @@ TEST(MSComm, PortsThatCannotOpenSayWhyAndStayClosed) {
     EXPECT_FALSE(comm.GetPortOpen());
     const auto& shown = CSmMessageService::Instance().Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("无法打开串口" + std::to_string(c.port)), std::string::npos)
-        << shown[0].text;
-    EXPECT_NE(shown[0].text.find(c.reasonPart), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].text, c.text);
   }
 }
 

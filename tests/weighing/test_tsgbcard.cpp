@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -400,6 +401,65 @@ TEST_F(TsgbCardTest, ScalesWithoutPortsAreHiddenAndASendDividesByTheFactor) {
   Field(form, CTsgbFrmView::kGross, "7.5");
   form->TakeScaleWeight(0);
   EXPECT_DOUBLE_EQ(form->Doc()->m_rec.MU[0], 7.5);
+}
+
+// The indicator's line ends while the card reads it, on a real pseudo-terminal: one box in the
+// clerk's words names the port and what to do (never the system's text, which is a stale one
+// here), the display empties, the port closes and 送数 takes nothing.
+TEST_F(TsgbCardTest, ALineThatEndsUnderTheCardIsToldInOneBoxAndGivesNoWeight) {
+  const std::string gone =
+      "（串口设备已拔出，或线路的另一端已关闭），显示的重量已清除，请接好磅秤仪表后关闭本窗口再打开"
+      "。";
+  const std::string readError =
+      "（读取数据时出错），显示的重量已清除，请检查磅秤仪表和连接线后关闭本窗口再打开。";
+  struct Case {
+    const char* name;
+    std::function<bool(PtyIndicator&)> end;  // false: this system does not let the test do it
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the indicator's end closed, its device gone with it",
+       [](PtyIndicator& line) {
+         line.CloseLine();
+         return true;
+       },
+       gone},
+      {"the line hung up, its device still there", [](PtyIndicator& line) { return line.HangUp(); },
+       gone},
+      {"a read error", [](PtyIndicator& line) { return line.BreakReaders() == 1; }, readError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyIndicator indicator(1000);
+    ASSERT_TRUE(indicator.Ready());
+    const std::string device = CMSComm::DeviceOfPort(1);
+    CTsgbFrmView* form = Open(0);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Scale(0)->GetPortOpen()) << CSmMessageService::Instance().LastText();
+    auto* display = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kDisplay1));
+    ASSERT_TRUE(indicator.Show("012340", display));
+    SmResetMessages();
+    if (!c.end(indicator)) {
+      std::printf("[ NOTE ] not tried here (needs an administrator): %s\n", c.name);
+      m_app.m_docManager.CloseAllDocuments();
+      continue;
+    }
+    const auto& shown = CSmMessageService::Instance().Shown();
+    const QDeadlineTimer deadline(5000);
+    while (shown.empty() && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QDeadlineTimer settle(200);
+    while (!settle.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "串口1（" + device + "）的连接已中断" + c.reason);
+    EXPECT_EQ(shown[0].flags & 0xF0, SM_MB_ICONERROR);
+    EXPECT_TRUE(display->text().isEmpty());
+    EXPECT_FALSE(form->Scale(0)->GetPortOpen());
+    form->TakeScaleWeight(0);
+    EXPECT_DOUBLE_EQ(form->Doc()->m_rec.MU[0], 0);
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(TsgbCardTest, TareChecksAndTheNumberInTheirOrder) {

@@ -277,23 +277,33 @@ INSTANTIATE_TEST_SUITE_P(Engines, TsgbRepriceTest, testing::Values(0, 2));
 TEST_P(TsgbRepriceTest, OnlyTaredTicketsOpenInThatKindUnderTheBusyIndicator) {
   ASSERT_NO_FATAL_FAILURE(StoreAll());
   CBusyWatch busy;
-  CTsgbRec::Reprice(false, 0, 500, "11", &m_db);
+  TsRepriceResult result;
+  EXPECT_TRUE(CTsgbRec::Reprice(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(busy.m_shown, 1);
+  EXPECT_EQ(result.done, 2);
   EXPECT_EQ(Prices(),
             "0001:500:10:10000:0:200|0002:400:10:0:0:0|0003:400:10:0:0:0|0004:400:10:0:0:0|"
             "0005:500:10:10000:0:200");
-  CTsgbRec::Reprice(true, 1, 2.5, "012", &m_db);
+  EXPECT_TRUE(CTsgbRec::Reprice(true, 1, 2.5, "012", &m_db, result));
+  EXPECT_EQ(result.done, 2);
   EXPECT_EQ(Prices(),
             "0001:500:12.5:10000:253.75:200|0002:400:12.5:0:253.75:0|0003:400:10:0:0:0|"
             "0004:400:10:0:0:0|0005:500:10:10000:0:200");
+  EXPECT_TRUE(result.refused.empty());
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_P(TsgbRepriceTest, AFailedReinsertLeavesTheTicketAsItWas) {
+// A ticket the engine refuses to write again stays as it was and is named, with the engine's
+// reason, for the caller to tell in one box: the rewrite itself shows none.
+TEST_P(TsgbRepriceTest, AFailedReinsertLeavesTheTicketAsItWasAndNamesIt) {
   ASSERT_NO_FATAL_FAILURE(StoreAll());
   const std::string before = Prices();
   ASSERT_NO_FATAL_FAILURE(FailEvery("INSERT", "gbSheet"));
-  CTsgbRec::Reprice(false, 0, 500, "11", &m_db);
+  TsRepriceResult result;
+  EXPECT_TRUE(CTsgbRec::Reprice(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(Prices(), before);
-  EXPECT_FALSE(Shown().empty());
+  EXPECT_EQ(result.done, 0);
+  EXPECT_EQ(result.refused, (std::vector<std::string>{"0001", "0005"}));
+  EXPECT_NE(result.reason.find("injected"), std::string::npos) << result.reason;
+  EXPECT_TRUE(Shown().empty());
 }

@@ -18,32 +18,12 @@
 #include "core/SmQuery.h"
 #include "platform/SmMessage.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/weighing/TsStationData.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsDoc.h"
 #include "weighing/TsjsRec.h"
 
 namespace {
-
-constexpr const char* kClerk = "101";
-constexpr const char* kFarmer = "10101001";
-constexpr const char* kDay = "20160315";
-
-// A gross ticket of the day for the farmer, with driver 003 and place 012.
-CTsgbRec NewTicket() {
-  CTsgbRec rec;
-  rec.T = kDay;
-  rec.OPR[0] = kClerk;
-  rec.KNO[0] = kFarmer;
-  rec.KNO[1] = "003";
-  rec.KNO[2] = "012";
-  rec.MU[0] = 30;
-  return rec;
-}
-
-// The first ticket of a condition, or none.
-bool FirstTicket(const std::string& where, CSmDatabase* db, CTsgbRec& ticket) {
-  return ticket.Load(where + " Order By DH", db) > 0;
-}
 
 std::vector<CTsgbRec> Tickets(CSmDatabase* db) {
   std::vector<CTsgbRec> tickets;
@@ -51,73 +31,27 @@ std::vector<CTsgbRec> Tickets(CSmDatabase* db) {
   return tickets;
 }
 
-// The first slip number of a condition on the tickets, or empty.
-std::string FirstSlip(const std::string& where, CSmDatabase* db) {
-  return TrimChars(db->QueryCountString("Min(JN0) From gbSheet Where JN0<>'' And " + where));
-}
-
-// The clerk's ticket and slip commands, as the card and the lists run them.
-bool SaveNew(CSmDatabase* db) {
-  CTsgbRec ticket = NewTicket();
-  return TsgbStoreNew(ticket, false, db) == 1;
-}
-
-bool Tare(CSmDatabase* db, const std::string& where = "Where OPR1=''") {
-  CTsgbRec old;
-  if (!FirstTicket(where, db, old)) return false;
-  CTsgbRec tared = old;
-  tared.OPR[1] = kClerk;
-  tared.MU[1] = 10;
-  return TsgbStoreChange(tared, old, true, db) == 1;
-}
-
-bool Settle(CSmDatabase* db) {
-  std::vector<std::string> tickets;
-  db->QueryStrings("Select rtrim(DH) From gbSheet Where OPR1<>'' And JN0='' Order By DH", &tickets,
-                   1);
-  if (tickets.empty()) return false;
-  if (tickets.size() > 2) tickets.resize(2);
-  const std::string number = TsNextDocNo(0, 0, db);
-  CTsgbRec slip;
-  slip.JN[0] = number;
-  slip.JT[0] = kDay;
-  slip.KNO[0] = kFarmer;
-  slip.OPR[2] = kClerk;
-  CTsjsRec row;
-  row.T = kDay;
-  row.DH = number;
-  row.KNO = kFarmer;
-  row.OPR[0] = kClerk;
-  row.MY[1] = 100;
-  return TsjsSettle(slip, 0, tickets, row, db);
-}
-
-bool Step(int step, bool cancel, const std::string& where, CSmDatabase* db) {
-  const std::string number = FirstSlip(where, db);
-  bool changed = false;
-  return !number.empty() && TsjsSetSlipStep(0, step, cancel, number, changed, db) && changed;
-}
-
 bool DeleteSlip(CSmDatabase* db) {
-  const std::string number = FirstSlip("OPR4=''", db);
+  const std::string number = TsFirstSlip("OPR4=''", db);
   return !number.empty() && TsjsCancelSlip(0, number, db);
 }
 
 bool DeleteTicket(bool tare, CSmDatabase* db) {
   CTsgbRec ticket;
-  if (!FirstTicket(tare ? "Where OPR1<>'' And JN0=''" : "Where OPR1=''", db, ticket)) return false;
+  if (!TsFirstTicket(tare ? "Where OPR1<>'' And JN0=''" : "Where OPR1=''", db, ticket))
+    return false;
   return TsgbDeleteStored(tare, ticket.DH, db) == 1;
 }
 
 // One command chosen by `roll` (0-99): mostly forward, now and then one taken back.
 bool OneCommand(int roll, CSmDatabase* db) {
-  if (roll < 24) return SaveNew(db);
-  if (roll < 44) return Tare(db);
-  if (roll < 58) return Settle(db);
-  if (roll < 70) return Step(0, false, "OPR4=''", db);
-  if (roll < 80) return Step(1, false, "OPR4<>'' And OPR6=''", db);
-  if (roll < 84) return Step(1, true, "OPR6<>''", db);
-  if (roll < 88) return Step(0, true, "OPR4<>'' And OPR6=''", db);
+  if (roll < 24) return TsSaveNewTicket(db);
+  if (roll < 44) return TsTareTicket(db);
+  if (roll < 58) return TsSettleTickets(db);
+  if (roll < 70) return TsSlipStep(0, false, "OPR4=''", db);
+  if (roll < 80) return TsSlipStep(1, false, "OPR4<>'' And OPR6=''", db);
+  if (roll < 84) return TsSlipStep(1, true, "OPR6<>''", db);
+  if (roll < 88) return TsSlipStep(0, true, "OPR4<>'' And OPR6=''", db);
   if (roll < 92) return DeleteSlip(db);
   if (roll < 96) return DeleteTicket(false, db);
   return DeleteTicket(true, db);
@@ -130,20 +64,8 @@ class TsLoggedChangesTest : public TsFileTest {
   void SetUp() override {
     TsFileTest::SetUp();
     if (HasFatalFailure()) return;
-    Run(
-        {"Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('1','东区','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('101','一村','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('10101','一组','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('10101001','张三','','01','','张三','',0,0,0,0)",
-         "Insert Into DriverDir(KNO,NA,PNO,TEL,ADR,NT,WG0,WG1) "
-         "Values('003','王五','','','','','','')",
-         "Insert Into AdrDir(KNO,NA,QY,NT,jl,ypr,cs0,cs1,cs2,cs3) "
-         "Values('012','北坡','','',12.5,20,0,0,0,0)"});
-    m_app.m_env.SetOperatorNo(kClerk);
+    Run(TsStationMasterRows());
+    m_app.m_env.SetOperatorNo(kTsStationClerk);
   }
   void TearDown() override {
     m_app.m_env.Close();
@@ -289,10 +211,11 @@ TEST_P(TsLoggedChangesTest, ALogRowThatCannotBeWrittenTakesItsChangeBack) {
   CSmDatabase* db = OpenAppConnection();
   ASSERT_NE(db, nullptr) << db->LastError();
   // Tickets 00001 and 00003 on slip 0001, 00002 gross, 00004 tared.
-  for (int n = 0; n < 4; ++n) ASSERT_TRUE(SaveNew(db));
-  for (const char* dh : {"00001", "00003"}) ASSERT_TRUE(Tare(db, FormatStr("Where DH='%s'", dh)));
-  ASSERT_TRUE(Settle(db));
-  ASSERT_TRUE(Tare(db, "Where DH='00004'"));
+  for (int n = 0; n < 4; ++n) ASSERT_TRUE(TsSaveNewTicket(db));
+  for (const char* dh : {"00001", "00003"})
+    ASSERT_TRUE(TsTareTicket(db, FormatStr("Where DH='%s'", dh)));
+  ASSERT_TRUE(TsSettleTickets(db));
+  ASSERT_TRUE(TsTareTicket(db, "Where DH='00004'"));
   FailEvery("INSERT", "SmLog");
   const auto stored = [&] {
     std::string text;
@@ -308,12 +231,12 @@ TEST_P(TsLoggedChangesTest, ALogRowThatCannotBeWrittenTakesItsChangeBack) {
     std::function<bool()> run;
   };
   const Case cases[] = {
-      {"a new ticket", [&] { return SaveNew(db); }},
-      {"a tare", [&] { return Tare(db); }},
+      {"a new ticket", [&] { return TsSaveNewTicket(db); }},
+      {"a tare", [&] { return TsTareTicket(db); }},
       {"a ticket deleted", [&] { return TsgbDeleteStored(false, "00002", db) == 1; }},
       {"a tare taken back", [&] { return TsgbDeleteStored(true, "00004", db) == 1; }},
-      {"a slip settled", [&] { return Settle(db); }},
-      {"a payment", [&] { return Step(0, false, "OPR4=''", db); }},
+      {"a slip settled", [&] { return TsSettleTickets(db); }},
+      {"a payment", [&] { return TsSlipStep(0, false, "OPR4=''", db); }},
       {"a slip deleted", [&] { return DeleteSlip(db); }},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,7 @@
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
+#include "tests/weighing/TsStationData.h"
 #include "ui/SmEdit.h"
 #include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbRec.h"
@@ -49,18 +50,6 @@ std::string LastText() {
   return CSmMessageService::Instance().LastText();
 }
 
-// A gross ticket of the day for the farmer, with driver 003 and place 012.
-CTsgbRec NewTicket(const std::string& farmer) {
-  CTsgbRec rec;
-  rec.T = "20160315";
-  rec.OPR[0] = "101";
-  rec.KNO[0] = farmer;
-  rec.KNO[1] = "003";
-  rec.KNO[2] = "012";
-  rec.MU[0] = 30;
-  return rec;
-}
-
 class TsStationsTest : public TsFileTest {
  protected:
   void SetUp() override {
@@ -68,23 +57,7 @@ class TsStationsTest : public TsFileTest {
     if (HasFatalFailure()) return;
     m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
     TsBuildItemTables();
-    Run(
-        {"Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('1','东区','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('101','一村','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('10101','一组','','','','','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('10101001','张三','','01','','张三','',0,0,0,0)",
-         "Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
-         "Values('10101002','李四','','02','','李四','',0,0,0,0)",
-         "Insert Into DriverDir(KNO,NA,PNO,TEL,ADR,NT,WG0,WG1) "
-         "Values('003','王五','','','','','','')",
-         "Insert Into AdrDir(KNO,NA,QY,NT,jl,ypr,cs0,cs1,cs2,cs3) "
-         "Values('012','北坡','','',12.5,20,0,0,0,0)",
-         "Insert Into GP(KNO,NA,NT,PR) Values('1','桂糖','',0)",
-         "Insert Into GP(KNO,NA,NT,PR) Values('101','桂糖11号','',300)"});
+    Run(TsStationMasterRows());
   }
 
   // Another workstation's connection to the same file or database.
@@ -236,7 +209,7 @@ TEST_P(TsStationsTest, AFarmerIsDeletedOrGetsTheTicketNeverBoth) {
     Linger("UPDATE", "NHDir", "STATEMENT");  // both begin by locking the farmer's row
     const std::vector<int> results = RunTwo([&](int n, CSmDatabase& db) {
       if ((n == 0) == ticketFirst) {
-        CTsgbRec ticket = NewTicket("10101002");
+        CTsgbRec ticket = TsDayTicket("10101002");
         int missing = -1;
         if (ticket.InsertNew(false, &db, &missing)) return 1;
         return missing == 0 && LastText().empty() ? 10 : 0;  // the card says "农户不存在！"
@@ -266,7 +239,7 @@ TEST_P(TsStationsTest, TwoNewTicketsSavedAtOnceGetTwoNumbers) {
     if (!db.Open(m_db.GetFileName(), m_db.GetConnInfo())) return 99;
     SmResetMessages();
     if (!go()) return 98;
-    CTsgbRec ticket = NewTicket("10101001");
+    CTsgbRec ticket = TsDayTicket("10101001");
     return ticket.InsertNew(false, &db) + (CSmMessageService::Instance().Shown().empty() ? 0 : 10);
   });
   EndLinger("gbSheet");
@@ -289,7 +262,7 @@ TEST_P(TsStationsTest, StationsRunningFreeKeepTheDataWhole) {
       farmer.NA = FormatStr("农户%d", i);
       farmer.Insert(true);  // the other station may have added him first
       if (n == 0) {
-        CTsgbRec ticket = NewTicket(code);
+        CTsgbRec ticket = TsDayTicket(code);
         int missing = -1;
         if (!ticket.InsertNew(false, &db, &missing) && missing != 0) ++failures;
       } else {
@@ -462,7 +435,7 @@ TEST_P(TsServerStationsTest, ACutConnectionIsOpenedAgainForTheNextSave) {
   // The save finds the connection gone before it sent anything: it opens it again, says so
   // plainly and stores the ticket.
   SmResetMessages();
-  CTsgbRec ticket = NewTicket("10101001");
+  CTsgbRec ticket = TsDayTicket("10101001");
   EXPECT_EQ(ticket.InsertNew(false, &m_db), 1);
   EXPECT_EQ(Shown(), std::vector<std::string>{kSmReconnectedText});
   EXPECT_EQ(Rows("Select DH From gbSheet"), "00001");
@@ -477,7 +450,7 @@ TEST_P(TsServerStationsTest, ACutConnectionIsOpenedAgainForTheNextSave) {
        "pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$ LANGUAGE plpgsql",
        "CREATE TRIGGER sm_cut AFTER INSERT ON gbSheet FOR EACH ROW EXECUTE FUNCTION sm_cut()"});
   SmResetMessages();
-  CTsgbRec cut = NewTicket("10101001");
+  CTsgbRec cut = TsDayTicket("10101001");
   EXPECT_EQ(cut.InsertNew(false, &m_db), 0);
   EXPECT_EQ(Shown(),
             std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
@@ -485,7 +458,7 @@ TEST_P(TsServerStationsTest, ACutConnectionIsOpenedAgainForTheNextSave) {
   Run({"Drop Trigger sm_cut On gbSheet"});
   EXPECT_EQ(Shown(), std::vector<std::string>{kSmReconnectedText});
   EXPECT_EQ(Rows("Select DH From gbSheet"), "00001");
-  CTsgbRec next = NewTicket("10101001");
+  CTsgbRec next = TsDayTicket("10101001");
   EXPECT_EQ(next.InsertNew(false, &m_db), 1);
   EXPECT_EQ(Rows("Select DH From gbSheet Order By DH"), "00001|00002");
 }
@@ -536,7 +509,7 @@ class TsOwnServerTest : public TsAppTest {
   }
   int Save() {
     SmResetMessages();
-    CTsgbRec ticket = NewTicket("10101001");
+    CTsgbRec ticket = TsDayTicket("10101001");
     return ticket.InsertNew(false, &m_db);
   }
   static std::vector<std::string> Shown() {

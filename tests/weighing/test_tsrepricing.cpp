@@ -1,0 +1,268 @@
+// Re-pricing the open tickets of a place after its freight price changed, as the place card
+// offers it, on the data file and on the server: the tickets and the log row that says so are
+// one change. A ticket the engine refuses keeps its price and the row does not count it; a row
+// that cannot be written takes the re-pricing back; a price changed at another station meanwhile
+// stops it; the clerk reads each of these after the change. A station killed at any moment of
+// a re-pricing leaves all its tickets re-priced with its row, or nothing of it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cane/TsCardFields.h"
+#include "cane/TsItems.h"
+#include "platform/SmMessage.h"
+#include "tests/cane/TsFileTest.h"
+#include "weighing/TsWeighingDocs.h"
+#include "weighing/TsgbRec.h"
+
+namespace {
+
+constexpr int kPlaceLog = 1602;
+constexpr double kFirstPrice = 20;
+
+const TsRepricing kPlaceTexts{"目前属于该砍运地的未结过磅单的运费单价不完全一致，",
+                              "请对“属于该砍运地的所有未结过磅单”作出以下选择：\n",
+                              "是否要将目前所有未结过磅单的该砍运地的运费单价从%.2lf元调到"
+                              "%.2lf元？\n"};
+
+}  // namespace
+
+class TsRepricingTest : public TsFileTest {
+ protected:
+  void SetUp() override {
+    TsFileTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
+    TsBuildItemTables();
+    Run(
+        {"Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+         "Values('10101001','张三','','01','','张三','',0,0,0,0)",
+         "Insert Into DriverDir(KNO,NA,PNO,TEL,ADR,NT,WG0,WG1) "
+         "Values('003','王五','','','','','','')",
+         FormatStr("Insert Into AdrDir(KNO,NA,QY,NT,jl,ypr,cs0,cs1,cs2,cs3) "
+                   "Values('012','北坡','','',12.5,%.2lf,0,0,0,0)",
+                   kFirstPrice)});
+    m_app.m_env.SetOperatorNo("101");
+  }
+  void TearDown() override {
+    m_app.m_env.Close();
+    TsFileTest::TearDown();
+  }
+
+  // Tared tickets 00001.. of place 012 at the first freight price, not settled.
+  void AddTickets(int count) {
+    for (int n = 1; n <= count; ++n) {
+      CTsgbRec rec;
+      rec.T = "20160315";
+      rec.TH = "080000";
+      rec.DH = FormatStr("%05d", n);
+      rec.OPR[0] = rec.OPR[1] = "101";
+      rec.KNO[0] = "10101001";
+      rec.KNO[1] = "003";
+      rec.KNO[2] = "012";
+      rec.MU[0] = 30;
+      rec.MU[1] = 10;
+      rec.PR[1] = kFirstPrice;
+      rec.SetBaseAmounts(true);
+      ASSERT_EQ(rec.Insert(&m_db), 1) << rec.DH;
+    }
+  }
+
+  // The application's own connection to the test's file, with the log on, as in the program.
+  CSmDatabase* OpenAppConnection() {
+    CSmDatabase* db = m_app.m_env.Connection();
+    db->SetKind(GetParam());
+    if (!db->Open(m_db.GetFileName(), m_db.GetConnInfo())) return nullptr;
+    m_app.m_env.SetLogOn(1);
+    m_app.m_opLog.m_enabled = 1;
+    return db;
+  }
+
+  // The place card's re-pricing after its price went from `from` to `to` (stored already),
+  // answered 是.
+  void Reprice(double from, double to, CSmDatabase* db) {
+    CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    TsOfferRepricing(kPlaceTexts, 1, "012", "北坡", from, to, kPlaceLog, db);
+  }
+  void SetPlacePrice(double price, CSmDatabase* db) {
+    ASSERT_TRUE(db->ExecuteSQL(FormatStr("Update AdrDir Set ypr=%.2lf Where KNO='012'", price)));
+  }
+
+  // "DH:PR1:MY6" of every ticket in number order.
+  std::string Tickets() {
+    return Rows(
+        "Select DH||':'||Cast(PR1 As Integer)||':'||Cast(MY6 As Integer) From gbSheet "
+        "Order By DH");
+  }
+  // The notes of the re-pricings' rows, sorted.
+  std::string Logged() {
+    std::vector<std::string> notes;
+    m_db.QueryStrings(FormatStr("Select rtrim(sNote) From SmLog Where nTaskID=%d", kPlaceLog),
+                      &notes, 1);
+    std::sort(notes.begin(), notes.end());
+    std::string joined;
+    for (const std::string& note : notes) joined += (joined.empty() ? "" : "|") + note;
+    return joined;
+  }
+
+  // Every insert of a ticket (or of those `when` picks) or of a log row refused by the engine,
+  // until Allow.
+  void Refuse(const std::string& table, const std::string& when = {}) {
+    m_refused.push_back(table);
+    if (GetParam() == 0) {
+      Run({"CREATE TRIGGER sm_refuse_" + table + " BEFORE INSERT ON " + table +
+           (when.empty() ? "" : " WHEN " + when) + " BEGIN SELECT RAISE(ABORT,'injected'); END"});
+      return;
+    }
+    Run(
+        {"CREATE OR REPLACE FUNCTION sm_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+         "'injected'; END $$ LANGUAGE plpgsql",
+         "CREATE TRIGGER sm_refuse_" + table + " BEFORE INSERT ON " + table + " FOR EACH ROW " +
+             (when.empty() ? "" : "WHEN (" + when + ") ") + "EXECUTE FUNCTION sm_refuse()"});
+  }
+  void Allow() {
+    for (const std::string& table : m_refused)
+      Run({"DROP TRIGGER sm_refuse_" + table + (GetParam() == 0 ? "" : " ON " + table)});
+    m_refused.clear();
+  }
+
+  std::vector<std::string> m_refused;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TsRepricingTest, testing::Values(0, 2));
+
+// The place's price goes from 20 to 25 and the clerk answers 是: what is stored, what the log
+// says and what the clerk reads after the change.
+TEST_P(TsRepricingTest, TheLogSaysOnlyWhatWasRepricedAndTheClerkReadsWhatWasNot) {
+  ASSERT_NO_FATAL_FAILURE(AddTickets(3));
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  const std::string before = Tickets();
+  ASSERT_EQ(before, "00001:20:400|00002:20:400|00003:20:400");
+  const std::string all = "00001:25:500|00002:25:500|00003:25:500";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* tickets;
+    const char* logged;
+    std::vector<std::string> told;  // in each box after the question
+    bool reason;                    // the engine's reason stands under the ticket numbers
+  };
+  const Case cases[] = {
+      {"all re-priced", [] {}, all.c_str(), "012(北坡)调价：调至25.00；", {}, false},
+      {"one ticket refused",
+       [&] { Refuse("gbSheet", "NEW.DH='00002'"); },
+       "00001:25:500|00002:20:400|00003:25:500",
+       "012(北坡)调价：调至25.00；未能调价的过磅单：00002",
+       {"下列1张过磅单未能调价，单价未变：\n00002\n"},
+       true},
+      {"every ticket refused",
+       [&] { Refuse("gbSheet"); },
+       before.c_str(),
+       "",
+       {"下列3张过磅单未能调价，单价未变：\n00001、00002、00003\n"},
+       true},
+      {"the log row refused",
+       [&] { Refuse("SmLog"); },
+       before.c_str(),
+       "",
+       {"执行下列SQL语句时出错！\nInsert Into SmLog", "调价没有保存，过磅单均未修改！"},
+       false},
+      {"the price changed at another station while the question stood",
+       [&] {
+         CSmMessageService::Instance().WhileNextShown(
+             [&](const std::string&) { SetPlacePrice(26, &m_db); });
+       },
+       before.c_str(),
+       "",
+       {"“012”已被另一工作站修改，本次修改没有保存！"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run({"Delete From gbSheet", "Delete From SmLog"});
+    ASSERT_NO_FATAL_FAILURE(AddTickets(3));
+    ASSERT_NO_FATAL_FAILURE(SetPlacePrice(25, &m_db));
+    SmResetMessages();
+    c.arrange();
+    Reprice(kFirstPrice, 25, db);
+    Allow();
+    EXPECT_EQ(Tickets(), c.tickets);
+    EXPECT_EQ(Logged(), c.logged);
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), c.told.size() + 1) << (shown.empty() ? "" : shown.back());
+    EXPECT_NE(shown[0].find("从20.00元调到25.00元"), std::string::npos) << shown[0];
+    for (size_t k = 0; k < c.told.size(); ++k) {
+      EXPECT_NE(shown[k + 1].find(c.told[k]), std::string::npos) << shown[k + 1];
+    }
+    if (c.reason) {
+      EXPECT_NE(shown.back().find("injected"), std::string::npos) << shown.back();
+    }
+  }
+}
+
+// Stations in processes of their own re-price the place's tickets again and again (each time a
+// unit dearer) until one is killed at a random moment; after each kill every ticket has one
+// price, and the log holds one row for each step up to it and none beyond.
+TEST_P(TsRepricingTest, AStationKilledWhileRepricingLeavesEveryTicketWithItsRowOrNothing) {
+  const bool server = GetParam() != 0;
+  ASSERT_NO_FATAL_FAILURE(AddTickets(server ? 40 : 80));
+  const int rounds = server ? 25 : 40;
+  const int longest = server ? 150 : 40;  // ms after a random number of whole re-pricings
+  std::mt19937 random(20160315);
+  std::uniform_int_distribution<int> delay(0, longest);
+  std::uniform_int_distribution<int> whole(0, 2);
+  int highest = static_cast<int>(kFirstPrice);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      CSmDatabase* db = OpenAppConnection();
+      char mark = db ? 1 : 0;
+      if (write(ready[1], &mark, 1) != 1 || !db) _exit(99);
+      for (;;) {
+        const long price = db->QueryInt("Select Max(Cast(PR1 As Integer)) From gbSheet");
+        SetPlacePrice(static_cast<double>(price + 1), db);
+        Reprice(static_cast<double>(price), static_cast<double>(price + 1), db);
+        if (write(ready[1], &mark, 1) != 1) _exit(98);
+      }
+    }
+    close(ready[1]);
+    char mark = 0;
+    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
+    for (int done = whole(random); started && done > 0; --done) {
+      if (read(ready[0], &mark, 1) != 1) break;
+    }
+    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    kill(pid, SIGKILL);
+    close(ready[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the station did not open the file";
+    const long lowest = m_db.QueryInt("Select Min(Cast(PR1 As Integer)) From gbSheet");
+    highest = static_cast<int>(m_db.QueryInt("Select Max(Cast(PR1 As Integer)) From gbSheet"));
+    ASSERT_EQ(lowest, highest) << "a re-pricing stored in part";
+    std::vector<std::string> steps;
+    for (int price = static_cast<int>(kFirstPrice) + 1; price <= highest; ++price)
+      steps.push_back(FormatStr("012(北坡)调价：调至%d.00；", price));
+    std::sort(steps.begin(), steps.end());
+    std::string expected;
+    for (const std::string& step : steps) expected += (expected.empty() ? "" : "|") + step;
+    ASSERT_EQ(Logged(), expected) << "the rows do not match the re-pricings stored";
+  }
+  // The stations got far: many re-pricings were stored whole.
+  EXPECT_GT(highest - kFirstPrice, rounds / 2);
+}
