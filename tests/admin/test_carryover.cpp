@@ -254,3 +254,37 @@ TEST_P(CarryOverTest, RowReportsOfAFailedItemComeAfterItsChange) {
   source.env->Close();
   DropOlderFiles();
 }
+
+// The run's log row goes in with the first item carried: while the log refuses rows, nothing is
+// carried and nothing logged; the next run carries and logs once.
+TEST_P(CarryOverTest, ARefusedLogRowCarriesNothing) {
+  DropOlderFiles();
+  MakeFile(2015);
+  SmCarryOverSource source = Find();
+  ASSERT_NE(source.env, nullptr);
+  ASSERT_TRUE(source.env->GetDatabase()->ExecuteSQL("Insert Into CoA(K) Values(1)"));
+  ASSERT_TRUE(source.env->GetDatabase()->ExecuteSQL("Insert Into CoB(K) Values(2)"));
+  CSmCarryOverDlg dlg(m_app, std::move(source));
+  dlg.show();
+  auto* list = dlg.findChild<QTreeWidget*>(QString::number(CSmCarryOverDlg::kItemList));
+  const auto carry = [&] {
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    dlg.OnCarryOver();
+  };
+  ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "INSERT", "SmLog"));
+  SmResetMessages();
+  carry();
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "下列项目结转失败：\n农户目录\n甲\n");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From CoA") + m_db->QueryInt("Select Count(*) From CoB"),
+            0);
+  EXPECT_TRUE(LogNotes(6).empty());
+  ASSERT_NO_FATAL_FAILURE(SmStopFailing(*m_db, "INSERT", "SmLog"));
+  SmResetMessages();
+  carry();
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "结转完毕！");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From CoA") + m_db->QueryInt("Select Count(*) From CoB"),
+            2);
+  EXPECT_EQ(LogNotes(6), std::vector<std::string>{"转账：2015到2016"});
+  DropOlderFiles();
+}
