@@ -346,7 +346,8 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   // A slip left alone is told when the list showed it ready for the step, or shows it otherwise
   // than it is stored now: one deleted, one of a bank batch (paid and reviewed with its batch, in
   // the bank report), any other as handled by another station.
-  const std::map<std::string, TsSlipLine> stored = StoredSlips();
+  const std::map<std::string, TsSlipLine> stored =
+      left.empty() ? std::map<std::string, TsSlipLine>() : StoredSlips();
   std::string gone;
   std::string banked;
   std::string untouched;

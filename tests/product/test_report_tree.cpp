@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/SmMainFrm.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmTemplateBox.h"
@@ -343,9 +345,25 @@ CRiloView* SheetOf(CRiloDoc* doc) {
   return child ? dynamic_cast<CRiloView*>(child->GetActiveView()) : nullptr;
 }
 
-// Keys to the focused field of the modal dialog `id` once it shows.
+// Runs `keys` once on the modal dialog `id` when it shows and holds the keyboard's focus.
+void OnFocusedModal(QObject* owner, int id, std::function<void(QWidget*)> keys) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, id, keys] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (!dlg || dlg->objectName() != QString::number(id) || !focus || !dlg->isAncestorOf(focus) ||
+        !timer->isActive())
+      return;
+    timer->stop();
+    keys(dlg);
+  });
+  timer->start();
+}
+
+// The keys, each to the focused field of the modal dialog `id` once it has the focus.
 void KeysInDialog(QObject* owner, int id, std::vector<std::pair<int, Qt::KeyboardModifiers>> keys) {
-  OnModalOf(owner, id, [keys](QWidget*) {
+  OnFocusedModal(owner, id, [keys](QWidget*) {
     for (const auto& [key, modifiers] : keys) {
       if (QWidget* focus = QApplication::focusWidget())
         QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
@@ -420,7 +438,7 @@ TEST_F(ReportTreeTest, AfterASaveTheKeysStayOnTheCellTheyLeft) {
     bool asked = false;
     if (save.asksName) {
       // The name typed into 表名, then 确认.
-      OnModalOf(&m_timers, 832, [&asked](QWidget* dlg) {
+      OnFocusedModal(&m_timers, 832, [&asked](QWidget* dlg) {
         asked = true;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         for (QChar c : QStringLiteral("测试表")) {
