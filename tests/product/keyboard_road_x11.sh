@@ -208,6 +208,7 @@ check payment "Select rtrim(OPR4)<>'' From gbSheet" "1"
 step list-menu "$(doc_title 蔗款结算)" '（无）' shift+F10
 step reviewed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' Down Down Down Return
 check review "Select rtrim(OPR6)<>'' From gbSheet" "1"
+step refreshed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' F5
 
 # A report beside the card, through the template box.
 step template-box "$(doc_title 蔗款结算)" '1301' alt+2

@@ -429,6 +429,7 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"list-menu", {"Shift+F10"}, At(menu, "（无）")},
       {"review-item", Times(3, "Down"), At(menu, "复核")},
       Step{"reviewed", {"Return"}, At(slip, list)}.Stores("Select rtrim(OPR6) From gbSheet", "102"),
+      {"refreshed", {"F5"}, At(slip, list)},
       // A report beside the card, through the template box.
       {"template-box", {"Alt+2"}, At(box, templates)},
       {"report-query", Keys({{"Home"}, Times(11, "Down"), {"Return"}}),
