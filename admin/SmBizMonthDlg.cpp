@@ -92,7 +92,6 @@ bool CSmBizMonthList::SetMonthValue(int row, const std::string& text) {
   }
   const std::string old = record.sValue;
   if (!m_dlg->OnMonthChanging(record.nMonth, text, old)) return false;
-  CSmOpLog(kLogCode, FormatStr("修改业务月%s为：%s", old.c_str(), text.c_str()));
   record.sValue = text;
   if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(1, QString::fromStdString(text));
   return true;
@@ -224,7 +223,11 @@ bool CSmBizMonthDlg::OnMonthChanging(int month, const std::string& newValue,
   if (app && !app->CanChangeBizMonth(month, newValue, oldValue)) return false;
   const std::string sql =
       FormatStr("Update SysCsTab Set CsVal='%s' Where CS=4 And Csn=%d", newValue.c_str(), month);
-  if (!m_db || !m_db->ExecuteSQL(sql)) return false;
+  if (!m_db ||
+      !SmLoggedChange(
+          m_db, kLogCode, [&] { return m_db->ExecuteSQL(sql); },
+          [&] { return FormatStr("修改业务月%s为：%s", oldValue.c_str(), newValue.c_str()); }))
+    return false;
   if (app) app->OnBizMonthChanged(month, newValue, oldValue);
   return true;
 }

@@ -57,8 +57,8 @@ class CSmBizMonthDlg : public CSmDlg {
 
   CSmBizMonthDlg(CSmDatabase* db, int year, QWidget* parent = nullptr);
 
-  // The modules may refuse; the row is then written and the modules told. False when refused
-  // or when the write failed (the connection has shown why).
+  // The modules may refuse; the row is then written with its log row and the modules told.
+  // False when refused or when the write failed (the connection has shown why).
   virtual bool OnMonthChanging(int month, const std::string& newValue, const std::string& oldValue);
   // Opens the edit field on the selected row with the day selected.
   void OnModify();

@@ -6,6 +6,7 @@
 
 #include "app/SmApp.h"
 #include "app/SmDataType.h"
+#include "app/SmOpLog.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
@@ -84,7 +85,7 @@ SmCarryOverSource SmFindCarryOverSource(const CSmEnvironment& current, int year,
 SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
                                  const std::vector<size_t>& rows, CSmDatabase* source,
                                  CSmDatabase* target, QLabel* status, unsigned doneFlags,
-                                 QProgressBar* progress) {
+                                 QProgressBar* progress, int logCode, const std::string& logNote) {
   std::string text;
   const int check = CheckItems(app, items, rows, source, target, text);
   if (check < 0) {
@@ -101,6 +102,7 @@ SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
     progress->setValue(0);
   }
   int done = 0;
+  bool logged = logNote.empty();
   for (size_t row : rows) {
     // Every item counts, carried or not; the work runs on this thread, so the bar is drawn at
     // once rather than when the run is over.
@@ -117,8 +119,10 @@ SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
     const bool carried = SmRunInTransaction(target, [&] {
       if (!target->LockSeries("carry over " + items.tables[row])) return false;
       empty = target->TablesAreEmpty(items.tables[row]);
-      return empty && code.type->CarryOver(code.subCode, code.item, source, target, status);
+      return empty && code.type->CarryOver(code.subCode, code.item, source, target, status) &&
+             (logged || CSmOpLog::WriteWith(target, logCode, logNote));
     });
+    logged = logged || carried;
     if (!empty) {
       taken += FormatStr("%s：已有记录，不能结转！\n", items.captions[row].c_str());
     } else if (!carried) {

@@ -38,11 +38,14 @@ enum class SmCarryOverResult { Done, Refused, Declined, Failed };
 // the run with the collected messages and "不能执行结转！", a question asks "继续吗？". Then each
 // item is copied; a copy that fails is named at the end instead of "结转完毕！" (shown with
 // `doneFlags`). Nothing is copied unless every item may be. `progress`, when given, counts the
-// items copied and stands at its end when the run's last message shows.
+// items copied and stands at its end when the run's last message shows. With a `logNote`, the
+// first item carried writes the log row (`logCode`, `logNote`) with its rows: the row stands
+// exactly when the run has carried something.
 SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
                                  const std::vector<size_t>& rows, CSmDatabase* source,
                                  CSmDatabase* target, QLabel* status, unsigned doneFlags,
-                                 QProgressBar* progress = nullptr);
+                                 QProgressBar* progress = nullptr, int logCode = 0,
+                                 const std::string& logNote = {});
 
 // The run over every item after a new yearly file, under the busy indicator.
 SmCarryOverResult SmCarryOverAll(CSmApp& app, CSmDatabase* source, CSmDatabase* target);

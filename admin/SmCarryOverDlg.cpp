@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "app/SmApp.h"
-#include "app/SmOpLog.h"
 #include "core/SmDatabase.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -143,17 +142,15 @@ void CSmCarryOverDlg::OnCarryOver() {
   CSmWaitWnd wait;
   wait.Show();
   ShowBusy(true);
-  const SmCarryOverResult result =
-      SmRunCarryOver(m_app, m_items, rows, m_source.env->GetDatabase(), m_app.m_env.GetDatabase(),
-                     m_status, SM_MB_ICONINFORMATION, m_progress);
+  // The run's log row goes in with the first item carried.
+  SmRunCarryOver(
+      m_app, m_items, rows, m_source.env->GetDatabase(), m_app.m_env.GetDatabase(), m_status,
+      SM_MB_ICONINFORMATION, m_progress, kLogCode,
+      "转账：" + m_sourceYear->text().toStdString() + "到" + m_targetYear->text().toStdString());
   FillList();
   m_status->clear();
   ShowBusy(false);
   wait.Hide();
-  if (result == SmCarryOverResult::Done || result == SmCarryOverResult::Failed) {
-    CSmOpLog(kLogCode, "转账：" + m_sourceYear->text().toStdString() + "到" +
-                           m_targetYear->text().toStdString());
-  }
 }
 
 bool CSmCarryOverDlg::OnCommand(unsigned id) {

@@ -48,6 +48,11 @@ bool SubjectExists(CSmDatabase* db, long number) {
              FormatStr("Count(*) From SysCsTab Where Cs=%ld And CsN=%ld", kGroup, number)) > 0;
 }
 
+// Inside a change of the subjects: another station's change of them waits until it has ended.
+bool LockSubjects(CSmDatabase* db) {
+  return db->LockSeries(FormatStr("SysCsTab %ld", kGroup));
+}
+
 bool InsertSubject(CSmDatabase* db, long number, const std::string& subject,
                    const std::string& formula) {
   return db->ExecuteSQL(FormatStr(
@@ -208,13 +213,21 @@ void CSmCheckSubjectList::InsertPastedRows(const std::vector<std::string>& rows,
                                            bool /*sameSource*/, CSmDatabase& /*source*/) {
   CSmDatabase* db = Database();
   if (!db || rows.empty() || rows.size() % 2 != 0) return;
-  long number = MaxNumber(db);
   std::vector<long> added;
   for (size_t i = 0; i + 1 < rows.size(); i += 2) {
-    ++number;
-    if (!InsertSubject(db, number, rows[i], rows[i + 1])) break;
-    CSmOpLog(kLogCode,
-             FormatStr("粘贴主题：%ld(%s)%s", number, rows[i].c_str(), rows[i + 1].c_str()));
+    // Each subject with its log row; its number is the next one when it is written.
+    long number = 0;
+    const bool pasted = SmLoggedChange(
+        db, kLogCode,
+        [&] {
+          if (!LockSubjects(db)) return false;
+          number = MaxNumber(db) + 1;
+          return InsertSubject(db, number, rows[i], rows[i + 1]);
+        },
+        [&] {
+          return FormatStr("粘贴主题：%ld(%s)%s", number, rows[i].c_str(), rows[i + 1].c_str());
+        });
+    if (!pasted) break;
     added.push_back(number);
   }
   Refill(false);
@@ -251,12 +264,19 @@ void CSmCheckSubjectList::Delete() {
   const long number = NumberOfRow(row);
   const std::string subject = topLevelItem(row)->text(1).toStdString();
   const std::string formula = topLevelItem(row)->text(2).toStdString();
-  if (!Database()->ExecuteSQL(
-          FormatStr("Delete From SysCsTab Where Cs=%ld And CsN=%ld", kGroup, number)))
+  CSmDatabase* db = Database();
+  if (!SmLoggedChange(
+          db, kLogCode,
+          [&] {
+            return db->ExecuteSQL(
+                FormatStr("Delete From SysCsTab Where Cs=%ld And CsN=%ld", kGroup, number));
+          },
+          [&] {
+            return FormatStr("删除主题：%ld(%s)%s", number, subject.c_str(), formula.c_str());
+          }))
     return;
   Refill(false);
   if (RowCount() > 0) SelectNumbers({NumberOfRow(std::min(row, RowCount() - 1))});
-  CSmOpLog(kLogCode, FormatStr("删除主题：%ld(%s)%s", number, subject.c_str(), formula.c_str()));
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -456,23 +476,25 @@ bool CSmCheckSubjectDlg::SaveSubject() {
   const long number = std::atol(m_numberEdit->text().toStdString().c_str());
   const std::string subject = m_subjectEdit->text().toStdString();
   const std::string formula = m_formulaEdit->text().toStdString();
-  if ((m_adding || number != m_number) && SubjectExists(m_db, number))
-    return SmRefuse("此序号的主题已存在！", m_numberEdit);
-  // The old row goes and the new one comes together, or neither.
+  const std::string note =
+      m_adding ? FormatStr("增加主题：%ld(%s)%s", number, subject.c_str(), formula.c_str())
+               : FormatStr("修改主题：%ld(%s)%s ---> %ld(%s)%s", m_number, m_oldSubject.c_str(),
+                           m_oldFormula.c_str(), number, subject.c_str(), formula.c_str());
+  // The old row goes and the new one comes with the log row, or none of them; the number is
+  // checked inside, where another station cannot take it meanwhile.
+  bool taken = false;
   const bool saved = SmRunInTransaction(m_db, [&] {
+    if (!LockSubjects(m_db)) return false;
+    taken = (m_adding || number != m_number) && SubjectExists(m_db, number);
+    if (taken) return false;
     if (!m_adding && !m_db->ExecuteSQL(FormatStr("Delete From SysCsTab Where Cs=%ld And CsN=%ld",
                                                  kGroup, m_number)))
       return false;
-    return InsertSubject(m_db, number, subject, formula);
+    return InsertSubject(m_db, number, subject, formula) &&
+           CSmOpLog::WriteWith(m_db, kLogCode, note);
   });
+  if (taken) return SmRefuse("此序号的主题已存在！", m_numberEdit);
   if (!saved) return false;
-  if (m_adding) {
-    CSmOpLog(kLogCode, FormatStr("增加主题：%ld(%s)%s", number, subject.c_str(), formula.c_str()));
-  } else {
-    CSmOpLog(kLogCode,
-             FormatStr("修改主题：%ld(%s)%s ---> %ld(%s)%s", m_number, m_oldSubject.c_str(),
-                       m_oldFormula.c_str(), number, subject.c_str(), formula.c_str()));
-  }
   m_number = number;
   return true;
 }

@@ -528,8 +528,12 @@ bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,
       return false;
     }
     target->ReportLastFailure();
-    if (target->LastFailure() == SmDbFailure::Other)
-      SmMessageBox("继续报错吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
+    // Asked once the side file's transaction has ended, after the statement's box.
+    if (target->LastFailure() == SmDbFailure::Other) {
+      SmAfterChanges([] {
+        SmMessageBox("继续报错吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
+      });
+    }
     return false;
   }
   return in.Ok();

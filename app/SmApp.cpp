@@ -58,6 +58,7 @@ CSmApp::CSmApp() {
     if (CSmApp* app = SmGetApp()) app->NotifyTypes(flag, mode, info);
   };
   hooks.writeLog = [](int code, const std::string& note) { CSmOpLog(code, note); };
+  hooks.writeChangeLog = CSmOpLog::WriteWith;
 }
 
 CSmApp::~CSmApp() {

@@ -79,6 +79,7 @@ class CSmApp : public CSmWinApp {
   // False when some module still stores the code (a number when `value` is given).
   virtual bool CountWhere(CSmDatabase* db, const std::string& column, const std::string& text,
                           const int* value = nullptr);
+  // Changes the code in every place a module stores it; stops at the first statement that fails.
   virtual void UpdateWhere(CSmDatabase* db, const std::string& column, const std::string& oldText,
                            const std::string& newText, const int* oldValue = nullptr,
                            const int* newValue = nullptr);

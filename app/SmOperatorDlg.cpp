@@ -320,9 +320,12 @@ bool CSmPasswordDlg::ValidateAndSave() {
     return SmRefuse("两次输入不一致！请重新确认。", m_first);
   if (first == m_oldPassword) return true;
   op.Psd = first;
-  if (!op.SetPassword(App()->GetDatabase())) return false;
+  CSmDatabase* db = App()->GetDatabase();
+  if (!SmLoggedChange(
+          db, kLogPassword, [&] { return op.SetPassword(db); },
+          [&] { return "操作员(" + op.Opno + ")"; }))
+    return false;
   env.SetOperatorPassword(op.StoredPassword());
-  CSmOpLog(kLogPassword, "操作员(" + op.Opno + ")");
   SmMessageBox(first.empty() ? "您的口令已被取消!" : "您的口令设置成功，请牢记之！",
                SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;

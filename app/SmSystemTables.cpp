@@ -237,8 +237,9 @@ void CSmApp::UpdateWhere(CSmDatabase* db, const std::string& column, const std::
                    const std::string& serverCond) {
                  const std::string base =
                      "update " + table + " set " + col + "=" + newV + " where " + col + "=" + oldV;
-                 db->ExecuteSQL(WithCondition(base, jetCond), WithCondition(base, serverCond));
-                 return true;
+                 // Inside a caller's transaction a failed statement ends the work.
+                 return db->ExecuteSQL(WithCondition(base, jetCond),
+                                       WithCondition(base, serverCond));
                });
 }
 

@@ -209,8 +209,9 @@ class CSmDatabase {
 
   // Copies every row of `table` from `source` to the table of the same name on `destination`,
   // column by column and by name; columns the destination lacks are skipped. A row that fails
-  // is reported (until the user answers No) and the copy goes on. False when the copy could not
-  // start or any row failed; `failedRows` (if given) receives the number of failed rows.
+  // is reported (until the user answers No) and the copy goes on; the reports come once no
+  // change holds the data, after a caller's change around the copy too. False when the copy could
+  // not start or any row failed; `failedRows` (if given) receives the number of failed rows.
   static bool CopyTable(CSmDatabase* source, CSmDatabase* destination, const std::string& table,
                         const std::string& jetFilter = {}, const std::string& serverFilter = {},
                         long* failedRows = nullptr);

@@ -427,7 +427,7 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
 
   const bool inTransaction = destination->BeginTrans();
   long failed = 0;
-  // What each failed row held, told once the copy holds the data no more.
+  // What each failed row held, told once no change holds the data any more.
   std::vector<std::string> reports;
   for (; !from.IsEOF(); from.MoveNext()) {
     // Each row in a savepoint of its own: a row that fails is taken back alone, and the copy's
@@ -476,11 +476,15 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
   bool kept = whole;
   if (inTransaction && whole) kept = destination->CommitTrans();
   if (inTransaction && !whole) destination->Rollback();
-  for (const std::string& report : reports) {
-    const int answer = SmMessageBox(report + "继续报错吗？",
-                                    SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
-    if (answer == SM_IDNO) break;
-  }
+  // The copy's transaction has ended, but a caller's change around it may hold the data still:
+  // the questions wait for that one too.
+  SmAfterChanges([reports = std::move(reports)] {
+    for (const std::string& report : reports) {
+      const int answer = SmMessageBox(report + "继续报错吗？",
+                                      SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
+      if (answer == SM_IDNO) break;
+    }
+  });
   if (failedRows) *failedRows = failed;
   if (whole) return kept && failed == 0;
   ReportReadFailure(table, select);

@@ -189,6 +189,9 @@ int CRiloTree::GetClipboardRows(std::vector<std::string>& rows) const {
 
 void CRiloTree::Refill() {
   CSmDatabase* db = Database();
+  // The tree keeps the keys of its window when it had them (disabled, it loses them); a refill
+  // for a report saved in its window leaves them in the sheet.
+  const bool keys = window()->focusWidget() == this;
   setEnabled(false);
   clear();
   auto* root = new QTreeWidgetItem(this, QStringList{QString::fromUtf8(kRootText)});
@@ -203,7 +206,7 @@ void CRiloTree::Refill() {
   }
   Reselect();
   setEnabled(true);
-  setFocus();
+  if (keys) setFocus();
 }
 
 void CRiloTree::AddChildren(QTreeWidgetItem* parent, int nNo, const std::string& subNo) {

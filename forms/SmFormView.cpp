@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmPrinter.h"
@@ -36,6 +37,8 @@ constexpr double kDotsPerTenthMmPerDpi = 0.003937824;
 constexpr double kFontScalePerDpi = 0.01;
 constexpr int kDefaultColumnWidth = 14;
 constexpr int kCaretWidth = 2;
+// The log's operation of a document's page settings.
+constexpr int kLogPageSetup = 16;
 
 QColor ToQColor(SmColorRef color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -1609,9 +1612,12 @@ void CSmFormView::OnFilePageSetup() {
   if (m_bEditable) CreateCaret();
   if (!ok) return;
   LoadWidthsFromPrintInfo();
-  if (m_db && !m_printInfo->Save(m_db, m_nFlag, m_printMode)) {
+  if (!m_db) return;
+  // The settings and their log row are stored together or not at all.
+  const std::string note = FormatStr("设置了“%s”的页面属性", DocumentTitle().c_str());
+  if (!SmRunInTransaction(m_db, [&] {
+        return m_printInfo->Save(m_db, m_nFlag, m_printMode) &&
+               SmWriteChangeLog(m_db, kLogPageSetup, note);
+      }))
     SmMessageBox("页面属性未能保存到数据文件。", SM_MB_ICONERROR);
-    return;
-  }
-  SmWritePrintLog(16, FormatStr("设置了“%s”的页面属性", DocumentTitle().c_str()));
 }

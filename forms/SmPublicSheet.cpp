@@ -23,6 +23,9 @@
 
 namespace {
 
+// The log's operation of a document's properties.
+constexpr int kLogSettings = 15;
+
 enum FormChange {
   kAnyChange = -1,
   kColumns = 0,
@@ -184,36 +187,43 @@ bool CSmPublicSheet::Store() {
   const int oldForm = m_oldDef.nForm;
   const int form = m_def.nForm;
   const bool changed = !(m_def == m_oldDef);
-  if (!db || (!changed && form == oldForm)) return true;
+  const std::string note = FormatStr("设置：%d(%d--->%d)", flag, oldForm, form);
+  if (!db || (!changed && form == oldForm)) {
+    CSmOpLog(kLogSettings, note);  // nothing stored changes
+    return true;
+  }
   // The print settings are read before anything changes (they move with the number) and only
   // where their tables were ever made: a failed read would spoil the server's transaction.
   const bool printTables =
       db->TableExists("SMPAGESET") && db->TableExists("SMFONT") && db->TableExists("FIELDWIDTH");
   CSmPrintInfo print;
   if (printTables) print.Load(db, flag, std::to_string(oldForm));
-  return SmRunInTransaction(db, [&] {
-    if (form != oldForm) {
-      for (const char* table : {"SMPAGESET", "SMFONT", "FIELDWIDTH"}) {
-        if (!printTables) break;
-        if (!db->ExecuteSQL(FormatStr("Update %s Set SFIELDMODE='%d' WHERE nFlag=%d AND "
-                                      "SFIELDMODE='%d'",
-                                      table, form, flag, oldForm))) {
-          return false;
-        }
-      }
-      CSmDatabase* appDb = GetSmDatabase();
-      if (!appDb) appDb = db;
-      if (!appDb->ExecuteSQL(FormatStr("Update SysCsTab Set CsNa='%d' Where Cs=9000 And CsN=%d "
-                                       "And CsNa='%d'",
-                                       form, flag, oldForm))) {
+  const auto renumber = [&] {
+    for (const char* table : {"SMPAGESET", "SMFONT", "FIELDWIDTH"}) {
+      if (!printTables) break;
+      if (!db->ExecuteSQL(FormatStr("Update %s Set SFIELDMODE='%d' WHERE nFlag=%d AND "
+                                    "SFIELDMODE='%d'",
+                                    table, form, flag, oldForm))) {
         return false;
       }
     }
-    if (!changed) return true;
+    CSmDatabase* appDb = GetSmDatabase();
+    if (!appDb) appDb = db;
+    return appDb->ExecuteSQL(
+        FormatStr("Update SysCsTab Set CsNa='%d' Where Cs=9000 And CsN=%d "
+                  "And CsNa='%d'",
+                  form, flag, oldForm));
+  };
+  const auto save = [&] {
     m_doc.ApplyColumnVisibility(m_def);
     m_def.Attach(db, flag, form);
     return DeleteFormDef(flag, oldForm, db) && m_def.Save() &&
            (!printTables || print.Save(db, flag, std::to_string(form)));
+  };
+  // The definition and its log row are stored together or not at all.
+  return SmRunInTransaction(db, [&] {
+    return (form == oldForm || renumber()) && (!changed || save()) &&
+           CSmOpLog::WriteWith(db, kLogSettings, note);
   });
 }
 
@@ -235,6 +245,5 @@ void CSmPublicSheet::SelectInTemplateList() {
 void CSmPublicSheet::OnOK() {
   if (!CheckEdits() || !Store()) return;
   if (m_def.nForm != m_oldDef.nForm || m_def.sFna != m_oldDef.sFna) SelectInTemplateList();
-  CSmOpLog(15, FormatStr("设置：%d(%d--->%d)", m_def.nFlag, m_oldDef.nForm, m_def.nForm));
   QDialog::accept();
 }

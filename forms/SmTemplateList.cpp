@@ -27,6 +27,8 @@
 namespace {
 
 const char* const kCopyPrefix = "复件_";
+// The log's operation of adding, deleting and pasting document templates.
+constexpr int kLogTemplates = 14;
 
 // The list's view commands in the order of the view modes.
 constexpr unsigned kViewCommands[] = {SM_ID_VIEW_LARGEICON, SM_ID_VIEW_DETAILS,
@@ -346,10 +348,12 @@ void CSmTemplateList::AddTemplate() {
   const int number = SmNextFreeKindNumber(db, docTemplate->m_number, last.nNumber);
   form.def.sFna = CopyTitle(form.def.sFna);
   form.def.nOpen = 1;
-  if (!SmStoreForm(db, docTemplate->m_number, number, form)) return;
+  if (!SmLoggedChange(
+          db, kLogTemplates, [&] { return SmStoreForm(db, docTemplate->m_number, number, form); },
+          [&] { return "增加文档模板：" + form.def.sFna; }))
+    return;
   Refresh();
   SelectRows({RowOf(docTemplate->m_number, number)});
-  CSmOpLog(14, "增加文档模板：" + form.def.sFna);
 }
 
 void CSmTemplateList::ExportStructure() {
@@ -367,12 +371,14 @@ void CSmTemplateList::Delete() {
   for (int row : SelectedRows()) {
     CSmDocKind kind;
     const bool userForm = m_type->FindKind(m_templates[row], m_kinds[row], kind) && kind.bUserForm;
-    if (!userForm || !db || !DeleteFormDef(m_templates[row], m_kinds[row], db)) {
+    if (!userForm || !db ||
+        !SmLoggedChange(
+            db, kLogTemplates, [&] { return DeleteFormDef(m_templates[row], m_kinds[row], db); },
+            [&] { return "删除文档模板：" + kind.sName; })) {
       kept.push_back(row - deleted);
       continue;
     }
     ++deleted;
-    CSmOpLog(14, "删除文档模板：" + kind.sName);
   }
   Refresh();
   SelectRows(kept);
@@ -436,10 +442,13 @@ void CSmTemplateList::PasteKind(int templateNumber, int kindNumber, bool sameSou
       form.def.sFna = CopyTitle(form.def.sFna);
     }
   }
-  // Replacing a definition deletes the old one and writes the new one in one transaction.
+  // Replacing a definition deletes the old one and writes the new one in one transaction, with
+  // its log row.
   form.def.nOpen = 1;
-  if (!SmStoreForm(db, templateNumber, number, form)) return;
+  if (!SmLoggedChange(
+          db, kLogTemplates, [&] { return SmStoreForm(db, templateNumber, number, form); },
+          [&] { return "从" + source.GetFileName() + "粘贴文档模板：" + form.def.sFna; }))
+    return;
   Refresh();
   pasted.emplace_back(templateNumber, number);
-  CSmOpLog(14, "从" + source.GetFileName() + "粘贴文档模板：" + form.def.sFna);
 }

@@ -247,6 +247,14 @@ bool SmBoxInChange(const std::string& box) {
   return true;
 }
 
+void SmAfterChanges(std::function<void()> work) {
+  if (OpenChangeList().empty()) {
+    work();
+    return;
+  }
+  CSmMessageService::Instance().Keep(std::move(work));
+}
+
 void SmAddBusyNote(QWidget* note) {
   BusyNotes().push_back(note);
 }
@@ -303,7 +311,7 @@ void CSmMessageService::Clear() {
 int CSmMessageService::Show(const std::string& text, unsigned flags, const std::string& caption) {
   if (!OpenChangeList().empty()) {
     if ((flags & 0xF) == SM_MB_OK) {
-      m_kept.push_back({text, flags, caption});
+      Keep([this, text, flags, caption] { ShowNow(text, flags, caption); });
       return SM_IDOK;
     }
     SmBoxInChange("box “" + text + "”");
@@ -312,7 +320,7 @@ int CSmMessageService::Show(const std::string& text, unsigned flags, const std::
 }
 
 void CSmMessageService::ShowKept() {
-  for (const CKeptBox& box : std::exchange(m_kept, {})) ShowNow(box.text, box.flags, box.caption);
+  for (const std::function<void()>& work : std::exchange(m_kept, {})) work();
 }
 
 int CSmMessageService::ShowNow(const std::string& text, unsigned flags,

@@ -58,6 +58,10 @@ using SmBoxInChangeHandler = void (*)(const std::string& box, const std::string&
 SmBoxInChangeHandler SmSetBoxInChangeHandler(SmBoxInChangeHandler handler);
 // Hands `box` to the handler when a change is open; true when one is.
 bool SmBoxInChange(const std::string& box);
+// Runs `work` once no change is open: at once when none is, else after the last one has ended,
+// in turn with the boxes kept meanwhile. For talk with the clerk about what a change did that
+// starts no more work of its own: a question that only decides whether more reports follow.
+void SmAfterChanges(std::function<void()> work);
 
 // Shows a modal message box and returns the button pressed (SM_IDOK, SM_IDYES ...). While a
 // change is open a box with OK alone is kept until the change has ended and answers SM_IDOK.
@@ -143,16 +147,13 @@ class CSmMessageService {
   // Records a printing dialog; in test mode points the printer at the next queued PDF file
   // when `prints`, false when none is queued.
   bool RecordPrintDialog(const std::string& caption, QPrinter& printer, bool prints);
-  // Shows the boxes kept while a change was open, in the order they came.
+  // Keeps `work` until the last change has ended (SmAfterChanges).
+  void Keep(std::function<void()> work) { m_kept.push_back(std::move(work)); }
+  // Shows the boxes kept while a change was open and runs the work kept, in the order they came.
   void ShowKept();
 
  private:
   CSmMessageService() = default;
-  struct CKeptBox {
-    std::string text;
-    unsigned flags;
-    std::string caption;
-  };
   int ShowNow(const std::string& text, unsigned flags, const std::string& caption);
 
   bool m_testMode = false;
@@ -164,5 +165,5 @@ class CSmMessageService {
   std::function<void(const std::string&)> m_whileShown;
   std::vector<SmShownMessage> m_shown;
   std::vector<std::string> m_printDialogs;
-  std::vector<CKeptBox> m_kept;
+  std::vector<std::function<void()>> m_kept;
 };

@@ -105,6 +105,8 @@ class CTsReportQueryDlg8 : public CTsReportQueryDlg {
   // Selects the line of `batch` (the first line when there is none) and applies it.
   void SelectBatch(int batch);
   void SelectIndex(int index);
+  // The batch list read again, on `batch` as it is stored now (the first line when it is gone).
+  void ShowBatchAgain(int batch);
   CSmDatabase* m_db;
   QComboBox* m_batches;
   QPushButton* m_delete;

@@ -233,9 +233,12 @@ bool CSmPrintFieldDlg::Refuse(const char* text, int focusId) {
 }
 
 bool CSmPrintFieldDlg::StoreField(const CSmPrintField& field) {
+  const std::string note =
+      m_add ? FormatStr("增加：%d(%d)", m_group, field.m_number)
+            : FormatStr("修改：%d(%d-->%d)", m_group, m_oldNumber, field.m_number);
   return SmRunInTransaction(m_db, [&] {
     if (!m_add && !CSmCsRecord(m_db).Delete(m_group, m_oldNumber, m_db)) return false;
-    return field.Save(m_group, m_db);
+    return field.Save(m_group, m_db) && SmWriteChangeLog(m_db, kLogCode, note);
   });
 }
 
@@ -264,9 +267,6 @@ bool CSmPrintFieldDlg::ValidateAndSave() {
   }
   if (!StoreField(field)) return false;
   m_field = field;
-  SmWritePrintLog(kLogCode,
-                  m_add ? FormatStr("增加：%d(%d)", m_group, field.m_number)
-                        : FormatStr("修改：%d(%d-->%d)", m_group, m_oldNumber, field.m_number));
   return true;
 }
 
@@ -355,11 +355,14 @@ void CSmPrintSetDlg::DeleteField() {
   const int row = m_list->FirstSelected();
   const int number = m_list->FieldNumber(row);
   if (m_group < 0 || number < 0) return;
-  if (!CSmCsRecord(m_db).Delete(m_group, number, m_db)) return;
+  const bool deleted = SmRunInTransaction(m_db, [&] {
+    return CSmCsRecord(m_db).Delete(m_group, number, m_db) &&
+           SmWriteChangeLog(m_db, kLogCode, FormatStr("删除：%d(%d)", m_group, number));
+  });
+  if (!deleted) return;
   Refill();
   const int select = std::min(row, m_list->RowCount() - 1);
   if (select >= 0) m_list->SelectField(m_list->FieldNumber(select));
-  SmWritePrintLog(kLogCode, FormatStr("删除：%d(%d)", m_group, number));
 }
 
 void CSmPrintSetDlg::RestoreDefaults() {

@@ -61,6 +61,11 @@ void SmWritePrintLog(int code, const std::string& note) {
   if (hooks.writeLog) hooks.writeLog(code, note);
 }
 
+bool SmWriteChangeLog(CSmDatabase* db, int code, const std::string& note) {
+  const SmPrintHooks& hooks = SmGetPrintHooks();
+  return !hooks.writeChangeLog || hooks.writeChangeLog(db, code, note);
+}
+
 bool SmHasDefaultPrinter() {
   const SmPrintHooks& hooks = SmGetPrintHooks();
   if (hooks.hasDefaultPrinter) return hooks.hasDefaultPrinter();

@@ -1,10 +1,12 @@
 #include "weighing/TsCardListView.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidgetItem>
 #include <vector>
 
+#include "platform/SmCommand.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmDocument.h"
 #include "res/SmResource.h"
@@ -102,6 +104,15 @@ void CTsCardListView::SelectNumber(const std::string& number) {
 bool CTsCardChildFrm::Create() {
   m_resourceId = SM_IDR_EMPTY_MENU;
   return CFormChildFrm1::Create();
+}
+
+bool CTsCardChildFrm::PreTranslateMessage(QKeyEvent* event) {
+  const Qt::KeyboardModifiers held =
+      event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  if (event->key() != Qt::Key_F5 || held != Qt::NoModifier)
+    return CFormChildFrm1::PreTranslateMessage(event);
+  CSmCommandManager::Instance().Execute(kTsRefresh);
+  return true;
 }
 
 void CTsCardChildFrm::SetContent(QWidget* content) {

@@ -7,6 +7,10 @@
 #include "forms/SmChildFrm.h"
 #include "ui/SmListView.h"
 
+// 刷新 ("刷新\tF5" in the list's menu; F5 in either pane of the card): the list reads its rows
+// again, keeping its selection.
+inline constexpr int kTsRefresh = 43112;
+
 // What a card's document tells its list and its form (the hint of UpdateAllViews).
 enum TsCardHint : long {
   kTsHintShowRecord = 1,  // the current record changed: the form shows it
@@ -53,12 +57,13 @@ class CTsCardListView : public CSmListView {
 };
 
 // The frame of a card: the list pane on the left, one part in `parts` of the width, the form on
-// the right; the document windows' menus, keys and toolbar.
+// the right; the document windows' menus, keys and toolbar, and F5 for 刷新.
 class CTsCardChildFrm : public CFormChildFrm1 {
  public:
   explicit CTsCardChildFrm(int parts) : m_parts(parts) {}
   bool Create() override;
   void SetContent(QWidget* content) override;
+  bool PreTranslateMessage(QKeyEvent* event) override;
 
  private:
   int m_parts;

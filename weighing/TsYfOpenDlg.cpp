@@ -287,27 +287,39 @@ void CTsYfOpenDlg::OnDelete() {
 void CTsYfOpenDlg::OnReview(bool cancel) {
   if (m_list->FirstSelected() < 0 || !MayReview()) return;
   std::vector<std::string> done;
+  std::vector<std::string> taken;
   const std::string operatorNo = TsOperatorNo();
   for (int row = m_list->RowCount() - 1; row >= 0; --row) {
     if (!m_list->topLevelItem(row)->isSelected()) continue;
     const std::string number = Cell(row, 0);
-    // Another station may have been first: only a voucher that changed is done.
+    // Another station may have been first: only a voucher that changed is done, one left as it
+    // was is told.
+    bool unchanged = false;
     const bool changed = SmLoggedChange(
         m_db, kVoucherLog,
         [&] {
           const bool ok = cancel ? CTsjsRec::CancelReview(m_party, m_kind, number, operatorNo, m_db)
                                  : CTsjsRec::Review(m_party, m_kind, number, operatorNo, m_db);
-          return ok && m_db->RowsChanged() > 0;
+          unchanged = ok && m_db->RowsChanged() == 0;
+          return ok && !unchanged;
         },
         [&] {
           return FormatStr(cancel ? "取消复核%s：%s" : "复核%s：%s", LogName().c_str(),
                            number.c_str());
         });
-    if (!changed) continue;
-    done.push_back(number);
+    if (unchanged) taken.push_back(number);
+    if (changed) done.push_back(number);
   }
   FillList();
-  m_list->SelectTexts(done);
+  m_list->SelectTexts(done.empty() ? taken : done);
+  if (taken.empty()) return;
+  std::string numbers;
+  for (auto n = taken.rbegin(); n != taken.rend(); ++n)
+    numbers += (numbers.empty() ? "" : "、") + *n;
+  SmMessageBox(
+      FormatStr("下列单据已不能%s（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n%s",
+                cancel ? "取消复核" : "复核", numbers.c_str()),
+      SM_MB_ICONWARNING);
 }
 
 void CTsYfOpenDlg::OnOK() {

@@ -10,7 +10,6 @@
 
 class CSmView;
 
-inline constexpr int kTsRefresh = 43112;
 inline constexpr const char* kTsNewTicket = "新单";
 
 class CTsgbDoc : public CTsCardDoc {

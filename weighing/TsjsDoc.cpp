@@ -2,6 +2,8 @@
 
 #include <QMenu>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
@@ -64,6 +66,16 @@ std::string BankSlipText(int step, bool cancel, const std::string& slips) {
       "下列结算单已由银行代付，不能在这里%s，没有修改；请打开“银行代付蔗款报表”，"
       "在“已付单据”中选其所在的一期后按“%s”：\n%s",
       what, button, slips.c_str());
+}
+
+// Slips another station changed so that `what` (付款, 取消复核, 删除, ...) no longer applies.
+std::string TakenSlipText(const std::string& what, const std::string& slips) {
+  return FormatStr("下列结算单已不能%s（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n%s",
+                   what.c_str(), slips.c_str());
+}
+
+void Append(std::string& list, const std::string& number) {
+  list += (list.empty() ? "" : "、") + number;
 }
 
 }  // namespace
@@ -144,6 +156,10 @@ void CTsjsDoc::SetSlipPrice(bool samePrice) {
 }
 
 // ---------------------------------------------------------------- the slip operations
+
+std::string TsjsGoneSlipText(const std::string& slips) {
+  return "下列结算单已不存在（可能已被另一工作站删除），请看刷新后的列表：\n" + slips;
+}
 
 bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,
                 CTsjsRec& deductions, CSmDatabase* db) {
@@ -286,14 +302,29 @@ void CTsjsListView::Delete() {
   if (number == kTsNewSlip) return;
   const int k = doc->Kind();
   const int row = List()->FirstSelected();
+  // A slip paid or deleted meanwhile is shown as it is now instead of asked about.
+  if (const SlipNow now = StoredAsShown(number, StoredSlips()); now != SlipNow::kAsShown) {
+    LoadRows();
+    SelectTexts({number});
+    OnSelectionChanged();
+    SmMessageBox(now == SlipNow::kGone ? TsjsGoneSlipText(number) : TakenSlipText("删除", number),
+                 SM_MB_ICONWARNING);
+    return;
+  }
   const char* question =
       k == 0 ? "真的要删除第%s号蔗款结算单吗？" : "真的要删除第%s号运费结算单吗？";
   if (SmMessageBox(FormatStr(question, number.c_str()), SM_MB_YESNO | SM_MB_ICONQUESTION) !=
       SM_IDYES)
     return;
-  if (!TsjsCancelSlip(k, number, doc->m_db)) return;
+  // Refused (paid in the meantime, said why) or done: the list shows the slips as they are.
+  const bool deleted = TsjsCancelSlip(k, number, doc->m_db);
   LoadRows();
-  SelectRow(std::min(row, List()->RowCount() - 1));
+  if (deleted) {
+    SelectRow(std::min(row, List()->RowCount() - 1));
+  } else {
+    SelectTexts({number});
+    OnSelectionChanged();
+  }
 }
 
 void CTsjsListView::SetStep(int step, bool cancel) {
@@ -304,37 +335,67 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   std::vector<std::string> numbers;
   GetSelectedTexts(numbers);
   std::vector<std::string> changed;
-  std::string untouched;
-  std::string banked;
-  const char* what = step == 0 ? "付款" : "复核";
+  std::vector<std::string> left;
   const std::string operatorNo = TsOperatorNo();
   for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
     if (*n == kTsNewSlip) continue;
     bool marked = false;
     if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db)) continue;
-    if (!marked) {
-      if (!ShownReadyFor(*n, step, cancel)) continue;
-      // A slip of a bank batch is paid and reviewed with its batch, in the bank report.
-      if (const long batch = k == 0 ? TsSlipBankBatch(k, *n, doc->m_db) : 0; batch > 0) {
-        banked += FormatStr("%s%s（第%ld期）", banked.empty() ? "" : "、", n->c_str(), batch);
-        continue;
-      }
-      // The list showed the slip ready for the step: another station got there first.
-      untouched += (untouched.empty() ? "" : "、") + *n;
-      continue;
-    }
-    changed.push_back(*n);
+    (marked ? changed : left).push_back(*n);
   }
-  if (changed.empty() && untouched.empty() && banked.empty()) return;
+  // A slip left alone is told when the list showed it ready for the step, or shows it otherwise
+  // than it is stored now: one deleted, one of a bank batch (paid and reviewed with its batch, in
+  // the bank report), any other as handled by another station.
+  const std::map<std::string, TsSlipLine> stored =
+      left.empty() ? std::map<std::string, TsSlipLine>() : StoredSlips();
+  std::string gone;
+  std::string banked;
+  std::string untouched;
+  for (const std::string& n : left) {
+    const SlipNow now = StoredAsShown(n, stored);
+    if (now == SlipNow::kAsShown && !ShownReadyFor(n, step, cancel)) continue;
+    if (now == SlipNow::kGone) {
+      Append(gone, n);
+    } else if (const long batch = k == 0 ? TsSlipBankBatch(k, n, doc->m_db) : 0; batch > 0) {
+      Append(banked, FormatStr("%s（第%ld期）", n.c_str(), batch));
+    } else {
+      Append(untouched, n);
+    }
+  }
+  if (changed.empty() && gone.empty() && banked.empty() && untouched.empty()) return;
   LoadRows();
   SelectTexts(changed.empty() ? numbers : changed);
   OnSelectionChanged();
+  if (!gone.empty()) SmMessageBox(TsjsGoneSlipText(gone), SM_MB_ICONWARNING);
   if (!banked.empty()) SmMessageBox(BankSlipText(step, cancel, banked), SM_MB_ICONWARNING);
-  if (!untouched.empty())
-    SmMessageBox(FormatStr("下列结算单已不能%s%s（可能已被另一工作站处理），没有修改，"
-                           "请看刷新后的列表：\n%s",
-                           cancel ? "取消" : "", what, untouched.c_str()),
-                 SM_MB_ICONWARNING);
+  if (!untouched.empty()) {
+    const std::string what = std::string(cancel ? "取消" : "") + (step == 0 ? "付款" : "复核");
+    SmMessageBox(TakenSlipText(what, untouched), SM_MB_ICONWARNING);
+  }
+}
+
+std::map<std::string, TsSlipLine> CTsjsListView::StoredSlips() const {
+  std::map<std::string, TsSlipLine> stored;
+  const CTsjsDoc* doc = Doc();
+  if (!doc) return stored;
+  std::vector<TsSlipLine> slips;
+  TsSlipList(doc->Kind(), doc->m_date, slips, doc->m_db);
+  for (TsSlipLine& slip : slips) stored.emplace(slip.number, std::move(slip));
+  return stored;
+}
+
+CTsjsListView::SlipNow CTsjsListView::StoredAsShown(
+    const std::string& number, const std::map<std::string, TsSlipLine>& stored) const {
+  const auto found = stored.find(number);
+  if (found == stored.end()) return SlipNow::kGone;
+  for (int row = 0; row < List()->RowCount(); ++row) {
+    const QTreeWidgetItem* item = List()->topLevelItem(row);
+    if (item->text(0).toStdString() != number) continue;
+    const bool same = item->text(3).toStdString() == found->second.payer &&
+                      item->text(4).toStdString() == found->second.reviewer;
+    return same ? SlipNow::kAsShown : SlipNow::kChanged;
+  }
+  return SlipNow::kChanged;
 }
 
 bool CTsjsListView::ShownReadyFor(const std::string& number, int step, bool cancel) {

@@ -2,11 +2,13 @@
 // The settlement card: one window per working date and kind ("蔗款结算", "运费结算") with the
 // slips of the date beside the slip form. The document holds the slip being shown or made (its
 // tickets summed), its deduction row, the ticket count and the step of the making.
+#include <map>
 #include <string>
 #include <vector>
 
 #include "forms/SmCardDoc.h"
 #include "weighing/TsCardListView.h"
+#include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsRec.h"
 
@@ -49,6 +51,8 @@ class CTsjsDoc : public CTsCardDoc {
   size_t m_chosen = 0;  // how many rows the list had selected at the last choice
 };
 
+// What the card says of slips it shows that are no longer stored (`slips`: "number、…").
+std::string TsjsGoneSlipText(const std::string& slips);
 // Puts the tickets on the slip whose number, date and settler `slip` carries and writes its
 // deduction row (none when all zero) with the log row "新增：<number>", all in one transaction:
 // all or nothing. False after saying why.
@@ -81,11 +85,21 @@ class CTsjsListView : public CTsCardListView {
   bool OnCommand(int id) override;
   void OnUpdate(CSmView* sender, long hint) override;
 
-  // Pays or reviews (or takes back) the selected slips.
+  // Pays or reviews (or takes back) the selected slips; a slip left alone that the list showed
+  // ready for the step, or shows otherwise than it is stored now, is shown as it is and told.
   void SetStep(int step, bool cancel);
   // Whether the list shows the slip in a state the step (or its cancelling) applies to.
   bool ShownReadyFor(const std::string& number, int step, bool cancel);
   CTsjsDoc* Doc() const;
+
+ private:
+  // A slip as stored now against its row: as shown (payer and reviewer), changed, or no longer
+  // stored under the list's date.
+  enum class SlipNow { kAsShown, kChanged, kGone };
+  // The slips stored under the list's date, by number, read once.
+  std::map<std::string, TsSlipLine> StoredSlips() const;
+  SlipNow StoredAsShown(const std::string& number,
+                        const std::map<std::string, TsSlipLine>& stored) const;
 };
 
 // Installs the settlement card as the documents of template 256.

@@ -434,6 +434,13 @@ bool CTsjsFrmView::PrintSlip(bool customPositions) {
   if (!doc || !doc->IsBrowsing()) return false;
   const int k = doc->Kind();
   const std::string number = doc->Number();
+  // A slip deleted meanwhile prints nothing: the list shows the slips as they are.
+  if (doc->m_db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", k,
+                                    doc->m_db->SqlText(number).c_str())) < 1) {
+    doc->Notify(this, kTsHintRowsStored, number);
+    SmMessageBox(TsjsGoneSlipText(number), SM_MB_ICONWARNING);
+    return false;
+  }
   if (!TsSlipReprintCheck(k, number, doc->m_db)) return false;
   doc->Notify(this, kTsHintRowsStored, number);
   const int style = customPositions ? kTsPrintAtPositions : TsGetPrintStyle(1 + k);

@@ -23,6 +23,7 @@
 #include "core/SmRegKey.h"
 #include "platform/SmCommandIds.h"
 #include "tests/admin/test_admin_fixture.h"
+#include "tests/common/SmFailTrigger.h"
 #include "ui/SmFolderDlg.h"
 
 namespace {
@@ -34,12 +35,16 @@ TEST(BackupName, UnitDateYearAndTypeCode) {
             "某单位20170105_2016_tsd.bak");
 }
 
-// A module table whose rows show what a restore brought back.
+// A module table whose rows show what a restore brought back; told to, the table it makes anew
+// refuses every row.
 class TicketModule : public CSmDataType {
  public:
   void CreateTables(CSmDatabase* db) override {
-    if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(20))");
+    if (db->TableExists("Ticket")) return;
+    db->ExecuteSQL("Create Table Ticket(N Long,T Char(20))");
+    if (m_refuse) SmFailEvery(*db, "INSERT", "Ticket");
   }
+  bool m_refuse = false;
 };
 
 class BackupDlgTest : public AdminFileTest {
@@ -272,6 +277,31 @@ TEST_P(BackupDlgTest, DeclinedOrFailedRestoreLeavesTheDataFile) {
   EXPECT_EQ(dlg.GetState(), CSmBackupDlg::kBeforeRestore);
   EXPECT_EQ(Tickets(), 3);
   EXPECT_TRUE(m_db->IsOpen());
+  EXPECT_EQ(LogNotes(23), std::vector<std::string>{"数据恢复失败。"});
+}
+
+// A row the restore cannot write fails it: the statement's box and the question whether to report
+// more come once the side file's change has been taken back, and the data file stays as it was.
+TEST_P(BackupDlgTest, ARowTheRestoreCannotWriteIsReportedAfterItsChange) {
+  Backup(m_folder, "x_tsa.bak");
+  ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
+  m_tickets.m_refuse = true;
+  CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);
+  dlg.show();
+  dlg.BrowseTo(m_folder);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDOK);  // the statement's box
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);  // "继续报错吗？"
+  dlg.OnConfirm();
+  const std::vector<SmShownMessage>& shown = CSmMessageService::Instance().Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(MakeUpperCopy(shown[0].text).find("执行下列SQL语句时出错！\nINSERT INTO TICKET"),
+            std::string::npos)
+      << shown[0].text;
+  EXPECT_EQ(shown[1].text, "继续报错吗？");
+  EXPECT_EQ(shown[2].text, "数据恢复失败！\n  当前数据文件没有改动。");
+  EXPECT_EQ(dlg.GetState(), CSmBackupDlg::kBeforeRestore);
+  EXPECT_EQ(Tickets(), 2);
   EXPECT_EQ(LogNotes(23), std::vector<std::string>{"数据恢复失败。"});
 }
 

@@ -10,6 +10,7 @@
 #include "admin/SmCarryOverDlg.h"
 #include "app/SmOpLog.h"
 #include "tests/admin/test_admin_fixture.h"
+#include "tests/common/SmFailTrigger.h"
 
 namespace {
 
@@ -224,5 +225,66 @@ TEST_P(CarryOverTest, DialogMarksCarriedItemsAndLogsTheRun) {
   // The busy note of the run never covers the end message or the refusal.
   for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
     EXPECT_FALSE(box.busyNoteVisible) << box.text;
+  DropOlderFiles();
+}
+
+// A row the new year's file refuses fails its item: the copy's report of it and the question
+// whether to report more come once the item's change has been taken back, not while it holds
+// the file, and nothing of the item stays.
+TEST_P(CarryOverTest, RowReportsOfAFailedItemComeAfterItsChange) {
+  DropOlderFiles();
+  MakeFile(2015);
+  SmCarryOverSource source = Find();
+  ASSERT_NE(source.env, nullptr);
+  CSmDatabase* from = source.env->GetDatabase();
+  for (int k : {1, 2, 2, 3, 3})
+    ASSERT_TRUE(from->ExecuteSQL(FormatStr("Insert Into CoA(K) Values(%d)", k)));
+  ASSERT_TRUE(m_db->ExecuteSQL("Create Unique Index CoAKey On CoA(K)"));
+  SmCarryOverItems items;
+  items.Load(m_app);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);  // no more reports after the first
+  EXPECT_EQ(SmRunCarryOver(m_app, items, {0}, from, m_db, nullptr, 0), SmCarryOverResult::Failed);
+  std::vector<std::string> shown;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) shown.push_back(box.text);
+  const std::string column = GetParam() == 0 ? "K" : "k";  // as the server's catalogue names it
+  EXPECT_EQ(shown, (std::vector<std::string>{"复制表[CoA]出错！\n" + column + "：2\n继续报错吗？",
+                                             "下列项目结转失败：\n农户目录\n"}));
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From CoA"), 0);
+  source.env->Close();
+  DropOlderFiles();
+}
+
+// The run's log row goes in with the first item carried: while the log refuses rows, nothing is
+// carried and nothing logged; the next run carries and logs once.
+TEST_P(CarryOverTest, ARefusedLogRowCarriesNothing) {
+  DropOlderFiles();
+  MakeFile(2015);
+  SmCarryOverSource source = Find();
+  ASSERT_NE(source.env, nullptr);
+  ASSERT_TRUE(source.env->GetDatabase()->ExecuteSQL("Insert Into CoA(K) Values(1)"));
+  ASSERT_TRUE(source.env->GetDatabase()->ExecuteSQL("Insert Into CoB(K) Values(2)"));
+  CSmCarryOverDlg dlg(m_app, std::move(source));
+  dlg.show();
+  auto* list = dlg.findChild<QTreeWidget*>(QString::number(CSmCarryOverDlg::kItemList));
+  const auto carry = [&] {
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    dlg.OnCarryOver();
+  };
+  ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "INSERT", "SmLog"));
+  SmResetMessages();
+  carry();
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "下列项目结转失败：\n农户目录\n甲\n");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From CoA") + m_db->QueryInt("Select Count(*) From CoB"),
+            0);
+  EXPECT_TRUE(LogNotes(6).empty());
+  ASSERT_NO_FATAL_FAILURE(SmStopFailing(*m_db, "INSERT", "SmLog"));
+  SmResetMessages();
+  carry();
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "结转完毕！");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From CoA") + m_db->QueryInt("Select Count(*) From CoB"),
+            2);
+  EXPECT_EQ(LogNotes(6), std::vector<std::string>{"转账：2015到2016"});
   DropOlderFiles();
 }

@@ -28,7 +28,8 @@ inline std::ostream& operator<<(std::ostream& out, const SmFocusText& focus) {
 inline std::string SmFocusWindowOf(QWidget* widget) {
   if (auto* box = qobject_cast<QMessageBox*>(widget->window()))
     return "框：" + box->text().toStdString();
-  for (QWidget* up = widget; up; up = up->parentWidget()) {
+  // Within the widget's own window: a dialog of a document window is named by its title.
+  for (QWidget* up = widget; up; up = up->isWindow() ? nullptr : up->parentWidget()) {
     if (auto* child = qobject_cast<QMdiSubWindow*>(up)) return child->windowTitle().toStdString();
     if (qobject_cast<QDockWidget*>(up)) return "模板目录";
   }

@@ -79,6 +79,26 @@ TEST_F(DbCopy, FailedRowsAreReportedUntilNoAndCounted) {
   EXPECT_EQ(m_to.QueryInt("Select Sum(V) From S"), 9);
 }
 
+// A copy inside a caller's change (one item of a carry-over) asks its questions only once that
+// change has ended too: none waits for the clerk while the data file is held.
+TEST_F(DbCopy, InsideACallersChangeTheReportsWaitForItsEnd) {
+  ASSERT_TRUE(m_from.ExecuteSQL("Create Table S(K CHAR(3),V Long)"));
+  ASSERT_TRUE(m_to.ExecuteSQL("Create Table S(K CHAR(3) Unique,V Long)"));
+  for (const char* row : {"('a',1)", "('a',2)", "('a',3)"})
+    ASSERT_TRUE(m_from.ExecuteSQL(std::string("Insert Into S Values") + row));
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+  size_t shownInside = 99;
+  EXPECT_FALSE(SmRunInTransaction(&m_to, [&] {
+    EXPECT_FALSE(CSmDatabase::CopyTable(&m_from, &m_to, "S", "Order By V"));
+    shownInside = Shown().size();
+    return false;
+  }));
+  EXPECT_EQ(shownInside, 0u);
+  ASSERT_EQ(Shown().size(), 1u);  // No ends the reports
+  EXPECT_EQ(Shown()[0].text, "复制表[S]出错！\nV：2\nK：a\n继续报错吗？");
+  EXPECT_EQ(m_to.QueryInt("Select Count(*) From S"), 0);
+}
+
 TEST_F(DbCopy, SourceThatFailsPartWayIsNoSuccess) {
   for (CSmDatabase* db : {&m_from, &m_to})
     ASSERT_TRUE(db->ExecuteSQL("Create Table S(K CHAR(3),V Long)"));

@@ -832,8 +832,12 @@ class FormViewPageSetup : public DataFileTest {
     CSmPrintInfo::CreateSmFontTable(&m_db);
     CSmPrintInfo::CreateSmPageSetTable(&m_db);
     m_saved = SmGetPrintHooks();
-    SmGetPrintHooks().writeLog = [this](int code, const std::string& note) {
+    // The row is written inside the settings' transaction, or they are not stored.
+    SmGetPrintHooks().writeChangeLog = [this](CSmDatabase* db, int code, const std::string& note) {
+      EXPECT_TRUE(db == &m_db && db->InTransaction()) << note;
+      if (m_refuseLog) return false;
       m_log.push_back(std::to_string(code) + " " + note);
+      return true;
     };
   }
   void TearDown() override { SmGetPrintHooks() = m_saved; }
@@ -853,6 +857,7 @@ class FormViewPageSetup : public DataFileTest {
 
   SmPrintHooks m_saved;
   std::vector<std::string> m_log;
+  bool m_refuseLog = false;
 };
 
 TEST_F(FormViewPageSetup, SavesTheSettingsOfTheKindAndLogsIt) {
@@ -872,6 +877,16 @@ TEST_F(FormViewPageSetup, SavesTheSettingsOfTheKindAndLogsIt) {
 
   Answer(nullptr);
   view.OnCommand(SM_ID_FILE_PAGE_SETUP);
+  EXPECT_EQ(m_log.size(), 1u);
+
+  // Settings whose log row cannot be written are not stored, and the clerk is told.
+  m_refuseLog = true;
+  SmResetMessages();
+  Answer("4");
+  view.OnCommand(SM_ID_FILE_PAGE_SETUP);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "页面属性未能保存到数据文件。");
+  stored.Load(&m_db, 256, "0");
+  EXPECT_EQ(stored.PageRow, 35);
   EXPECT_EQ(m_log.size(), 1u);
 }
 

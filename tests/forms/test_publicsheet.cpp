@@ -26,6 +26,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
+#include "tests/common/SmFailTrigger.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
@@ -141,26 +142,29 @@ TEST_F(SheetTest, AFreeFormNumberMovesEverythingStoredUnderTheOldOne) {
   EXPECT_EQ(m_doc.m_asked, (std::vector<std::pair<int, int>>{{-1, -1}, {5, -1}, {3, -1}}));
 }
 
+// A save that fails anywhere, its log row included, keeps the old definition and its number.
 TEST_F(SheetTest, AFailedSaveKeepsTheOldDefinitionAndItsNumber) {
   AddPrintRows(255, "2");
   m_db->ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9000,255,'2','收购单')");
-  ASSERT_TRUE(
-      m_db->ExecuteSQL("CREATE TRIGGER NoNotes BEFORE INSERT ON SmFormHeadNote "
-                       "BEGIN SELECT RAISE(ABORT,'refused'); END"));
   const CSmFormDef before = Stored(255, 2);
-  auto sheet = Sheet();
-  SetText(*sheet, CSmPublicPage1::kFormNumber, "7");
-  SetText(*sheet, CSmPublicPage1::kTitle, "新标题");
-  sheet->OnOK();
-  EXPECT_FALSE(Accepted(*sheet));
-  EXPECT_TRUE(Stored(255, 2) == before);
-  EXPECT_EQ(PrintRows(255, "2"), 3);
-  EXPECT_EQ(PrintRows(255, "7"), 0);
-  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=9000 And CsNa='2'"), 1);
-  CSmFormDef none;
-  none.Attach(m_db, 255, 7);
-  EXPECT_FALSE(none.LoadList());
-  EXPECT_EQ(LogRows(15), 0);
+  for (const char* refusing : {"SmFormHeadNote", "SmLog"}) {
+    SCOPED_TRACE(refusing);
+    ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "INSERT", refusing));
+    auto sheet = Sheet();
+    SetText(*sheet, CSmPublicPage1::kFormNumber, "7");
+    SetText(*sheet, CSmPublicPage1::kTitle, "新标题");
+    sheet->OnOK();
+    EXPECT_FALSE(Accepted(*sheet));
+    EXPECT_TRUE(Stored(255, 2) == before);
+    EXPECT_EQ(PrintRows(255, "2"), 3);
+    EXPECT_EQ(PrintRows(255, "7"), 0);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=9000 And CsNa='2'"), 1);
+    CSmFormDef none;
+    none.Attach(m_db, 255, 7);
+    EXPECT_FALSE(none.LoadList());
+    EXPECT_EQ(LogRows(15), 0);
+    ASSERT_NO_FATAL_FAILURE(SmStopFailing(*m_db, "INSERT", refusing));
+  }
 }
 
 TEST_F(SheetTest, ATakenFormNumberIsRefusedOnItsField) {

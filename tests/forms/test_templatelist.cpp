@@ -24,8 +24,10 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
+#include "tests/common/SmFailTrigger.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
+#include "tests/common/SmTestRows.h"
 #include "tests/forms/test_formapp.h"
 #include "tests/forms/test_listmodule.h"
 #include "ui/SmPrintInfo.h"
@@ -336,6 +338,48 @@ TEST_F(TemplateListTest, DeleteRemovesOnlyUserFormsAndKeepsTheOthersSelected) {
             (std::vector<std::string>{"收购单", "过磅单", "统计表", "月报表", "复件_统计表"}));
   EXPECT_EQ(SelectedKinds(), (std::vector<std::pair<int, int>>{{255, 1}, {257, 1}}));
   EXPECT_EQ(LogNotes(), std::vector<std::string>{"删除文档模板：复件_月报表"});
+}
+
+// Each change of the user forms is stored with its log row or not at all: while the log refuses
+// rows, adding, deleting and pasting leave the stored definitions as they were.
+TEST_F(TemplateListTest, ARefusedLogRowTakesEachChangeBack) {
+  StoreForm(m_db, 257, 1, "月报表");
+  StoreForm(m_db, 257, 2, "复件_月报表");
+  m_list->Refresh();
+  const auto stored = [this] {
+    return SmJoinedRows(m_db, "Select sFna From SmFormList Where nFlag=257 Order By nForm");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> command;
+  } cases[] = {
+      {"add",
+       [this] {
+         Select({{257, 0}});
+         m_list->AddTemplate();
+       }},
+      {"delete",
+       [this] {
+         Select({{257, 2}});
+         CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+         m_list->Delete();
+       }},
+      {"paste",
+       [this] {
+         Select({{257, 1}});
+         m_list->Copy();
+         m_list->Paste();
+       }},
+  };
+  ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "INSERT", "SmLog"));
+  const std::string before = stored();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.command();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(m_list->RowOf(257, 3), -1);
+  }
+  EXPECT_TRUE(LogNotes().empty());
 }
 
 TEST_F(TemplateListTest, PasteIntoTheSameDataFileMakesANewKind) {

@@ -208,6 +208,7 @@ check payment "Select rtrim(OPR4)<>'' From gbSheet" "1"
 step list-menu "$(doc_title 蔗款结算)" '（无）' shift+F10
 step reviewed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' Down Down Down Return
 check review "Select rtrim(OPR6)<>'' From gbSheet" "1"
+step refreshed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' F5
 
 # A report beside the card, through the template box.
 step template-box "$(doc_title 蔗款结算)" '1301' alt+2
@@ -220,6 +221,23 @@ step next-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F6
 step previous-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+shift+F6
 step card-closed "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F4
 step report-closed "$main_title" '1301' ctrl+F4
+
+# A report of the designer made from the box's report page, saved through 保存母表 and again by
+# Ctrl+S: after each save the keys are in the sheet, on the cell they left (the cell under it
+# takes the next number).
+cells="Select group_concat(c,'|') From (Select nx||','||ny||' '||sValue As c From bbInfo5 \
+Where nNo=1 And sFlg='0' Order By nx,ny)"
+step report-page "$main_title" '2003' ctrl+Tab
+step new-report "$(doc_title 新报表)" 'CRiloView' ctrl+n
+step rows-columns '^行、栏操作$' '1025' alt+o Down Down Down Down Down Return
+step sheet-made "$(doc_title 新报表)" 'CRiloView' Tab ctrl+a type:4 Tab Tab ctrl+a type:3 alt+s
+step cell-typed "$(doc_title 新报表)" 'CRiloView' Right Down type:12 Return
+step save-master '^保存母表$' '1045' ctrl+s
+step report-saved "$(doc_title '\(1\)测试表')" 'CRiloView' Tab type:测试表 alt+s
+check report-cells "$cells" "2,2 12"
+step saved-again "$(doc_title '\(1\)测试表')" 'CRiloView' Down type:5 Return ctrl+s
+check report-cells-again "$cells" "2,2 12|2,4 5"
+step designer-closed "$main_title" '2003' ctrl+F4
 
 xdotool key --clearmodifiers alt+f
 sleep 0.5

@@ -2,9 +2,9 @@
 // mill: the first start without any data file, the account set and its year file, the log-in,
 // a parameter, a farmer, a ticket weighed from the indicator and tared, its slip settled, paid
 // and reviewed from the slip list, a report opened beside the card from the template box, the
-// document windows in turn and each closed. Every step is keys sent where the keyboard's focus
-// is (or to the open menu); after it the test looks at where the focus went and, where the step
-// stores something, at what the data file holds.
+// document windows in turn and each closed, and a report of the designer made and saved. Every step
+// is keys sent where the keyboard's focus is (or to the open menu); after it the test looks at
+// where the focus went and, where the step stores something, at what the data file holds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,6 +36,8 @@
 #include "cane/TsFarmerDirDlg.h"
 #include "cane/TsSysParamEditDlg.h"
 #include "core/SmDatabase.h"
+#include "designer/RiloRowColDlg.h"
+#include "designer/RiloSaveDlg.h"
 #include "forms/SmTemplateList.h"
 #include "platform/SmMessage.h"
 #include "product/TsApp.h"
@@ -353,6 +355,10 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
   const std::string report = "甘蔗收购统计表";
   const std::string list = "CSmListViewCtrl";
   const std::string menu = "菜单“列表框右键菜单”";
+  const std::string reports = IdName(2003);
+  const std::string sheet = "CRiloView";
+  const std::string cells =
+      "Select nx||','||ny||' '||sValue From bbInfo5 Where nNo=1 And sFlg='0' Order By nx,ny";
   const std::string missing = "未录入甘蔗砍运地\n未录入承运驾驶员\n";
   std::vector<Step> road = {
       // The first start: no account set yet. A new one with its year file, then the log-in.
@@ -423,6 +429,7 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"list-menu", {"Shift+F10"}, At(menu, "（无）")},
       {"review-item", Times(3, "Down"), At(menu, "复核")},
       Step{"reviewed", {"Return"}, At(slip, list)}.Stores("Select rtrim(OPR6) From gbSheet", "102"),
+      {"refreshed", {"F5"}, At(slip, list)},
       // A report beside the card, through the template box.
       {"template-box", {"Alt+2"}, At(box, templates)},
       {"report-query", Keys({{"Home"}, Times(11, "Down"), {"Return"}}),
@@ -434,6 +441,23 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"previous-window", {"Ctrl+Shift+F6"}, At(slip, list)},
       {"card-closed", {"Ctrl+F4"}, At(report, "CTsReportView")},
       {"report-closed", {"Ctrl+F4"}, At(box, templates)},
+      // A report of the designer made from the box's report page, saved through 保存母表 and
+      // again by Ctrl+S: after each save the keys are in the sheet, on the cell they left.
+      {"report-page", {"Ctrl+Tab"}, At(box, reports)},
+      {"new-report", {"Ctrl+N"}, At("新报表", sheet)},
+      {"rows-columns", Keys({{"Alt+O"}, Times(5, "Down"), {"Return"}}),
+       At("行、栏操作", CRiloRowColDlg::kStartRowEdit)},
+      {"sheet-made",
+       Keys({{"Tab", "Ctrl+A"}, Typed("4"), {"Tab", "Tab", "Ctrl+A"}, Typed("3"), {"Alt+S"}}),
+       At("新报表", sheet)},
+      {"cell-typed", Keys({{"Right", "Down"}, Typed("12"), {"Return"}}), At("新报表", sheet)},
+      {"save-master", {"Ctrl+S"}, At("保存母表", CRiloSaveDlg::kMasterNo)},
+      Step{"report-saved", Keys({{"Tab"}, Typed("测试表"), {"Alt+S"}}), At("(1)测试表", sheet)}
+          .Stores(cells, "2,2 12"),
+      Step{"saved-again", Keys({{"Down"}, Typed("5"), {"Return", "Ctrl+S"}}),
+           At("(1)测试表", sheet)}
+          .Stores(cells, "2,2 12|2,4 5"),
+      {"designer-closed", {"Ctrl+F4"}, At(box, reports)},
   };
   CKeyRoad walk(std::move(road), [this](const std::string& query) { return Read(query); });
   walk.Start();

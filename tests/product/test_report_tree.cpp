@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/SmMainFrm.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmTemplateBox.h"
@@ -23,6 +25,7 @@
 #include "designer/RiloDoc.h"
 #include "designer/RiloSaveDlg.h"
 #include "designer/RiloTree.h"
+#include "designer/RiloView.h"
 #include "forms/SmDocTemplate.h"
 #include "forms/SmTemplateList.h"
 #include "platform/SmCommand.h"
@@ -332,4 +335,137 @@ TEST_F(ReportTreeTest, TheBoxGoesByKeysBesideACardAndAReport) {
   ASSERT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
   Key(Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(box->GetSelectedPage(), 1);
+}
+
+namespace {
+
+// The report window's sheet (its first pane).
+CRiloView* SheetOf(CRiloDoc* doc) {
+  CSmChildFrame* child = doc->Views().front()->GetParentFrame();
+  return child ? dynamic_cast<CRiloView*>(child->GetActiveView()) : nullptr;
+}
+
+// Runs `keys` once on the modal dialog `id` when it shows and holds the keyboard's focus.
+void OnFocusedModal(QObject* owner, int id, std::function<void(QWidget*)> keys) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, id, keys] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (!dlg || dlg->objectName() != QString::number(id) || !focus || !dlg->isAncestorOf(focus) ||
+        !timer->isActive())
+      return;
+    timer->stop();
+    keys(dlg);
+  });
+  timer->start();
+}
+
+// The keys, each to the focused field of the modal dialog `id` once it has the focus.
+void KeysInDialog(QObject* owner, int id, std::vector<std::pair<int, Qt::KeyboardModifiers>> keys) {
+  OnFocusedModal(owner, id, [keys](QWidget*) {
+    for (const auto& [key, modifiers] : keys) {
+      if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    }
+  });
+}
+
+}  // namespace
+
+// A report saved by keys, through the 保存母表 dialog and then by Ctrl+S, leaves the keyboard in
+// the sheet on the cell it left, the template box hidden or shown: the report tree, refilled
+// with the saved report, does not take it, and the arrow keys go on moving the cell.
+TEST_F(ReportTreeTest, AfterASaveTheKeysStayOnTheCellTheyLeft) {
+  LogInAs("102");
+  ASSERT_TRUE(m_app.InitInstance({m_file}));
+  auto* main = dynamic_cast<CSmMainFrm*>(m_app.GetMainWnd());
+  CSmTemplateBox* box = CSmMainFrm::TemplateBoxOf(main);
+  CRiloTree* tree = CRiloTree::Page();
+  ASSERT_NE(tree, nullptr);
+  QApplication::setActiveWindow(main);
+  SelectPage(1);
+  box->FocusPage();
+  tree->setCurrentItem(tree->topLevelItem(0));
+  QApplication::processEvents();
+  ASSERT_EQ(FocusPlace(box), "tree");
+
+  // A new report of 3 columns and 4 rows (增加行、栏), a number typed in B2.
+  Key(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(Reports().size(), 1u);
+  CRiloDoc* doc = Reports().front();
+  CRiloView* sheet = SheetOf(doc);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), sheet);
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  KeysInDialog(&m_timers, 825,
+               {{Qt::Key_Tab, none},
+                {Qt::Key_A, Qt::ControlModifier},
+                {Qt::Key_4, none},
+                {Qt::Key_Tab, none},
+                {Qt::Key_Tab, none},
+                {Qt::Key_A, Qt::ControlModifier},
+                {Qt::Key_3, none},
+                {Qt::Key_S, Qt::AltModifier}});
+  SmExecuteCommand(SM_ID_RILO_INSERT);
+  // The offscreen platform, unlike a window manager, makes no window active again when a dialog
+  // closes.
+  QApplication::setActiveWindow(main);
+  ASSERT_EQ(doc->m_sheet.m_cols, 3);
+  ASSERT_EQ(doc->m_sheet.m_rows, 4);
+  for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_7, Qt::Key_Return}) Key(key);
+  const SmIntPair cell = doc->m_sheet.m_currentCell;
+  ASSERT_EQ(cell, (SmIntPair{1, 2}));
+
+  struct Save {
+    const char* name;
+    bool boxShown;
+    bool asksName;
+  };
+  for (const Save& save : {Save{"保存母表", false, true}, Save{"Ctrl+S", false, false},
+                           Save{"Ctrl+S beside the box", true, false}}) {
+    SCOPED_TRACE(save.name);
+    if (save.boxShown) {
+      m_app.ShowTemplateBox(true);
+      main->FocusActiveChild();
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), sheet);
+    }
+    // A digit more in the cell above, back on the cell.
+    for (int key : {Qt::Key_Up, Qt::Key_8, Qt::Key_Return}) Key(key);
+    ASSERT_EQ(doc->m_sheet.m_currentCell, cell);
+    ASSERT_TRUE(doc->IsModified());
+    bool asked = false;
+    if (save.asksName) {
+      // The name typed into 表名, then 确认.
+      OnFocusedModal(&m_timers, 832, [&asked](QWidget* dlg) {
+        asked = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QChar c : QStringLiteral("测试表")) {
+          for (auto type : {QTest::Press, QTest::Release})
+            QTest::sendKeyEvent(type, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+        QTest::keyClick(dlg, Qt::Key_S, Qt::AltModifier);
+      });
+    }
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, save.asksName);
+    EXPECT_EQ(doc->m_nNo, 1);
+    EXPECT_FALSE(doc->IsModified());
+    // The main window gives its keys to the sheet when it is active again.
+    const auto name = [](QWidget* widget) {
+      return std::string(widget ? widget->metaObject()->className() : "（无）");
+    };
+    EXPECT_EQ(name(main->focusWidget()), "CRiloView");
+    EXPECT_EQ(main->focusWidget(), sheet);
+    QApplication::setActiveWindow(main);
+    EXPECT_EQ(QApplication::focusWidget(), sheet) << name(QApplication::focusWidget());
+    EXPECT_EQ(doc->m_sheet.m_currentCell, cell);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(doc->m_sheet.m_currentCell, (SmIntPair{cell.first, cell.second + 1}));
+    Key(Qt::Key_Up);
+    EXPECT_EQ(doc->m_sheet.m_currentCell, cell);
+  }
+  EXPECT_EQ(Nodes(*tree), (std::vector<std::string>{"我的报表", "(1)测试表"}));
 }

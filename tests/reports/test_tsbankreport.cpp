@@ -538,6 +538,67 @@ TEST_F(TsBankOpenTest, DeleteAndReviewFollowTheMakerTheReviewerAndTheRights) {
                                                "删除银行付款数据：1-->1(20160301～20160331)"}));
 }
 
+// Another station reviews the batch, takes its review back or deletes it while the dialog shows
+// it: 复核, 删核 and 删除 change nothing, say what they found and show the batch as it is now;
+// 复核 never takes back a review it did not show.
+TEST_F(TsBankOpenTest, ABatchChangedMeanwhileIsSaidAndShownAsItIsNow) {
+  m_app.m_env.SetOperatorNo("101");
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db), 1);
+  const std::string review = "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4161,1,'','101')";
+  const std::string unreview = "Delete From SysCsTab Where Cs=4161";
+  const std::string remove = "Delete From SysCsTab Where Cs In (4160,4161)";
+  struct Case {
+    const char* name;
+    bool reviewed;          // as the dialog shows the batch
+    std::string meanwhile;  // done by another station while it shows it
+    void (CTsReportQueryDlg8::*command)();
+    const char* message;
+    const char* button;  // the review button's text after it; the batch list's line
+    const char* line;
+  };
+  const Case cases[] = {
+      {"复核, reviewed", false, review, &CTsReportQueryDlg8::OnReviewBatch, "该单据已被复核！",
+       "&R.删核", "1    --- 101 --- 101"},
+      {"删核, review taken back", true, unreview, &CTsReportQueryDlg8::OnReviewBatch,
+       "该单据已被取消复核！", "&R.复核", "1    --- 101"},
+      {"删除, reviewed", false, review, &CTsReportQueryDlg8::OnDeleteBatch, "该单据已被复核！",
+       "&R.删核", "1    --- 101 --- 101"},
+      {"复核, deleted", false, remove, &CTsReportQueryDlg8::OnReviewBatch, "该单据已不存在！",
+       "&R.复核", "新单"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_db->ExecuteSQL(unreview));
+    if (c.reviewed) {
+      ASSERT_TRUE(m_db->ExecuteSQL(review));
+    }
+    const std::string before = Marks();
+    std::string message, button, line;
+    EXPECT_EQ(Open([&](QWidget* w) {
+                auto* dlg = static_cast<CTsReportQueryDlg8*>(w);
+                auto* list = Control<QComboBox>(w, CTsReportQueryDlg8::kBatchList);
+                list->setCurrentIndex(1);
+                dlg->OnBatchCloseUp();
+                CSmDatabase other;
+                ASSERT_TRUE(other.Open(m_db->GetFileName()));
+                ASSERT_TRUE(other.ExecuteSQL(c.meanwhile));
+                SmResetMessages();
+                (dlg->*c.command)();
+                message = CSmMessageService::Instance().LastText();
+                button =
+                    Control<QPushButton>(w, CTsReportQueryDlg8::kReviewBatch)->text().toStdString();
+                line = list->currentText().toStdString();
+                Cancel(w);
+              }),
+              nullptr);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(button, c.button);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(Marks(), before);
+  }
+  EXPECT_TRUE(Notes().empty());
+}
+
 // A step of deleting or reviewing that fails takes back what the steps before it did; a saved
 // batch written again pays nothing more.
 TEST_F(TsBankOpenTest, AFailedDeleteOrReviewChangesNothingAndASavedBatchIsNotRecordedAgain) {

@@ -30,8 +30,12 @@ class PrintSetTest : public DataFileTest {
       }
       return static_cast<int>(rows.size());
     };
-    hooks.writeLog = [this](int code, const std::string& note) {
+    // The row of a change is written inside the change's transaction, or the change goes.
+    hooks.writeChangeLog = [this](CSmDatabase* db, int code, const std::string& note) {
+      EXPECT_TRUE(db == &m_db && db->InTransaction()) << note;
+      if (m_refuseLog) return false;
       m_log.push_back(std::to_string(code) + " " + note);
+      return true;
     };
     CSmPrinterService::Instance().Reset();
   }
@@ -53,6 +57,7 @@ class PrintSetTest : public DataFileTest {
 
   SmPrintHooks m_saved;
   std::vector<std::string> m_log;
+  bool m_refuseLog = false;
 };
 
 }  // namespace
@@ -105,6 +110,18 @@ TEST_F(PrintSetTest, AddingAndChangingFieldsCheckTheirNumbersAndLogThem) {
   }
   EXPECT_EQ(Rows(9701), 2);
   EXPECT_EQ(m_log, (std::vector<std::string>{"18 增加：9701(1000)", "18 修改：9701(1000-->1000)"}));
+  {
+    // A change whose log row cannot be written is not stored.
+    m_refuseLog = true;
+    CSmPrintFieldDlg unlogged(&m_db, 9701, 1000, false);
+    unlogged.show();
+    Type(unlogged, CSmPrintFieldDlg::kNumber, "1002");
+    unlogged.OnCommand(SM_ID_OK);
+    EXPECT_TRUE(unlogged.isVisible());
+    m_refuseLog = false;
+  }
+  EXPECT_TRUE(moved.Load(9701, 1000, &m_db));
+  EXPECT_EQ(Rows(9701), 2);
 
   // A quote in a field's texts is stored as typed.
   CSmPrintField quoted;
@@ -132,6 +149,10 @@ TEST_F(PrintSetTest, DeletingTheLastFieldSelectsTheNewLastRow) {
   ASSERT_EQ(list->RowCount(), 1);
   EXPECT_EQ(list->FirstSelected(), 0);
   EXPECT_EQ(m_log, std::vector<std::string>{"18 删除：9601(2)"});
+  m_refuseLog = true;
+  dlg.DeleteField();
+  EXPECT_EQ(list->RowCount(), 1);
+  m_refuseLog = false;
 
   // Restoring the defaults answered no changes nothing; yes brings the field back.
   CSmMessageService::Instance().QueueAnswer(SM_IDNO);

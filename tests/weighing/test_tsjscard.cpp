@@ -505,3 +505,103 @@ TEST_P(TsjsCardStationsTest, ASlipOfABankBatchIsSentToTheBankReportsBatchList) {
   }
   EXPECT_EQ(Logged(), "");
 }
+
+// A command on a row that another station changed since the list read it (paid through a bank
+// batch, paid or reviewed by hand, deleted) changes nothing, shows the slip as it is stored now
+// and says what it found; a command on a row stored as shown that does not apply to it (复核 of
+// an unpaid slip among others) stays quiet, as before.
+TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
+  const auto bank = [](const char* what, const char* button) {
+    return FormatStr(
+        "下列结算单已由银行代付，不能在这里%s，没有修改；请打开“银行代付蔗款报表”，在“已付单据”"
+        "中选其所在的一期后按“%s”：\n00001（第1期）",
+        what, button);
+  };
+  const auto taken = [](const char* what) {
+    return FormatStr(
+        "下列结算单已不能%s（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n00001", what);
+  };
+  const std::string gone =
+      "下列结算单已不存在（可能已被另一工作站删除），请看刷新后的列表：\n00001";
+  const char* const unpaid = "FK=0,OPR4='',OPR6=''";
+  const char* const deleted = "JN0='',JT0='',OPR2=''";
+  struct Case {
+    const char* name;
+    const char* shown;      // slip 00001 as the list shows it
+    const char* meanwhile;  // what another station stores before the command
+    int command;
+    std::string message;  // empty: none
+    const char* payer;    // the payer's column of 00001 after the command; null: no row
+  };
+  const Case cases[] = {
+      {"review, paid through bank batch 1", unpaid, "FK=1,OPR4='102'", SM_ID_REVIEW,
+       bank("复核", "复核"), "102(银付1)"},
+      {"cancel the payment, paid through bank batch 1", unpaid, "FK=1,OPR4='102'",
+       SM_ID_SLIP_PAY_CANCEL, bank("取消付款", "删除"), "102(银付1)"},
+      {"review, paid and reviewed by hand", unpaid, "OPR4='102',OPR6='103'", SM_ID_REVIEW,
+       taken("复核"), "102"},
+      {"cancel the review, reviewed", "FK=0,OPR4='102',OPR6=''", "OPR6='103'", SM_ID_REVIEW_CANCEL,
+       taken("取消复核"), "102"},
+      {"pay, deleted", unpaid, deleted, SM_ID_SLIP_PAY, gone, nullptr},
+      {"review, deleted", unpaid, deleted, SM_ID_REVIEW, gone, nullptr},
+      {"delete, paid", unpaid, "OPR4='102'", SM_ID_LIST_DELETE, taken("删除"), "102"},
+      {"delete, deleted", unpaid, deleted, SM_ID_LIST_DELETE, gone, nullptr},
+      {"review of an unpaid slip, nothing changed", unpaid, "", SM_ID_REVIEW, "", ""},
+  };
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  CTsjsListView* list = List(form);
+  const std::string slip =
+      "Select rtrim(JN0)||'/'||FK||'/'||rtrim(OPR4)||'/'||rtrim(OPR6) From gbSheet Where DH In "
+      "('00001','00002') Order By DH";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.shown +
+         " Where DH In ('00001','00002')"});
+    list->OnCommand(kTsRefresh);
+    if (*c.meanwhile) {
+      CSmDatabase other(GetParam());
+      ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
+      ASSERT_TRUE(other.ExecuteSQL(std::string("Update gbSheet Set ") + c.meanwhile +
+                                   " Where JN0='00001'"));
+    }
+    const std::string before = Rows(slip);
+    SmResetMessages();
+    list->SelectNumber("00001");
+    list->OnCommand(c.command);
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), c.message);
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.message.empty() ? 0u : 1u)
+        << "no question before the message";
+    EXPECT_EQ(Rows(slip), before);
+    const std::vector<std::string> rows = Rows(list);
+    const auto row = std::find(rows.begin(), rows.end(), "00001");
+    if (!c.payer) {
+      EXPECT_EQ(row, rows.end());
+      continue;
+    }
+    ASSERT_NE(row, rows.end());
+    const QTreeWidgetItem* item = list->List()->topLevelItem(static_cast<int>(row - rows.begin()));
+    EXPECT_EQ(item->text(3).toStdString(), c.payer);
+    EXPECT_TRUE(item->isSelected());
+  }
+  EXPECT_EQ(Logged(), "");
+}
+
+// The slip shown on the card was deleted by another station: printing it prints nothing and
+// says so, and the list shows the slips as they are.
+TEST_F(TsjsCardTest, PrintingASlipDeletedMeanwhilePrintsNothingAndSaysSo) {
+  Run({"Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102' Where DH In ('00001','00002')"});
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  List(form)->SelectNumber("00001");
+  Run({"Update gbSheet Set JN0='',JT0='',OPR2='' Where JN0='00001'"});
+  SmResetMessages();
+  const std::string pdf = SmQueueTestPdf("deleted_slip");
+  EXPECT_FALSE(form->PrintSlip(false));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "下列结算单已不存在（可能已被另一工作站删除），请看刷新后的列表：\n00001");
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(SmPdfPages(pdf), 0);
+  EXPECT_EQ(Rows(List(form)), std::vector<std::string>{"新单"});
+  EXPECT_EQ(Logged(), "");
+}

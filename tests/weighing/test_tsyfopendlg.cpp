@@ -1,5 +1,6 @@
 // The voucher list of the advance document: months of the accounting year, the kind, party and
-// review-filter buttons, and delete, review and its cancel in place with their log lines.
+// review-filter buttons, and delete, review and its cancel in place with their log lines, and what
+// they say of a voucher another station changed meanwhile.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,6 +193,26 @@ TEST_F(TsYfOpenDlgTest, DeleteReviewAndCancelAreLoggedWhenTheyChangeTheVoucher) 
   dlg.OnReview(false);
   EXPECT_EQ(Listed(dlg), "0002* 0003* 0004*");
   EXPECT_EQ(Selected(dlg), "");
+  EXPECT_EQ(Logged(1608),
+            "修改预付农户款单：0001|复核预付农户款单：0002|取消复核预付农户款单：0003");
+
+  // A review taken back, and one made, by another station after the list was filled: the
+  // command changes nothing and says so over the list as it is now.
+  ASSERT_TRUE(other.ExecuteSQL("Update jsSheet Set OPR1='' Where DH='0002'"));
+  Select(dlg, {"0002"});
+  SmResetMessages();
+  dlg.OnReview(true);
+  EXPECT_EQ(LastBox(),
+            "下列单据已不能取消复核（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n0002");
+  EXPECT_EQ(Listed(dlg), "0002 0003* 0004*");
+  EXPECT_EQ(Selected(dlg), "0002");
+  ASSERT_TRUE(other.ExecuteSQL("Update jsSheet Set OPR1='104' Where DH='0002'"));
+  SmResetMessages();
+  dlg.OnReview(false);
+  EXPECT_EQ(LastBox(),
+            "下列单据已不能复核（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n0002");
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(Listed(dlg), "0002* 0003* 0004*");
   EXPECT_EQ(Logged(1608),
             "修改预付农户款单：0001|复核预付农户款单：0002|取消复核预付农户款单：0003");
 }
