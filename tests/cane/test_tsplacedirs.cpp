@@ -517,6 +517,8 @@ TEST_F(TsPlaceDirsTest, DriverMergeMovesHisTicketsAndDocumentsOnlyAfterYes) {
 TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
   m_app.m_env.SetRights("1602 1603 1604 ");
   const bool framed = QGuiApplication::platformName() == "xcb";
+  // A window manager on a busy machine may take its time.
+  constexpr int kWindowSystemMs = 20000;
   const struct {
     const char* name;
     int card;
@@ -537,24 +539,30 @@ TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
     CSmDlgPosStore::SetCurrent(&store);
     const std::unique_ptr<QDialog> dir = c.open();
     dir->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dir.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dir.get(), kWindowSystemMs));
     std::vector<std::string> opened;
     for (int open = 0; open < 7; ++open) {
       CModalScript script;
       script.Then(c.card, [&](QWidget* card) {
-        // Where the card stands once the window system shows it, frame and all.
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(card));
+        // Where the card stands once the window system shows it, frame and all (as the
+        // window system has it: Qt's own frame geometry may lag behind the window manager's).
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(card, kWindowSystemMs));
         if (framed) {
           EXPECT_FALSE(card->windowHandle()->frameMargins().isNull());
         }
         const QPoint at = card->windowHandle()->frameGeometry().topLeft();
         opened.push_back(FormatStr("%d,%d", at.x(), at.y()));
-        // The clerk drags the first card aside.
+        // The clerk drags the first card aside by its title bar.
         if (open == 0) {
           EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(at));
-          card->move(left);
+          QWindow* window = card->windowHandle();
+          window->setFramePosition(left);
           EXPECT_TRUE(QTest::qWaitFor(
-              [&] { return card->windowHandle()->frameGeometry().topLeft() == left; }));
+              [&] {
+                return window->frameGeometry().topLeft() == left &&
+                       card->geometry() == window->geometry();
+              },
+              kWindowSystemMs));
         }
         Cancel(card);
       });
