@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/SmApp.h"
 #include "app/SmAppCommands.h"
 #include "forms/SmChildFrm.h"
 #include "res/SmResource.h"
@@ -22,6 +23,16 @@ class CTsChildFrm : public CFormChildFrm {
     return CFormChildFrm::Create();
   }
 };
+
+CTsDocTemplate* TemplateOf(int templateNumber) {
+  CSmApp* app = SmGetApp();
+  if (!app) return nullptr;
+  for (const auto& candidate : app->m_docManager.Templates()) {
+    auto* found = dynamic_cast<CTsDocTemplate*>(candidate.get());
+    if (found && found->m_number == templateNumber) return found;
+  }
+  return nullptr;
+}
 
 const TsDocClasses* ClassesOf(int templateNumber) {
   const auto found = InstalledClasses().find(templateNumber);
@@ -104,6 +115,15 @@ CSmChildFrame* CTsDocTemplate::OpenDocumentOfKind(const CSmDocKind& kind, int op
     return nullptr;
   }
   return CSmDocTemplate::OpenDocumentOfKind(kind, openMode, visible, propertiesOnly);
+}
+
+std::string TsRememberedDate(int templateNumber) {
+  const CTsDocTemplate* found = TemplateOf(templateNumber);
+  return found ? found->m_rememberedDate : std::string();
+}
+
+void TsRememberDate(int templateNumber, const std::string& date) {
+  if (CTsDocTemplate* found = TemplateOf(templateNumber)) found->m_rememberedDate = date;
 }
 
 void TsRegisterDocTemplates(CSmDocManager& manager, int module) {

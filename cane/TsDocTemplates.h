@@ -24,7 +24,16 @@ class CTsDocTemplate : public CSmDocTemplate {
   // Opens nothing and says so while the template's document is not installed.
   CSmChildFrame* OpenDocumentOfKind(const CSmDocKind& kind, int openMode, bool visible,
                                     bool propertiesOnly) override;
+
+  // The working date last taken by the open dialog of the template's documents, offered at
+  // their next opening while the program runs; empty before the first.
+  std::string m_rememberedDate;
 };
+
+// The remembered date of the running program's template `templateNumber`, and setting it; with
+// no such template there is none, and setting it does nothing.
+std::string TsRememberedDate(int templateNumber);
+void TsRememberDate(int templateNumber, const std::string& date);
 
 // Adds the module's 18 templates with their kinds, in creation order, to the manager.
 void TsRegisterDocTemplates(CSmDocManager& manager, int module);

@@ -218,12 +218,12 @@ bool ShowsAsAnswerable(const QWidget* window) {
          type != Qt::Desktop;
 }
 
-// The frame around the client area of a window that shows, as margins.
+// The frame around the client area of a window that shows, as margins. They are asked of the
+// window system: QWidget::frameGeometry() keeps the frame it knew at the window's last move,
+// none at all when the window manager framed the window after that.
 QMargins FrameMarginsOf(const QWidget* window) {
-  const QRect frame = window->frameGeometry();
-  const QRect client = window->geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-          frame.bottom() - client.bottom()};
+  const QWindow* handle = window->windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
 }
 
 // The frame `window` has, or the frame of a window of the program that shows before it does.

@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kTicketTemplate = 255;
 
-// The working date last chosen, offered at the next opening while the program runs.
-std::string& RememberedDate() {
-  static std::string date;
-  return date;
-}
-
 // Code to name of the rows of a directory that the tickets of a day name in `column`.
 std::map<std::string, std::string> DayNames(const char* table, const char* column,
                                             const std::string& day, CSmDatabase* db) {
@@ -53,8 +47,9 @@ void CTsgbDoc::OnInitDocument() {
     m_layout.m_cardHeight = client->height() * 4 / 5;
   }
   // Today, or the working date chosen before; either within the open file's year.
-  if (RememberedDate().empty()) RememberedDate() = TsProposedWorkDate();
-  m_date = TsNearestYearDay(RememberedDate());
+  if (TsRememberedDate(kTicketTemplate).empty())
+    TsRememberDate(kTicketTemplate, TsProposedWorkDate());
+  m_date = TsNearestYearDay(TsRememberedDate(kTicketTemplate));
   const int kind = m_kind.nNumber;
   m_queryKind = kind == 2 ? 1 : 0;
   m_tare = kind == 1 ? 1 : 0;
@@ -64,7 +59,7 @@ void CTsgbDoc::OnInitDocument() {
 bool CTsgbDoc::LoadRows(int /*openMode*/) {
   CTsSheetOpenDlg dlg(m_date, nullptr, m_db);
   if (dlg.DoModal() != SM_IDOK) return false;
-  RememberedDate() = dlg.m_date;
+  TsRememberDate(kTicketTemplate, dlg.m_date);
   m_date = dlg.m_date;
   return true;
 }

@@ -34,12 +34,6 @@ int SlipLogCode(int kind) {
   return kLogGroup * 100 + 6 + kind;
 }
 
-// The working date last chosen, offered at the next opening while the program runs.
-std::string& RememberedDate() {
-  static std::string date;
-  return date;
-}
-
 // Right x of the slips of the kind: 1 make, 2 delete, 3 pay, 4 review, 5 print again.
 bool HasSlipRight(int kind, int x) {
   return HasSmRight(16, FormatStr("%d", 30 + 10 * kind + x));
@@ -90,8 +84,8 @@ void CTsjsDoc::OnInitDocument() {
     m_layout.m_cardHeight = client->height() * 6 / 7;
   }
   // Today, or the working date chosen before; either within the open file's year.
-  if (RememberedDate().empty()) RememberedDate() = TsProposedWorkDate();
-  m_date = TsNearestYearDay(RememberedDate());
+  if (TsRememberedDate(kSlipTemplate).empty()) TsRememberDate(kSlipTemplate, TsProposedWorkDate());
+  m_date = TsNearestYearDay(TsRememberedDate(kSlipTemplate));
   m_step = 0;
 }
 
@@ -100,7 +94,7 @@ bool CTsjsDoc::LoadRows(int /*openMode*/) {
   dlg.m_mode = 0;
   dlg.m_party = Kind();
   if (dlg.DoModal() != SM_IDOK) return false;
-  RememberedDate() = dlg.m_date;
+  TsRememberDate(kSlipTemplate, dlg.m_date);
   m_date = dlg.m_date;
   return true;
 }

@@ -179,7 +179,8 @@ TEST(FileFaults, EachSaysWhatHappenedOnceAndLeavesTheFilesAsTheyWere) {
 
 // The log-in reads every page of a file once while the file stays as it was: a file damaged
 // since, with its size and the time of its last write set back as they were, is still found
-// damaged at its next log-in in the same run.
+// damaged at its next log-in in the same run. The damaged page is one the log-in reads for
+// nothing else, so only the page check can stop the file.
 TEST(FileFaults, AFileDamagedAfterItPassedIsFoundDamagedThoughItsSizeAndTimeAreKept) {
   const std::string root = SmTestHome() + "/damaged-later";
   QDir(QString::fromStdString(root)).removeRecursively();
@@ -192,7 +193,7 @@ TEST(FileFaults, AFileDamagedAfterItPassedIsFoundDamagedThoughItsSizeAndTimeAreK
     LoginApp app("FileFaults");
     ASSERT_TRUE(LogInTo(app, file));
   }
-  DamagePageOf(file, "OPR");
+  DamagePageOf(file, "SMFONT");
   ASSERT_TRUE(data.open(QIODevice::ReadWrite));
   ASSERT_TRUE(data.setFileTime(written, QFileDevice::FileModificationTime));
   data.close();
@@ -201,7 +202,8 @@ TEST(FileFaults, AFileDamagedAfterItPassedIsFoundDamagedThoughItsSizeAndTimeAreK
   SmResetMessages();
   {
     LoginApp app("FileFaults");
-    EXPECT_FALSE(LogInTo(app, file));
+    EXPECT_FALSE(LogInTo(app, file)) << "the damaged file got through the log-in";
+    EXPECT_EQ(app.GetDatabase(), nullptr);
   }
   EXPECT_EQ(ShownTexts(),
             std::vector<std::string>{"数据文件“" + file +

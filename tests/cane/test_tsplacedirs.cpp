@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "cane/TsDriverDirDlg.h"
@@ -510,9 +511,14 @@ TEST_F(TsPlaceDirsTest, DriverMergeMovesHisTicketsAndDocumentsOnlyAfterYes) {
   EXPECT_EQ(state(), "001王/001/1001|0002");
 }
 
-// The 增加 card of each directory opens, time after time, where the clerk last left it.
+// The 增加 card of each directory opens, time after time, where the clerk last left it. Offscreen
+// windows have no frame, so a card placed by its client area instead of its frame cannot climb
+// there: WindowManagerTest runs this test again under a window manager, where it can.
 TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
   m_app.m_env.SetRights("1602 1603 1604 ");
+  const bool framed = QGuiApplication::platformName() == "xcb";
+  // A window manager on a busy machine may take its time.
+  constexpr int kWindowSystemMs = 20000;
   const struct {
     const char* name;
     int card;
@@ -533,13 +539,31 @@ TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
     CSmDlgPosStore::SetCurrent(&store);
     const std::unique_ptr<QDialog> dir = c.open();
     dir->show();
-    std::vector<QPoint> opened;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dir.get(), kWindowSystemMs));
+    std::vector<std::string> opened;
     for (int open = 0; open < 7; ++open) {
       CModalScript script;
       script.Then(c.card, [&](QWidget* card) {
-        opened.push_back(card->frameGeometry().topLeft());
-        // The clerk drags the first card aside.
-        if (open == 0) card->move(left);
+        // Where the card stands once the window system shows it, frame and all (as the
+        // window system has it: Qt's own frame geometry may lag behind the window manager's).
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(card, kWindowSystemMs));
+        if (framed) {
+          EXPECT_FALSE(card->windowHandle()->frameMargins().isNull());
+        }
+        const QPoint at = card->windowHandle()->frameGeometry().topLeft();
+        opened.push_back(FormatStr("%d,%d", at.x(), at.y()));
+        // The clerk drags the first card aside by its title bar.
+        if (open == 0) {
+          EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(at));
+          QWindow* window = card->windowHandle();
+          window->setFramePosition(left);
+          EXPECT_TRUE(QTest::qWaitFor(
+              [&] {
+                return window->frameGeometry().topLeft() == left &&
+                       card->geometry() == window->geometry();
+              },
+              kWindowSystemMs));
+        }
         Cancel(card);
       });
       c.add(dir.get());
@@ -547,8 +571,8 @@ TEST_F(TsPlaceDirsTest, AddCardsReopenWhereTheyWereLeft) {
     }
     CSmDlgPosStore::SetCurrent(nullptr);
     ASSERT_EQ(opened.size(), 7u);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(opened[0]));
-    EXPECT_EQ(std::vector<QPoint>(opened.begin() + 1, opened.end()), std::vector<QPoint>(6, left));
+    EXPECT_EQ(std::vector<std::string>(opened.begin() + 1, opened.end()),
+              std::vector<std::string>(6, "150,120"));
   }
 }
 

@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -41,12 +42,14 @@
 #include <string>
 #include <vector>
 
+#include "admin/SmNewYearFileDlg.h"
 #include "app/SmMainFrm.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmTemplateBox.h"
 #include "cane/TsDataType.h"
 #include "cane/TsDriverDirDlg.h"
 #include "cane/TsFarmerCardDlg.h"
+#include "cane/TsFarmerDirDlg.h"
 #include "cane/TsParams.h"
 #include "cane/TsPlaceDirDlg.h"
 #include "cane/TsVarietyCardDlg.h"
@@ -726,4 +729,91 @@ TEST_F(WindowWalkTest, EveryWindowHasUniqueKeysWholeTextsAndTheProgramsIcon) {
   }
   EXPECT_GE(dialogs, 14);
   EXPECT_EQ(Joined(m_findings.Lines()), "");
+}
+
+// Tab through a few real dialogs as the clerk reads them, written out field by field (the object
+// names, each a control's id, with the field's label beside it): the walk's order check states
+// the rule the dialogs follow, so a wrong rule would pass it; it cannot pass these.
+TEST_F(WindowWalkTest, TabVisitsTheFieldsOfRealDialogsAsTheClerkReadsThem) {
+  LogIn();
+  CSmDatabase* db = m_app.m_env.Connection();
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;
+    std::vector<std::string> order;  // from the field the dialog opens on, round to it
+  } cases[] = {
+      // Rows of one field, one of two (载重限制 from ~ to) and two of amounts side by side,
+      // then 确认 and 取消 in a row under them.
+      {"driver card",
+       [db] { return std::make_unique<CTsDriverCardDlg>(1, "", db); },
+       {"1057",          // 代码
+        "1058",          // 姓名
+        "1059",          // 车牌号
+        "1062",          // 电话
+        "1063",          // 住址
+        "1060", "1061",  // 载重限制 ~
+        "1064",          // 备注
+        "1003", "1004",  // 预付款 油款
+        "1005",          // 修理费
+        "1", "2"}},
+      // The browse button (B) right of 区域 is read with it.
+      {"place card",
+       [db] { return std::make_unique<CTsPlaceCardDlg>(1, "", db); },
+       {"1057",          // 代码
+        "1058",          // 名称
+        "1065", "1116",  // 区域 B
+        "1059",          // 运距
+        "1060",          // 运价
+        "1067",          // 备注
+        "1061",          // 义运系数
+        "1", "2"}},
+      {"farmer card",
+       [db] { return std::make_unique<CTsFarmerCardDlg>(db, "10101", "", true); },
+       {"1012",          // 代码
+        "1013",          // 名称
+        "1014",          // 电话
+        "1016",          // 银行户码
+        "1017",          // 银行账号
+        "1018",          // 银行户名
+        "1015",          // 备注
+        "1003", "1004",  // 预付款 周转金
+        "1005", "1006",  // 蔗种款 化肥款
+        "1007",          // 修路费系数
+        "1", "2"}},
+      // The list, then the column of commands right of it, top to bottom.
+      {"farmer directory",
+       [db] { return std::make_unique<CTsFarmerDirDlg>(db, 0, "10101001"); },
+       {"1004",    // the list
+        "1006",    // 新增
+        "1007",    // 修改
+        "1008",    // 删除
+        "1009",    // 进子项
+        "1",       // 打开
+        "1057"}},  // 后退
+      {"new year's file",
+       [this] { return std::make_unique<CSmNewYearFileDlg>(m_app, 1, 0, m_file, std::string()); },
+       {"1155", "1074",  // 位置 B
+        "1105",          // 年度
+        "1", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QDialog> dialog = c.open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    std::vector<std::string> visited;
+    for (size_t key = 0; key < c.order.size(); ++key) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      visited.push_back(focus->window() == dialog.get() ? focus->objectName().toStdString()
+                                                        : "outside: " + Named(focus));
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, c.order);
+    // The last Tab comes back to where the dialog opened.
+    QWidget* back = QApplication::focusWidget();
+    EXPECT_EQ(back ? back->objectName().toStdString() : "", c.order.front());
+    dialog->reject();
+  }
 }

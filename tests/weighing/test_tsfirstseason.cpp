@@ -74,3 +74,54 @@ TEST_P(TsFirstSeasonTest, EveryDateDialogProposesADayOfTheFilesYearAndTakesIt) {
     EXPECT_TRUE(accepted) << refusal;
   }
 }
+
+namespace {
+
+// Opens template `number` and confirms its date dialog, on `day` when one is given; the date the
+// dialog proposed. The document is closed again.
+std::string OpenOn(TsCaneTestApp& app, int number, const std::string& day) {
+  std::string proposed;
+  app.OpenFromTemplate(number, 0, 0, 960, [&](QWidget* dlg) {
+    for (int id : {CTsSheetOpenDlg::kYear, CTsSheetOpenDlg::kMonth, CTsSheetOpenDlg::kDay})
+      proposed += Control<QLineEdit>(dlg, id)->text().toStdString();
+    if (!day.empty()) {
+      Type(dlg, CTsSheetOpenDlg::kYear, QString::fromStdString(day.substr(0, 4)));
+      Type(dlg, CTsSheetOpenDlg::kMonth, QString::fromStdString(day.substr(4, 2)));
+      Type(dlg, CTsSheetOpenDlg::kDay, QString::fromStdString(day.substr(6, 2)));
+    }
+    Press(dlg, SM_ID_OK);
+  });
+  app.m_docManager.CloseAllDocuments();
+  QApplication::processEvents();
+  return proposed;
+}
+
+}  // namespace
+
+// The working date taken in the date dialog of the weighing or the settlement card is proposed
+// at the card's next opening while the program runs; a program started anew proposes from today
+// again, as the first season's dialogs expect.
+TEST(TsWorkingDateTest, TheDateTakenIsProposedAgainUntilTheProgramEnds) {
+  SmResetMessages();
+  TsInstallWeighingCard();
+  TsInstallSettlementCard();
+  // Today is past the 2016 season: its last day is the one nearest.
+  const std::string last = TsYearEndDate(2016, "011");
+  {
+    TsCaneTestApp app{"FirstSeason"};
+    ASSERT_TRUE(app.Start(2016, "1620 1630 "));
+    for (int number : {255, 256}) {
+      SCOPED_TRACE(number);
+      EXPECT_EQ(OpenOn(app, number, "20160315"), last);
+      EXPECT_EQ(OpenOn(app, number, ""), "20160315");
+    }
+    app.Stop({});
+  }
+  TsCaneTestApp app{"FirstSeason"};
+  ASSERT_TRUE(app.Start(2016, "1620 1630 "));
+  for (int number : {255, 256}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(OpenOn(app, number, ""), last);
+  }
+  app.Stop({255, 256});
+}

@@ -1293,7 +1293,7 @@ TEST_P(TsgbCardStationsTest, TheImpurityOfTheRatioFollowsTheWeightsSentAfterIt) 
     ASSERT_NE(form, nullptr);
     form->window()->show();
     form->window()->activateWindow();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
     ASSERT_TRUE(form->Scale(0)->GetPortOpen()) << CSmMessageService::Instance().LastText();
     auto* display = qobject_cast<QLineEdit*>(form->Control(CTsgbFrmView::kDisplay1));
     List(form)->SelectNumber(dh);
@@ -1301,19 +1301,27 @@ TEST_P(TsgbCardStationsTest, TheImpurityOfTheRatioFollowsTheWeightsSentAfterIt) 
     Ticket(form, {{CTsgbFrmView::kVariety, "101"},
                   {CTsgbFrmView::kCanePrice, "500"},
                   {CTsgbFrmView::kFreightPrice, "20"}});
+    // The clerk goes to the field with Tab, which selects its text, and types over it.
     const auto type = [form](int id, const char* text) {
-      form->Control(id)->setFocus(Qt::TabFocusReason);
-      qobject_cast<QLineEdit*>(form->Control(id))->selectAll();
+      auto* field = qobject_cast<QLineEdit*>(form->Control(id));
+      for (int key = 0; key < 30 && form->window()->focusWidget() != field; ++key)
+        QTest::keyClick(form->window()->focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(Focused(form), id);
+      EXPECT_EQ(field->selectedText(), field->text());
       Keys(form, text);
+      EXPECT_EQ(field->text().toStdString(), text);
     };
     const auto send = [&](const char* shown) {
       ASSERT_TRUE(indicator.Show(shown, display)) << display->text().toStdString();
       QTest::keyClick(form->window()->focusWidget(), Qt::Key_1, Qt::ControlModifier);
     };
+    // The step by its letter, Alt+M 毛重 and Alt+C 除皮, which clicks it a moment later.
     const auto step = [form](int id) {
-      qobject_cast<QRadioButton*>(form->Control(id))->click();
-      form->Control(id == CTsgbFrmView::kGrossStep ? CTsgbFrmView::kGross : CTsgbFrmView::kVariety)
-          ->setFocus();
+      const Qt::Key letter = id == CTsgbFrmView::kGrossStep ? Qt::Key_M : Qt::Key_C;
+      auto* radio = qobject_cast<QRadioButton*>(form->Control(id));
+      QTest::keyClick(form->window()->focusWidget(), letter, Qt::AltModifier);
+      EXPECT_EQ(Focused(form), id);
+      EXPECT_TRUE(QTest::qWaitFor([radio] { return radio->isChecked(); }));
     };
     for (const Step& s : c.steps) {
       if (s.what == 'r') type(CTsgbFrmView::kRatio, s.value);
