@@ -218,12 +218,12 @@ bool ShowsAsAnswerable(const QWidget* window) {
          type != Qt::Desktop;
 }
 
-// The frame around the client area of a window that shows, as margins.
+// The frame around the client area of a window that shows, as margins, as the window system
+// tells it now. QWidget::frameGeometry() adds the frame Qt read when the window last moved: a
+// window that had not yet been framed by the window manager then keeps no frame at all.
 QMargins FrameMarginsOf(const QWidget* window) {
-  const QRect frame = window->frameGeometry();
-  const QRect client = window->geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-          frame.bottom() - client.bottom()};
+  const QWindow* handle = window->windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
 }
 
 // The frame `window` has, or the frame of a window of the program that shows before it does.

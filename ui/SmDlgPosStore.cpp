@@ -56,7 +56,7 @@ std::string SmDlgPosKey() {
 }
 
 SmWinRect SmWindowRect(const QWidget* window) {
-  const QRect r = window->frameGeometry();
+  const QRect r = SmFrameRect(window);
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
