@@ -8,6 +8,7 @@
 #include "cane/TsAdrRec.h"
 #include "cane/TsCodeTable.h"
 #include "cane/TsGp.h"
+#include "cane/TsItems.h"
 #include "cane/TsWeighingService.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
@@ -217,6 +218,18 @@ bool TsStoreShownOpenings(int party, const std::string& code, const std::vector<
     return false;
   }
   return service->SetOpening(false, party, code, typed, db);
+}
+
+int TsAdvanceCount(int party) {
+  return TsGetKindItemCount(party, 1, 2, 0);
+}
+
+int TsAdvanceIndex(int party, int n) {
+  return TsGetKindItemIndex(party, 1, 2, 0, n);
+}
+
+std::string TsAdvanceName(int party, int n) {
+  return TsGetKindItemName(party, 1, 2, 0, n);
 }
 
 bool TsRefuseSave(bool stale, QWidget* code) {

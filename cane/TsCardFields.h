@@ -1,6 +1,7 @@
 #pragma once
-// What the farmer and the variety card share: labelled edit fields found by their id, the own
-// part of a code below its parent, and numbers written into fields.
+// What the farmer, driver and variety cards share: labelled edit fields found by their id, the own
+// part of a code below its parent, numbers written into fields, and what a farmer's and a
+// driver's card know of their party: its log code and its opening advance items.
 #include <QString>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& cod
 bool TsStoreShownOpenings(int party, const std::string& code, const std::vector<int>& items,
                           const TsSlipAmounts& shown, const TsSlipAmounts& typed,
                           const std::string& shownCode, std::string& failure, CSmDatabase* db);
+// The log code of the changes to the farmers (party 0) or the drivers (party 1).
+constexpr int TsPartyLogCode(int party) {
+  return party == 0 ? 1601 : 1603;
+}
+// The opening balances a farmer's or a driver's card and directory show, one per advance item of
+// the party's slips: how many, the slip item of the n-th and its name.
+int TsAdvanceCount(int party);
+int TsAdvanceIndex(int party, int n);
+std::string TsAdvanceName(int party, int n);
 // A card's save that failed: the database refusal ("代码不合适，操作数据库失败！") unless the save
 // has said already that another station changed the row; the focus goes to the code. False.
 bool TsRefuseSave(bool stale, QWidget* code);

@@ -11,7 +11,6 @@
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
 #include "cane/TsCodeTable.h"
-#include "cane/TsItems.h"
 #include "cane/TsParams.h"
 #include "cane/TsWeighingService.h"
 #include "core/SmNumber.h"
@@ -23,15 +22,8 @@
 
 namespace {
 
-constexpr int kLogCode = 1603;
-
-int AdvanceCount() {
-  return TsGetKindItemCount(1, 1, 2, 0);
-}
-
-int AdvanceIndex(int n) {
-  return TsGetKindItemIndex(1, 1, 2, 0, n);
-}
+constexpr int kParty = 1;
+constexpr int kLogCode = TsPartyLogCode(kParty);
 
 std::string Text(const CSmEdit* edit) {
   return edit->text().toStdString();
@@ -58,16 +50,16 @@ CTsDriverDirDlg::CTsDriverDirDlg(bool picker, CSmDatabase* db, const std::string
 }
 
 bool CTsDriverDirDlg::ShowsAmounts() const {
-  return !IsPicker() && AdvanceCount() > 0;
+  return !IsPicker() && TsAdvanceCount(kParty) > 0;
 }
 
 void CTsDriverDirDlg::SetupColumns() {
   std::vector<int> widths = {70, 200, 95, 95, 100, 70, 70, 100};
   std::vector<std::string> captions = {"代码", "姓名",     "车牌号",   "电话",
                                        "住址", "载重下限", "载重上限", "备注"};
-  for (int n = 0; !IsPicker() && n < AdvanceCount(); ++n) {
+  for (int n = 0; !IsPicker() && n < TsAdvanceCount(kParty); ++n) {
     widths.push_back(70);
-    captions.push_back(TsGetKindItemName(1, 1, 2, 0, n));
+    captions.push_back(TsAdvanceName(kParty, n));
   }
   List()->SetColumns(widths, captions);
 }
@@ -81,7 +73,7 @@ void CTsDriverDirDlg::FillList() {
   list->clear();
   std::vector<CTsDriverRec> drivers;
   TsDriverLoadAll(drivers, Database());
-  const int items = IsPicker() ? 0 : AdvanceCount();
+  const int items = IsPicker() ? 0 : TsAdvanceCount(kParty);
   std::vector<TsSlipAmounts> amounts(drivers.size(), TsSlipAmounts{});
   if (items > 0 && !drivers.empty()) {
     std::vector<std::string> codes;
@@ -102,7 +94,7 @@ void CTsDriverDirDlg::FillList() {
                                       LimitText(driver.WG1),
                                       driver.NT};
     for (int n = 0; n < items; ++n) {
-      const double amount = amounts[d][AdvanceIndex(n)];
+      const double amount = amounts[d][TsAdvanceIndex(kParty, n)];
       texts.push_back(FormatStr("%.2f", amount));
       m_totals[n] = RoundTo(m_totals[n] + amount, 2);
     }
@@ -114,8 +106,7 @@ std::string CTsDriverDirDlg::AdvanceTotalsText() const {
   std::string text = "当前驾驶员预付款合计数为：\n";
   double sum = 0;
   for (size_t n = 0; n < m_totals.size(); ++n) {
-    text += "\n    " + TsGetKindItemName(1, 1, 2, 0, static_cast<int>(n)) + "：" +
-            TotalText(m_totals[n]);
+    text += "\n    " + TsAdvanceName(kParty, static_cast<int>(n)) + "：" + TotalText(m_totals[n]);
     sum += m_totals[n];
   }
   return text + "\n    合计：" + TotalText(sum);
@@ -196,9 +187,9 @@ CTsDriverCardDlg::CTsDriverCardDlg(int mode, const std::string& code, CSmDatabas
   advances->setColumnStretch(1, 1);
   advances->setColumnStretch(3, 1);
   page->addLayout(advances);
-  for (int n = 0; n < AdvanceCount(); ++n) {
+  for (int n = 0; n < TsAdvanceCount(kParty); ++n) {
     m_advances.push_back(TsAddCardField(this, advances, n / 2, n % 2, kFirstAdvance + n,
-                                        TsGetKindItemName(1, 1, 2, 0, n) + "：", "NUMBER", 12, 2));
+                                        TsAdvanceName(kParty, n) + "：", "NUMBER", 12, 2));
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -217,7 +208,7 @@ void CTsDriverCardDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("修改"));
     TsDriverLoad(m_rec, m_oldCode, m_db);
     if (CTsWeighingService* service = TsGetWeighingService())
-      service->LoadOpening(1, m_rec.KNO, amounts, m_db);
+      service->LoadOpening(kParty, m_rec.KNO, amounts, m_db);
     m_shown = m_rec;
     m_shownOpenings = amounts;
   }
@@ -228,7 +219,7 @@ void CTsDriverCardDlg::OnInitDialog() {
   for (const auto& [id, value] : texts)
     static_cast<CSmEdit*>(Control(id))->setText(QString::fromStdString(*value));
   for (size_t n = 0; n < m_advances.size(); ++n) {
-    const double amount = amounts[AdvanceIndex(static_cast<int>(n))];
+    const double amount = amounts[TsAdvanceIndex(kParty, static_cast<int>(n))];
     m_advances[n]->setText(QString::fromStdString(TsFieldNumber(amount, 2)));
   }
   m_code->setFocus();
@@ -275,7 +266,7 @@ bool CTsDriverCardDlg::ValidateAndSave() {
 bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
   TsSlipAmounts amounts{};
   for (size_t n = 0; n < m_advances.size(); ++n)
-    amounts[AdvanceIndex(static_cast<int>(n))] = StrToDouble(Text(m_advances[n]));
+    amounts[TsAdvanceIndex(kParty, static_cast<int>(n))] = StrToDouble(Text(m_advances[n]));
   CTsWeighingService* service = TsGetWeighingService();
   if (m_mode == 1) {
     if (!SmLoggedChange(
@@ -283,17 +274,18 @@ bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
             [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); }))
       return false;
     m_rec = rec;
-    if (service) service->SetOpening(true, 1, rec.KNO, amounts, m_db);
+    if (service) service->SetOpening(true, kParty, rec.KNO, amounts, m_db);
     return true;
   }
   // The driver and his balances are saved over what the card showed, or not at all. A merge
   // (when the code is taken) combines the two opening rows itself; the typed amounts were the
   // old driver's.
   std::vector<int> items;
-  for (size_t n = 0; n < m_advances.size(); ++n) items.push_back(AdvanceIndex(static_cast<int>(n)));
+  for (size_t n = 0; n < m_advances.size(); ++n)
+    items.push_back(TsAdvanceIndex(kParty, static_cast<int>(n)));
   const auto openings = [&](std::string& refusal) {
-    return TsStoreShownOpenings(1, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO, refusal,
-                                m_db);
+    return TsStoreShownOpenings(kParty, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO,
+                                refusal, m_db);
   };
   bool taken = false;
   if (!SmLoggedChange(

@@ -17,15 +17,8 @@
 
 namespace {
 
-constexpr int kLogCode = 1601;
-
-int AdvanceCount() {
-  return TsGetKindItemCount(0, 1, 2, 0);
-}
-
-int AdvanceIndex(int n) {
-  return TsGetKindItemIndex(0, 1, 2, 0, n);
-}
+constexpr int kParty = 0;
+constexpr int kLogCode = TsPartyLogCode(kParty);
 
 std::string Text(const CSmEdit* edit) {
   return edit->text().toStdString();
@@ -80,13 +73,13 @@ void CTsFarmerCardDlg::CreateExtraFields(bool shown) {
     ++slot;
     return edit;
   };
-  for (int n = 0; shown && n < AdvanceCount(); ++n)
-    m_advanceFields.push_back(place(kFirstAdvance + n, TsGetKindItemName(0, 1, 2, 0, n), 12, 2));
+  for (int n = 0; shown && n < TsAdvanceCount(kParty); ++n)
+    m_advanceFields.push_back(place(kFirstAdvance + n, TsAdvanceName(kParty, n), 12, 2));
   // The parameters start on a row of their own.
   slot += slot % 2;
   for (int n = 0; shown && n < TsGetLinkParamCount(0); ++n)
     m_paramFields.push_back(
-        place(kFirstAdvance + AdvanceCount() + n, TsGetLinkParamName(0, n), 10, 4));
+        place(kFirstAdvance + TsAdvanceCount(kParty) + n, TsGetLinkParamName(0, n), 10, 4));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(AddButton(SM_ID_OK, QStringLiteral("&S.确认")));
@@ -108,7 +101,7 @@ void CTsFarmerCardDlg::OnInitDialog() {
     m_own->setText(QString::fromStdString(m_rec.KNO.substr(m_parentCode.size())));
     // A first child takes over what referred to its parent, its opening balances included.
     if (!m_parentCode.empty() && parent.GetCount(2) == 0 && service)
-      service->LoadOpening(0, m_parentCode, amounts, m_db);
+      service->LoadOpening(kParty, m_parentCode, amounts, m_db);
   } else {
     setWindowTitle(QStringLiteral("修改"));
     m_rec.Load(0);
@@ -123,7 +116,7 @@ void CTsFarmerCardDlg::OnInitDialog() {
       const double value = m_rec.cs[TsGetLinkParamIndex(0, static_cast<int>(n))];
       m_paramFields[n]->setText(QString::fromStdString(TsFieldNumber(value, 4)));
     }
-    if (service && !m_advanceFields.empty()) service->LoadOpening(0, m_rec.KNO, amounts, m_db);
+    if (service && !m_advanceFields.empty()) service->LoadOpening(kParty, m_rec.KNO, amounts, m_db);
     m_shownOpenings = amounts;
   }
   ShowOpenings(amounts);
@@ -132,7 +125,7 @@ void CTsFarmerCardDlg::OnInitDialog() {
 
 void CTsFarmerCardDlg::ShowOpenings(const TsSlipAmounts& amounts) {
   for (size_t n = 0; n < m_advanceFields.size(); ++n) {
-    const double amount = amounts[AdvanceIndex(static_cast<int>(n))];
+    const double amount = amounts[TsAdvanceIndex(kParty, static_cast<int>(n))];
     m_advanceFields[n]->setText(QString::fromStdString(TsFieldNumber(amount, 2)));
   }
 }
@@ -176,18 +169,18 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
   rec.NT = Text(m_note);
   TsSlipAmounts amounts{};
   for (size_t n = 0; n < m_advanceFields.size(); ++n)
-    amounts[AdvanceIndex(static_cast<int>(n))] = StrToDouble(Text(m_advanceFields[n]));
+    amounts[TsAdvanceIndex(kParty, static_cast<int>(n))] = StrToDouble(Text(m_advanceFields[n]));
   for (size_t n = 0; n < m_paramFields.size(); ++n)
     rec.cs[TsGetLinkParamIndex(0, static_cast<int>(n))] = StrToDouble(Text(m_paramFields[n]));
   if (!m_add) {
     // The row and the balances are saved over what the card showed, or not at all.
     std::vector<int> items;
     for (size_t n = 0; n < m_advanceFields.size(); ++n)
-      items.push_back(AdvanceIndex(static_cast<int>(n)));
+      items.push_back(TsAdvanceIndex(kParty, static_cast<int>(n)));
     // The balances moved with the farmer's code already.
     const auto openings = [&](std::string& failure) {
-      return TsStoreShownOpenings(0, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO, failure,
-                                  m_db);
+      return TsStoreShownOpenings(kParty, rec.KNO, items, m_shownOpenings, amounts, m_shown.KNO,
+                                  failure, m_db);
     };
     if (!SmLoggedChange(
             m_db, kLogCode, [&] { return rec.ChangeCode(m_shown, true, openings); },
@@ -205,6 +198,6 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
     return false;
   m_rec = rec;
   if (CTsWeighingService* service = TsGetWeighingService(); service && !m_advanceFields.empty())
-    service->SetOpening(true, 0, rec.KNO, amounts, m_db);
+    service->SetOpening(true, kParty, rec.KNO, amounts, m_db);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cane/TsBatchParamDlg.h"
+#include "cane/TsCardFields.h"
 #include "cane/TsFarmerCardDlg.h"
 #include "cane/TsItems.h"
 #include "cane/TsNH.h"
@@ -23,9 +24,7 @@ constexpr TsCodeDirIds kIds{CTsFarmerDirDlg::kList,   CTsFarmerDirDlg::kParentTe
                             CTsFarmerDirDlg::kRemove, CTsFarmerDirDlg::kDown,
                             CTsFarmerDirDlg::kBack};
 
-int AdvanceCount() {
-  return TsGetKindItemCount(0, 1, 2, 0);
-}
+constexpr int kParty = 0;
 
 // The amount of a total: blank when it is zero.
 std::string TotalText(double total) {
@@ -62,9 +61,9 @@ void CTsFarmerDirDlg::SetupColumns() {
   std::vector<std::string> captions = {"代码",     "名称",     "电话", "银行户码",
                                        "银行账号", "银行户名", "备注"};
   if (ShowsAmounts()) {
-    for (int n = 0; n < AdvanceCount(); ++n) {
+    for (int n = 0; n < TsAdvanceCount(kParty); ++n) {
       widths.push_back(90);
-      captions.push_back(TsGetKindItemName(0, 1, 2, 0, n));
+      captions.push_back(TsAdvanceName(kParty, n));
     }
     for (int n = 0; n < TsGetLinkParamCount(0); ++n) {
       widths.push_back(90);
@@ -82,7 +81,7 @@ void CTsFarmerDirDlg::FillList() {
   ShowParent();
   std::vector<CNH> rows;
   CNH(Database(), CurrentCode()).Select(rows, 2);
-  const int items = ShowsAmounts() ? AdvanceCount() : 0;
+  const int items = ShowsAmounts() ? TsAdvanceCount(kParty) : 0;
   const int params = ShowsAmounts() ? TsGetLinkParamCount(0) : 0;
   std::vector<TsSlipAmounts> sums(rows.size(), TsSlipAmounts{});
   CTsWeighingService* service = TsGetWeighingService();
@@ -100,7 +99,7 @@ void CTsFarmerDirDlg::FillList() {
     std::vector<std::string> texts = {row.KNO,  row.NA,   row.TEL, row.BkNO,
                                       row.BkHO, row.BkNA, row.NT};
     for (int n = 0; n < items; ++n) {
-      const double amount = sums[r][TsGetKindItemIndex(0, 1, 2, 0, n)];
+      const double amount = sums[r][TsAdvanceIndex(kParty, n)];
       texts.push_back(FormatStr("%.2f", amount));
       m_totals[n] = RoundTo(m_totals[n] + amount, 2);
     }
@@ -116,8 +115,7 @@ std::string CTsFarmerDirDlg::AdvanceTotalsText() const {
   std::string text = "当前农户预付款合计数为：\n";
   double sum = 0;
   for (size_t n = 0; n < m_totals.size(); ++n) {
-    text += "\n    " + TsGetKindItemName(0, 1, 2, 0, static_cast<int>(n)) + "：" +
-            TotalText(m_totals[n]);
+    text += "\n    " + TsAdvanceName(kParty, static_cast<int>(n)) + "：" + TotalText(m_totals[n]);
     sum += m_totals[n];
   }
   return text + "\n    合计：" + TotalText(sum);
@@ -158,13 +156,14 @@ void CTsFarmerDirDlg::AddContextMenuItems(QMenu* popup) {
     popup->insertAction(cut, action);
     added = true;
   };
-  if (ShowsAmounts() && AdvanceCount() > 0) add(SM_ID_FARMER_ADVANCE_TOTALS, "显示预付款合计数");
+  if (ShowsAmounts() && TsAdvanceCount(kParty) > 0)
+    add(SM_ID_FARMER_ADVANCE_TOTALS, "显示预付款合计数");
   if (TsGetLinkParamCount(0) > 0) add(SM_ID_BATCH_PARAMS, "成批修改参数");
   if (added) popup->insertSeparator(cut);
 }
 
 bool CTsFarmerDirDlg::IsCommandEnabled(unsigned id) {
-  if (id == SM_ID_FARMER_ADVANCE_TOTALS) return ShowsAmounts() && AdvanceCount() > 0;
+  if (id == SM_ID_FARMER_ADVANCE_TOTALS) return ShowsAmounts() && TsAdvanceCount(kParty) > 0;
   if (id == SM_ID_BATCH_PARAMS)
     return CanMaintain() && TsGetLinkParamCount(0) > 0 && !List()->selectedItems().isEmpty();
   return CTsCodeDirDlg::IsCommandEnabled(id);

@@ -121,6 +121,21 @@ void CSmView::AppendRoute(std::vector<CSmCmdTarget*>& route) {
 
 // ---------------------------------------------------------------- CSmChildFrame
 
+namespace {
+// While the main frame arranges the document windows or switches to another one, Qt moves the
+// focus about in them as it puts them back to their normal state and activates them (to a
+// window's first field, or to a field of the window it just left): none of those is the clerk's.
+int g_arranging = 0;
+
+class CSmArranging {
+ public:
+  CSmArranging() { ++g_arranging; }
+  ~CSmArranging() { --g_arranging; }
+  CSmArranging(const CSmArranging&) = delete;
+  CSmArranging& operator=(const CSmArranging&) = delete;
+};
+}  // namespace
+
 CSmChildFrame::CSmChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   // Tab goes through the views' fields; the frame around them shows no focus.
@@ -131,9 +146,10 @@ CSmChildFrame::CSmChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
     for (QAction* action : menu->actions()) action->setShortcuts({});
   }
   // The clerk's field: not the ones Qt gives the focus to while it hides the window to
-  // rearrange the area, or while it activates the window, before it is the area's active one.
+  // rearrange the area, or while it activates the window, before it is the area's active one,
+  // nor any while the main frame arranges the windows or switches to another.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
-    if (now && isAncestorOf(now) && isVisible() && mdiArea() &&
+    if (g_arranging == 0 && now && isAncestorOf(now) && isVisible() && mdiArea() &&
         mdiArea()->activeSubWindow() == this)
       m_lastField = now;
   });
@@ -360,8 +376,11 @@ bool CSmFrameWnd::ActivateNextChild(bool forward) {
   if (inside && count == 1) return false;
   const qsizetype next = at < 0 ? 0 : !inside ? at : (at + (forward ? 1 : count - 1)) % count;
   QMdiSubWindow* child = children[next];
-  if (child->isMinimized()) child->showNormal();
-  m_mdiArea->setActiveSubWindow(child);
+  {
+    const CSmArranging arranging;
+    if (child->isMinimized()) child->showNormal();
+    m_mdiArea->setActiveSubWindow(child);
+  }
   FocusActiveChild();
   return true;
 }
@@ -445,6 +464,16 @@ void CascadeChildren(QMdiArea* area) {
   }
 }
 
+// 层叠 or one of the two tilings.
+void ArrangeChildren(QMdiArea* area, int id) {
+  const CSmArranging arranging;
+  if (id == SM_ID_WINDOW_CASCADE) {
+    CascadeChildren(area);
+  } else {
+    TileChildren(area, id == SM_ID_WINDOW_TILE_VERT);
+  }
+}
+
 constexpr const char* kWindowItem = "smWindowItem";
 
 // The keys of the document windows.
@@ -494,12 +523,9 @@ bool CSmFrameWnd::OnCommand(int id) {
     // Qt moves the focus while it puts windows back to their normal state or activates the
     // next one: the window in front takes it back where the clerk left it.
     case SM_ID_WINDOW_CASCADE:
-      CascadeChildren(m_mdiArea);
-      FocusActiveChild();
-      return true;
     case SM_ID_WINDOW_TILE_HORZ:
     case SM_ID_WINDOW_TILE_VERT:
-      TileChildren(m_mdiArea, id == SM_ID_WINDOW_TILE_VERT);
+      ArrangeChildren(m_mdiArea, id);
       FocusActiveChild();
       return true;
     case SM_ID_FILE_CLOSE:

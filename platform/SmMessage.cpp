@@ -130,17 +130,27 @@ std::vector<BoxButton> ButtonsOf(unsigned flags) {
 // window manager, which cuts a title longer than the box down to "Vorn... 软件". A title bar
 // centres its title between the window's icon on one side and three buttons on the other, each
 // about as wide as the bar is high: the title needs the room of three buttons on either side.
+//
+// Once it shows, the box has its size and place. A window manager then tells it the sizes and
+// places it had on its way there (the size it was made with, Qt's own place before it was
+// centred) before the last, and Qt lays the box out anew after each: sized again to one of
+// those, the box would ask for it at that place, and the window system would leave it there,
+// off the window it answers or cut to a strip.
 class CSmMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest && m_placed) return true;
     const bool handled = QMessageBox::event(event);
-    // Qt sizes the box anew when it is shown and whenever its layout asks.
+    // Qt sizes the box anew when it is shown, and whenever its layout asks until then.
     if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) FitTitle();
     // Over the window it answers, whole on the screen.
-    if (event->type() == QEvent::Show) SmCentreFrameOver(this, Owner());
+    if (event->type() == QEvent::Show) {
+      SmCentreFrameOver(this, Owner());
+      m_placed = true;
+    }
     return handled;
   }
 
@@ -158,12 +168,16 @@ class CSmMessageBox : public QMessageBox {
     if (const QScreen* where = screen())
       wanted = std::min(wanted, where->availableGeometry().width());
     if (width() >= wanted) return;
-    const int height = layout() && layout()->hasHeightForWidth()
-                           ? layout()->totalHeightForWidth(wanted)
-                           : this->height();
+    // The height the texts take at that width, as Qt sizes a box.
+    const QLayout* grid = layout();
+    const int height = !grid                       ? this->height()
+                       : grid->hasHeightForWidth() ? grid->totalHeightForWidth(wanted)
+                                                   : grid->totalMinimumSize().height();
     setFixedSize(wanted, height);
     QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
   }
+
+  bool m_placed = false;
 };
 
 int ShowBox(const std::string& text, unsigned flags, const std::string& caption) {

@@ -44,4 +44,5 @@ class CSmDlgPosStore {
 };
 
 std::string SmDlgPosKey();
+// The window's frame as the window system has it now (SmFrameRect).
 SmWinRect SmWindowRect(const QWidget* window);

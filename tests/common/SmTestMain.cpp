@@ -5,14 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,38 +66,35 @@ class CBoxInChangeWatch : public QObject {
 };
 
 // A modal dialog or box, or a menu, that stands while the event loop waits on it with nothing
-// answering it would hold its test until CTest's timeout: after kSmUnansweredWindowMs the
-// running test fails with what the window says, and the window is closed so the test goes on.
+// answering it would hold its test until CTest's timeout: after the looks of
+// kSmUnansweredWindowMs the running test fails with what the window says, and the window is
+// closed so the test goes on.
 class CUnansweredWindowWatch : public QObject {
  public:
   CUnansweredWindowWatch() {
-    m_timer.setInterval(kTickMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+    // Never early: the looks in a row that fail a window take kSmUnansweredWindowMs at least.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kSmUnansweredWindowTickMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Look(); });
     m_timer.start();
-    m_sinceTick.start();
   }
 
  private:
-  static constexpr int kTickMs = 200;
+  static constexpr int kLooks = kSmUnansweredWindowMs / kSmUnansweredWindowTickMs;
 
-  void Tick() {
-    // Time the loop was held elsewhere (a test's own work inside the window's loop) is not the
-    // window's: a tick counts at most a few of its intervals.
-    const qint64 freeMs = std::min<qint64>(m_sinceTick.restart(), 3 * kTickMs);
+  void Look() {
     QWidget* window = QApplication::activePopupWidget();
     if (!window) window = QApplication::activeModalWidget();
     if (window != m_window) {
       m_window = window;
-      m_waited = 0;
+      m_looks = 0;
       return;
     }
-    if (!window) return;
-    m_waited += freeMs;
-    if (m_waited < kSmUnansweredWindowMs) return;
-    ADD_FAILURE() << "a window stood " << m_waited / 1000.0
-                  << " s with nothing answering it: " << Describe(window);
+    if (!window || ++m_looks < kLooks) return;
+    ADD_FAILURE() << "a window stood " << kLooks << " looks (" << kSmUnansweredWindowMs / 1000.0
+                  << " s of the free event loop) with nothing answering it: " << Describe(window);
     m_window = nullptr;
-    m_waited = 0;
+    m_looks = 0;
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
       dialog->reject();
     } else {
@@ -108,9 +103,8 @@ class CUnansweredWindowWatch : public QObject {
   }
 
   QTimer m_timer;
-  QElapsedTimer m_sinceTick;
   QPointer<QWidget> m_window;
-  qint64 m_waited = 0;
+  int m_looks = 0;
 };
 }  // namespace
 

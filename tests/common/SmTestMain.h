@@ -10,8 +10,11 @@ std::string SmTestHome();
 // Clears the message service's queues and the list of shown boxes.
 void SmResetMessages();
 
-// How long a modal dialog, box or menu may stand with the event loop free and nothing answering
-// it before the watch fails the running test, naming the window and its texts, and closes it.
-// Time spent inside a test's own code while the window stands (the event loop busy) is not
-// counted.
+// The watch on modal dialogs, boxes and menus that nothing answers looks every
+// kSmUnansweredWindowTickMs while the event loop is free. When the same window has stood through
+// kSmUnansweredWindowMs / kSmUnansweredWindowTickMs looks after the one that found it, the watch
+// fails the running test, naming the window and its texts, and closes it. Each look counts one
+// interval however long the loop was held before it: time a test's own code holds the loop while
+// the window stands counts as a single interval.
+constexpr int kSmUnansweredWindowTickMs = 200;
 constexpr int kSmUnansweredWindowMs = 5000;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -357,6 +358,52 @@ TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
     QApplication::processEvents();
     ASSERT_NE(area->activeSubWindow(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow()));
+  }
+}
+
+// Ctrl+F6 into a window gives the focus back to the field the clerk left it on, also after the
+// windows were arranged from maximised ones: Qt moves the focus about in each window as it puts
+// it back to its normal state and activates it, and none of that is the clerk's.
+TEST_F(CommandTest, CtrlF6IntoAWindowAfterArrangingGivesBackTheClerksField) {
+  docTemplate = std::make_unique<CSmMultiDocTemplate>(
+      900, [] { return std::make_unique<TestDoc>(); },
+      [](CSmDocument*, CSmChildFrame*) { return new FieldView; });
+  frame->resize(1000, 700);
+  frame->show();
+  QApplication::setActiveWindow(frame.get());
+  QMdiArea* area = frame->MdiArea();
+  const auto fieldOf = [](QMdiSubWindow* child) { return child->findChild<QLineEdit*>(); };
+  const auto focused = [] {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->metaObject()->className() : "nothing";
+  };
+  const auto press = [](Qt::KeyboardModifiers modifiers) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F6, modifiers);
+    QApplication::sendEvent(QApplication::focusWidget(), &key);
+    QApplication::processEvents();
+  };
+  for (const int id : {SM_ID_WINDOW_CASCADE, SM_ID_WINDOW_TILE_HORZ, SM_ID_WINDOW_TILE_VERT}) {
+    SCOPED_TRACE(id);
+    docTemplate->CloseAllDocuments();
+    for (int i = 0; i < 2; ++i) {
+      Open();
+      fieldOf(area->activeSubWindow())->setFocus();
+      QApplication::processEvents();
+    }
+    // The window in front maximised; Ctrl+F6 maximises the other as it goes there and back.
+    area->activeSubWindow()->showMaximized();
+    for (int i = 0; i < 2; ++i) {
+      press(Qt::ControlModifier);
+      ASSERT_TRUE(area->activeSubWindow()->isMaximized());
+      EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow())) << i << focused();
+    }
+    ASSERT_TRUE(frame->CSmFrameWnd::OnCommand(id));
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+      press(i % 2 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_FALSE(area->activeSubWindow()->isMaximized());
+      EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow())) << i << focused();
+    }
   }
 }
 

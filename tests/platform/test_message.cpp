@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include "platform/SmDesktop.h"
 #include "platform/SmMessage.h"
@@ -117,6 +118,46 @@ TEST(MessageService, BoxOpensCentredOverTheWindowItAnswers) {
       const QPoint off = frame.center() - main.frameGeometry().center();
       EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
     }
+  }
+}
+
+// A window manager tells a box, after it shows, the sizes and places it had on its way to the one
+// it was given (the size it was made with, Qt's own place before it was centred) before it
+// tells the last, and Qt lays the box out anew after each. The box asks for nothing then: had it
+// sized itself again, its request would carry that earlier place, and the window system would
+// leave it there (off the window it answers), or at that size (a box cut to a strip).
+TEST(MessageService, BoxAsksForNothingWhenTheWindowSystemTellsItAnEarlierSize) {
+  QMainWindow main;
+  main.setGeometry(300, 200, 600, 400);
+  main.show();
+  main.activateWindow();
+  QApplication::processEvents();
+  const struct {
+    const char* text;
+    unsigned flags;
+  } cases[] = {
+      {"数据恢复成功！\n  请退出重新注册。", SM_MB_OK | SM_MB_ICONINFORMATION},
+      {"当前数据文件的标识码为：“OTHER”，\n备份件的标识码为：“”，\n两者不一致！\n用备份件替换当前"
+       "数据文件吗？",
+       SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<QMessageBox> box =
+        SmCreateMessageBox(c.text, c.flags, "Vornel糖厂甘蔗结算软件");
+    box->show();
+    QApplication::processEvents();
+    const QSize given = box->size();
+    const QRect earlier(box->pos() + QPoint(39, -20), QSize(100, 30));
+    box->windowHandle()->setGeometry(earlier);
+    QCoreApplication::postEvent(box.get(), new QEvent(QEvent::LayoutRequest));
+    QApplication::processEvents();
+    const auto text = [](const QRect& r) {
+      return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    EXPECT_EQ(text(box->windowHandle()->geometry()).toStdString(), text(earlier).toStdString());
+    EXPECT_EQ(box->minimumSize(), given);
+    EXPECT_EQ(box->maximumSize(), given);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -54,6 +55,28 @@ TEST(UnansweredWindowWatch, AWindowNothingAnswersFailsItsTestWithItsTextAndClose
     EXPECT_NONFATAL_FAILURE(c.wait(), c.said);
     EXPECT_GE(clock.elapsed(), kSmUnansweredWindowMs);
   }
+}
+
+// The watch counts looks, not time: a test whose own code holds the window's event loop for long
+// stretches (650 ms at a time, more than three looks apart) is not failed for it, although the
+// window stands well over kSmUnansweredWindowMs before the test answers it.
+TEST(UnansweredWindowWatch, TimeTheTestsOwnCodeHoldsTheLoopCountsOneLookAtATime) {
+  QDialog dialog;
+  dialog.setWindowTitle("过磅");
+  constexpr int kHolds = 12;  // about 12 looks of the watch, 7.8 s of the test's own work
+  int holds = 0;
+  QTimer work;
+  QObject::connect(&work, &QTimer::timeout, [&] {
+    QThread::msleep(650);
+    if (++holds == kHolds) dialog.reject();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  work.start(0);
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  work.stop();
+  EXPECT_EQ(holds, kHolds);
+  EXPECT_GT(clock.elapsed(), kSmUnansweredWindowMs);
 }
 
 TEST(BoxInChangeWatch, AWindowThatWouldWaitInsideAChangeFailsItsTestNamingWhereTheChangeBegan) {
