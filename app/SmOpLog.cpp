@@ -155,7 +155,12 @@ bool CSmOpLog::WriteWith(CSmDatabase* db, int code, const std::string& note) {
       db == own || (db->GetKind() == own->GetKind() && own->IsOpen() && db->IsOpen() &&
                     db->GetFileName(true) == own->GetFileName(true));
   if (sameFile) return InsertLogRow(db, code, note);
-  InsertLogRow(own, code, note);
+  // Another year's file: the row goes on the application's file once the change there has
+  // committed, so that a change that does not commit leaves no row saying it was made. A row
+  // that cannot be written then is reported; the change stays.
+  db->AfterCommit([code, note] {
+    if (CSmDatabase* app = AppDatabase()) InsertLogRow(app, code, note);
+  });
   return true;
 }
 

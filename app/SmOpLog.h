@@ -37,7 +37,8 @@ class CSmOpLog {
   // stored or neither: true when written, or when there is nothing to write (the log is off).
   // A failed write is reported as any failed statement; the caller rolls the change back. A
   // connection to a file other than the application's (another year's) keeps no session of
-  // this work: the row goes to the application's file by itself.
+  // this work: the row goes to the application's file by itself, once the change on `db` has
+  // committed (none when it does not).
   static bool WriteWith(CSmDatabase* db, int code, const std::string& note);
   // This session (when `db` lacks it) and one row of it written on `db` by plain statements
   // inside the caller's transaction. The session keeps its number unless `db` holds another

@@ -231,6 +231,7 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 void CSmDatabase::Close() {
   m_lost = false;
   m_spoiled = false;
+  m_afterCommit.clear();
   if (m_changeOpen) {
     m_changeOpen = false;
     SmChangeEnded(this);
@@ -447,7 +448,30 @@ bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)()) {
   NoteFailure(ok ? std::string() : m_backend->TransError());
   if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
   NoteChangeEnd();
+  SettleAfterCommit(ok && step == &CSmDbBackend::CommitTrans);
   return ok;
+}
+
+void CSmDatabase::AfterCommit(std::function<void()> work) {
+  if (!InTransaction()) {
+    work();
+    return;
+  }
+  m_afterCommit.emplace_back(m_backend->TransDepth(), std::move(work));
+}
+
+void CSmDatabase::SettleAfterCommit(bool committed) {
+  const int depth = InTransaction() ? m_backend->TransDepth() : 0;
+  // A committed level hands its work to the one around it; a level rolled back drops it.
+  std::erase_if(m_afterCommit, [&](auto& entry) {
+    if (entry.first <= depth) return false;
+    entry.first = depth;
+    return !committed;
+  });
+  if (depth > 0 || m_afterCommit.empty()) return;
+  auto work = std::move(m_afterCommit);
+  m_afterCommit.clear();
+  for (auto& [level, run] : work) run();
 }
 
 void CSmDatabase::NoteChangeEnd() {

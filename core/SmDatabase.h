@@ -116,6 +116,9 @@ class CSmDatabase {
   // Whether a transaction is open; whether the innermost one is spoiled by a failed statement.
   bool InTransaction() const;
   bool Spoiled() const { return m_spoiled; }
+  // Runs `work` once the outermost open transaction has committed, or at once outside one; a
+  // transaction level that is rolled back drops what was left for it.
+  void AfterCommit(std::function<void()> work);
   // The data file only: its whole content replaced by that of the file at `path`, in place.
   bool CopyDataFileFrom(const std::string& path);
 
@@ -245,6 +248,8 @@ class CSmDatabase {
   bool Begin(std::source_location where, bool write);
   // Ends the change in progress once no transaction is open any more.
   void NoteChangeEnd();
+  // Runs or drops the work left for the commit once a transaction step has ended a level.
+  void SettleAfterCommit(bool committed);
   // A statement asked for in a spoiled transaction: refused, and reported as the caller's fault.
   bool RefuseInSpoiled(const std::string& what);
   // The back end of `name` opened with the session's settings: the one way both the first open
@@ -279,6 +284,8 @@ class CSmDatabase {
   // The outermost transaction is a change in progress (SmChangeBegun), begun at m_changeWhere.
   bool m_changeOpen = false;
   std::string m_changeWhere;
+  // Work left for the outermost commit, each with the transaction level it was left in.
+  std::vector<std::pair<int, std::function<void()>>> m_afterCommit;
   long long m_statementsSent = 0;
   int m_stopRuns = 0;
   bool m_stopped = false;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/SmDatabase.h"
+
 // A station's work: `station` counts from 0; `go` says ready and waits for the others, false when
 // the test has given up on the stations.
 using SmStationWork = std::function<int(int station, const std::function<bool()>& go)>;
@@ -144,3 +146,37 @@ inline std::vector<std::string> SmPgLingerAfter(const std::string& event, const 
       "CREATE TRIGGER sm_linger AFTER " + event + " ON " + table + " FOR EACH " + each +
           " EXECUTE FUNCTION sm_linger()"};
 }
+
+// The server sessions on the database of `db` when it is made. A station killed in the middle
+// of its work leaves its session to the server, which finishes the statement it was given (a
+// COMMIT among them) before it finds the station gone: what a test reads of the station's work
+// is only settled once that session has ended. Does nothing on the data file, where a change is
+// settled when the station's process ends.
+class CSmServerSessions {
+ public:
+  explicit CSmServerSessions(CSmDatabase& db) : m_db(db) {
+    if (m_db.GetKind() == 0) return;
+    std::vector<std::string> pids;
+    m_db.QueryStrings("Select pid From pg_stat_activity Where datname=current_database()", &pids,
+                      1);
+    for (const std::string& pid : pids) m_known += "," + pid;
+  }
+
+  // Waits until every session begun on the database since has ended.
+  ::testing::AssertionResult NewOnesEnded() {
+    if (m_db.GetKind() == 0) return ::testing::AssertionSuccess();
+    const std::string sql =
+        "Select Count(*) From pg_stat_activity Where datname=current_database() And pid Not In "
+        "(0" +
+        m_known + ")";
+    for (int wait = 0; wait < 400; ++wait) {
+      if (m_db.QueryInt(sql) == 0) return ::testing::AssertionSuccess();
+      usleep(50000);
+    }
+    return ::testing::AssertionFailure() << "a killed station's server session stays after 20 s";
+  }
+
+ private:
+  CSmDatabase& m_db;
+  std::string m_known;
+};

@@ -67,33 +67,38 @@ class CFaultsCaught {
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, testing::Values(0, 2), KindName);
 
 // Each step: B begin, C commit, R rollback, a letter inserts it, ! a statement that fails
-// ("a", which the table holds from the start, a second time: the unique key refuses it). `results`
-// is what each begin, commit and rollback answers, in order; `stored` what the table holds at the
-// end.
+// ("a", which the table holds from the start, a second time: the unique key refuses it), W work
+// left for the commit (numbered 1, 2, ... in the order left). `results` is what each begin,
+// commit and rollback answers, in order; `stored` what the table holds at the end; `after` the
+// work that ran, each once no transaction was open.
 TEST_P(TransactionTest, NestedStepsAndFailuresEndAlikeOnEveryEngine) {
   const struct {
     const char* name;
     const char* steps;
     const char* results;
     const char* stored;
+    const char* after;
   } cases[] = {
-      {"inner failure rolled back, outer commits", "B b B c ! R d C", "1 1 1 1", "abd"},
-      {"inner failure committed: that level rolls back, outer commits", "B b B c ! C d C",
-       "1 1 0 1", "abd"},
-      {"inner success, outer rolls back", "B b B c C R", "1 1 1 1", "a"},
-      {"failure at the outer level: the commit rolls back", "B b ! C", "1 0", "a"},
-      {"three levels, innermost fails and is rolled back", "B b B c B d ! R e C f C", "1 1 1 1 1 1",
-       "abcef"},
-      {"three levels, middle rolled back after the innermost committed", "B b B c B d C R e C",
-       "1 1 1 1 1 1", "abe"},
-      {"three levels, innermost committed spoiled, middle and outer commit", "B b B c B ! C d C C",
-       "1 1 1 0 1 1", "abcd"},
+      {"inner failure rolled back, outer commits", "B b W B c W ! R d C", "1 1 1 1", "abd", "1"},
+      {"inner failure committed: that level rolls back, outer commits", "B b B c W ! C d W C",
+       "1 1 0 1", "abd", "2"},
+      {"inner success, outer rolls back", "B b W B c W C R", "1 1 1 1", "a", ""},
+      {"failure at the outer level: the commit rolls back", "B b W ! C", "1 0", "a", ""},
+      {"outside a transaction: at once", "W b B W c C", "1 1", "abc", "12"},
+      {"three levels, innermost fails and is rolled back", "B b B c W B d W ! R e C f C",
+       "1 1 1 1 1 1", "abcef", "1"},
+      {"three levels, middle rolled back after the innermost committed", "B W b B c B d W C R e C",
+       "1 1 1 1 1 1", "abe", "1"},
+      {"three levels, innermost committed spoiled, middle and outer commit",
+       "B b B c B W ! C d C C", "1 1 1 0 1 1", "abcd", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(m_db.ExecuteSQL("Delete From T"));
     ASSERT_TRUE(m_db.ExecuteSQL("Insert Into T(A) Values('a')"));
     std::string results;
+    std::string after;
+    int left = 0;
     for (const char* step = c.steps; *step; ++step) {
       bool ok = true;
       switch (*step) {
@@ -108,6 +113,12 @@ TEST_P(TransactionTest, NestedStepsAndFailuresEndAlikeOnEveryEngine) {
         case 'R':
           ok = m_db.Rollback();
           break;
+        case 'W':
+          m_db.AfterCommit([&, number = ++left] {
+            EXPECT_FALSE(m_db.InTransaction());
+            after += std::to_string(number);
+          });
+          continue;
         case '!':
           EXPECT_FALSE(m_db.ExecuteSQL("Insert Into T(A) Values('a')", {}, 128, false));
           EXPECT_EQ(m_db.LastFailure(), SmDbFailure::Duplicate);
@@ -123,6 +134,7 @@ TEST_P(TransactionTest, NestedStepsAndFailuresEndAlikeOnEveryEngine) {
     EXPECT_EQ(results, c.results);
     EXPECT_FALSE(m_db.InTransaction());
     EXPECT_EQ(Stored(), c.stored);
+    EXPECT_EQ(after, c.after);
   }
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }

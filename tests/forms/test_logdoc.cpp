@@ -41,6 +41,7 @@
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestPdf.h"
@@ -457,6 +458,7 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
   std::uniform_int_distribution<int> whole(0, 2);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
+    CSmServerSessions sessions(*m_db);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t pid = fork();
@@ -491,6 +493,7 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(started) << "the station did not open the file";
+    ASSERT_TRUE(sessions.NewOnesEnded());
     std::map<int, int> named;  // session: rows that name it
     for (const std::string& note : Notes(11)) {
       ASSERT_EQ(note.rfind("清除任务：", 0), 0u) << note;

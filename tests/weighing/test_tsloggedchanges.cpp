@@ -18,6 +18,7 @@
 #include "core/SmQuery.h"
 #include "platform/SmMessage.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmStations.h"
 #include "tests/weighing/TsStationData.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsDoc.h"
@@ -172,6 +173,7 @@ TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogR
   std::uniform_int_distribution<int> commands(0, 3);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
+    CSmServerSessions sessions(m_db);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t pid = fork();
@@ -192,6 +194,7 @@ TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogR
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(started) << "the station did not open the file";
+    ASSERT_TRUE(sessions.NewOnesEnded());
     ExpectChangesMatchTheLog();
   }
   // The stations got far: tickets were tared, slips settled, paid and reviewed.

@@ -21,6 +21,7 @@
 #include "cane/TsItems.h"
 #include "platform/SmMessage.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmStations.h"
 #include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbRec.h"
 
@@ -224,6 +225,7 @@ TEST_P(TsRepricingTest, AStationKilledWhileRepricingLeavesEveryTicketWithItsRowO
   int highest = static_cast<int>(kFirstPrice);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
+    CSmServerSessions sessions(m_db);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t pid = fork();
@@ -252,6 +254,7 @@ TEST_P(TsRepricingTest, AStationKilledWhileRepricingLeavesEveryTicketWithItsRowO
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(started) << "the station did not open the file";
+    ASSERT_TRUE(sessions.NewOnesEnded());
     const long lowest = m_db.QueryInt("Select Min(Cast(PR1 As Integer)) From gbSheet");
     highest = static_cast<int>(m_db.QueryInt("Select Max(Cast(PR1 As Integer)) From gbSheet"));
     ASSERT_EQ(lowest, highest) << "a re-pricing stored in part";
