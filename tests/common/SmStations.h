@@ -4,11 +4,15 @@
 // waits until all are (a station on call: until the test calls on it), then does its work and
 // exits with a small number the test compares.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -180,3 +184,48 @@ class CSmServerSessions {
   CSmDatabase& m_db;
   std::string m_known;
 };
+
+// Says that a station killed at random has started (true; false when its connection did not
+// open) and, after that, that it has done one more whole step.
+using SmStationStep = std::function<void(bool ok)>;
+
+// Runs `station` in a process of its own and kills it at a random moment: after a random number
+// (0 to `mostWhole`) of the whole steps it reports, then up to `longestMs` into the next one.
+// `station` reports its start and each step through the function it is given, and never
+// returns. When this returns, the station's server session on the database of `db` has ended
+// too, so that what the test reads of its work is settled.
+inline ::testing::AssertionResult SmKillStationAtRandom(
+    CSmDatabase& db, std::mt19937& random, int mostWhole, int longestMs,
+    const std::function<void(const SmStationStep& step)>& station) {
+  CSmServerSessions sessions(db);
+  int ready[2];
+  if (pipe(ready) != 0) return ::testing::AssertionFailure() << "no pipe to the station";
+  const pid_t pid = fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "the station cannot be started";
+  if (pid == 0) {
+    close(ready[0]);
+    const int out = ready[1];
+    station([out](bool ok) {
+      const char mark = ok ? 1 : 0;
+      if (write(out, &mark, 1) != 1 || !ok) _exit(99);
+    });
+    _exit(98);
+  }
+  close(ready[1]);
+  char mark = 0;
+  const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
+  std::uniform_int_distribution<int> whole(0, mostWhole);
+  for (int done = whole(random); started && done > 0; --done) {
+    if (read(ready[0], &mark, 1) != 1) break;
+  }
+  if (started) {
+    std::uniform_int_distribution<int> delay(0, longestMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+  }
+  kill(pid, SIGKILL);
+  close(ready[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!started) return ::testing::AssertionFailure() << "the station did not open the file";
+  return sessions.NewOnesEnded();
+}

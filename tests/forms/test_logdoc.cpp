@@ -3,9 +3,6 @@
 // sessions (a refused one stays, and a station killed while clearing leaves each session whole
 // or gone with its row), on the data file and on the server.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,12 +14,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "app/SmApp.h"
 #include "app/SmMainFrm.h"
@@ -454,21 +449,12 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
   const int rounds = server ? 20 : 30;
   const int longest = server ? 120 : 30;  // ms after a random number of whole clearings
   std::mt19937 random(20161001);
-  std::uniform_int_distribution<int> delay(0, longest);
-  std::uniform_int_distribution<int> whole(0, 2);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
-    CSmServerSessions sessions(*m_db);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ASSERT_TRUE(SmKillStationAtRandom(*m_db, random, 2, longest, [&](const SmStationStep& step) {
       // The station's own connection: the parent's is never used here.
-      close(ready[0]);
       CSmDatabase db(m_db->GetKind());
-      char mark = db.Open(m_db->GetFileName(), m_db->GetConnInfo()) ? 1 : 0;
-      if (write(ready[1], &mark, 1) != 1 || mark == 0) _exit(99);
+      step(db.Open(m_db->GetFileName(), m_db->GetConnInfo()));
       for (;;) {
         std::vector<std::string> oldest;
         db.QueryStrings(
@@ -478,22 +464,9 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
         for (size_t n = 0; n < oldest.size() && n < 20; ++n) tasks.push_back(std::stoi(oldest[n]));
         SmClearedTasks result;
         SmClearTasks(tasks, &db, result);
-        if (write(ready[1], &mark, 1) != 1) _exit(98);
+        step(true);
       }
-    }
-    close(ready[1]);
-    char mark = 0;
-    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
-    for (int done = whole(random); started && done > 0; --done) {
-      if (read(ready[0], &mark, 1) != 1) break;
-    }
-    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-    kill(pid, SIGKILL);
-    close(ready[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(started) << "the station did not open the file";
-    ASSERT_TRUE(sessions.NewOnesEnded());
+    }));
     std::map<int, int> named;  // session: rows that name it
     for (const std::string& note : Notes(11)) {
       ASSERT_EQ(note.rfind("清除任务：", 0), 0u) << note;

@@ -2,16 +2,11 @@
 // and on the server: a station killed at any point leaves every change with its row and no row
 // without its change, and a row that cannot be written takes its change back with it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/SmOpLog.h"
@@ -142,18 +137,17 @@ class TsLoggedChangesTest : public TsFileTest {
   }
 
   // A station in a process of its own runs the commands in a loop until it is killed, and says
-  // on `ready` when it has opened the file and after each command it has done.
-  [[noreturn]] void Station(int ready, unsigned seed) {
+  // when it has opened the file and after each command it has done.
+  [[noreturn]] void Station(const SmStationStep& step, unsigned seed) {
     CSmDatabase* db = OpenAppConnection();
     // The connection's first reads (a server's catalogue) are made before the clock runs.
     if (db) db->QueryInt("Select Count(*) From gbSheet Where OPR1=''");
-    char mark = db ? 1 : 0;
-    if (write(ready, &mark, 1) != 1 || !db) _exit(99);
+    step(db != nullptr);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> roll(0, 99);
     for (;;) {
       OneCommand(roll(random), db);
-      if (write(ready, &mark, 1) != 1) _exit(98);
+      step(true);
     }
   }
 };
@@ -169,32 +163,11 @@ TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogR
   // them, and then at a random moment of the next: a few round trips to a server take longer.
   const int longest = GetParam() == 0 ? 25 : 120;
   std::mt19937 random(20160315);
-  std::uniform_int_distribution<int> delay(0, longest);
-  std::uniform_int_distribution<int> commands(0, 3);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
-    CSmServerSessions sessions(m_db);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      Station(ready[1], static_cast<unsigned>(round));
-    }
-    close(ready[1]);
-    char mark = 0;
-    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
-    for (int done = commands(random); started && done > 0; --done) {
-      if (read(ready[0], &mark, 1) != 1) break;
-    }
-    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-    kill(pid, SIGKILL);
-    close(ready[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(started) << "the station did not open the file";
-    ASSERT_TRUE(sessions.NewOnesEnded());
+    ASSERT_TRUE(SmKillStationAtRandom(m_db, random, 3, longest, [&](const SmStationStep& step) {
+      Station(step, static_cast<unsigned>(round));
+    }));
     ExpectChangesMatchTheLog();
   }
   // The stations got far: tickets were tared, slips settled, paid and reviewed.

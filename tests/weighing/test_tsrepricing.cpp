@@ -5,16 +5,11 @@
 // stops it; the clerk reads each of these after the change. A station killed at any moment of
 // a re-pricing leaves all its tickets re-priced with its row, or nothing of it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cane/TsCardFields.h"
@@ -220,41 +215,19 @@ TEST_P(TsRepricingTest, AStationKilledWhileRepricingLeavesEveryTicketWithItsRowO
   const int rounds = server ? 25 : 40;
   const int longest = server ? 150 : 40;  // ms after a random number of whole re-pricings
   std::mt19937 random(20160315);
-  std::uniform_int_distribution<int> delay(0, longest);
-  std::uniform_int_distribution<int> whole(0, 2);
   int highest = static_cast<int>(kFirstPrice);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
-    CSmServerSessions sessions(m_db);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
+    ASSERT_TRUE(SmKillStationAtRandom(m_db, random, 2, longest, [&](const SmStationStep& step) {
       CSmDatabase* db = OpenAppConnection();
-      char mark = db ? 1 : 0;
-      if (write(ready[1], &mark, 1) != 1 || !db) _exit(99);
+      step(db != nullptr);
       for (;;) {
         const long price = db->QueryInt("Select Max(Cast(PR1 As Integer)) From gbSheet");
         SetPlacePrice(static_cast<double>(price + 1), db);
         Reprice(static_cast<double>(price), static_cast<double>(price + 1), db);
-        if (write(ready[1], &mark, 1) != 1) _exit(98);
+        step(true);
       }
-    }
-    close(ready[1]);
-    char mark = 0;
-    const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
-    for (int done = whole(random); started && done > 0; --done) {
-      if (read(ready[0], &mark, 1) != 1) break;
-    }
-    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-    kill(pid, SIGKILL);
-    close(ready[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(started) << "the station did not open the file";
-    ASSERT_TRUE(sessions.NewOnesEnded());
+    }));
     const long lowest = m_db.QueryInt("Select Min(Cast(PR1 As Integer)) From gbSheet");
     highest = static_cast<int>(m_db.QueryInt("Select Max(Cast(PR1 As Integer)) From gbSheet"));
     ASSERT_EQ(lowest, highest) << "a re-pricing stored in part";
