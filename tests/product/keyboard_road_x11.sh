@@ -15,49 +15,13 @@
 # it needs Xvfb, openbox, xdotool, ImageMagick's import and sqlite3, and takes about two minutes.
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")/../.." && pwd)
-program=$(realpath "${1:-$here/build/product/canemill}")
-shots=$(realpath -m "${2:-/tmp/keyboard-road}")
-build=$(dirname "$(dirname "$program")")
+name=keyboard-road
+tools=(sqlite3)
+. "$(dirname "$0")/x11_desktop.sh"
 player=${INDICATOR_PLAYER:-$build/tools/indicator_player/indicator_player}
-plugins=$build/tests/product/plugins
-for tool in Xvfb openbox xdotool import sqlite3; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
-done
-[ -x "$program" ] && [ -x "$player" ] || { echo "missing: $program or $player"; exit 2; }
-[ -f "$plugins/generic/libsmfocustrace.so" ] || { echo "missing: the focus plugin in $plugins"; exit 2; }
+[ -x "$player" ] || { echo "missing: $player"; exit 2; }
 
-mkdir -p "$shots"
-rm -f "$shots"/*.png "$shots"/road.log
-work=$(mktemp -d /tmp/keyboard-road-XXXXXX)
-home=$work/home
-mkdir -p "$home/.config/canemill"
-log=$shots/road.log
-failures=0
-pids=()
-
-display=90
-while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-
-# Ends what this script started, by process number, the program first so that it leaves its
-# port's lock behind it.
-finish() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  cp "$work/program.out" "$shots/program.out" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-
-say() { echo "$*" | tee -a "$log"; }
-
-Xvfb "$DISPLAY" -screen 0 1366x768x24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_desktop
 
 # The indicator: frames of the STX model every 200 ms; a new weight is written to its input.
 mkfifo "$work/weight"
@@ -77,19 +41,7 @@ reduvor\\Zorv\\5.0\\SmComm\\1="9600,N,8,1,11,1,1000"
 reduvor\\Zorv\\5.0\\SmCommDevice\\1=$pty
 EOF
 
-(cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_PLUGIN_PATH="$plugins" \
-  QT_QPA_GENERIC_PLUGINS="smfocustrace:$work/focus" "$program") \
-  >"$work/program.out" 2>&1 &
-app=$!
-pids+=($app)
-
-main_title='^Vornel糖厂甘蔗结算软件\(A5\.0\)：.*\.tsd\)$'
-box_title='^Vornel糖厂甘蔗结算软件$'
-doc_title() { echo "^Vornel糖厂甘蔗结算软件\\(A5\\.0\\)：.*\\.tsd\\) - \\[$1\\]\$"; }
-
-# The program's own focus (its window and field, as the offscreen road names them), which
-# the focus plugin keeps in this file.
-focused_field() { head -n 1 "$work/focus" 2>/dev/null | cut -f 1; }
+start_program
 
 number=0
 # step NAME EXPECTED-TITLE EXPECTED-FIELD KEYS...: sends the keys, waits until the focused
@@ -123,9 +75,7 @@ step() {
   if [[ $title =~ $expected ]] && [ "$now" = "$field" ]; then
     say "ok    $name: $* -> focus in “$title” › $now"
   else
-    say "FAIL  $name: $* -> focus in “$title” › $now, expected /$expected/ › $field"
-    failures=$((failures + 1))
-    [ "${KEEP_GOING:-0}" = 1 ] || exit 1
+    fail "$name: $* -> focus in “$title” › $now, expected /$expected/ › $field"
   fi
 }
 

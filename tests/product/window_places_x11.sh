@@ -18,64 +18,12 @@
 # about two minutes.
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")/../.." && pwd)
-program=$(realpath "${1:-$here/build/product/canemill}")
-shots=$(realpath -m "${2:-/tmp/window-places}")
-build=$(dirname "$(dirname "$program")")
-plugins=$build/tests/product/plugins
-for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
-done
-[ -x "$program" ] || { echo "missing: $program"; exit 2; }
-[ -f "$plugins/generic/libsmfocustrace.so" ] || { echo "missing: the focus plugin in $plugins"; exit 2; }
+name=window-places
+tools=(xwininfo xprop sqlite3)
+. "$(dirname "$0")/x11_desktop.sh"
 
-mkdir -p "$shots"
-rm -f "$shots"/*.png "$shots"/places.log
-work=$(mktemp -d /tmp/window-places-XXXXXX)
-home=$work/home
-mkdir -p "$home/.config/canemill"
-log=$shots/places.log
-failures=0
-pids=()
-
-display=90
-while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-
-# Ends what this script started, by process number, the program first.
-finish() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  cp "$work/program.out" "$shots/program.out" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-
-say() { echo "$*" | tee -a "$log"; }
-fail() {
-  say "FAIL  $*"
-  failures=$((failures + 1))
-  [ "${KEEP_GOING:-0}" = 1 ] || exit 1
-}
-
-Xvfb "$DISPLAY" -screen 0 1366x768x24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-(cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_PLUGIN_PATH="$plugins" \
-  QT_QPA_GENERIC_PLUGINS="smfocustrace:$work/focus" "$program") \
-  >"$work/program.out" 2>&1 &
-pids+=($!)
-
-main_title='^Vornel糖厂甘蔗结算软件\(A5\.0\)：.*\.tsd\)$'
-box_title='^Vornel糖厂甘蔗结算软件$'
-doc_title() { echo "^Vornel糖厂甘蔗结算软件\\(A5\\.0\\)：.*\\.tsd\\) - \\[$1\\]\$"; }
-# The program's own focus: the field and its window (a document window by its title).
-focused_field() { head -n 1 "$work/focus" 2>/dev/null | cut -f 1; }
-focused_window() { head -n 1 "$work/focus" 2>/dev/null | cut -f 2; }
+start_desktop
+start_program
 
 # keys KEYS...: sends the keys ("type:TEXT" types the text).
 keys() {
