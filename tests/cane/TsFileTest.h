@@ -75,6 +75,17 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
         << error;
   }
 
+  // The application's own connection to the test's file, with the log on: commands write their
+  // changes and log rows through it, as in the program. Null when it does not open.
+  CSmDatabase* OpenAppConnection() {
+    CSmDatabase* db = m_app.m_env.Connection();
+    db->SetKind(GetParam());
+    if (!db->Open(m_db.GetFileName(), m_db.GetConnInfo())) return nullptr;
+    m_app.m_env.SetLogOn(1);
+    m_app.m_opLog.m_enabled = 1;
+    return db;
+  }
+
   // The texts of the boxes shown since the last reset.
   static std::vector<std::string> Shown() {
     std::vector<std::string> texts;

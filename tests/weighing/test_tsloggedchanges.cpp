@@ -68,17 +68,6 @@ class TsLoggedChangesTest : public TsFileTest {
     TsFileTest::TearDown();
   }
 
-  // The application's own connection to the test's file, with the log on: the commands write
-  // their changes and log rows through it, as in the program.
-  CSmDatabase* OpenAppConnection() {
-    CSmDatabase* db = m_app.m_env.Connection();
-    db->SetKind(GetParam());
-    if (!db->Open(m_db.GetFileName(), m_db.GetConnInfo())) return nullptr;
-    m_app.m_env.SetLogOn(1);
-    m_app.m_opLog.m_enabled = 1;
-    return db;
-  }
-
   // How often each note of the tickets' (1605) and the cane slips' (1606) log stands.
   std::map<std::string, int> Notes(int code) {
     std::map<std::string, int> notes;

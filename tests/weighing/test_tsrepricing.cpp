@@ -73,16 +73,6 @@ class TsRepricingTest : public TsFileTest {
     }
   }
 
-  // The application's own connection to the test's file, with the log on, as in the program.
-  CSmDatabase* OpenAppConnection() {
-    CSmDatabase* db = m_app.m_env.Connection();
-    db->SetKind(GetParam());
-    if (!db->Open(m_db.GetFileName(), m_db.GetConnInfo())) return nullptr;
-    m_app.m_env.SetLogOn(1);
-    m_app.m_opLog.m_enabled = 1;
-    return db;
-  }
-
   // The place card's re-pricing after its price went from `from` to `to` (stored already),
   // answered 是.
   void Reprice(double from, double to, CSmDatabase* db) {
