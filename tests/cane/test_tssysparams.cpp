@@ -31,12 +31,8 @@ class TsSysParamTest : public TsFileTest {
     TsFileTest::SetUp();
     if (HasFatalFailure()) return;
     // The dialogs work on the application's connection, where the log is written too.
-    CSmDatabase* app = m_app.m_env.Connection();
-    app->SetKind(GetParam());
-    ASSERT_TRUE(app->Open(m_db.GetFileName(), m_db.GetConnInfo())) << app->LastError();
+    ASSERT_NE(OpenAppConnection(), nullptr) << m_app.m_env.Connection()->LastError();
     m_app.m_env.GetYear(true);
-    m_app.m_env.SetLogOn(1);
-    m_app.m_opLog.m_enabled = 1;
     m_type->SetDefaultParams();
   }
   void TearDown() override {

@@ -76,15 +76,11 @@ class TsCardMergeTest : public TsFileTest {
   void SetUp() override {
     TsFileTest::SetUp();
     if (HasFatalFailure()) return;
-    CSmDatabase* app = m_app.m_env.Connection();
-    app->SetKind(GetParam());
-    ASSERT_TRUE(app->Open(m_db.GetFileName(), m_db.GetConnInfo())) << app->LastError();
+    ASSERT_NE(OpenAppConnection(), nullptr) << m_app.m_env.Connection()->LastError();
     m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
     m_type->m_intParams[5] = 3;  // driver code length
     m_type->m_intParams[6] = 3;  // place code length
     TsBuildItemTables();
-    m_app.m_env.SetLogOn(1);
-    m_app.m_opLog.m_enabled = 1;
     Run(
         {"Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
          "Values('1','东区','','','','','',0,0,0,0)",
