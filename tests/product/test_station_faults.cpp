@@ -149,6 +149,24 @@ class YearFileKillTest : public testing::TestWithParam<int> {
     }
   }
 
+  // The server finishes what a killed station had sent it (making or renaming the database)
+  // before it ends the station's sessions: the clerk's next try comes after that.
+  void WaitForTheKilledStationsSessions() const {
+    if (!Server()) return;
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
+    const std::string sql = FormatStr(
+        "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And "
+        "(datname In ('%s','%s') Or query ILike '%%%s%%')",
+        Made().c_str(), Work().c_str(), Made().c_str());
+    QElapsedTimer waited;
+    waited.start();
+    while (master.QueryInt(sql) != 0) {
+      ASSERT_LT(waited.elapsed(), 20000) << "the killed station's sessions stay on the server";
+      usleep(50000);
+    }
+  }
+
   static constexpr const char* kCode = "0979";
   TsStationApp m_app;
   std::string m_folder;
@@ -177,6 +195,7 @@ TEST_P(YearFileKillTest, AKillLeavesNoFileOrAWholeOneAndTheYearIsMadeAgain) {
     const int delay = static_cast<int>(first.workedMs * k / kKills);
     SCOPED_TRACE(delay);
     const StationRun killed = RunStation(Task(), {}, delay);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKilledStationsSessions());
     if (Exists(Made())) {
       EXPECT_EQ(ContentsOf(Made()), whole);
       Remove(Made());
