@@ -10,6 +10,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "tests/cane/TsTestApp.h"
+#include "tests/common/SmFailTrigger.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/core/test_server_fixture.h"
@@ -54,25 +55,7 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
 
   // From now on every `event` (INSERT, UPDATE, DELETE) on `table` fails in the engine.
   void FailEvery(const std::string& event, const std::string& table) {
-    std::string error;
-    if (GetParam() == 0) {
-      ASSERT_TRUE(m_db.Backend()->Execute("CREATE TRIGGER sm_fail_" + event + " BEFORE " + event +
-                                              " ON " + table +
-                                              " BEGIN SELECT RAISE(ABORT,'injected'); END",
-                                          &error))
-          << error;
-      return;
-    }
-    ASSERT_TRUE(m_db.Backend()->Execute(
-        "CREATE OR REPLACE FUNCTION sm_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-        "'injected'; END $$ LANGUAGE plpgsql",
-        &error))
-        << error;
-    ASSERT_TRUE(m_db.Backend()->Execute("CREATE TRIGGER sm_fail_" + event + " BEFORE " + event +
-                                            " ON " + table +
-                                            " FOR EACH ROW EXECUTE FUNCTION sm_fail()",
-                                        &error))
-        << error;
+    SmFailEvery(m_db, event, table);
   }
 
   // The application's own connection to the test's file, with the log on: commands write their

@@ -35,6 +35,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
+#include "tests/common/SmFailTrigger.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
@@ -486,24 +487,9 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
 }
 
 TEST_P(LogTest, ASessionWhoseLogRowsCannotGoStays) {
-  std::string error;
-  if (GetParam() == 0) {
-    ASSERT_TRUE(m_db->Backend()->Execute(
-        "CREATE TRIGGER sm_fail BEFORE DELETE ON SmLog BEGIN SELECT RAISE(ABORT,'injected'); END",
-        &error))
-        << error;
-  } else {
-    ASSERT_TRUE(m_db->Backend()->Execute(
-        "CREATE OR REPLACE FUNCTION sm_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-        "'injected'; END $$ LANGUAGE plpgsql",
-        &error))
-        << error;
-    ASSERT_TRUE(m_db->Backend()->Execute(
-        "CREATE TRIGGER sm_fail BEFORE DELETE ON SmLog FOR EACH ROW EXECUTE FUNCTION sm_fail()",
-        &error))
-        << error;
-  }
-  EXPECT_FALSE(CSmOpLog::DeleteTask(3, m_db));
+  ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "DELETE", "SmLog"));
+  SmClearedTasks result;
+  EXPECT_FALSE(SmClearTasks({3}, m_db, result));
   EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask=3"), 1);
   EXPECT_EQ(Count("Select Count(*) From SmLog Where nTask=3"), 2);
 }

@@ -114,6 +114,9 @@ class CommandTest : public testing::Test {
     frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().back());
     return doc;
   }
+  // The main frame shown and active, its documents' windows each a view with one field.
+  QMdiArea* ShowFieldWindows();
+  static QLineEdit* FieldOf(QMdiSubWindow* child) { return child->findChild<QLineEdit*>(); }
 
   TestTarget app{"app", {kAppOnly, kFrameOnly}, g_log};
   std::unique_ptr<MainFrame> frame;
@@ -323,24 +326,27 @@ class FieldView : public CSmView {
   QLineEdit* field;
 };
 
-// Arranging the windows or closing the one in front leaves the focus in the field the clerk left
-// the front window on, not on its first button.
-TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
+QMdiArea* CommandTest::ShowFieldWindows() {
   docTemplate = std::make_unique<CSmMultiDocTemplate>(
       900, [] { return std::make_unique<TestDoc>(); },
       [](CSmDocument*, CSmChildFrame*) { return new FieldView; });
   frame->resize(1000, 700);
   frame->show();
   QApplication::setActiveWindow(frame.get());
-  QMdiArea* area = frame->MdiArea();
-  const auto fieldOf = [](QMdiSubWindow* child) { return child->findChild<QLineEdit*>(); };
+  return frame->MdiArea();
+}
+
+// Arranging the windows or closing the one in front leaves the focus in the field the clerk left
+// the front window on, not on its first button.
+TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
+  QMdiArea* area = ShowFieldWindows();
   for (int i = 0; i < 3; ++i) {
     Open();
     QMdiSubWindow* child = area->subWindowList().back();
     child->showMaximized();
-    fieldOf(child)->setFocus();
+    FieldOf(child)->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), fieldOf(child)) << i;
+    ASSERT_EQ(QApplication::focusWidget(), FieldOf(child)) << i;
   }
   // From maximised windows to arranged ones, then Ctrl+F4 on the cascaded ones.
   const int steps[] = {SM_ID_WINDOW_CASCADE, SM_ID_WINDOW_TILE_HORZ, SM_ID_WINDOW_TILE_VERT,
@@ -351,13 +357,13 @@ TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
     if (step < 3) {
       for (QMdiSubWindow* child : area->subWindowList()) child->showMaximized();
       // The clerk goes on in the field of the window in front.
-      fieldOf(area->activeSubWindow())->setFocus();
+      FieldOf(area->activeSubWindow())->setFocus();
     }
     QApplication::processEvents();
     ASSERT_TRUE(frame->CSmFrameWnd::OnCommand(id));
     QApplication::processEvents();
     ASSERT_NE(area->activeSubWindow(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow()));
+    EXPECT_EQ(QApplication::focusWidget(), FieldOf(area->activeSubWindow()));
   }
 }
 
@@ -365,14 +371,7 @@ TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
 // windows were arranged from maximised ones: Qt moves the focus about in each window as it puts
 // it back to its normal state and activates it, and none of that is the clerk's.
 TEST_F(CommandTest, CtrlF6IntoAWindowAfterArrangingGivesBackTheClerksField) {
-  docTemplate = std::make_unique<CSmMultiDocTemplate>(
-      900, [] { return std::make_unique<TestDoc>(); },
-      [](CSmDocument*, CSmChildFrame*) { return new FieldView; });
-  frame->resize(1000, 700);
-  frame->show();
-  QApplication::setActiveWindow(frame.get());
-  QMdiArea* area = frame->MdiArea();
-  const auto fieldOf = [](QMdiSubWindow* child) { return child->findChild<QLineEdit*>(); };
+  QMdiArea* area = ShowFieldWindows();
   const auto focused = [] {
     const QWidget* focus = QApplication::focusWidget();
     return focus ? focus->metaObject()->className() : "nothing";
@@ -387,7 +386,7 @@ TEST_F(CommandTest, CtrlF6IntoAWindowAfterArrangingGivesBackTheClerksField) {
     docTemplate->CloseAllDocuments();
     for (int i = 0; i < 2; ++i) {
       Open();
-      fieldOf(area->activeSubWindow())->setFocus();
+      FieldOf(area->activeSubWindow())->setFocus();
       QApplication::processEvents();
     }
     // The window in front maximised; Ctrl+F6 maximises the other as it goes there and back.
@@ -395,14 +394,14 @@ TEST_F(CommandTest, CtrlF6IntoAWindowAfterArrangingGivesBackTheClerksField) {
     for (int i = 0; i < 2; ++i) {
       press(Qt::ControlModifier);
       ASSERT_TRUE(area->activeSubWindow()->isMaximized());
-      EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow())) << i << focused();
+      EXPECT_EQ(QApplication::focusWidget(), FieldOf(area->activeSubWindow())) << i << focused();
     }
     ASSERT_TRUE(frame->CSmFrameWnd::OnCommand(id));
     QApplication::processEvents();
     for (int i = 0; i < 4; ++i) {
       press(i % 2 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
       EXPECT_FALSE(area->activeSubWindow()->isMaximized());
-      EXPECT_EQ(QApplication::focusWidget(), fieldOf(area->activeSubWindow())) << i << focused();
+      EXPECT_EQ(QApplication::focusWidget(), FieldOf(area->activeSubWindow())) << i << focused();
     }
   }
 }
