@@ -28,12 +28,6 @@ constexpr int32_t kMaxColumns = 2000;
 // The least bytes a table block takes: its name text and five counts.
 constexpr int64_t kLeastTableBytes = 1 + 5 * 4;
 
-std::string Join(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
-  return text;
-}
-
 int EnvironmentYear() {
   CSmApp* app = SmGetApp();
   return app ? app->m_env.GetYear() : 0;
@@ -278,7 +272,7 @@ bool CSmMDBBak::WriteTable(CSmArchiveWriter& out, const std::string& table) {
   std::vector<std::string> columns = groups[0];
   columns.insert(columns.end(), groups[1].begin(), groups[1].end());
   columns.insert(columns.end(), groups[2].begin(), groups[2].end());
-  const std::string list = Join(columns);
+  const std::string list = JoinTexts(columns, ",");
   out.WriteText(table + "(" + list + ")");
   out.WriteInt(total);
   out.WriteInt(ints);
@@ -489,7 +483,7 @@ bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,
       return false;
     // The fresh side file may hold seed rows of its own: the archive's rows replace them.
     if (!target->ExecuteSQL("Delete From " + name)) return false;
-    insert = "Insert Into " + name + "(" + Join(names) + ") Values(?";
+    insert = "Insert Into " + name + "(" + JoinTexts(names, ",") + ") Values(?";
     for (size_t k = 1; k < listed; ++k) insert += ",?";
     insert += ")";
   }

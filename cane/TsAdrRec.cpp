@@ -24,10 +24,6 @@ struct AdrTexts {
   std::string KNO, NA, QY, NT;
 };
 
-std::string CodeWhere(const std::string& code, CSmDatabase* db) {
-  return "Where KNO='" + db->SqlText(code) + "'";
-}
-
 // A place's change from `oldCode` to `newCode`: the tickets follow the code; with `shown` the
 // stored old place must still be the one a card showed.
 TsCodeChange PlaceChange(const std::string& oldCode, const std::string& newCode,
@@ -77,7 +73,7 @@ int TsAdrSelect(std::vector<CTsAdrRec>& list, const std::string& where, const st
 
 int TsAdrLoad(CTsAdrRec& rec, const std::string& code, CSmDatabase* db) {
   std::vector<CTsAdrRec> list;
-  const int count = TsAdrSelect(list, CodeWhere(code, db), {}, db);
+  const int count = TsAdrSelect(list, TsCodeWhere(code, db), {}, db);
   if (count > 0) rec = list.front();
   return count;
 }
@@ -119,7 +115,7 @@ bool TsAdrMerge(const CTsAdrRec& shown, const std::string& newCode, CSmDatabase*
 }
 
 bool TsAdrDelete(const std::string& code, CSmDatabase* db) {
-  const std::string where = CodeWhere(code, db);
+  const std::string where = TsCodeWhere(code, db);
   return TsDeleteUnreferenced(
       db, "Delete From AdrDir " + where,
       {"Select Count(*) From gbSheet Where KNO2='" + db->SqlText(code) + "'"});

@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "app/SmOpLog.h"
 #include "cane/TsAdrRec.h"
@@ -105,22 +107,12 @@ bool AskRepricing(const TsRepricing& texts, bool mixed, double oldPrice, double 
   return answer == SM_IDYES || answer == SM_IDNO;
 }
 
-// The first `count` of the texts, with the separator between them.
-std::string Joined(const std::vector<std::string>& texts, const char* separator,
-                   size_t count = std::string::npos) {
-  std::string joined;
-  for (size_t i = 0; i < texts.size() && i < count; ++i)
-    joined += (i == 0 ? "" : separator) + texts[i];
-  return joined;
-}
-
 // Inside the re-pricing's transaction, under the row's lock: the variety (kind 0) or place
 // (kind 1) still carries the price the question named. False, with `refusal` set, when another
 // station changed or deleted it since; false alone when the row cannot be read.
 bool StillPriced(int kind, const std::string& code, double price, std::string& refusal,
                  CSmDatabase* db) {
-  if (!db->LockRows(kind == 0 ? "GP" : "AdrDir", "KNO", "Where KNO='" + db->SqlText(code) + "'"))
-    return false;
+  if (!db->LockRows(kind == 0 ? "GP" : "AdrDir", "KNO", TsCodeWhere(code, db))) return false;
   double stored = 0;
   int found = 0;
   if (kind == 0) {
@@ -156,8 +148,9 @@ void TellRepricing(bool stored, bool reached, const std::string& refusal,
   }
   if (result.refused.empty()) return;
   const size_t count = result.refused.size();
-  std::string text = FormatStr("下列%d张过磅单未能调价，单价未变：\n", static_cast<int>(count)) +
-                     Joined(result.refused, "、", kNamedTickets);
+  std::string text =
+      FormatStr("下列%d张过磅单未能调价，单价未变：\n", static_cast<int>(count)) +
+      JoinTexts(std::span(result.refused).first(std::min(count, kNamedTickets)), "、");
   if (count > kNamedTickets) text += "……";
   if (!result.reason.empty()) text += "\n" + result.reason;
   SmMessageBox(text, SM_MB_ICONWARNING);
@@ -198,7 +191,8 @@ void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& cod
         [&] {
           std::string note =
               FormatStr("%s(%s)调价：%s", code.c_str(), name.c_str(), change.c_str());
-          if (!result.refused.empty()) note += "未能调价的过磅单：" + Joined(result.refused, ",");
+          if (!result.refused.empty())
+            note += "未能调价的过磅单：" + JoinTexts(result.refused, ",");
           return note;
         });
   }

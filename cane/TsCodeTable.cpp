@@ -26,16 +26,12 @@ bool RunAll(CSmDatabase* db, const std::vector<std::string>& statements) {
   return true;
 }
 
-std::string CodeWhere(CSmDatabase* db, const std::string& code) {
-  return "Where KNO='" + db->SqlText(code) + "'";
-}
-
 // Locks the rows of the two codes, the lower code first, so that two stations locking the same
 // two rows cannot each hold one and wait for the other.
 bool LockCodes(CSmDatabase* db, const std::string& table, std::string first, std::string second) {
   if (second < first) std::swap(first, second);
-  return db->LockRows(table, "KNO", CodeWhere(db, first)) &&
-         db->LockRows(table, "KNO", CodeWhere(db, second));
+  return db->LockRows(table, "KNO", TsCodeWhere(first, db)) &&
+         db->LockRows(table, "KNO", TsCodeWhere(second, db));
 }
 
 // Shows the refusal of another station's change, once the change is over; `stale` tells it.
@@ -45,6 +41,10 @@ void TellRefusal(const std::string& refusal, bool* stale) {
 }
 
 }  // namespace
+
+std::string TsCodeWhere(const std::string& code, CSmDatabase* db) {
+  return "Where KNO='" + db->SqlText(code) + "'";
+}
 
 std::string TsChangedElsewhereText(const std::string& code, bool deleted) {
   return deleted ? FormatStr("“%s”已被另一工作站删除，本次修改没有保存！", code.c_str())
@@ -91,7 +91,7 @@ bool TsUpdateCode(CSmDatabase* db, const TsCodeChange& change, bool* taken, bool
   bool codeTaken = false;  // the new code belongs to another row
   std::string refusal;
   const bool stored = InTransaction(db, [&](bool& failed) {
-    failed = !db->LockRows(change.table, "KNO", CodeWhere(db, change.oldCode));
+    failed = !db->LockRows(change.table, "KNO", TsCodeWhere(change.oldCode, db));
     if (failed || (change.stillAsShown && !change.stillAsShown(refusal))) return false;
     bool duplicate = false;
     failed = !TsExecuteKeyed(db, change.update, duplicate) && !duplicate;
@@ -124,9 +124,10 @@ bool TsMergeCode(CSmDatabase* db, const TsCodeChange& change, bool* stale) {
       refusal = TsChangedElsewhereText(change.newCode, true);
       return false;
     }
-    failed = (change.beforeMerge && !change.beforeMerge()) ||
-             !db->ExecuteSQL("Delete From " + change.table + " " + CodeWhere(db, change.oldCode)) ||
-             !RunAll(db, change.moveReferences);
+    failed =
+        (change.beforeMerge && !change.beforeMerge()) ||
+        !db->ExecuteSQL("Delete From " + change.table + " " + TsCodeWhere(change.oldCode, db)) ||
+        !RunAll(db, change.moveReferences);
     return !failed;
   });
   TellRefusal(refusal, stale);

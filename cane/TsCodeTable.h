@@ -29,6 +29,9 @@ bool TsExecuteKeyed(CSmDatabase* db, const std::string& sql, bool& duplicate);
 bool TsDeleteUnreferenced(CSmDatabase* db, const std::string& remove,
                           const std::vector<std::string>& references);
 
+// "Where KNO='...'" of one code of a code table.
+std::string TsCodeWhere(const std::string& code, CSmDatabase* db);
+
 // A changed row of a code table: the update statement, the table and the two codes, the
 // statements that move the references from the old code to the new one, and what a merge does
 // first (may be empty). `stillAsShown`, when given, tells whether the stored old row is still the

@@ -102,7 +102,7 @@ int TsDriverSelect(std::vector<CTsDriverRec>& list, const std::string& where,
 
 int TsDriverLoad(CTsDriverRec& rec, const std::string& code, CSmDatabase* db) {
   std::vector<CTsDriverRec> list;
-  const int count = TsDriverSelect(list, "Where KNO='" + db->SqlText(code) + "'", {}, db);
+  const int count = TsDriverSelect(list, TsCodeWhere(code, db), {}, db);
   if (count > 0) rec = list.front();
   return count;
 }

@@ -55,6 +55,15 @@ std::string TrimRightSet(std::string_view text, std::string_view set) {
   return std::string(text);
 }
 
+std::string JoinTexts(std::span<const std::string> texts, std::string_view separator) {
+  std::string joined;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += texts[i];
+  }
+  return joined;
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view search,
                        std::string_view replacement) {
   if (search.empty()) return std::string(text);

@@ -4,6 +4,7 @@
 // character two, and no helper splits a character. None of them shows a message.
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ std::string TrimRightSet(std::string_view text, std::string_view set);
 // searched again. An empty search text leaves the text unchanged.
 std::string ReplaceAll(std::string_view text, std::string_view search,
                        std::string_view replacement);
+
+// The texts one after another with `separator` between them.
+std::string JoinTexts(std::span<const std::string> texts, std::string_view separator);
 
 // Splits a heading into lines of about equal GBK length, none longer than `width` except by one
 // byte where a Chinese character would be cut; pieces are joined with "\" and, when `pieces` is

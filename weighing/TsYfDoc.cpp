@@ -45,12 +45,6 @@ std::string PlainAmount(double value, int decimals) {
   return ReplaceAll(FormatNumber(value, 0, 0, decimals), ",", "");
 }
 
-std::string JoinNumbers(const std::vector<std::string>& numbers) {
-  std::string text;
-  for (size_t i = 0; i < numbers.size(); ++i) text += (i ? "-" : "") + numbers[i];
-  return text;
-}
-
 std::vector<std::string> SplitNumbers(const std::string& text) {
   std::vector<std::string> numbers;
   const int count = CountChar(text, '-') + 1;
@@ -283,7 +277,7 @@ bool CTsYfDoc::ChooseVoucher() {
   m_openModes[2] = FormatStr("%d", m_unreviewedOnly ? 1 : 0);
   m_openModes[3] = FormatStr("%d", m_reviewedOnly ? 1 : 0);
   m_openModes[4] = m_month;
-  m_openModes[10] = JoinNumbers(m_numbers);
+  m_openModes[10] = JoinTexts(m_numbers, "-");
   if (m_party == 0 && m_voucherKind == 2 && !m_numbers.empty()) {
     m_header.TsjsSelect(FormatStr("Where LB='%d' And DB='%d' And DH='%s'", m_party, m_voucherKind,
                                   m_db->SqlText(m_numbers.front()).c_str()),

@@ -9,6 +9,10 @@ TEST(String, FormatReplaceUpper) {
   EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");  // the replacement is not searched again
   EXPECT_EQ(ReplaceAll("甘蔗,甘蔗", "甘蔗", "蔗"), "蔗,蔗");
   EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+  EXPECT_EQ(JoinTexts({}, ","), "");
+  const std::vector<std::string> numbers = {"00001", "00002", "00003"};
+  EXPECT_EQ(JoinTexts(std::span(numbers).first(1), "、"), "00001");
+  EXPECT_EQ(JoinTexts(numbers, "、"), "00001、00002、00003");
   EXPECT_EQ(MakeUpperCopy("abc张z"), "ABC张Z");
 }
 
