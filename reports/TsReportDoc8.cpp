@@ -382,9 +382,10 @@ void CTsReportQueryDlg8::OnBatchCloseUp() {
   m_review->setText(reviewed ? QStringLiteral("&R.删核") : QStringLiteral("&R.复核"));
 }
 
-void CTsReportQueryDlg8::ShowBatchAgain(int batch) {
+void CTsReportQueryDlg8::ShowBatchAsFound(int batch, const char* found) {
   FillBatchList();
   SelectBatch(batch);
+  SmMessageBox(found, SM_MB_OK | SM_MB_ICONERROR);
 }
 
 void CTsReportQueryDlg8::OnDeleteBatch() {
@@ -392,12 +393,8 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
   const int batch = m_current;
   CSmCsRecord row(m_db);
   auto refuse = [](const char* text) { SmMessageBox(text, SM_MB_OK | SM_MB_ICONERROR); };
-  auto found = [this, batch, refuse](const char* text) {
-    ShowBatchAgain(batch);
-    refuse(text);
-  };
-  if (row.Load(kTsBankReviewCs, batch)) return found("该单据已被复核！");
-  if (!row.Load(kTsBankBatchCs, batch)) return found("该单据已不存在！");
+  if (row.Load(kTsBankReviewCs, batch)) return ShowBatchAsFound(batch, "该单据已被复核！");
+  if (!row.Load(kTsBankBatchCs, batch)) return ShowBatchAsFound(batch, "该单据已不存在！");
   if (Trimmed(row.CsVal) != TsOperatorNo()) return refuse("非你所作单据，不能删除！");
   const bool deleted = SmRunInTransaction(m_db, [&] {
     return TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
@@ -419,15 +416,11 @@ void CTsReportQueryDlg8::OnReviewBatch() {
   const std::string me = TsOperatorNo();
   CSmCsRecord row(m_db);
   auto refuse = [](const char* text) { SmMessageBox(text, SM_MB_OK | SM_MB_ICONERROR); };
-  auto found = [this, batch, refuse](const char* text) {
-    ShowBatchAgain(batch);
-    refuse(text);
-  };
-  if (!row.Load(kTsBankBatchCs, batch)) return found("该单据已不存在！");
+  if (!row.Load(kTsBankBatchCs, batch)) return ShowBatchAsFound(batch, "该单据已不存在！");
   const bool reviewed = row.Load(kTsBankReviewCs, batch);
   // The button does what it showed: a review made or taken back meanwhile is said, not undone.
   if (reviewed != !m_reviewer.empty())
-    return found(reviewed ? "该单据已被复核！" : "该单据已被取消复核！");
+    return ShowBatchAsFound(batch, reviewed ? "该单据已被复核！" : "该单据已被取消复核！");
   if (reviewed && Trimmed(row.CsVal) != me) return refuse("非你所核单据，不能由你取消复核！");
   const bool done = SmLoggedChange(
       m_db, kBankLog,

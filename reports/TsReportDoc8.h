@@ -105,8 +105,9 @@ class CTsReportQueryDlg8 : public CTsReportQueryDlg {
   // Selects the line of `batch` (the first line when there is none) and applies it.
   void SelectBatch(int batch);
   void SelectIndex(int index);
-  // The batch list read again, on `batch` as it is stored now (the first line when it is gone).
-  void ShowBatchAgain(int batch);
+  // The batch list read again, on `batch` as it is stored now (the first line when it is gone),
+  // and what the command found there said.
+  void ShowBatchAsFound(int batch, const char* found);
   CSmDatabase* m_db;
   QComboBox* m_batches;
   QPushButton* m_delete;

@@ -17,6 +17,7 @@ set -uo pipefail
 
 name=keyboard-road
 tools=(sqlite3)
+key_pause=0.25
 . "$(dirname "$0")/x11_desktop.sh"
 player=${INDICATOR_PLAYER:-$build/tools/indicator_player/indicator_player}
 [ -x "$player" ] || { echo "missing: $player"; exit 2; }
@@ -51,15 +52,7 @@ number=0
 step() {
   local name=$1 expected=$2 field=$3
   shift 3
-  local key
-  for key in "$@"; do
-    if [[ $key == type:* ]]; then
-      xdotool type --delay 120 "${key#type:}"
-    else
-      xdotool key --clearmodifiers "$key"
-    fi
-    sleep 0.25
-  done
+  keys "$@"
   local title="" now=""
   for _ in $(seq 40); do
     title=$(xdotool getwindowfocus getwindowname 2>/dev/null)

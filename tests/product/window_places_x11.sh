@@ -20,23 +20,12 @@ set -uo pipefail
 
 name=window-places
 tools=(xwininfo xprop sqlite3)
+key_pause=0.3
 . "$(dirname "$0")/x11_desktop.sh"
 
 start_desktop
 start_program
 
-# keys KEYS...: sends the keys ("type:TEXT" types the text).
-keys() {
-  local key
-  for key in "$@"; do
-    if [[ $key == type:* ]]; then
-      xdotool type --delay 120 "${key#type:}"
-    else
-      xdotool key --clearmodifiers "$key"
-    fi
-    sleep 0.3
-  done
-}
 
 # at NAME EXPECTED-TITLE EXPECTED-FIELD KEYS...: sends the keys and waits until the focused
 # window's title matches and the program's focus is in the field; a field written

@@ -1,9 +1,9 @@
 # The part shared by the scripts that drive the real program under a real window system: a
 # virtual X display (Xvfb) with a window manager (openbox), the program started on it with the
 # tests' focus plugin, and the log of what was checked. A script sets `name` (its folder under
-# /tmp and its log, e.g. keyboard-road) and `tools` (the commands it needs besides Xvfb,
-# openbox, xdotool and import), then sources this file with its own arguments: [PROGRAM]
-# [SHOTS]. Nothing is started before start_desktop.
+# /tmp and its log, e.g. keyboard-road), `tools` (the commands it needs besides Xvfb,
+# openbox, xdotool and import) and `key_pause` (the seconds after each key), then sources this
+# file with its own arguments: [PROGRAM] [SHOTS]. Nothing is started before start_desktop.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 program=$(realpath "${1:-$here/build/product/canemill}")
@@ -73,3 +73,16 @@ doc_title() { echo "^Vornel糖厂甘蔗结算软件\\(A5\\.0\\)：.*\\.tsd\\) - 
 # title).
 focused_field() { head -n 1 "$work/focus" 2>/dev/null | cut -f 1; }
 focused_window() { head -n 1 "$work/focus" 2>/dev/null | cut -f 2; }
+
+# keys KEYS...: sends the keys ("type:TEXT" types the text), each followed by `key_pause`.
+keys() {
+  local key
+  for key in "$@"; do
+    if [[ $key == type:* ]]; then
+      xdotool type --delay 120 "${key#type:}"
+    else
+      xdotool key --clearmodifiers "$key"
+    fi
+    sleep "$key_pause"
+  done
+}
