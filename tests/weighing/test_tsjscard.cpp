@@ -422,6 +422,12 @@ TEST_F(TsjsCardTest, FreightSlipForADriverAndItsPrints) {
 class TsjsCardStationsTest : public TsjsCardTest, public testing::WithParamInterface<int> {
  protected:
   int Kind() const override { return GetParam(); }
+  // Another station sets `set` on the tickets of slip 00001, through a connection of its own.
+  void ChangeSlipElsewhere(const std::string& set) {
+    CSmDatabase other(GetParam());
+    ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
+    ASSERT_TRUE(other.ExecuteSQL("Update gbSheet Set " + set + " Where JN0='00001'"));
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsjsCardStationsTest, testing::Values(0, 2));
@@ -435,11 +441,7 @@ TEST_P(TsjsCardStationsTest, ASlipPaidByAnotherStationIsSaidAndShown) {
   ASSERT_NE(form, nullptr);
   CTsjsListView* list = List(form);
   ASSERT_EQ(Rows(list), (std::vector<std::string>{"00001", "00002", "新单"}));
-  {
-    CSmDatabase other(GetParam());
-    ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
-    ASSERT_TRUE(other.ExecuteSQL("Update gbSheet Set OPR4='102' Where JN0='00001'"));
-  }
+  ASSERT_NO_FATAL_FAILURE(ChangeSlipElsewhere("OPR4='102'"));
   EXPECT_TRUE(list->List()->topLevelItem(0)->text(3).isEmpty()) << "the list as it was read";
   SmResetMessages();
   list->SelectTexts({"00001", "00002"});
@@ -490,10 +492,7 @@ TEST_P(TsjsCardStationsTest, ASlipOfABankBatchIsSentToTheBankReportsBatchList) {
     Run({std::string("Update gbSheet Set ") + c.state + " Where JN0='00001'"});
     list->OnCommand(kTsRefresh);
     if (*c.meanwhile) {
-      CSmDatabase other(GetParam());
-      ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
-      ASSERT_TRUE(other.ExecuteSQL(std::string("Update gbSheet Set ") + c.meanwhile +
-                                   " Where JN0='00001'"));
+      ASSERT_NO_FATAL_FAILURE(ChangeSlipElsewhere(c.meanwhile));
     }
     const std::string before = Rows(slip);
     SmResetMessages();
@@ -560,10 +559,7 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
          " Where DH In ('00001','00002')"});
     list->OnCommand(kTsRefresh);
     if (*c.meanwhile) {
-      CSmDatabase other(GetParam());
-      ASSERT_TRUE(other.Open(m_db->GetFileName(), m_db->GetConnInfo()));
-      ASSERT_TRUE(other.ExecuteSQL(std::string("Update gbSheet Set ") + c.meanwhile +
-                                   " Where JN0='00001'"));
+      ASSERT_NO_FATAL_FAILURE(ChangeSlipElsewhere(c.meanwhile));
     }
     const std::string before = Rows(slip);
     SmResetMessages();
