@@ -10,6 +10,11 @@ inline double BenchElapsed(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Keeps the shortest of several rounds: other work on the machine only ever slows a round.
+inline void BenchKeepBest(double& best, double seconds) {
+  if (seconds >= 0 && (best == 0 || seconds < best)) best = seconds;
+}
+
 class CBenchBare {
  public:
   explicit CBenchBare(const std::string& path) {

@@ -1,18 +1,17 @@
 // Inserts 100,000 parameter rows in one transaction through CSmDatabase::ExecuteSQL, again with
 // bound values through ExecuteBound, and reads them back through CSmQuery, beside the same work
 // done with the bare SQLite C API (bound values: one statement prepared once). Both sides open
-// their files in the same mode, for one thread. Then a filtered read of 200,000 ticket rows
-// through the query object beside the same statement stepped by hand, median of many rounds.
+// their files in the same mode, for one thread. Then every row of 50,000 and of 500,000 tickets
+// read through the query object beside the same statement stepped by hand, best of three.
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench/bench_bare.h"
 #include "bench/bench_folder.h"
 #include "core/SmDatabase.h"
 #include "core/SmQuery.h"
@@ -64,7 +63,8 @@ struct Timing {
 };
 
 // Each step is a function of its own, so that an instruction profiler (callgrind) counts the
-// steps apart: `valgrind --tool=callgrind bench_db_sqlite 20000 1`.
+// steps apart: `valgrind --tool=callgrind bench_db_sqlite 20000 1`; the ticket reads alone with
+// `--toggle-collect='*TicketsThrough*' --toggle-collect='*TicketsBare*'`.
 [[gnu::noinline]] double InsertThrough(CSmDatabase& db) {
   const auto start = CpuClock::now();
   db.BeginTrans();
@@ -171,18 +171,16 @@ Timing BareApi(const std::string& path) {
   return t;
 }
 
-// ---- a filtered read of ticket rows: 250,000 tickets, 200,000 of them tared
+// ---- ticket rows read, at two sizes
 
-const int kTickets = 250000;
-const int kReadRounds = 21;
+const int kTicketSizes[] = {50000, 500000};
+const int kTicketRounds = 3;
 const char kTicketTable[] =
     "CREATE TABLE gbSheet(T CHAR(8),DH CHAR(8),OPR1 CHAR(3),KNO0 CHAR(15),KNO1 CHAR(15),"
     "MU0 Double,MU1 Double,MU2 Double,PR0 Double,MY0 Double,MY1 Double,FK LONG)";
-const char kTicketRead[] =
-    "Select FK,MU0,MU1,MU2,PR0,MY0,MY1,T,DH,KNO0,KNO1 From gbSheet Where OPR1<>'' And "
-    "T>='20151101'";
+const char kTicketRead[] = "Select FK,MU0,MU1,MU2,PR0,MY0,MY1,T,DH,KNO0,KNO1 From gbSheet";
 
-bool FillTickets(const std::string& path) {
+bool FillTickets(const std::string& path, int tickets) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK)
@@ -192,9 +190,9 @@ bool FillTickets(const std::string& path) {
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "Insert Into gbSheet Values(?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
                      nullptr);
-  for (int i = 0; i < kTickets; ++i) {
+  for (int i = 0; i < tickets; ++i) {
     const std::string texts[] = {"201512" + std::to_string(10 + i % 20), std::to_string(100000 + i),
-                                 i % 5 == 4 ? "" : "102", std::to_string(10101001 + i % 20000),
+                                 "102", std::to_string(10101001 + i % 20000),
                                  std::to_string(100 + i % 400)};
     for (int c = 0; c < 5; ++c)
       sqlite3_bind_text(insert, c + 1, texts[c].c_str(), -1, SQLITE_TRANSIENT);
@@ -214,8 +212,9 @@ bool FillTickets(const std::string& path) {
   CSmQuery q(1, 6, 4, &db);
   q.Open(kTicketRead);
   for (; !q.IsEOF(); q.MoveNext()) {
-    check += q.GetInt(0) + static_cast<long long>(q.GetDouble(5)) +
-             static_cast<long long>(q.GetString(1).size() + q.GetString(3).size());
+    check += q.GetInt(0);
+    for (int c = 0; c < 6; ++c) check += static_cast<long long>(q.GetDouble(c));
+    for (int c = 0; c < 4; ++c) check += static_cast<long long>(q.GetString(c).size());
   }
   return Seconds(start);
 }
@@ -235,48 +234,42 @@ bool FillTickets(const std::string& path) {
       const unsigned char* text = sqlite3_column_text(stmt, 7 + c);
       texts[c].assign(text ? reinterpret_cast<const char*>(text) : "");
     }
-    check += ints[0] + static_cast<long long>(numbers[5]) +
-             static_cast<long long>(texts[1].size() + texts[3].size());
+    check += ints[0];
+    for (double v : numbers) check += static_cast<long long>(v);
+    for (const std::string& v : texts) check += static_cast<long long>(v.size());
   }
   sqlite3_finalize(stmt);
   return Seconds(start);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// The median of many rounds of the same read through the query object and through the bare
+// The best of a few rounds of the same read through the query object and through the bare
 // engine, taken in turn; false when the file cannot be made or the reads differ.
-bool FilteredRead(const std::string& path) {
-  if (!FillTickets(path)) return false;
+bool TicketRead(const std::string& path, int tickets) {
+  if (!FillTickets(path, tickets)) return false;
   CSmDatabase db;
   sqlite3* bare = nullptr;
   if (!db.Open(path) ||
       sqlite3_open_v2(path.c_str(), &bare, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
           SQLITE_OK)
     return false;
-  std::vector<double> ours, plain;
+  double ours = 0, plain = 0;
   long long checkOurs = 0, checkBare = 0;
-  for (int round = 0; round < kReadRounds; ++round) {
+  for (int round = 0; round < kTicketRounds; ++round) {
     checkOurs = checkBare = 0;
-    ours.push_back(TicketsThrough(db, checkOurs));
-    plain.push_back(TicketsBare(bare, checkBare));
+    BenchKeepBest(ours, TicketsThrough(db, checkOurs));
+    BenchKeepBest(plain, TicketsBare(bare, checkBare));
   }
   sqlite3_close(bare);
-  std::printf("filtered read of %d of %d ticket rows, median of %d (CPU)\n", kTickets / 5 * 4,
-              kTickets, kReadRounds);
-  std::printf("read tickets             %10.4f s          %10.4f s      %6.2f\n", Median(ours),
-              Median(plain), Median(ours) / Median(plain));
+  std::printf("read %7d ticket rows   %10.4f s          %10.4f s      %6.2f   %+5.1f ns a row\n",
+              tickets, ours, plain, ours / plain, (ours - plain) * 1e9 / tickets);
   return checkOurs == checkBare;
 }
 
 // The best of a few rounds of each, taken in turn: other work on the machine only slows a round.
 void KeepBest(Timing& best, const Timing& t) {
-  if (best.insert == 0 || t.insert < best.insert) best.insert = t.insert;
-  if (best.bound == 0 || t.bound < best.bound) best.bound = t.bound;
-  if (best.read == 0 || t.read < best.read) best.read = t.read;
+  BenchKeepBest(best.insert, t.insert);
+  BenchKeepBest(best.bound, t.bound);
+  BenchKeepBest(best.read, t.read);
   best.check = t.check;
 }
 
@@ -303,7 +296,10 @@ int main(int argc, char** argv) {
   std::printf("read back                %10.3f s          %10.3f s      %6.2f\n", ours.read,
               bare.read, ours.read / bare.read);
   std::printf("checksums %s\n", ours.check == bare.check ? "match" : "DIFFER");
-  const bool sameTickets = FilteredRead(FreshFile(dir, "sm_bench_tickets.tsd"));
+  std::printf("ticket rows, best of %d (CPU)\n", kTicketRounds);
+  bool sameTickets = true;
+  for (int tickets : kTicketSizes)
+    sameTickets = TicketRead(FreshFile(dir, "sm_bench_tickets.tsd"), tickets) && sameTickets;
   std::printf("ticket checksums %s\n", sameTickets ? "match" : "DIFFER");
   return ours.check == bare.check && sameTickets ? 0 : 1;
 }

@@ -1,22 +1,18 @@
 #pragma once
-// What the timed programs over a farmer directory share: the clock, the best of several
-// rounds, and the codes and rows of two towns of ten villages of ten groups of farmers (level
-// lengths 1, 2, 2, 3).
+// What the timed programs over a farmer directory share: the clock and the codes and rows of two
+// towns of ten villages of ten groups of farmers (level lengths 1, 2, 2, 3).
 #include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_bare.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
 
 inline double BenchSeconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-inline void BenchKeepBest(double& best, double seconds) {
-  if (seconds >= 0 && (best == 0 || seconds < best)) best = seconds;
 }
 
 // The code of a village, of a group in it or of a farmer in the group.

@@ -10,16 +10,16 @@ namespace {
 
 const char kNotOpen[] = "执行下列SQL语句时数据库未打开！\n";
 
-void TrimTrailingSpace(std::string& s) {
-  size_t end = s.size();
-  while (end > 0 &&
-         (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r' || s[end - 1] == '\n'))
-    --end;
-  s.resize(end);
+bool IsTrailingBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void ReportRange(const char* what, int pos) {
-  SmMessageBox("执行查询时，第" + std::to_string(pos) + "个" + what + "超界！", SM_MB_ICONERROR);
+// Read for every text of every row: a text that does not end in a blank is left untouched.
+void TrimTrailingSpace(std::string& s) {
+  if (s.empty() || !IsTrailingBlank(s.back())) return;
+  size_t end = s.size() - 1;
+  while (end > 0 && IsTrailingBlank(s[end - 1])) --end;
+  s.resize(end);
 }
 
 }  // namespace
@@ -104,17 +104,16 @@ bool CSmQuery::Open(const std::string& jet, const std::string& server) {
     m_cursor.reset();
     return false;
   }
-  return m_eof || FillRow();
+  if (!m_eof) FillRow();
+  return true;
 }
 
-bool CSmQuery::FillRow() {
+void CSmQuery::FillRow() {
   // A null reads as 0, 0.0 or an empty text on every back end.
   m_cursor->GetRow(m_ints, m_doubles, m_strings);
-  for (std::string& v : m_strings) {
-    if (m_kind == 1 && m_textWidth >= 0) v = GbkCut(v, m_textWidth);
-    TrimTrailingSpace(v);
-  }
-  return true;
+  if (m_kind == 1 && m_textWidth >= 0)
+    for (std::string& v : m_strings) v = GbkCut(v, m_textWidth);
+  for (std::string& v : m_strings) TrimTrailingSpace(v);
 }
 
 void CSmQuery::MoveNext() {
@@ -134,26 +133,6 @@ void CSmQuery::Close() {
   m_eof = true;
 }
 
-long CSmQuery::GetInt(int pos) {
-  if (pos < 0 || static_cast<size_t>(pos) >= m_ints.size()) {
-    ReportRange("整数值", pos);
-    return 0;
-  }
-  return m_ints[pos];
-}
-
-double CSmQuery::GetDouble(int pos) {
-  if (pos < 0 || static_cast<size_t>(pos) >= m_doubles.size()) {
-    ReportRange("数值", pos);
-    return 0.0;
-  }
-  return m_doubles[pos];
-}
-
-const std::string& CSmQuery::GetString(int pos) {
-  if (pos < 0 || static_cast<size_t>(pos) >= m_strings.size()) {
-    ReportRange("字符串值", pos);
-    return m_empty;
-  }
-  return m_strings[pos];
+void CSmQuery::ReportRange(const char* what, int pos) {
+  SmMessageBox("执行查询时，第" + std::to_string(pos) + "个" + what + "超界！", SM_MB_ICONERROR);
 }

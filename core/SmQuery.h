@@ -33,17 +33,35 @@ class CSmQuery {
   void Close();
 
   // Values of the current row; a position past the declared count is reported and gives a
-  // neutral value.
-  long GetInt(int pos);
-  double GetDouble(int pos);
-  const std::string& GetString(int pos);
+  // neutral value. Read for every value of every row, so the in-range read is inline.
+  long GetInt(int pos) {
+    if (Within(pos, m_ints)) return m_ints[pos];
+    ReportRange("整数值", pos);
+    return 0;
+  }
+  double GetDouble(int pos) {
+    if (Within(pos, m_doubles)) return m_doubles[pos];
+    ReportRange("数值", pos);
+    return 0.0;
+  }
+  const std::string& GetString(int pos) {
+    if (Within(pos, m_strings)) return m_strings[pos];
+    ReportRange("字符串值", pos);
+    return m_empty;
+  }
   const std::vector<long>& GetIntValues() const { return m_ints; }
   const std::vector<double>& GetDoubleValues() const { return m_doubles; }
   const std::vector<std::string>& GetStringValues() const { return m_strings; }
 
  private:
+  // One comparison: a negative position converts to one past every count.
+  template <class T>
+  static bool Within(int pos, const std::vector<T>& values) {
+    return static_cast<size_t>(pos) < values.size();
+  }
+  static void ReportRange(const char* what, int pos);
   void ResetValues();
-  bool FillRow();
+  void FillRow();
   void ReportError(const std::string& translated, const std::string& engineError);
 
   CSmDatabase* m_db = nullptr;

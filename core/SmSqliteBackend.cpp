@@ -130,8 +130,8 @@ class CSqliteCursor : public CSmDbCursor {
   }
   double GetDouble(int c) const override { return sqlite3_column_double(m_stmt, c); }
   // Each value is fetched once and read from there: one look-up of the column instead of one
-  // per question asked of it. The connection has no mutex of its own (opened for one thread),
-  // so the value needs none either.
+  // per question asked of it; a number asks one question only, so it is read in one call. The
+  // connection has no mutex of its own (opened for one thread), so the value needs none either.
   void GetRow(std::span<long> ints, std::span<double> doubles,
               std::span<std::string> texts) const override {
     int c = 0;
@@ -141,7 +141,7 @@ class CSqliteCursor : public CSmDbCursor {
                                 ? std::llrint(sqlite3_value_double(value))
                                 : sqlite3_value_int64(value));
     }
-    for (double& v : doubles) v = sqlite3_value_double(sqlite3_column_value(m_stmt, c++));
+    for (double& v : doubles) v = sqlite3_column_double(m_stmt, c++);
     for (std::string& v : texts) {
       sqlite3_value* value = sqlite3_column_value(m_stmt, c++);
       const unsigned char* t = sqlite3_value_text(value);

@@ -32,6 +32,27 @@ TEST_F(DbQuery, ReadsByDeclaredPositionAndResetsAtEnd) {
   EXPECT_EQ(q.GetIntValues(), (std::vector<long>{0, 0}));
 }
 
+// Only blanks at the end go: spaces, tabs and line ends; those inside and in front stay.
+TEST_F(DbQuery, TextsLoseTheirTrailingBlanksOnly) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Long,S CHAR(20))"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"ab  ", "ab"}, {"a b\t\r\n", "a b"}, {" \t\n ", ""},      {"  x", "  x"},
+      {"", ""},       {"甘蔗  ", "甘蔗"},   {"x\n y ", "x\n y"}, {"z", "z"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(m_db.ExecuteBound("Insert Into T(N,S) Values(?,?)", {},
+                                  {SmDbValue::OfInt(n++), SmDbValue::OfText(c.first)}));
+  }
+  CSmQuery q(0, 0, 1, &m_db);
+  ASSERT_TRUE(q.Open("Select S From T Order By N"));
+  for (const auto& c : cases) {
+    ASSERT_FALSE(q.IsEOF());
+    EXPECT_EQ(q.GetString(0), c.second) << "stored: \"" << c.first << "\"";
+    q.MoveNext();
+  }
+  EXPECT_TRUE(q.IsEOF());
+}
+
 TEST_F(DbQuery, PositionsPastTheCountAreReported) {
   CSmQuery q(1, 1, 1, &m_db);
   ASSERT_TRUE(q.Open("Select 1,2.0,'x'"));
@@ -40,9 +61,10 @@ TEST_F(DbQuery, PositionsPastTheCountAreReported) {
     int pos;
     const char* text;
   };
-  const Case cases[] = {{0, 1, "执行查询时，第1个整数值超界！"},
-                        {1, 3, "执行查询时，第3个数值超界！"},
-                        {2, 1, "执行查询时，第1个字符串值超界！"}};
+  const Case cases[] = {
+      {0, 1, "执行查询时，第1个整数值超界！"},   {0, -1, "执行查询时，第-1个整数值超界！"},
+      {1, 3, "执行查询时，第3个数值超界！"},     {1, -2, "执行查询时，第-2个数值超界！"},
+      {2, 1, "执行查询时，第1个字符串值超界！"}, {2, -1, "执行查询时，第-1个字符串值超界！"}};
   for (const Case& c : cases) {
     SmResetMessages();
     if (c.which == 0) {
