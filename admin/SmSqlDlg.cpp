@@ -34,6 +34,21 @@ std::string FirstWord(const std::string& statement) {
   return MakeUpperCopy(statement.substr(0, end));
 }
 
+// What the clerk reads when the statements run again changed other numbers of rows than when
+// they were tried: one line for each that did. Empty when every one changed as many.
+std::string RowsDifferMessage(const std::vector<long long>& tried,
+                              const std::vector<long long>& run) {
+  std::string lines;
+  for (size_t i = 0; i < tried.size() && i < run.size(); ++i) {
+    if (tried[i] != run[i])
+      lines +=
+          FormatStr("\n第%zu条语句：询问前%lld条记录，提交时%lld条记录", i + 1, tried[i], run[i]);
+  }
+  if (lines.empty()) return {};
+  return "提交时SQL语句处理的记录数与询问前不同，数据可能已被另一工作站修改，本次修改没有保存！" +
+         lines + "\n请重新执行SQL语句。";
+}
+
 std::string InitialFileName() {
   CSmApp* app = SmGetApp();
   return app ? app->m_env.GetUnitName() + ".sql" : std::string();
@@ -166,26 +181,41 @@ bool CSmSqlDlg::RunSql() {
         m_editor);
   }
   // The statements are tried and taken back, so that the data is free while the question
-  // waits; Yes runs them again, with their log row, in a transaction of their own.
-  if (!RunStatements(statements, false)) return false;
+  // waits; Yes runs them again, with their log row, in a transaction of their own. Another
+  // station may change the data meanwhile: a second run that does not change the rows the
+  // first one did (as far as their numbers tell) is taken back and said.
+  std::vector<long long> tried;
+  {
+    CSmWaitWnd wait;
+    wait.Show();
+    if (!m_db->BeginTrans()) return false;
+    const bool ran = RunStatements(statements, tried);
+    m_db->Rollback();
+    if (!ran) return false;
+  }
   if (SmMessageBox("SQL语句处理完毕！提交吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES)
     return false;
+  CSmWaitWnd wait;
+  wait.Show();
   SmLoggedChange(
-      m_db, kLogCode, [&] { return RunStatements(statements, true); },
+      m_db, kLogCode,
+      [&] {
+        std::vector<long long> rows;
+        if (!RunStatements(statements, rows)) return false;
+        const std::string differ = RowsDifferMessage(tried, rows);
+        if (differ.empty()) return true;
+        SmMessageBox(differ, SM_MB_OK | SM_MB_ICONWARNING);
+        return false;
+      },
       [&] { return FormatStr("执行SQL语句：%s", text.c_str()); });
   return false;
 }
 
-bool CSmSqlDlg::RunStatements(const std::vector<std::string>& statements, bool keep) {
-  CSmWaitWnd wait;
-  wait.Show();
-  if (!m_db->BeginTrans()) return false;
-  bool ran = true;
+bool CSmSqlDlg::RunStatements(const std::vector<std::string>& statements,
+                              std::vector<long long>& rows) {
   for (const std::string& statement : statements) {
-    ran = m_db->ExecuteSQL(statement, statement);
-    if (!ran) break;
+    if (!m_db->ExecuteSQL(statement, statement)) return false;
+    rows.push_back(m_db->RowsChanged());
   }
-  if (ran && keep) return m_db->CommitTrans();
-  m_db->Rollback();
-  return ran;
+  return true;
 }

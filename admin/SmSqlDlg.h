@@ -1,6 +1,6 @@
 #pragma once
 // "SQL语言数据维护" (template 795): free SQL text run on the open data file inside one
-// transaction, committed or rolled back on the user's answer; scripts are read from and saved to
+// transaction, run again and committed on the user's Yes; scripts are read from and saved to
 // ".sql" files (GBK text).
 #include <string>
 #include <vector>
@@ -35,9 +35,9 @@ class CSmSqlDlg : public CSmDlg {
   bool ValidateAndSave() override { return RunSql(); }
 
  private:
-  // Runs the statements in one transaction, committed with `keep`, else rolled back; false
-  // when one fails (all are rolled back).
-  bool RunStatements(const std::vector<std::string>& statements, bool keep);
+  // Runs the statements in the open transaction and appends to `rows` the number of rows each
+  // changed; false at the first that fails.
+  bool RunStatements(const std::vector<std::string>& statements, std::vector<long long>& rows);
 
   CSmDatabase* m_db;
   QPlainTextEdit* m_editor;

@@ -447,8 +447,10 @@ bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)()) {
   const bool ok = (m_backend.get()->*step)();
   NoteFailure(ok ? std::string() : m_backend->TransError());
   if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
-  NoteChangeEnd();
+  // The work left for the commit (another file's log row) is done before the change ends, so
+  // that no box kept meanwhile waits for the clerk ahead of it; what it says itself is kept too.
   SettleAfterCommit(ok && step == &CSmDbBackend::CommitTrans);
+  NoteChangeEnd();
   return ok;
 }
 

@@ -117,7 +117,8 @@ class CSmDatabase {
   bool InTransaction() const;
   bool Spoiled() const { return m_spoiled; }
   // Runs `work` once the outermost open transaction has committed, or at once outside one; a
-  // transaction level that is rolled back drops what was left for it.
+  // transaction level that is rolled back drops what was left for it. The boxes kept during the
+  // change show after the work, not before it.
   void AfterCommit(std::function<void()> work);
   // The data file only: its whole content replaced by that of the file at `path`, in place.
   bool CopyDataFileFrom(const std::string& path);

@@ -416,6 +416,7 @@ bool CSmSqliteBackend::Execute(const std::string& sql, std::string* error,
                                       : nullptr;
   if (!stmt) return false;
   bool ok = Bind(stmt, params);
+  const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
   if (ok) {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -424,7 +425,9 @@ bool CSmSqliteBackend::Execute(const std::string& sql, std::string* error,
   }
   // The texts were bound without a copy: they do not outlive this run.
   if (!params.empty()) sqlite3_clear_bindings(stmt);
-  if (ok) m_rowsChanged = sqlite3_changes64(m_db);
+  // A statement that changes no rows (a table made, a query) leaves sqlite3_changes64 at the
+  // count of the statement before it.
+  if (ok && sqlite3_total_changes64(m_db) != changesBefore) m_rowsChanged = sqlite3_changes64(m_db);
   LowerWaitSign();
   if (!ok && error) *error = FailureText(m_db);
   const bool schemaChange =

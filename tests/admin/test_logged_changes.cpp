@@ -10,6 +10,7 @@
 #include "admin/SmBizMonthDlg.h"
 #include "admin/SmDataCheckDlg.h"
 #include "app/SmDateArray.h"
+#include "app/SmOpLog.h"
 #include "app/SmOperatorDlg.h"
 #include "core/SmCsRecord.h"
 #include "platform/SmCommandIds.h"
@@ -133,4 +134,62 @@ TEST_P(LoggedChangesTest, ARefusedLogRowTakesTheChangeBack) {
     EXPECT_NE(Rows(c.what), before);
     EXPECT_EQ(LogRows(c.code), logged + 1) << CSmMessageService::Instance().LastText();
   }
+}
+
+// A change on another year's file writes its row on the application's file once it has
+// committed: a box the change kept shows only after that row is stored, so that the row never
+// waits for the clerk to close it. A row the log refuses then is said after the kept box, and
+// the change stays.
+TEST_P(LoggedChangesTest, AnotherYearsRowIsStoredBeforeTheChangesBoxesShow) {
+  constexpr int kCode = 6;
+  CSmDatabase other(GetParam());
+  if (GetParam() == 0) {
+    ASSERT_TRUE(other.Open(SmCreateTestDataFile(2015)));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(DropServerFile(2015));
+    std::string name;
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, GetParam(), m_login, m_code, 2015, &name));
+    ASSERT_TRUE(other.Open(name, m_login));
+  }
+  ASSERT_TRUE(other.ExecuteSQL("Create Table CopyT(K Long)"));
+  const auto copy = [&](int k) {
+    return SmLoggedChange(
+        &other, kCode,
+        [&] {
+          return other.ExecuteSQL(FormatStr("Insert Into CopyT(K) Values(%d)", k)) &&
+                 SmMessageBox("复制完毕！") == SM_IDOK;
+        },
+        [] { return std::string("复制：2015"); });
+  };
+  const auto shown = [] {
+    std::vector<std::string> texts;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      texts.push_back(box.text);
+    return texts;
+  };
+
+  long loggedWhileShown = -1;
+  std::string openWhileShown = "(not shown)";
+  SmResetMessages();
+  CSmMessageService::Instance().WhileNextShown([&](const std::string&) {
+    loggedWhileShown = LogRows(kCode);
+    openWhileShown = SmOpenChanges();
+  });
+  EXPECT_TRUE(copy(1));
+  EXPECT_EQ(loggedWhileShown, 1) << "the box showed before the row was stored";
+  EXPECT_EQ(openWhileShown, "");
+  EXPECT_EQ(shown(), std::vector<std::string>{"复制完毕！"});
+
+  ASSERT_NO_FATAL_FAILURE(SmFailEvery(*m_db, "INSERT", "SmLog"));
+  SmResetMessages();
+  EXPECT_TRUE(copy(2));
+  const std::vector<std::string> texts = shown();
+  ASSERT_EQ(texts.size(), 2u) << testing::PrintToString(texts);
+  EXPECT_EQ(texts[0], "复制完毕！");
+  EXPECT_NE(texts[1].find("SmLog"), std::string::npos) << texts[1];
+  EXPECT_EQ(other.QueryInt("Select Count(*) From CopyT"), 2);
+  EXPECT_EQ(LogRows(kCode), 1);
+  ASSERT_NO_FATAL_FAILURE(SmStopFailing(*m_db, "INSERT", "SmLog"));
+  other.Close();
+  if (GetParam() != 0) DropServerFile(2015);
 }

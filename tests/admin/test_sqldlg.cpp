@@ -1,5 +1,6 @@
 // SQL maintenance: statements run in one transaction and kept only on the user's Yes, refused
-// statements, failures rolled back, and scripts read and saved as GBK files.
+// statements, failures rolled back, a second run that finds the data changed by another station
+// taken back, and scripts read and saved as GBK files.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include "admin/SmSqlDlg.h"
 #include "core/SmGbk.h"
 #include "tests/admin/test_admin_fixture.h"
+#include "tests/common/SmStations.h"
 
 namespace {
 
@@ -77,6 +79,56 @@ TEST_P(SqlDlgTest, AFailingOrRefusedScriptChangesNothing) {
   EXPECT_FALSE(dlg.RunSql());
   EXPECT_EQ(Boxes().LastText(), "没有要执行的SQL语句！");
   EXPECT_TRUE(LogNotes(26).empty());
+}
+
+// Yes runs the statements again: when another station has changed the data while the question
+// stood, so that they change other numbers of rows than the clerk was asked about, nothing is
+// kept or logged and the clerk reads which statement differed. Run again, they are kept.
+TEST_P(SqlDlgTest, ASecondRunThatFindsOtherRowsIsTakenBack) {
+  for (int n : {1, 2})
+    ASSERT_TRUE(
+        m_db->ExecuteSQL(FormatStr("Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,%d,'旧')", n)));
+  const std::string file = m_db->GetFileName();
+  const CSmConnInfo login = m_db->GetConnInfo();
+  CSmDatabase stationDb(GetParam());
+  CSmStationOnCall station(
+      [&] { return stationDb.Open(file, login); },
+      [&] {
+        return stationDb.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,3,'旧')") ? 0
+                                                                                             : 1;
+      });
+  ASSERT_TRUE(station.Ready());
+
+  // A table made first changes no rows on either run, whatever the statement before it changed.
+  CSmSqlDlg dlg(m_db);
+  dlg.SetSqlText(
+      "Create Table SqlT(K Long);\nInsert Into SqlT(K) Select CsN From SysCsTab Where Cs=9999;\n"
+      "Update SysCsTab Set CsNa='新' Where Cs=9999");
+  const std::string changed = "Select Count(*) From SysCsTab Where Cs=9999 And CsNa='新'";
+  int stationResult = -1;
+  SmResetMessages();
+  Boxes().WhileNextShown([&](const std::string&) { stationResult = station.Call(); });
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_EQ(stationResult, 0);
+  EXPECT_EQ(
+      Boxes().LastText(),
+      "提交时SQL语句处理的记录数与询问前不同，数据可能已被另一工作站修改，本次修改没有保存！\n"
+      "第2条语句：询问前2条记录，提交时3条记录\n"
+      "第3条语句：询问前2条记录，提交时3条记录\n"
+      "请重新执行SQL语句。");
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(m_db->QueryInt(changed), 0);
+  EXPECT_FALSE(m_db->TableExists("SqlT"));
+  EXPECT_TRUE(LogNotes(26).empty());
+
+  SmResetMessages();
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_EQ(Boxes().LastText(), "SQL语句处理完毕！提交吗？");
+  EXPECT_EQ(m_db->QueryInt(changed), 3);
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SqlT"), 3);
+  EXPECT_EQ(LogNotes(26).size(), 1u);
 }
 
 TEST_P(SqlDlgTest, ScriptsAreReadAndSavedAsGbk) {
