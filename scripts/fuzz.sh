@@ -15,10 +15,10 @@ build=$(realpath -m "${1:-build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
 
-# clang 16 and its run-time libraries (libFuzzer and the sanitizers), when missing: the standard
-# library's std::source_location, which the core uses, needs clang 15 or later, and Debian 12's
-# default clang is 14.
-bash scripts/setup.sh clang-16 libclang-rt-16-dev
+# clang 16, its run-time libraries (libFuzzer and the sanitizers) and its symbolizer for the
+# stacks of findings, when missing: the standard library's std::source_location, which the core
+# uses, needs clang 15 or later, and Debian 12's default clang is 14.
+bash scripts/setup.sh clang-16 libclang-rt-16-dev llvm-16
 
 targets=(${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')})
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
@@ -35,6 +35,7 @@ run_one() {
   # Undefined behaviour and memory faults stop the target; the whole run goes on, in forked
   # workers, past each finding until the time is up.
   (cd "$build/work/$target" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer \
     LSAN_OPTIONS=suppressions=$suppressions \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
     "$build/fuzz/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
