@@ -46,6 +46,7 @@ bool Inputs(int argc, char** argv, std::vector<fs::path>& inputs) {
 
 bool Read(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
