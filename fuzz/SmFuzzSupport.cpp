@@ -74,3 +74,26 @@ void SmFuzzFail(const std::string& what) {
   std::fprintf(stderr, "fuzz property broken: %s\n", what.c_str());
   std::abort();
 }
+
+int CSmFuzzBytes::IntInRange(int min, int max) {
+  const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+  uint64_t result = 0;
+  for (int bits = 0; bits < 32 && (range >> bits) > 0 && m_size > 0; bits += 8)
+    result = (result << 8) | m_data[--m_size];
+  return static_cast<int>(min + static_cast<int64_t>(result % (range + 1)));
+}
+
+std::string CSmFuzzBytes::Text(size_t maxLength) {
+  std::string text;
+  while (text.size() < maxLength && m_size > 0) {
+    char next = static_cast<char>(*m_data++);
+    --m_size;
+    if (next == '\\' && m_size > 0) {
+      next = static_cast<char>(*m_data++);
+      --m_size;
+      if (next != '\\') break;
+    }
+    text += next;
+  }
+  return text;
+}

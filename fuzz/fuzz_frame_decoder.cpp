@@ -2,8 +2,6 @@
 // over. In the text modes the weights shown do not depend on where the stream is cut, as long
 // as no delivery carries a zero byte and the receive buffer never overflows; every weight fits
 // the frame it came from; a weight encoded for a mode decodes to itself.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,12 +24,12 @@ Texts Feed(CSmFrameDecoder& decoder, const std::vector<std::string>& deliveries)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider in(data, size);
-  const int mode = in.ConsumeIntegralInRange<int>(-1, 8);
+  CSmFuzzBytes in(data, size);
+  const int mode = in.IntInRange(-1, 8);
   std::vector<std::string> deliveries;
   std::string whole;
-  while (in.remaining_bytes() > 0) {
-    deliveries.push_back(in.ConsumeRandomLengthString(2 * CSmFrameDecoder::kBufferSize));
+  while (in.Remaining() > 0) {
+    deliveries.push_back(in.Text(2 * CSmFrameDecoder::kBufferSize));
     whole += deliveries.back();
   }
 

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/) with clang's libFuzzer in a build folder of their own and runs
-# each on its seed corpus for a while. Never part of `make test`.
+# each on its seed corpus for a while. Not part of `make test`, which runs each target built with
+# g++ once over its seeds and kept findings.
 #   scripts/fuzz.sh [build folder]          default build-fuzz
 #   FUZZ_SECONDS  time per target (60)      FUZZ_JOBS  targets run at a time (2)
 #   FUZZ_TARGETS  names to run (all)        JOBS       compile jobs (4)
 # New inputs that reach further are kept in <build>/corpus/<target>/; inputs that crash, hang
 # or run out of memory in <build>/findings/<target>/. Exits non-zero when any target found one.
+# The input of a finding that was mended goes to fuzz/regressions/<target>/, where the normal
+# build's tests run it again (FuzzReplay.<target>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
 
-# clang and its run-time libraries (libFuzzer and the sanitizers), when missing.
-bash scripts/setup.sh clang libclang-rt-14-dev
+# clang 16, its run-time libraries (libFuzzer and the sanitizers) and its symbolizer for the
+# stacks of findings, when missing: the standard library's std::source_location, which the core
+# uses, needs clang 15 or later, and Debian 12's default clang is 14.
+bash scripts/setup.sh clang-16 libclang-rt-16-dev llvm-16
 
 targets=(${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')})
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DSM_FUZZ=ON -DSM_WERROR=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 -DSM_FUZZ=ON -DSM_WERROR=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]}"
 
 run_one() {
@@ -30,6 +35,7 @@ run_one() {
   # Undefined behaviour and memory faults stop the target; the whole run goes on, in forked
   # workers, past each finding until the time is up.
   (cd "$build/work/$target" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer \
     LSAN_OPTIONS=suppressions=$suppressions \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
     "$build/fuzz/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
