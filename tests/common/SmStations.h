@@ -249,6 +249,22 @@ inline std::vector<std::string> SmPgLingerAfter(const std::string& event, const 
           " EXECUTE FUNCTION sm_linger()"};
 }
 
+// Server statements that make the COMMIT of a transaction that made an `event` (INSERT,
+// UPDATE, DELETE) on `table` linger `seconds`, once, before the change is committed. A station
+// killed meanwhile has its change committed by the server all the same, and never sends what it
+// would have sent once the commit returned: a kill at random lands there often, where a kill
+// between the commit's answer and the station's next statement hardly ever does.
+inline std::vector<std::string> SmPgLingerAtCommit(const std::string& event,
+                                                   const std::string& table, double seconds) {
+  return {
+      "CREATE OR REPLACE FUNCTION sm_linger_at_commit() RETURNS trigger AS $$ BEGIN "
+      "IF current_setting('sm.lingered', true) IS DISTINCT FROM 'yes' THEN "
+      "PERFORM set_config('sm.lingered', 'yes', true); PERFORM pg_sleep(" +
+          std::to_string(seconds) + "); END IF; RETURN NULL; END $$ LANGUAGE plpgsql",
+      "CREATE CONSTRAINT TRIGGER sm_linger_at_commit AFTER " + event + " ON " + table +
+          " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION sm_linger_at_commit()"};
+}
+
 // The server sessions on the database of `db` when it is made. A station killed in the middle
 // of its work leaves its session to the server, which finishes the statement it was given (a
 // COMMIT among them) before it finds the station gone: what a test reads of the station's work
