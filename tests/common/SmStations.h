@@ -5,7 +5,6 @@
 // exits with a small number the test compares. What a station records as a test failure (a
 // check of its own, a box raised inside a change, a window nobody answers) fails the test that
 // started it.
-#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -80,7 +79,7 @@ class CSmStationFailures {
   class CToFile : public ::testing::ScopedFakeTestPartResultReporter {
    public:
     explicit CToFile(int fd)
-        : ScopedFakeTestPartResultReporter(INTERCEPT_ONLY_CURRENT_THREAD, &m_unused), m_fd(fd) {}
+        : ScopedFakeTestPartResultReporter(INTERCEPT_ONLY_CURRENT_THREAD, &Unused()), m_fd(fd) {}
     void ReportTestPartResult(const ::testing::TestPartResult& result) override {
       if (!result.failed()) return;
       std::string record = std::string(result.file_name() ? result.file_name() : "") + '\0' +
@@ -93,7 +92,11 @@ class CSmStationFailures {
     }
 
    private:
-    ::testing::TestPartResultArray m_unused;
+    // What the fake reporter would collect: nothing is put in it.
+    static ::testing::TestPartResultArray& Unused() {
+      static ::testing::TestPartResultArray unused;
+      return unused;
+    }
     int m_fd;
   };
   static std::optional<CToFile>& Reporter() {
