@@ -1,8 +1,6 @@
 // Two workstations on one data file: a second process holds the file's write lock while this
 // one saves, then changes the file information behind this one's back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -12,59 +10,11 @@
 #include "core/SmDatabase.h"
 #include "core/SmSqliteBackend.h"
 #include "platform/SmMessage.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 
 namespace {
-
-// The other workstation: a child process with a connection of its own. It takes the write lock
-// with a change of the unit name, says so on `ready`, and commits once `go` gets a byte.
-class COtherStation {
- public:
-  explicit COtherStation(const std::string& path) {
-    if (pipe(m_ready) != 0 || pipe(m_go) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) Run(path);  // never returns
-  }
-  ~COtherStation() { Finish(); }
-  COtherStation(const COtherStation&) = delete;
-  COtherStation& operator=(const COtherStation&) = delete;
-
-  bool WaitReady() {
-    char byte = 0;
-    return m_pid > 0 && read(m_ready[0], &byte, 1) == 1 && byte == 'r';
-  }
-  // Lets the other station commit and waits for it; its exit status.
-  int Finish() {
-    if (m_pid <= 0) return -1;
-    const char go = 'g';
-    [[maybe_unused]] const ssize_t n = write(m_go[1], &go, 1);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  [[noreturn]] void Run(const std::string& path) {
-    int rc = 1;
-    {
-      CSmDatabase db(0);
-      if (db.Open(path) && db.BeginTrans() &&
-          db.ExecuteSQL("Update SYSTAB Set NA='另一工作站的单位'", {}, 128, false)) {
-        const char ready = 'r';
-        char go = 0;
-        if (write(m_ready[1], &ready, 1) == 1 && read(m_go[0], &go, 1) == 1 && db.CommitTrans())
-          rc = 0;
-      }
-    }
-    _exit(rc);
-  }
-
-  int m_ready[2] = {-1, -1};
-  int m_go[2] = {-1, -1};
-  pid_t m_pid = -1;
-};
 
 long Count(CSmDatabase* db, const std::string& sql) {
   return db->QueryInt(sql);
@@ -88,8 +38,20 @@ TEST(TwoStations, BusyFileIsSaidPlainlyAndALostUpdateIsCaught) {
   CSmDatabase* db = env.GetDatabase();
   const long operators = Count(db, "Select Count(*) From OPR");
   {
-    COtherStation other(path);
-    ASSERT_TRUE(other.WaitReady());
+    // The other workstation, in a process of its own: it takes the write lock with a change of
+    // the unit name and commits when it is called.
+    CSmDatabase otherDb(0);
+    CSmStationOnCall other(
+        [&] {
+          return otherDb.Open(path) && otherDb.BeginTrans() &&
+                 otherDb.ExecuteSQL("Update SYSTAB Set NA='另一工作站的单位'", {}, 128, false);
+        },
+        [&] {
+          const bool committed = otherDb.CommitTrans();
+          otherDb.Close();
+          return committed ? 0 : 1;
+        });
+    ASSERT_TRUE(other.Ready());
     // Every save meets the other station's lock: each says so, none saves half.
     env.SetFileInfo("本站的单位", "张三", "", "");
     EXPECT_FALSE(env.WriteSysTab());
@@ -102,7 +64,7 @@ TEST(TwoStations, BusyFileIsSaidPlainlyAndALostUpdateIsCaught) {
     SmResetMessages();
     EXPECT_FALSE(db->ExecuteSQL("Update OPR Set NA='x' Where OPNO='102'"));
     EXPECT_EQ(LastMessage().rfind(kSmBusyText, 0), 0u) << LastMessage();
-    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(other.Call(), 0);
   }
   EXPECT_EQ(Count(db, "Select Count(*) From OPR"), operators);
   EXPECT_EQ(Count(db, "Select Count(*) From OPR Where NA='x'"), 0);

@@ -2,14 +2,21 @@
 // Stations working at once: each station is a process of its own (the ODBC driver manager lets
 // one process talk to the server one call at a time). Every station connects, says it is ready,
 // waits until all are (a station on call: until the test calls on it), then does its work and
-// exits with a small number the test compares.
+// exits with a small number the test compares. What a station records as a test failure (a
+// check of its own, a box raised inside a change, a window nobody answers) fails the test that
+// started it.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +24,98 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+
+// The failures a station's process records, carried to the test's process in a file of their
+// own. The station writes each one the moment it is recorded, so that a station killed later
+// still tells what it met before; the test reads them once the station has ended.
+class CSmStationFailures {
+ public:
+  // `station` names the station in the test's output ("station 2").
+  explicit CSmStationFailures(std::string station)
+      : m_station(std::move(station)), m_file(std::tmpfile()) {}
+  ~CSmStationFailures() {
+    if (m_file) std::fclose(m_file);
+  }
+  CSmStationFailures(const CSmStationFailures&) = delete;
+  CSmStationFailures& operator=(const CSmStationFailures&) = delete;
+
+  // In the station's process, right after the fork: every failure recorded there from now on
+  // goes to the file, also one a check of the test that started the station waits for.
+  void ReportFromHere() {
+    if (m_file) Reporter().emplace(fileno(m_file));
+  }
+
+  // In the test's process, once the station has ended or been killed: each failure the station
+  // recorded fails the running test at its own place, with its text.
+  void FailTheTest() {
+    if (!m_file) {
+      ADD_FAILURE() << "no file for the failures of " << m_station;
+      return;
+    }
+    const int fd = fileno(m_file);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    if (ftruncate(fd, 0) != 0) ADD_FAILURE() << "the failures of " << m_station << " stay";
+    // Records of three fields ended by a zero byte each: the file, the line, the message. A
+    // station killed while it wrote leaves its last one short.
+    std::vector<std::string> fields;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\0', at);
+      fields.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    fields.resize((fields.size() + 2) / 3 * 3);
+    for (size_t k = 0; k < fields.size(); k += 3) {
+      ADD_FAILURE_AT(fields[k].c_str(), std::atoi(fields[k + 1].c_str()))
+          << "at " << m_station << ", in its own process:\n"
+          << fields[k + 2];
+    }
+  }
+
+ private:
+  // Stands in for the reporter of the station's thread until the process ends.
+  class CToFile : public ::testing::ScopedFakeTestPartResultReporter {
+   public:
+    explicit CToFile(int fd)
+        : ScopedFakeTestPartResultReporter(INTERCEPT_ONLY_CURRENT_THREAD, &Unused()), m_fd(fd) {}
+    void ReportTestPartResult(const ::testing::TestPartResult& result) override {
+      if (!result.failed()) return;
+      std::string record = std::string(result.file_name() ? result.file_name() : "") + '\0' +
+                           std::to_string(result.line_number()) + '\0' + result.message() + '\0';
+      for (size_t done = 0; done < record.size();) {
+        const ssize_t n = write(m_fd, record.data() + done, record.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+      }
+    }
+
+   private:
+    // What the fake reporter would collect: nothing is put in it.
+    static ::testing::TestPartResultArray& Unused() {
+      static ::testing::TestPartResultArray unused;
+      return unused;
+    }
+    int m_fd;
+  };
+  static std::optional<CToFile>& Reporter() {
+    static std::optional<CToFile> reporter;
+    return reporter;
+  }
+
+  std::string m_station;
+  FILE* m_file;
+};
+
+// Starts a station: its process runs `work` with its failures going to `failures`, and ends
+// with the code `work` returns. The station's pid, or -1 when it could not be started.
+inline pid_t SmForkStation(CSmStationFailures& failures, const std::function<int()>& work) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  failures.ReportFromHere();
+  _exit(work());
+}
 
 // A station's work: `station` counts from 0; `go` says ready and waits for the others, false when
 // the test has given up on the stations.
@@ -34,22 +133,22 @@ inline std::vector<int> SmRunStations(int count, const SmStationWork& work) {
     return {};
   }
   std::vector<pid_t> stations;
+  std::deque<CSmStationFailures> failures;
   for (int n = 0; n < count; ++n) {
-    const pid_t pid = fork();
+    failures.emplace_back("station " + std::to_string(n));
+    const pid_t pid = SmForkStation(failures.back(), [&] {
+      close(ready[0]);
+      close(go[1]);
+      const auto signal = [&] {
+        char mark = 0;
+        const bool said = write(ready[1], &mark, 1) == 1;
+        close(ready[1]);  // so that the test sees the end once no station can say more
+        return said && read(go[0], &mark, 1) == 1;
+      };
+      return work(n, signal);
+    });
     if (pid < 0) break;
-    if (pid > 0) {
-      stations.push_back(pid);
-      continue;
-    }
-    close(ready[0]);
-    close(go[1]);
-    const auto signal = [&] {
-      char mark = 0;
-      const bool said = write(ready[1], &mark, 1) == 1;
-      close(ready[1]);  // so that the test sees the end once no station can say more
-      return said && read(go[0], &mark, 1) == 1;
-    };
-    _exit(work(n, signal));
+    stations.push_back(pid);
   }
   close(ready[1]);
   close(go[0]);
@@ -66,9 +165,10 @@ inline std::vector<int> SmRunStations(int count, const SmStationWork& work) {
   close(ready[0]);
   close(go[1]);  // stations still waiting read the end and give up
   std::vector<int> results;
-  for (pid_t pid : stations) {
+  for (size_t n = 0; n < stations.size(); ++n) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(stations[n], &status, 0);
+    failures[n].FailTheTest();
     results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   if (static_cast<int>(stations.size()) < count) return {};
@@ -91,16 +191,15 @@ class CSmStationOnCall {
       close(ready[1]);
       return;
     }
-    m_pid = fork();
-    if (m_pid == 0) {
+    m_pid = SmForkStation(m_failures, [&] {
       close(ready[0]);
       close(go[1]);
       char mark = connect() ? 1 : 0;
       const bool said = write(ready[1], &mark, 1) == 1;
       close(ready[1]);
-      if (!said || mark == 0) _exit(99);
-      _exit(read(go[0], &mark, 1) == 1 ? work() : 98);
-    }
+      if (!said || mark == 0) return 99;
+      return read(go[0], &mark, 1) == 1 ? work() : 98;
+    });
     close(ready[1]);
     close(go[0]);
     m_go = go[1];
@@ -131,9 +230,11 @@ class CSmStationOnCall {
     if (m_pid <= 0) return -1;
     int status = 0;
     waitpid(std::exchange(m_pid, -1), &status, 0);
+    m_failures.FailTheTest();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  CSmStationFailures m_failures{"the station on call"};
   pid_t m_pid = -1;
   int m_go = -1;
   bool m_ready = false;
@@ -149,6 +250,22 @@ inline std::vector<std::string> SmPgLingerAfter(const std::string& event, const 
       "pg_sleep(0.5); RETURN NULL; END $$ LANGUAGE plpgsql",
       "CREATE TRIGGER sm_linger AFTER " + event + " ON " + table + " FOR EACH " + each +
           " EXECUTE FUNCTION sm_linger()"};
+}
+
+// Server statements that make the COMMIT of a transaction that made an `event` (INSERT,
+// UPDATE, DELETE) on `table` linger `seconds`, once, before the change is committed. A station
+// killed meanwhile has its change committed by the server all the same, and never sends what it
+// would have sent once the commit returned: a kill at random lands there often, where a kill
+// between the commit's answer and the station's next statement hardly ever does.
+inline std::vector<std::string> SmPgLingerAtCommit(const std::string& event,
+                                                   const std::string& table, double seconds) {
+  return {
+      "CREATE OR REPLACE FUNCTION sm_linger_at_commit() RETURNS trigger AS $$ BEGIN "
+      "IF current_setting('sm.lingered', true) IS DISTINCT FROM 'yes' THEN "
+      "PERFORM set_config('sm.lingered', 'yes', true); PERFORM pg_sleep(" +
+          std::to_string(seconds) + "); END IF; RETURN NULL; END $$ LANGUAGE plpgsql",
+      "CREATE CONSTRAINT TRIGGER sm_linger_at_commit AFTER " + event + " ON " + table +
+          " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION sm_linger_at_commit()"};
 }
 
 // The server sessions on the database of `db` when it is made. A station killed in the middle
@@ -200,17 +317,17 @@ inline ::testing::AssertionResult SmKillStationAtRandom(
   CSmServerSessions sessions(db);
   int ready[2];
   if (pipe(ready) != 0) return ::testing::AssertionFailure() << "no pipe to the station";
-  const pid_t pid = fork();
-  if (pid < 0) return ::testing::AssertionFailure() << "the station cannot be started";
-  if (pid == 0) {
+  CSmStationFailures failures("the station killed at random");
+  const pid_t pid = SmForkStation(failures, [&] {
     close(ready[0]);
     const int out = ready[1];
     station([out](bool ok) {
       const char mark = ok ? 1 : 0;
       if (write(out, &mark, 1) != 1 || !ok) _exit(99);
     });
-    _exit(98);
-  }
+    return 98;
+  });
+  if (pid < 0) return ::testing::AssertionFailure() << "the station cannot be started";
   close(ready[1]);
   char mark = 0;
   const bool started = read(ready[0], &mark, 1) == 1 && mark == 1;
@@ -226,6 +343,7 @@ inline ::testing::AssertionResult SmKillStationAtRandom(
   close(ready[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  failures.FailTheTest();
   if (!started) return ::testing::AssertionFailure() << "the station did not open the file";
   return sessions.NewOnesEnded();
 }

@@ -447,8 +447,13 @@ TEST_P(LogTest, AStationKilledWhileClearingLeavesEverySessionWholeOrGoneWithItsR
   }
   ASSERT_TRUE(m_db->CommitTrans());
   const bool server = GetParam() != 0;
+  // Kills land in the server's commit too, where a row written after it would be lost.
+  if (server) {
+    for (const std::string& sql : SmPgLingerAtCommit("DELETE", "SmTask", 0.1))
+      ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
+  }
   const int rounds = server ? 20 : 30;
-  const int longest = server ? 120 : 30;  // ms after a random number of whole clearings
+  const int longest = server ? 250 : 30;  // ms after a random number of whole clearings
   std::mt19937 random(20161001);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);

@@ -29,11 +29,14 @@ std::string Bytes(const std::string& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-// Logs in to `file` through the dialog as operator 101 without a password; the dialog is
-// cancelled when it refuses the file. True when a data file is open at the end.
-bool LogIn(TsStationApp& app, const std::string& file) {
+// Logs in to `file` of `kind` (0 a data file, 1 a server database) through the dialog as
+// operator 101 without a password; the dialog is cancelled when it refuses the file. True when
+// a data file is open at the end. The dialog opens on the kind of the last log-in of this
+// machine's program, so the kind is chosen in it as the clerk does.
+bool LogIn(TsStationApp& app, const std::string& file, int kind) {
   QObject timers;
   OnModalOf(&timers, 815, [&](QWidget* dlg) {
+    Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(kind != 0 ? 1 : 0);
     if (!static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(file)) {
       ADD_FAILURE() << file << " is not listed";
       Click(dlg, SM_ID_CANCEL);
@@ -178,7 +181,7 @@ TEST(DamagedFileLogin, EachMissingTableIsNamedInOneBoxAndNothingIsWritten) {
     const std::vector<std::string> expected =
         c.box.empty() ? std::vector<std::string>{}
                       : std::vector<std::string>{ReplaceAll(c.box, "%s", file)};
-    EXPECT_EQ(LogIn(app, file), c.logsIn);
+    EXPECT_EQ(LogIn(app, file, 0), c.logsIn);
     EXPECT_EQ(Texts(), expected);
     if (c.logsIn) {
       EXPECT_EQ(app.m_env.GetDataFileName(), file);
@@ -224,8 +227,7 @@ TEST(DamagedFileLogin, AServerDatabaseMissingATableIsNamedTheSameWay) {
     SmResetMessages();
     TsStationApp app;
     ASSERT_TRUE(app.m_env.WriteDbLogin(login));
-    app.m_env.SetDatabaseKind(1);
-    EXPECT_FALSE(LogIn(app, name));
+    EXPECT_FALSE(LogIn(app, name, 1));
     EXPECT_EQ(Texts(),
               std::vector<std::string>{"数据库“" + name + "”中没有" + c.caption + "（" + c.table +
                                        "），数据库已损坏，没有作任何改动。\n"

@@ -39,6 +39,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestPdf.h"
@@ -1082,8 +1083,8 @@ TEST_P(TsgbCardStationsTest, ATicketStoredMeanwhileMovesTheNumberOn) {
   const int kind = GetParam();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  CSmStationFailures failures("the other station");
+  const pid_t pid = SmForkStation(failures, [&] {
     close(ready[0]);
     CSmDatabase db(kind);
     CTsgbRec ticket;
@@ -1109,8 +1110,9 @@ TEST_P(TsgbCardStationsTest, ATicketStoredMeanwhileMovesTheNumberOn) {
         ::flock(sign, LOCK_UN);
       }
     }
-    _exit(stored && waited && db.CommitTrans() ? 0 : 1);
-  }
+    return stored && waited && db.CommitTrans() ? 0 : 1;
+  });
+  ASSERT_GE(pid, 0);
   close(ready[1]);
   char mark = 0;
   ASSERT_EQ(read(ready[0], &mark, 1), 1);
@@ -1119,6 +1121,7 @@ TEST_P(TsgbCardStationsTest, ATicketStoredMeanwhileMovesTheNumberOn) {
   EXPECT_TRUE(Confirm(form)) << CSmMessageService::Instance().LastText();
   int status = -1;
   waitpid(pid, &status, 0);
+  failures.FailTheTest();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
   EXPECT_EQ(Rows("Select DH||' '||Cast(Cast(MU0*10 As Integer) As varchar(12)) From gbSheet "

@@ -202,8 +202,10 @@ TEST_P(TsRepricingTest, TheLogSaysOnlyWhatWasRepricedAndTheClerkReadsWhatWasNot)
 TEST_P(TsRepricingTest, AStationKilledWhileRepricingLeavesEveryTicketWithItsRowOrNothing) {
   const bool server = GetParam() != 0;
   ASSERT_NO_FATAL_FAILURE(AddTickets(server ? 40 : 80));
+  // Kills land in the server's commit too, where a row written after it would be lost.
+  if (server) Run(SmPgLingerAtCommit("UPDATE", "gbSheet", 0.1));
   const int rounds = server ? 25 : 40;
-  const int longest = server ? 150 : 40;  // ms after a random number of whole re-pricings
+  const int longest = server ? 250 : 40;  // ms after a random number of whole re-pricings
   std::mt19937 random(20160315);
   int highest = static_cast<int>(kFirstPrice);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {

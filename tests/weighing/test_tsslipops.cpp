@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
 
@@ -239,25 +240,26 @@ TEST_P(TsSlipOpsTest, ATicketHeldByAnotherStationJoinsOneSlipOnly) {
   ASSERT_NO_FATAL_FAILURE(Store("0001", StateNamed("unsettled")));
   int held[2];
   ASSERT_EQ(pipe(held), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  CSmStationFailures failures("the other station");
+  const pid_t pid = SmForkStation(failures, [&] {
     CSmDatabase db(GetParam());
     const bool ok = db.Open(m_db.GetFileName(), SmPgLogin(2)) && db.BeginTrans() &&
                     db.ExecuteSQL(
                         "Update gbSheet Set JN0='00009',JT0='20161211',OPR2='105' "
                         "Where DH='0001' And OPR1<>'' And JN0=''");
     const char mark = ok ? 1 : 0;
-    if (write(held[1], &mark, 1) != 1) _exit(98);
+    if (write(held[1], &mark, 1) != 1) return 98;
     usleep(800 * 1000);
-    _exit(ok && db.CommitTrans() ? 0 : 1);
-  }
+    return ok && db.CommitTrans() ? 0 : 1;
+  });
+  ASSERT_GE(pid, 0);
   char mark = 0;
   ASSERT_EQ(read(held[0], &mark, 1), 1);
   ASSERT_EQ(mark, 1);
   EXPECT_EQ(TsSlipMakeCheck(Slip("00007"), 0, {"0001"}, &m_db), 0);
   int status = 0;
   waitpid(pid, &status, 0);
+  failures.FailTheTest();
   close(held[0]);
   close(held[1]);
   EXPECT_EQ(WEXITSTATUS(status), 0);
