@@ -33,23 +33,6 @@ bool TsCheckCodeAndName(CSmEdit* own, CSmEdit* name, int length);
 // there is one); to OK (control 1) where the next field in tab order would be the code; null
 // for the dialog's own rule.
 QWidget* TsEnterTarget(QWidget* dlg, QWidget* note, QWidget* firstGenerated, QWidget* code);
-// The texts of the question whether the unsettled tickets of a variety or a place follow its new
-// price: the two lines that open the question when their prices differ, and the question (old
-// and new price) when they agree.
-struct TsRepricing {
-  const char* mixedHead;
-  const char* mixedScope;
-  const char* sameQuestion;
-};
-// After a price change of the variety (kind 0) or place (kind 1) `code` (saved already, no
-// transaction open), asks whether its tared tickets not yet settled in the kind take the change;
-// then, under the busy note, re-prices them through the weighing documents and logs it under
-// `logCode`, in one change that first checks that the code still has the new price. The row says
-// what was done; the clerk reads after the change which tickets the engine refused (they keep
-// their price), or that nothing was saved. Nothing is asked when no such ticket exists.
-void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
-                      const std::string& name, double oldPrice, double newPrice, int logCode,
-                      CSmDatabase* db);
 // In a card's save transaction: the stored opening balances of household `code` (party 0
 // farmer, 1 driver) must still be those the card showed for the items of its fields; then the
 // typed amounts replace them. False, with `failure` naming `shownCode`, when another station

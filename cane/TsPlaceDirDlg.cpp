@@ -248,7 +248,8 @@ bool CTsPlaceCardDlg::Save(const CTsAdrRec& rec, bool& stale) {
   const TsRepricing texts{"目前属于该砍运地的未结过磅单的运费单价不完全一致，",
                           "请对“属于该砍运地的所有未结过磅单”作出以下选择：\n",
                           "是否要将目前所有未结过磅单的该砍运地的运费单价从%.2lf元调到%.2lf元？\n"};
-  TsOfferRepricing(texts, 1, rec.KNO, rec.NA, old.ypr, rec.ypr, kLogCode, m_db);
+  if (CTsWeighingService* weighing = TsGetWeighingService())
+    weighing->OfferRepricing(texts, 1, rec.KNO, rec.NA, old.ypr, rec.ypr, kLogCode, m_db);
   return true;
 }
 

@@ -120,5 +120,6 @@ void CTsVarietyCardDlg::OfferRepricing(const CGp& old) {
   const TsRepricing texts{"目前属于品种的未结过磅单的蔗价不完全一致，",
                           "请对“属于该品种的所有未结过磅单”作出以下选择：\n",
                           "是否要将目前所有未结过磅单的该品种的蔗价从%.2lf元调到%.2lf元？\n"};
-  TsOfferRepricing(texts, 0, m_rec.KNO, m_rec.NA, old.PR, m_rec.PR, kLogCode, m_db);
+  if (CTsWeighingService* weighing = TsGetWeighingService())
+    weighing->OfferRepricing(texts, 0, m_rec.KNO, m_rec.NA, old.PR, m_rec.PR, kLogCode, m_db);
 }

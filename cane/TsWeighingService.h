@@ -12,12 +12,13 @@ class CSmDatabase;
 // The amounts of the 15 slip items of one money document (jsSheet MY0-MY14).
 using TsSlipAmounts = std::array<double, 15>;
 
-// What a re-pricing of open tickets did: how many it re-priced, and the numbers of those whose
-// rewrite the engine refused (they keep their price) with the engine's reason for the first.
-struct TsRepriceResult {
-  int done = 0;
-  std::vector<std::string> refused;
-  std::string reason;
+// The texts of the question whether the unsettled tickets of a variety or a place follow its new
+// price: the two lines that open the question when their prices differ, and the question (old
+// and new price) when they agree.
+struct TsRepricing {
+  const char* mixedHead;
+  const char* mixedScope;
+  const char* sameQuestion;
 };
 
 class CTsWeighingService {
@@ -27,18 +28,12 @@ class CTsWeighingService {
   // Makes the tickets of each settlement slip of the kind agree on the bank batch mark, the
   // household and the operators. False when a change failed (it has been reported).
   virtual bool SlipRepair(int kind, CSmDatabase* db) = 0;
-  // Count, lowest and highest price of the tared tickets not yet settled in the kind whose
-  // variety (kind 0) or place (kind 1) is `code`: 0 when there is none, -1 when the tickets
-  // cannot be read.
-  virtual int PriceStats(int kind, const std::string& code, double* lowest, double* highest,
-                         CSmDatabase* db) = 0;
-  // Sets (or with `add` raises by `price`) the price of those tickets and works their amounts
-  // out again, all in one transaction (inside the caller's, where one is open). A ticket whose
-  // rewrite the engine refuses keeps its price and is named in `result`, silently; false, with
-  // nothing changed, when the tickets cannot be read or no ticket can be written (a full disk, a
-  // lost connection), which has been reported.
-  virtual bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
-                       TsRepriceResult& result) = 0;
+  // After a price change of the variety (kind 0) or place (kind 1) `code` (saved already, no
+  // transaction open), offers its tared tickets not yet settled in the kind the change, asking
+  // with `texts`, and logs what was done under `logCode`.
+  virtual void OfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
+                              const std::string& name, double oldPrice, double newPrice,
+                              int logCode, CSmDatabase* db) = 0;
 
   // Opening balances of the advance items, as positive amounts; `amounts` is left as it was
   // when the party has no opening row. False when the rows cannot be read.

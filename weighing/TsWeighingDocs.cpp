@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "weighing/TsRepricing.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
-#include "weighing/TsgbStore.h"
 #include "weighing/TsjsRec.h"
 
 namespace {
@@ -33,18 +33,10 @@ bool CTsWeighingDocs::SlipRepair(int kind, CSmDatabase* db) {
   return TsSlipRepair(kind, db);
 }
 
-int CTsWeighingDocs::PriceStats(int kind, const std::string& code, double* lowest, double* highest,
-                                CSmDatabase* db) {
-  std::pair<double, double> range;
-  const int count = TsgbPriceStats(kind, code, range, db);
-  if (lowest) *lowest = range.first;
-  if (highest) *highest = range.second;
-  return count;
-}
-
-bool CTsWeighingDocs::Reprice(bool add, int kind, double price, const std::string& code,
-                              CSmDatabase* db, TsRepriceResult& result) {
-  return CTsgbRec::Reprice(add, kind, price, code, db, result);
+void CTsWeighingDocs::OfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
+                                     const std::string& name, double oldPrice, double newPrice,
+                                     int logCode, CSmDatabase* db) {
+  TsOfferRepricing(texts, kind, code, name, oldPrice, newPrice, logCode, db);
 }
 
 bool CTsWeighingDocs::LoadOpening(int party, const std::string& code, TsSlipAmounts& amounts,

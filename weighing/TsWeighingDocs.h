@@ -6,10 +6,9 @@
 class CTsWeighingDocs : public CTsWeighingService {
  public:
   bool SlipRepair(int kind, CSmDatabase* db) override;
-  int PriceStats(int kind, const std::string& code, double* lowest, double* highest,
-                 CSmDatabase* db) override;
-  bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
-               TsRepriceResult& result) override;
+  void OfferRepricing(const TsRepricing& texts, int kind, const std::string& code,
+                      const std::string& name, double oldPrice, double newPrice, int logCode,
+                      CSmDatabase* db) override;
   bool LoadOpening(int party, const std::string& code, TsSlipAmounts& amounts,
                    CSmDatabase* db) override;
   bool SetOpening(bool add, int party, const std::string& code, const TsSlipAmounts& amounts,

@@ -121,11 +121,6 @@ class CTsgbRec {
   void ComputeItems(CSmDatabase* db);
   // The same with the connection and evaluator of a context.
   void ComputeItems(const TsCaneContext& context);
-  // Re-prices every tared ticket of the variety (kind 0) or place (kind 1) `code` not yet on
-  // a slip of that kind, in one transaction (inside the caller's, where one is open), as
-  // CTsWeighingService::Reprice says.
-  static bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
-                      TsRepriceResult& result);
 
   std::string T;
   std::string TH;

@@ -23,30 +23,20 @@
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestRows.h"
 
-struct TsRepriceCall {
-  bool add;
+// A re-pricing a card offered after a price change.
+struct TsRepriceOffer {
   int kind;
-  double price;
   std::string code;
+  double oldPrice;
+  double newPrice;
 };
 
 class CStandInWeighing : public CTsWeighingService {
  public:
   bool SlipRepair(int, CSmDatabase*) override { return true; }
-  int PriceStats(int kind, const std::string& code, double* lowest, double* highest,
-                 CSmDatabase* db) override {
-    const std::string where = FormatStr(" From gbSheet Where OPR1<>'' And JN%d='' And KNO%d='%s'",
-                                        kind, 3 - kind, code.c_str());
-    const long count = db->QueryInt("Select Count(*)" + where);
-    std::vector<std::string> rows[2];
-    db->QueryStrings(
-        "Select Min(PR" + std::to_string(kind) + "),Max(PR" + std::to_string(kind) + ")" + where,
-        rows, 2);
-    if (count > 0) {
-      *lowest = StrToDouble(rows[0].front());
-      *highest = StrToDouble(rows[1].front());
-    }
-    return static_cast<int>(count);
+  void OfferRepricing(const TsRepricing&, int kind, const std::string& code, const std::string&,
+                      double oldPrice, double newPrice, int, CSmDatabase*) override {
+    offers.push_back({kind, code, oldPrice, newPrice});
   }
   bool LoadOpening(int, const std::string& code, TsSlipAmounts& amounts, CSmDatabase*) override {
     if (openings.count(code)) amounts = openings[code];
@@ -73,17 +63,8 @@ class CStandInWeighing : public CTsWeighingService {
     return true;
   }
   bool CarryOverBalances(CSmDatabase*, CSmDatabase*) override { return true; }
-  // Records the call and counts the tickets it reaches as re-priced.
-  bool Reprice(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
-               TsRepriceResult& result) override {
-    reprices.push_back({add, kind, price, code});
-    double lowest = 0, highest = 0;
-    result.done = PriceStats(kind, code, &lowest, &highest, db);
-    return true;
-  }
-
   std::map<std::string, TsSlipAmounts> openings;
-  std::vector<TsRepriceCall> reprices;
+  std::vector<TsRepriceOffer> offers;
 };
 
 class TsDirTest : public TsAppTest {

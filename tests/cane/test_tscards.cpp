@@ -113,69 +113,34 @@ TEST_F(TsCardsTest, FarmerFieldsFollowWhereTheFarmerStands) {
   EXPECT_DOUBLE_EQ(m_weighing->openings["201"][2], 35);
 }
 
+// The card offers its open tickets the change once the new price is saved; the question and
+// the re-pricing are the weighing tickets' (tests/weighing/test_tsrepricing.cpp).
 TEST_F(TsCardsTest, VarietyPriceChangeOffersToRepriceOpenTickets) {
   AddVarieties({{"01", 0}, {"0101", 300}, {"0102", 310}});
-  struct Case {
-    std::vector<double> prices;  // of the unsettled tickets
-    int answer;
-    std::vector<TsRepriceCall> calls;
-    const char* logged;
-  };
-  const Case cases[] = {
-      {{300, 300}, SM_IDYES, {{false, 0, 320, "0101"}}, "0101(品种0101)调价：调至320.00；"},
-      {{300, 300}, SM_IDNO, {}, ""},
-      {{300, 310}, SM_IDYES, {{true, 0, 20, "0101"}}, "0101(品种0101)调价：调增20.00；"},
-      {{300, 310}, SM_IDNO, {{false, 0, 320, "0101"}}, "0101(品种0101)调价：调至320.00；"},
-      {{300, 310}, SM_IDCANCEL, {}, ""},
-      {{}, SM_IDYES, {}, ""},  // no open ticket: no question
-  };
-  int number = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(number);
-    SmResetMessages();
-    m_weighing->reprices.clear();
-    Run({"Delete From gbSheet", "Delete From SmLog", "Update GP Set pr=300 Where KNO='0101'",
-         // a settled ticket does not count
-         "Insert Into gbSheet(DH,KNO3,OPR1,JN0,PR0) Values('99999','0101','101','J1',250)"});
-    for (double price : c.prices)
-      Run({FormatStr("Insert Into gbSheet(DH,KNO3,OPR1,JN0,PR0) Values('%05d','0101','101','',%g)",
-                     ++number, price)});
-    CSmMessageService::Instance().QueueAnswer(c.answer);
-    CTsVarietyCardDlg card(m_db, "01", "0101", false);
-    card.show();
-    EXPECT_EQ(Get(&card, CTsVarietyCardDlg::kPrice), "300");
-    Set(&card, CTsVarietyCardDlg::kPrice, "320");
-    card.OnOK();
-    EXPECT_EQ(card.result(), QDialog::Accepted);
-    ASSERT_EQ(m_weighing->reprices.size(), c.calls.size());
-    for (size_t k = 0; k < c.calls.size(); ++k) {
-      EXPECT_EQ(m_weighing->reprices[k].add, c.calls[k].add);
-      EXPECT_EQ(m_weighing->reprices[k].kind, c.calls[k].kind);
-      EXPECT_DOUBLE_EQ(m_weighing->reprices[k].price, c.calls[k].price);
-      EXPECT_EQ(m_weighing->reprices[k].code, c.calls[k].code);
-    }
-    std::string expected = "修改：0101(品种0101) --> 0101(品种0101)";
-    if (*c.logged) expected += std::string("|") + c.logged;
-    EXPECT_EQ(Logged(1604), expected);
-    const size_t boxes = CSmMessageService::Instance().Shown().size();
-    EXPECT_EQ(boxes, c.prices.empty() ? 0u : 1u);
-    if (c.prices.empty()) continue;
-    const char* asked = c.prices[0] == c.prices[1]
-                            ? "是否要将目前所有未结过磅单的该品种的蔗价从300.00元调到320.00元？\n"
-                            : "选择“是”，将单价调增20.00；\n选择“否”，将单价统一调成320.00；\n";
-    EXPECT_NE(LastBox().find(asked), std::string::npos);
-  }
+  CTsVarietyCardDlg card(m_db, "01", "0101", false);
+  card.show();
+  EXPECT_EQ(Get(&card, CTsVarietyCardDlg::kPrice), "300");
+  Set(&card, CTsVarietyCardDlg::kPrice, "320");
+  card.OnOK();
+  EXPECT_EQ(card.result(), QDialog::Accepted);
+  ASSERT_EQ(m_weighing->offers.size(), 1u);
+  EXPECT_EQ(m_weighing->offers[0].kind, 0);
+  EXPECT_EQ(m_weighing->offers[0].code, "0101");
+  EXPECT_DOUBLE_EQ(m_weighing->offers[0].oldPrice, 300);
+  EXPECT_DOUBLE_EQ(m_weighing->offers[0].newPrice, 320);
+  EXPECT_EQ(Rows("Select pr From GP Where KNO='0101'"), "320");
+  EXPECT_EQ(Logged(1604), "修改：0101(品种0101) --> 0101(品种0101)");
 
   // A variety with entries below it has no price to change.
   SmResetMessages();
-  m_weighing->reprices.clear();
+  m_weighing->offers.clear();
   CTsVarietyCardDlg parent(m_db, "", "01", false);
   parent.show();
   EXPECT_FALSE(Find<CSmEdit>(&parent, CTsVarietyCardDlg::kPrice)->isEnabled());
   Set(&parent, CTsVarietyCardDlg::kName, "新台糖");
   parent.OnOK();
   EXPECT_EQ(parent.result(), QDialog::Accepted);
-  EXPECT_TRUE(m_weighing->reprices.empty());
+  EXPECT_TRUE(m_weighing->offers.empty());
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }
 

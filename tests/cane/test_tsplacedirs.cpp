@@ -213,40 +213,23 @@ TEST_F(TsPlaceDirsTest, TheNextPlacesNameIsReplacedByWhatTheClerkTypes) {
             "004 东岭|005 西岭|006 南岭|007 北岭");
 }
 
+// The card offers the place's open tickets the change once the new price is saved; the question
+// and the re-pricing are the weighing tickets' (tests/weighing/test_tsrepricing.cpp).
 TEST_F(TsPlaceDirsTest, FreightPriceChangeOffersToRepriceOpenTickets) {
   AddTicket("00001", "001", "", 50);
-  AddTicket("00002", "001", "", 52);
-  struct Case {
-    int answer;
-    bool called, add;
-    double price;
-  };
-  const Case cases[] = {
-      {SM_IDYES, true, true, 5}, {SM_IDNO, true, false, 55}, {SM_IDCANCEL, false, false, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    SmResetMessages();
-    m_weighing->reprices.clear();
-    Run({"Update AdrDir Set ypr=50 Where KNO='001'"});
-    CSmMessageService::Instance().QueueAnswer(c.answer);
-    CTsPlaceCardDlg card(0, "001", m_db);
-    card.show();
-    Set(&card, CTsPlaceCardDlg::kPrice, "55");
-    card.OnOK();
-    EXPECT_EQ(card.result(), QDialog::Accepted);
-    EXPECT_NE(LastBox().find("选择“是”，将单价调增5.00；"), std::string::npos);
-    ASSERT_EQ(m_weighing->reprices.size(), c.called ? 1u : 0u);
-    if (!c.called) continue;
-    EXPECT_EQ(m_weighing->reprices[0].add, c.add);
-    EXPECT_EQ(m_weighing->reprices[0].kind, 1);
-    EXPECT_DOUBLE_EQ(m_weighing->reprices[0].price, c.price);
-  }
-  SmResetMessages();
-  CTsPlaceCardDlg rename(0, "001", m_db);
-  rename.show();
-  Set(&rename, CTsPlaceCardDlg::kName, "河滩");
-  rename.OnOK();
-  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+  Run({"Update AdrDir Set ypr=50 Where KNO='001'"});
+  m_weighing->offers.clear();
+  CTsPlaceCardDlg card(0, "001", m_db);
+  card.show();
+  Set(&card, CTsPlaceCardDlg::kPrice, "55");
+  card.OnOK();
+  EXPECT_EQ(card.result(), QDialog::Accepted);
+  ASSERT_EQ(m_weighing->offers.size(), 1u);
+  EXPECT_EQ(m_weighing->offers[0].kind, 1);
+  EXPECT_EQ(m_weighing->offers[0].code, "001");
+  EXPECT_DOUBLE_EQ(m_weighing->offers[0].oldPrice, 50);
+  EXPECT_DOUBLE_EQ(m_weighing->offers[0].newPrice, 55);
+  EXPECT_EQ(Rows("Select ypr From AdrDir Where KNO='001'"), "55");
 }
 
 TEST_F(TsPlaceDirsTest, MergedPlacesAreNotRepricedAndADeclinedMergeChangesNothing) {
@@ -260,7 +243,7 @@ TEST_F(TsPlaceDirsTest, MergedPlacesAreNotRepricedAndADeclinedMergeChangesNothin
   EXPECT_TRUE(declined.isVisible());
   EXPECT_EQ(Rows("Select KNO From AdrDir Order By KNO"), "001|002|003");
 
-  m_weighing->reprices.clear();
+  m_weighing->offers.clear();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
   CTsPlaceCardDlg merge(0, "002", m_db);
   merge.show();
@@ -270,7 +253,7 @@ TEST_F(TsPlaceDirsTest, MergedPlacesAreNotRepricedAndADeclinedMergeChangesNothin
   EXPECT_EQ(merge.result(), QDialog::Accepted);
   EXPECT_EQ(Rows("Select KNO From AdrDir Order By KNO"), "001|003");
   EXPECT_EQ(Rows("Select KNO2 From gbSheet"), "001");
-  EXPECT_TRUE(m_weighing->reprices.empty());
+  EXPECT_TRUE(m_weighing->offers.empty());
 }
 
 TEST_F(TsPlaceDirsTest, PickerListsTheFarmersRegionsFirst) {

@@ -71,10 +71,8 @@ class CRecordingWeighing : public CTsWeighingService {
     m_repaired->push_back(kind);
     return true;
   }
-  int PriceStats(int, const std::string&, double*, double*, CSmDatabase*) override { return 0; }
-  bool Reprice(bool, int, double, const std::string&, CSmDatabase*, TsRepriceResult&) override {
-    return true;
-  }
+  void OfferRepricing(const TsRepricing&, int, const std::string&, const std::string&, double,
+                      double, int, CSmDatabase*) override {}
   bool LoadOpening(int, const std::string&, TsSlipAmounts&, CSmDatabase*) override { return true; }
   bool SetOpening(bool, int, const std::string&, const TsSlipAmounts&, CSmDatabase*) override {
     return true;

@@ -2,10 +2,8 @@
 // data, totals, prices, and the re-pricing of the open tickets of a variety or place.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QEvent>
-
 #include "tests/cane/TsFileTest.h"
+#include "weighing/TsRepricing.h"
 #include "weighing/TsgbRec.h"
 
 namespace {
@@ -28,18 +26,6 @@ CTsgbRec Delivery() {
   rec.MU[2] = 0.3;
   return rec;
 }
-
-// Counts the showings of the busy indicator (window 802).
-class CBusyWatch : public QObject {
- public:
-  CBusyWatch() { qApp->installEventFilter(this); }
-  ~CBusyWatch() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Show && object->objectName() == "802") ++m_shown;
-    return false;
-  }
-  int m_shown = 0;
-};
 
 }  // namespace
 
@@ -274,17 +260,15 @@ class TsgbRepriceTest : public TsgbComputeTest {
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsgbRepriceTest, testing::Values(0, 2));
 
-TEST_P(TsgbRepriceTest, OnlyTaredTicketsOpenInThatKindUnderTheBusyIndicator) {
+TEST_P(TsgbRepriceTest, OnlyTaredTicketsOpenInThatKind) {
   ASSERT_NO_FATAL_FAILURE(StoreAll());
-  CBusyWatch busy;
   TsRepriceResult result;
-  EXPECT_TRUE(CTsgbRec::Reprice(false, 0, 500, "11", &m_db, result));
-  EXPECT_EQ(busy.m_shown, 1);
+  EXPECT_TRUE(TsRepriceTickets(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(result.done, 2);
   EXPECT_EQ(Prices(),
             "0001:500:10:10000:0:200|0002:400:10:0:0:0|0003:400:10:0:0:0|0004:400:10:0:0:0|"
             "0005:500:10:10000:0:200");
-  EXPECT_TRUE(CTsgbRec::Reprice(true, 1, 2.5, "012", &m_db, result));
+  EXPECT_TRUE(TsRepriceTickets(true, 1, 2.5, "012", &m_db, result));
   EXPECT_EQ(result.done, 2);
   EXPECT_EQ(Prices(),
             "0001:500:12.5:10000:253.75:200|0002:400:12.5:0:253.75:0|0003:400:10:0:0:0|"
@@ -300,7 +284,7 @@ TEST_P(TsgbRepriceTest, AFailedReinsertLeavesTheTicketAsItWasAndNamesIt) {
   const std::string before = Prices();
   ASSERT_NO_FATAL_FAILURE(FailEvery("INSERT", "gbSheet"));
   TsRepriceResult result;
-  EXPECT_TRUE(CTsgbRec::Reprice(false, 0, 500, "11", &m_db, result));
+  EXPECT_TRUE(TsRepriceTickets(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(Prices(), before);
   EXPECT_EQ(result.done, 0);
   EXPECT_EQ(result.refused, (std::vector<std::string>{"0001", "0005"}));

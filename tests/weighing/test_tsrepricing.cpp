@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cane/TsCardFields.h"
 #include "cane/TsItems.h"
 #include "platform/SmMessage.h"
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmStations.h"
+#include "weighing/TsRepricing.h"
 #include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbRec.h"
 
