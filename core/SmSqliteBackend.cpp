@@ -352,8 +352,11 @@ bool CSmSqliteBackend::OpenFile(const std::string& path, bool create) {
   sqlite3_busy_handler(m_db, &CSmSqliteBackend::OnBusy, this);
   // A file that is not a data file fails here rather than at the first statement, and gets no
   // wait sign beside it.
+  // A nested transaction's and a statement's undo journal, the sorter's runs and temporary
+  // indexes stay in memory: on disk they would double the writes of a change that takes
+  // savepoints row by row. They are at most of the size of what the change touches.
   if (!SmRegisterJetFunctions(m_db) || !RunPlain("PRAGMA foreign_keys=OFF") ||
-      !RunPlain("SELECT count(*) FROM sqlite_master")) {
+      !RunPlain("PRAGMA temp_store=MEMORY") || !RunPlain("SELECT count(*) FROM sqlite_master")) {
     m_connectError = FailureText(m_db);
     Close();
     return false;

@@ -19,6 +19,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitCursor.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ bool SmClearTasks(const std::vector<int>& tasks, CSmDatabase* db, SmClearedTasks
           bool found = false;
           bool stopped = false;
           std::string refusal;
+          CSmWaitWnd::KeepPainted();
           if (DeleteSession(task, db, found, stopped, refusal)) {
             // A session another station cleared meanwhile is not this change's to log.
             if (found) result.cleared.push_back(task);
@@ -250,7 +252,7 @@ void CSmLogTaskList::Delete() {
   SmClearedTasks result;
   bool stored = false;
   if (!tasks.empty()) {
-    const CSmWaitCursor busy;
+    const CSmWaitWnd busy;
     stored = SmClearTasks(tasks, db, result);
   }
   if (keptCurrent) {

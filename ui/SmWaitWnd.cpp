@@ -14,6 +14,10 @@ namespace {
 constexpr unsigned kWaitTemplate = 802;
 // How long a note waits at most for the window system to show it.
 constexpr qint64 kExposeWaitMs = 500;
+// How often long work lets the paint events through.
+constexpr qint64 kPaintEveryMs = 200;
+// The notes up now.
+int g_notes = 0;
 }  // namespace
 
 CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
@@ -33,11 +37,13 @@ CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) 
   }
   // A box that comes up meanwhile puts the note aside until it is answered.
   SmAddBusyNote(m_wnd.get());
+  ++g_notes;
   Show();
 }
 
 CSmWaitWnd::~CSmWaitWnd() {
   SmRemoveBusyNote(m_wnd.get());
+  --g_notes;
   m_wnd.reset();
   QApplication::restoreOverrideCursor();
 }
@@ -60,4 +66,15 @@ void CSmWaitWnd::Show() {
 void CSmWaitWnd::Hide() {
   m_wnd->hide();
   if (QWidget* below = m_wnd->parentWidget()) below->repaint();
+}
+
+void CSmWaitWnd::KeepPainted() {
+  static QElapsedTimer since;
+  if (g_notes == 0 || (since.isValid() && since.elapsed() < kPaintEveryMs)) return;
+  since.start();
+  // Timers are left out: their work (a toolbar's update, a list's refresh) may read the data in
+  // the middle of the change that holds it.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
 }

@@ -14,6 +14,12 @@ class CSmWaitWnd {
   void Hide();
   QDialog* Window() const { return m_wnd.get(); }
 
+  // Called now and then by long work under a note: at most every few tenths of a second, lets
+  // the window system's and the program's paint events through, so that the windows stay drawn
+  // and the note on them; never the user's keys and clicks, nor a timer's work. Nothing while no
+  // note is up.
+  static void KeepPainted();
+
  private:
   std::unique_ptr<QDialog> m_wnd;
 };

@@ -11,6 +11,7 @@
 
 #include "app/SmOpLog.h"
 #include "cane/TsAdrRec.h"
+#include "cane/TsCaneContext.h"
 #include "cane/TsCodeTable.h"
 #include "cane/TsGp.h"
 #include "core/SmDatabase.h"
@@ -97,48 +98,103 @@ void TellRepricing(bool stored, bool reached, const std::string& refusal,
 
 }  // namespace
 
+namespace {
+
+// Tickets written by one statement of the whole rewrite.
+constexpr size_t kTicketsPerInsert = 100;
+
+// The failure of the last statement stops the re-pricing when no other ticket would be written
+// either (the disk, the file, the connection): said, and true.
+bool StopsAll(CSmDatabase* db) {
+  const SmDbFailure failure = db->LastFailure();
+  if (failure == SmDbFailure::Other || failure == SmDbFailure::Duplicate) return false;
+  db->ReportLastFailure();
+  return true;
+}
+
+// Every ticket rewritten at once, in a nested transaction: their rows deleted by one statement
+// and written again many a statement. False, with nothing of it kept, when a statement failed
+// or the tickets are no longer all there; `stopped` when the failure stops every ticket.
+bool RewriteAll(const std::vector<CTsgbRec>& priced, const std::string& where, CSmDatabase* db,
+                bool& stopped) {
+  return SmRunInTransaction(db, [&] {
+    const auto failed = [&] {
+      stopped = StopsAll(db);
+      return false;
+    };
+    if (!db->ExecuteSQL("Delete From gbSheet " + where, {}, 128, false)) return failed();
+    // One settled or deleted meanwhile: the tickets go one by one.
+    if (db->RowsChanged() != static_cast<long long>(priced.size())) return false;
+    const std::string head = "Insert Into gbSheet(" + CTsgbRec::ColumnList() + ") Values";
+    for (size_t first = 0; first < priced.size(); first += kTicketsPerInsert) {
+      std::string sql = head;
+      const size_t end = std::min(priced.size(), first + kTicketsPerInsert);
+      for (size_t n = first; n < end; ++n)
+        sql += (n == first ? "" : ",") + priced[n].InsertValues(db);
+      if (!db->ExecuteSQL(sql, {}, 128, false)) return failed();
+      CSmWaitWnd::KeepPainted();
+    }
+    return true;
+  });
+}
+
+// The tickets one by one, each in a nested transaction of its own, which costs the server two
+// round trips more a ticket: a ticket the engine refuses keeps its price and is named in
+// `result`, and the others go on. False when a failure stops every ticket.
+bool RewriteEach(const std::vector<CTsgbRec>& priced, const std::string& where, CSmDatabase* db,
+                 TsRepriceResult& result) {
+  bool stopped = false;
+  for (const CTsgbRec& ticket : priced) {
+    std::string refusal;
+    const auto refused = [&] {
+      stopped = StopsAll(db);
+      refusal = db->LastError();
+      return false;
+    };
+    const bool rewritten = SmRunInTransaction(db, [&] {
+      const std::string one = where + " And DH='" + db->SqlText(ticket.DH) + "'";
+      if (!db->ExecuteSQL("Delete From gbSheet " + one, {}, 128, false)) return refused();
+      // Settled or deleted meanwhile (a ticket that came open after the lock): left alone.
+      if (db->RowsChanged() == 0) return false;
+      return db->ExecuteSQL(ticket.InsertStatement(db), {}, 128, false) || refused();
+    });
+    if (stopped) return false;
+    CSmWaitWnd::KeepPainted();
+    if (rewritten) {
+      ++result.done;
+    } else if (!refusal.empty()) {
+      result.refused.push_back(TrimChars(ticket.DH));
+      if (result.reason.empty()) result.reason = refusal;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TsRepriceTickets(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
                       TsRepriceResult& result) {
-  CSmWaitWnd wait;
   result = {};
   const std::string where = TsgbPricedWhere(kind, code, db);
   return SmRunInTransaction(db, [&] {
     // The tickets stay open and of this code until the change ends (the server's row locks; the
     // data file's write lock holds them already).
     if (!db->LockRows("gbSheet", "DH", where)) return false;
-    std::vector<CTsgbRec> tickets;
-    CTsgbRec().Select(where, "Order By DH", tickets, db);
+    std::vector<CTsgbRec> priced;
+    CTsgbRec().Select(where, "Order By DH", priced, db);
     if (db->Spoiled()) return false;  // the query has said why
+    // One calculator for every ticket: the formulas, the evaluator and the master data the
+    // formulas read are taken once.
+    CTsgbItemCalc calc(TsCaneContextFromApp(db));
+    for (CTsgbRec& ticket : priced) ticket.SetPrice(add, kind, price, calc);
+    CSmWaitWnd::KeepPainted();
+    // The engine refuses a ticket seldom: all at once first, one by one only when that fails.
     bool stopped = false;
-    for (CTsgbRec& ticket : tickets) {
-      std::string refusal;
-      // Each ticket's delete and insert stand or fall together in a nested transaction: a ticket
-      // the engine refuses keeps its price, and the others go on.
-      const auto refused = [&] {
-        const SmDbFailure failure = db->LastFailure();
-        // The disk, the file or the connection: no other ticket would be written either.
-        stopped = failure != SmDbFailure::Other && failure != SmDbFailure::Duplicate;
-        if (stopped) db->ReportLastFailure();
-        refusal = db->LastError();
-        return false;
-      };
-      const bool rewritten = SmRunInTransaction(db, [&] {
-        const std::string one = where + " And DH='" + db->SqlText(ticket.DH) + "'";
-        if (!db->ExecuteSQL("Delete From gbSheet " + one, {}, 128, false)) return refused();
-        // Settled or deleted meanwhile (a ticket that came open after the lock): left alone.
-        if (db->RowsChanged() == 0) return false;
-        ticket.SetPrice(add, kind, price, db);
-        return db->ExecuteSQL(ticket.InsertStatement(db), {}, 128, false) || refused();
-      });
-      if (stopped) return false;
-      if (rewritten) {
-        ++result.done;
-      } else if (!refusal.empty()) {
-        result.refused.push_back(TrimChars(ticket.DH));
-        if (result.reason.empty()) result.reason = refusal;
-      }
+    if (RewriteAll(priced, where, db, stopped)) {
+      result.done = static_cast<int>(priced.size());
+      return true;
     }
-    return true;
+    return !stopped && RewriteEach(priced, where, db, result);
   });
 }
 

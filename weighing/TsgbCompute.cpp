@@ -1,5 +1,5 @@
 // The money arithmetic of a ticket: net weights, base amounts, the ticket items by their
-// formulas, totals, and the re-pricing of the open tickets of a variety or a place.
+// formulas, totals and prices.
 #include <cmath>
 #include <memory>
 
@@ -13,7 +13,6 @@
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "core/SmVarCaculate.h"
-#include "ui/SmWaitWnd.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsgbStore.h"
 
@@ -92,10 +91,14 @@ bool CTsgbRec::Recompute(const CTsgbRec& before, bool tare, CSmDatabase* db) {
 }
 
 void CTsgbRec::SetPrice(bool add, int kind, double price, CSmDatabase* db) {
+  CTsgbItemCalc calc(TsCaneContextFromApp(db));
+  SetPrice(add, kind, price, calc);
+}
+
+void CTsgbRec::SetPrice(bool add, int kind, double price, CTsgbItemCalc& calc) {
   PR[kind] = add ? PR[kind] + price : price;
   MY[TsTicketMoneyColumn(kind, -1)] = BaseAmount(kind);
   // The items of a kind already on a slip are what the slip paid: they stay.
-  CTsgbItemCalc calc(TsCaneContextFromApp(db));
   for (int k = 0; k < 2; ++k) {
     if (!JN[k].empty()) continue;
     for (int item = 0; item < TsGetItemCount(0); ++item) calc.Compute(*this, k, item);

@@ -142,8 +142,11 @@ int CTsgbRec::ReadEach(const std::string& where, const std::string& order,
 }
 
 std::string CTsgbRec::InsertStatement(CSmDatabase* db) const {
-  std::string sql = "Insert Into gbSheet(" + ColumnList() + ") Values(";
-  sql += FormatStr("%d,%d,%d,", PRT[0], PRT[1], FK);
+  return "Insert Into gbSheet(" + ColumnList() + ") Values" + InsertValues(db);
+}
+
+std::string CTsgbRec::InsertValues(CSmDatabase* db) const {
+  std::string sql = FormatStr("(%d,%d,%d,", PRT[0], PRT[1], FK);
   for (double mu : MU) sql += FormatStr("%.4lf,", mu);
   for (double pr : PR) sql += FormatStr("%.2lf,", pr);
   sql += ItemValueList();

@@ -17,6 +17,7 @@
 class CSmDatabase;
 class CSmQuery;
 class CSmVarCaculate;
+class CTsgbItemCalc;
 
 // Per kind (0, 1) and category (0, 1): one flag per defined ticket item, in their order.
 using TsChosenItems = std::array<std::array<std::vector<bool>, 2>, 2>;
@@ -77,6 +78,9 @@ class CTsgbRec {
   int Insert(CSmDatabase* db);
   // The statement that writes the ticket as it stands as a new row.
   std::string InsertStatement(CSmDatabase* db) const;
+  // Its values as that statement lists them, in parentheses: one row of a statement that
+  // writes many ("Insert Into gbSheet(ColumnList()) Values(..),(..)").
+  std::string InsertValues(CSmDatabase* db) const;
   // Stores this new ticket under the next ticket number: the number is taken inside the write
   // transaction while the number series is locked, so that two stations saving at once get two
   // numbers; DH holds it afterwards. Its codes are checked in the same transaction
@@ -115,6 +119,8 @@ class CTsgbRec {
   // Sets the price of the kind (or raises it by `price` when `add`), works out its base
   // amount and recomputes the items of every kind not yet on a slip.
   void SetPrice(bool add, int kind, double price, CSmDatabase* db);
+  // The same with the calculator of a run over many tickets.
+  void SetPrice(bool add, int kind, double price, CTsgbItemCalc& calc);
   // Works ticket item j (0-4) of the kind out from its formula; a missing formula, or one the
   // evaluator cannot read, leaves the stored amount.
   void ComputeItem(int kind, int item, CSmDatabase* db);

@@ -128,7 +128,7 @@ TEST_F(TsCardsTest, VarietyPriceChangeOffersToRepriceOpenTickets) {
   EXPECT_EQ(m_weighing->offers[0].code, "0101");
   EXPECT_DOUBLE_EQ(m_weighing->offers[0].oldPrice, 300);
   EXPECT_DOUBLE_EQ(m_weighing->offers[0].newPrice, 320);
-  EXPECT_EQ(Rows("Select pr From GP Where KNO='0101'"), "320");
+  EXPECT_EQ(Rows("Select Cast(pr As Integer) From GP Where KNO='0101'"), "320");
   EXPECT_EQ(Logged(1604), "修改：0101(品种0101) --> 0101(品种0101)");
 
   // A variety with entries below it has no price to change.

@@ -229,7 +229,7 @@ TEST_F(TsPlaceDirsTest, FreightPriceChangeOffersToRepriceOpenTickets) {
   EXPECT_EQ(m_weighing->offers[0].code, "001");
   EXPECT_DOUBLE_EQ(m_weighing->offers[0].oldPrice, 50);
   EXPECT_DOUBLE_EQ(m_weighing->offers[0].newPrice, 55);
-  EXPECT_EQ(Rows("Select ypr From AdrDir Where KNO='001'"), "55");
+  EXPECT_EQ(Rows("Select Cast(ypr As Integer) From AdrDir Where KNO='001'"), "55");
 }
 
 TEST_F(TsPlaceDirsTest, MergedPlacesAreNotRepricedAndADeclinedMergeChangesNothing) {

@@ -372,13 +372,25 @@ TEST_P(LogTest, OpenNeedsExactlyOneSession) {
   EXPECT_EQ(dlg->SelectedTask(), 2);
 }
 
+// The clearing works under the busy note.
 TEST_P(LogTest, DeletingKeepsTheCurrentSessionAndLogsTheOthers) {
   m_db->ExecuteSQL("Update SmTask Set sT1='20161105120000' Where nTask=5");
   auto dlg = ShowDialog("201611  ");
   CSmLogTaskList* list = dlg->List();
   ASSERT_EQ(list->Tasks(), (std::vector<int>{2, 3, 5}));
   SmList_SelectAll(list);
+  class CNoteWatch : public QObject {
+   public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Show && object->objectName() == "802") ++m_shown;
+      return false;
+    }
+    int m_shown = 0;
+  } notes;
+  qApp->installEventFilter(&notes);
   list->OnCommand(SM_ID_LIST_DELETE);
+  qApp->removeEventFilter(&notes);
+  EXPECT_EQ(notes.m_shown, 1);
   EXPECT_TRUE(Shown("不能删除当前任务！"));
   EXPECT_EQ(list->Tasks(), std::vector<int>{5});
   EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask In (2,3)"), 0);

@@ -6,6 +6,9 @@
 // a re-pricing leaves all its tickets re-priced with its row, or nothing of it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -194,6 +197,117 @@ TEST_P(TsRepricingTest, TheLogSaysOnlyWhatWasRepricedAndTheClerkReadsWhatWasNot)
       EXPECT_NE(shown.back().find("injected"), std::string::npos) << shown.back();
     }
   }
+}
+
+// What the clerk answers, and whether the open tickets had one price (the question then
+// names the old and the new one) or several (then 是 adds the difference and 否 sets the new
+// price); nothing is asked when the price stays or no ticket is open.
+TEST_P(TsRepricingTest, TheAnswerSetsThePriceOrAddsTheDifference) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  struct Case {
+    std::vector<int> prices;  // of the open tickets, before
+    double to;
+    int answer;
+    const char* asked;  // empty: no question
+    const char* tickets;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {{20, 20},
+       25,
+       SM_IDYES,
+       "从20.00元调到25.00元",
+       "00001:25:500|00002:25:500",
+       "012(北坡)调价：调至25.00；"},
+      {{20, 20}, 25, SM_IDNO, "从20.00元调到25.00元", "00001:20:400|00002:20:400", ""},
+      {{20, 22},
+       25,
+       SM_IDYES,
+       "选择“是”，将单价调增5.00；\n选择“否”，将单价统一调成25.00；",
+       "00001:25:500|00002:27:540",
+       "012(北坡)调价：调增5.00；"},
+      {{20, 22},
+       15,
+       SM_IDYES,
+       "将单价调减5.00",
+       "00001:15:300|00002:17:340",
+       "012(北坡)调价：调减5.00；"},
+      {{20, 22},
+       25,
+       SM_IDNO,
+       "将单价统一调成25.00",
+       "00001:25:500|00002:25:500",
+       "012(北坡)调价：调至25.00；"},
+      {{20, 22}, 25, SM_IDCANCEL, "选择“取消”，不作处理。", "00001:20:400|00002:22:440", ""},
+      {{20, 20}, 20, SM_IDYES, "", "00001:20:400|00002:20:400", ""},
+      {{}, 25, SM_IDYES, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.to << " " << c.answer << " " << c.prices.size());
+    Run({"Delete From gbSheet", "Delete From SmLog"});
+    ASSERT_NO_FATAL_FAILURE(AddTickets(static_cast<int>(c.prices.size())));
+    for (size_t n = 0; n < c.prices.size(); ++n) {
+      Run({FormatStr("Update gbSheet Set PR1=%d,MY6=%d Where DH='%05d'", c.prices[n],
+                     c.prices[n] * 20, static_cast<int>(n + 1))});
+    }
+    ASSERT_NO_FATAL_FAILURE(SetPlacePrice(c.to, &m_db));
+    SmResetMessages();
+    CSmMessageService::Instance().QueueAnswer(c.answer);
+    TsOfferRepricing(kPlaceTexts, 1, "012", "北坡", kFirstPrice, c.to, kPlaceLog, db);
+    const std::vector<std::string> shown = Shown();
+    if (*c.asked) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].find(c.asked), std::string::npos) << shown[0];
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(Tickets(), c.tickets);
+    EXPECT_EQ(Logged(), c.logged);
+  }
+}
+
+// While the tickets are rewritten under the busy note, the program's paint events go on being
+// delivered, so that the windows stay drawn; the note is shown once.
+TEST_P(TsRepricingTest, TheWindowsStayPaintedWhileTheTicketsAreRewritten) {
+  ASSERT_NO_FATAL_FAILURE(AddTickets(40));
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SetPlacePrice(25, &m_db));
+  // An event that posts itself again each time it arrives, noting whether a change was open.
+  class CRepost : public QObject {
+   public:
+    explicit CRepost(CSmDatabase* db) : m_db(db) {}
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      if (m_db->InTransaction()) {
+        ++m_inChange;
+      } else {
+        // Longer than the note lets pass between two rounds of paint events.
+        QThread::msleep(300);
+      }
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+      return true;
+    }
+    CSmDatabase* m_db;
+    int m_inChange = 0;
+  } repost(db);
+  class CNoteWatch : public QObject {
+   public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Show && object->objectName() == "802") ++m_shown;
+      return false;
+    }
+    int m_shown = 0;
+  } notes;
+  qApp->installEventFilter(&notes);
+  QCoreApplication::postEvent(&repost, new QEvent(QEvent::User));
+  Reprice(kFirstPrice, 25, db);
+  qApp->removeEventFilter(&notes);
+  QCoreApplication::removePostedEvents(&repost);
+  EXPECT_EQ(Tickets().substr(0, 12), "00001:25:500");
+  EXPECT_GT(repost.m_inChange, 0);
+  EXPECT_EQ(notes.m_shown, 1);
 }
 
 // Stations in processes of their own re-price the place's tickets again and again (each time a

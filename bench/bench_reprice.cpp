@@ -1,0 +1,309 @@
+// Re-pricing after a price change on a season's data file (20,000 tickets; 200,000 with the
+// argument "large", or the number SM_BENCH_TICKETS says): the clerk's whole re-pricing of the
+// open tickets of the variety and of the place with the most of them (the question answered 是,
+// the price checked again, the tickets rewritten, the log row), beside its floor, one UPDATE of
+// the same rows' price and base amount through the bare SQLite C API on a copy of the file. When
+// the test cluster is given (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh
+// prints them), the same on a server database holding the season, beside the one UPDATE sent to
+// the server; and the conversion of that server database into a new data file (every table
+// through CSmDatabase::CopyTable, as the year file's conversion does it), beside the same rows
+// read from the server and written by prepared inserts of the bare SQLite C API. Best of three
+// rounds, the ratio to the floor.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_bare.h"
+#include "bench/bench_season.h"
+#include "cane/TsDataType.h"
+#include "core/SmDatabase.h"
+#include "core/SmNumber.h"
+#include "core/SmString.h"
+#include "core/SmTableCopy.h"
+#include "platform/SmMessage.h"
+#include "weighing/TsRepricing.h"
+#include "weighing/TsWeighingDocs.h"
+
+namespace {
+
+const int kYear = 2016;
+const int kRounds = 3;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+template <class F>
+double Timed(F work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return BenchElapsed(start);
+}
+
+void Print(const std::string& what, double ours, double floor) {
+  std::printf("  %-44s %9.3f s %9.3f s %7.2f\n", what.c_str(), ours, floor,
+              floor > 0 ? ours / floor : 0);
+  std::fflush(stdout);
+}
+
+// A variety (kind 0) or place (kind 1) and its open tickets.
+struct Target {
+  int kind;
+  std::string code;
+  long open;
+};
+
+const char* PriceColumn(int kind) {
+  return kind == 0 ? "PR0" : "PR1";
+}
+
+// The code of the kind with the most tared tickets open in the kind (`rank` 1: the second).
+Target Busiest(CSmDatabase& db, int kind, size_t rank = 0) {
+  std::vector<std::string> rows[2];
+  db.QueryStrings(FormatStr("Select KNO%d,Count(*) From gbSheet Where OPR1<>'' And rtrim(JN%d)='' "
+                            "Group By KNO%d Order By 2 Desc",
+                            3 - kind, kind, 3 - kind),
+                  rows, 2);
+  if (rows[0].size() <= rank) return {kind, "", 0};
+  return {kind, TrimChars(rows[0][rank]), StrToLongDef(rows[1][rank], 0)};
+}
+
+// The price the card stores for the code: the variety's or the place's.
+std::string SetCardPrice(const Target& t, int price) {
+  return t.kind == 0 ? FormatStr("Update GP Set PR=%d Where KNO='%s'", price, t.code.c_str())
+                     : FormatStr("Update AdrDir Set ypr=%d Where KNO='%s'", price, t.code.c_str());
+}
+
+// The floor: the open tickets' price and base amount set by one statement.
+std::string OneUpdate(const Target& t, int price) {
+  const char* weight = t.kind == 0 ? "(MU0-MU1-MU2)" : "(MU0-MU1)";
+  return FormatStr(
+      "Update gbSheet Set %s=%d,MY%d=round(%s*%d,2) Where OPR1<>'' And rtrim(JN%d)='' And "
+      "KNO%d='%s'",
+      PriceColumn(t.kind), price, 6 * t.kind, weight, price, t.kind, 3 - t.kind, t.code.c_str());
+}
+
+const TsRepricing kTexts[2] = {
+    {"目前属于品种的未结过磅单的蔗价不完全一致，",
+     "请对“属于该品种的所有未结过磅单”作出以下选择：\n",
+     "是否要将目前所有未结过磅单的该品种的蔗价从%.2lf元调到%.2lf元？\n"},
+    {"目前属于该砍运地的未结过磅单的运费单价不完全一致，",
+     "请对“属于该砍运地的所有未结过磅单”作出以下选择：\n",
+     "是否要将目前所有未结过磅单的该砍运地的运费单价从%.2lf元调到%.2lf元？\n"}};
+
+// One re-pricing as the card offers it, from `price` to `price` + 1, answered 是; its seconds.
+double Reprice(CSmDatabase& db, const Target& t, int price) {
+  db.ExecuteSQL(SetCardPrice(t, price + 1));
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  const double seconds = Timed([&] {
+    TsOfferRepricing(kTexts[t.kind], t.kind, t.code, t.code, price, price + 1,
+                     t.kind == 0 ? 1604 : 1602, &db);
+  });
+  const long moved =
+      db.QueryInt(FormatStr("Select Count(*) From gbSheet Where OPR1<>'' And "
+                            "rtrim(JN%d)='' And KNO%d='%s' And %s<%d",
+                            t.kind, 3 - t.kind, t.code.c_str(), PriceColumn(t.kind), price + 1));
+  if (moved != 0) std::printf("  %ld tickets were not re-priced\n", moved);
+  return seconds;
+}
+
+// The program's re-pricing and the floor (`floor` sets the price given), best of the rounds.
+void Compare(const std::string& engine, CSmDatabase& db, const Target& t,
+             const std::function<double(int)>& floor) {
+  double ours = 0, bare = 0;
+  for (int r = 0; r < kRounds; ++r) {
+    const int price = 1000 + 10 * r;
+    BenchKeepBest(bare, floor(price));
+    BenchKeepBest(ours, Reprice(db, t, price));
+  }
+  Print(FormatStr("%s: %s %s, %ld tickets", engine.c_str(), t.kind == 0 ? "variety" : "place",
+                  t.code.c_str(), t.open),
+        ours, bare);
+}
+
+CSmConnInfo ServerLogin() {
+  CSmConnInfo login(2);
+  login.server = Env("SM_PG_HOST") + "," + Env("SM_PG_PORT");
+  login.user = Env("SM_PG_USER");
+  login.password = Env("SM_PG_PASSWORD");
+  return login;
+}
+
+void DropServerDatabase(const std::string& name) {
+  CSmDatabase master(2);
+  if (master.Open("master", ServerLogin()))
+    master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+}
+
+// Every table of `from` copied into the same tables of `to`, emptied first.
+bool CopyAll(CSmDatabase& from, CSmDatabase& to) {
+  std::vector<std::string> tables;
+  from.GetUserTables(&tables);
+  bool copied = true;
+  for (const std::string& table : tables) {
+    if (!to.TableExists(table)) continue;
+    to.ExecuteSQL("Delete From " + table);
+    copied = CSmDatabase::CopyTable(&from, &to, table) && copied;
+  }
+  return copied;
+}
+
+// A new data file of the year with every table and no rows, as the conversion starts it.
+std::string EmptyDataFile(CSmApp& app, const CBenchFolder& folder, const std::string& name) {
+  const std::string path = folder / name;
+  std::filesystem::remove(path);
+  CSmDatabase file(0);
+  if (!file.CreateDatabase(CSmConnInfo(0), path)) return {};
+  app.AfterOpen(&file);
+  std::vector<std::string> tables;
+  file.GetUserTables(&tables);
+  for (const std::string& table : tables) file.ExecuteSQL("Delete From " + table);
+  return path;
+}
+
+// The floor of the conversion: the rows of every table read from the server as the copy reads
+// them, written by prepared inserts of the bare engine in one transaction.
+double BareConvert(CSmDatabase& server, const std::string& path) {
+  CBenchBare bare(path);
+  std::vector<std::string> tables;
+  server.GetUserTables(&tables);
+  const auto start = std::chrono::steady_clock::now();
+  bare.Run("BEGIN IMMEDIATE");
+  for (const std::string& table : tables) {
+    std::vector<std::string> groups[4];
+    if (server.GetTableColumns(table, groups) == 0) continue;
+    std::string list, marks;
+    for (int g = 0; g < 3; ++g) {
+      for (const std::string& c : groups[g]) {
+        list += (list.empty() ? "" : ",") + c;
+        marks += marks.empty() ? "?" : ",?";
+      }
+    }
+    CSmTableRecordset rows(&server);
+    if (list.empty() || !rows.Open("Select " + list + " From " + table, {})) continue;
+    sqlite3_stmt* insert = nullptr;
+    const std::string sql = "Insert Into " + table + "(" + list + ") Values(" + marks + ")";
+    if (sqlite3_prepare_v2(bare.Handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
+      std::printf("  the floor cannot write %s: %s\n", table.c_str(),
+                  sqlite3_errmsg(bare.Handle()));
+      continue;
+    }
+    const int ints = static_cast<int>(groups[0].size());
+    const int numbers = ints + static_cast<int>(groups[1].size());
+    const int all = numbers + static_cast<int>(groups[2].size());
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      for (int c = 0; c < ints; ++c) sqlite3_bind_int64(insert, c + 1, rows.GetIntAt(c));
+      for (int c = ints; c < numbers; ++c) sqlite3_bind_double(insert, c + 1, rows.GetDoubleAt(c));
+      for (int c = numbers; c < all; ++c) {
+        const std::string text = rows.GetStringAt(c);
+        sqlite3_bind_text(insert, c + 1, text.c_str(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+      }
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+  }
+  bare.Run("COMMIT");
+  return BenchElapsed(start);
+}
+
+void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2], int tickets) {
+  if (Env("SM_PG_PORT").empty()) {
+    std::printf(
+        "  on PostgreSQL: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n");
+    return;
+  }
+  const std::string name = FormatStr("sm_bench_reprice_%d", tickets);
+  DropServerDatabase(name);
+  CSmDatabase server(2);
+  if (!server.CreateDatabase(ServerLogin(), name)) {
+    std::printf("  the test cluster cannot be reached\n");
+    return;
+  }
+  season.App().AfterOpen(&server);
+  if (!CopyAll(file, server)) std::printf("  the season could not be copied to the server\n");
+  server.ExecuteSQL("Analyze");
+  for (const Target& t : targets) {
+    Compare("server", server, t, [&](int price) {
+      return Timed([&] {
+        server.BeginTrans();
+        server.ExecuteSQL(OneUpdate(t, price));
+        server.CommitTrans();
+      });
+    });
+  }
+  // The server's season into a new data file.
+  double ours = 0, floor = 0;
+  long long rows = 0;
+  for (int r = 0; r < kRounds; ++r) {
+    const std::string bare = EmptyDataFile(season.App(), season.Folder(), "bare_convert.tsd");
+    BenchKeepBest(floor, BareConvert(server, bare));
+    const std::string path = EmptyDataFile(season.App(), season.Folder(), "convert.tsd");
+    CSmDatabase converted(0);
+    if (bare.empty() || path.empty() || !converted.Open(path)) {
+      std::printf("  the data file of the conversion cannot be made\n");
+      break;
+    }
+    BenchKeepBest(ours, Timed([&] {
+                    if (!CopyAll(server, converted)) std::printf("  the conversion failed\n");
+                  }));
+    rows = converted.QueryInt("Select Count(*) From gbSheet");
+  }
+  Print(FormatStr("server to a data file: %lld tickets", rows), ours, floor);
+  server.Close();
+  DropServerDatabase(name);
+}
+
+int Tickets(int argc, char** argv) {
+  if (const std::string env = Env("SM_BENCH_TICKETS"); !env.empty())
+    return static_cast<int>(StrToLongDef(env, 20000));
+  return argc > 1 && std::string(argv[1]) == "large" ? 200000 : 20000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int tickets = Tickets(argc, argv);
+  CBenchSeason season(argc, argv, "bench_reprice");
+  auto* cane = static_cast<CTsDataType*>(season.App().FindDataType(16));
+  cane->SetWeighingService(std::make_unique<CTsWeighingDocs>());
+  TsSeasonShape shape;
+  shape.tickets = tickets;
+  shape.farmers = std::max(tickets / 10, 1000);
+  const std::string path = season.MakeFile(kYear, shape);
+  if (path.empty()) return 1;
+  CBenchBare bare(season.BareCopy(path));
+  CSmDatabase file(0);
+  if (!file.Open(path) || !bare.IsOpen()) return 1;
+  season.App().AfterOpen(&file);
+  // The season spreads its tickets evenly over 200 places; the place gets the tickets of a
+  // second variety too, as many as the busiest place of a mill's season holds.
+  const Target variety = Busiest(file, 0);
+  const Target second = Busiest(file, 0, 1);
+  Target place = Busiest(file, 1);
+  file.ExecuteSQL(FormatStr("Update gbSheet Set KNO2='%s' Where KNO3='%s'", place.code.c_str(),
+                            second.code.c_str()));
+  bare.Run(FormatStr("Update gbSheet Set KNO2='%s' Where KNO3='%s'", place.code.c_str(),
+                     second.code.c_str()));
+  place = Busiest(file, 1);
+  const Target targets[2] = {variety, place};
+  std::printf("re-pricing, %d tickets                                program      floor   ratio\n",
+              tickets);
+  for (const Target& t : targets) {
+    Compare("data file", file, t, [&](int price) {
+      return Timed([&] {
+        bare.Run("BEGIN IMMEDIATE");
+        if (!bare.Run(OneUpdate(t, price))) std::printf("  the floor's update failed\n");
+        bare.Run("COMMIT");
+      });
+    });
+  }
+  OnServer(season, file, targets, tickets);
+  return 0;
+}
