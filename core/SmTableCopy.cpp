@@ -134,7 +134,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// A copy to the server sends many rows per statement: as many as this many bound values take.
+// A copy sends many rows per statement: as many as this many bound values take.
 constexpr size_t kBatchValues = 10000;
 constexpr size_t kBatchRows = 1000;
 // On PostgreSQL a batch is one statement whose values are whole columns (ColumnInsertText).
@@ -332,7 +332,8 @@ void ReportReadFailure(const std::string& table, const std::string& select) {
 
 enum class BatchCopy { Done, Broken, Retry };
 
-// The rows of a copy to the server in multi-row inserts, inside the one transaction. A batch
+// The rows of a copy in multi-row inserts, inside the one transaction: on the server a round
+// trip, on the data file a nested transaction and the work of a statement for many rows. A batch
 // that fails rolls everything back and asks for the copy row by row, which finds and reports
 // the row as it always did.
 BatchCopy CopyInBatches(CSmDatabase* source, CSmDatabase* destination, const std::string& table,
@@ -408,8 +409,8 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
       FormatStr("Select %s From %s %s", list.c_str(), table.c_str(), filter.c_str());
   // Binary columns left empty are not written at all, which one statement for many rows
   // cannot say: such tables go row by row. So does a copy within one connection, whose rows
-  // cannot be read beside the server's work on them.
-  if (destination->GetKind() != 0 && groups[3].empty() && source != destination) {
+  // cannot be read beside the engine's work on them.
+  if (groups[3].empty() && source != destination) {
     switch (CopyInBatches(source, destination, table, list, select, groups)) {
       case BatchCopy::Done:
         return true;
