@@ -10,7 +10,7 @@
 
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
-#include "cane/TsCodeTable.h"
+#include "cane/TsCardMerge.h"
 #include "cane/TsParams.h"
 #include "cane/TsWeighingService.h"
 #include "core/SmNumber.h"
@@ -301,18 +301,9 @@ bool CTsDriverCardDlg::Save(const CTsDriverRec& rec, bool& stale) {
 }
 
 bool CTsDriverCardDlg::Merge(const CTsDriverRec& rec, bool& stale) {
-  // The save that found the code taken has been rolled back: nothing holds the data while the
-  // clerk answers, and the merge checks again that the two drivers are still as they were.
-  if (!TsAskMerge("要将驾驶员<%s>与<%s>合并吗？", m_oldCode, rec.KNO)) return false;
-  if (!SmLoggedChange(
-          m_db, kLogCode, [&] { return TsDriverMerge(m_shown, rec.KNO, m_db, &stale); },
-          [&] {
-            CTsDriverRec survivor;
-            TsDriverLoad(survivor, rec.KNO, m_db);
-            return FormatStr("合并：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
-                             rec.KNO.c_str(), survivor.NA.c_str());
-          }))
-    return false;
+  static constexpr TsMergeKind<CTsDriverRec> kKind{"要将驾驶员<%s>与<%s>合并吗？", kLogCode,
+                                                   TsDriverMerge, TsDriverLoad};
+  if (!TsAskAndMerge(kKind, m_shown, m_oldCode, rec.KNO, m_db, stale)) return false;
   m_rec = rec;
   return true;
 }

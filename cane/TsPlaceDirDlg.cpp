@@ -10,7 +10,7 @@
 #include "app/SmOpLog.h"
 #include "cane/TsBatchParamDlg.h"
 #include "cane/TsCardFields.h"
-#include "cane/TsCodeTable.h"
+#include "cane/TsCardMerge.h"
 #include "cane/TsFarmerDirDlg.h"
 #include "cane/TsItems.h"
 #include "cane/TsNH.h"
@@ -254,18 +254,9 @@ bool CTsPlaceCardDlg::Save(const CTsAdrRec& rec, bool& stale) {
 }
 
 bool CTsPlaceCardDlg::Merge(const CTsAdrRec& rec, bool& stale) {
-  // The save that found the code taken has been rolled back: nothing holds the data while the
-  // clerk answers, and the merge checks again that the two places are still as they were.
-  if (!TsAskMerge("要将甘蔗砍运地<%s>与<%s>合并吗？", m_oldCode, rec.KNO)) return false;
-  if (!SmLoggedChange(
-          m_db, kLogCode, [&] { return TsAdrMerge(m_shown, rec.KNO, m_db, &stale); },
-          [&] {
-            CTsAdrRec survivor;
-            TsAdrLoad(survivor, rec.KNO, m_db);
-            return FormatStr("合并：%s(%s) --> %s(%s)", m_shown.KNO.c_str(), m_shown.NA.c_str(),
-                             rec.KNO.c_str(), survivor.NA.c_str());
-          }))
-    return false;
+  static constexpr TsMergeKind<CTsAdrRec> kKind{"要将甘蔗砍运地<%s>与<%s>合并吗？", kLogCode,
+                                                TsAdrMerge, TsAdrLoad};
+  if (!TsAskAndMerge(kKind, m_shown, m_oldCode, rec.KNO, m_db, stale)) return false;
   // A merged place keeps the survivor's own price: its tickets are not re-priced.
   m_rec = rec;
   return true;

@@ -178,19 +178,17 @@ void CSmChildFrame::AppendRoute(std::vector<CSmCmdTarget*>& route) {
 
 void CSmChildFrame::closeEvent(QCloseEvent* event) {
   CSmDocument* doc = GetActiveDocument();
-  if (!doc) {
-    QMdiSubWindow::closeEvent(event);
-    return;
-  }
   // Only the document's last frame asks; other frames just close their views.
-  const auto others = std::count_if(doc->Views().begin(), doc->Views().end(),
-                                    [this](CSmView* v) { return v->GetParentFrame() != this; });
-  if (others == 0 && !doc->CanCloseFrame(this)) {
+  const auto others =
+      doc ? std::count_if(doc->Views().begin(), doc->Views().end(),
+                          [this](CSmView* v) { return v->GetParentFrame() != this; })
+          : 0;
+  if (doc && others == 0 && !doc->CanCloseFrame(this)) {
     event->ignore();
     return;
   }
-  QMdiSubWindow::closeEvent(event);
-  if (!event->isAccepted()) return;
+  CloseWindow(event);
+  if (!event->isAccepted() || !doc) return;
   if (others == 0) {
     doc->OnCloseDocument();
     return;
@@ -198,6 +196,20 @@ void CSmChildFrame::closeEvent(QCloseEvent* event) {
   for (CSmView* view : findChildren<CSmView*>()) {
     if (view->GetDocument() == doc) doc->RemoveView(view);
   }
+}
+
+void CSmChildFrame::CloseWindow(QCloseEvent* event) {
+  // Qt activates the next window as this one closes and moves the focus about in it, to its
+  // first field or to one Qt kept when the window was left: none of those is the clerk's. With
+  // the keys in this window, the next one takes them back where the clerk left it.
+  const bool keysHere = isAncestorOf(QApplication::focusWidget());
+  {
+    const CSmArranging arranging;
+    QMdiSubWindow::closeEvent(event);
+  }
+  CSmFrameWnd* main = CSmFrameWnd::Main();
+  if (event->isAccepted() && keysHere && main && main->MdiArea() == mdiArea())
+    main->FocusActiveChild();
 }
 
 // ---------------------------------------------------------------- CSmMultiDocTemplate

@@ -122,6 +122,9 @@ class CSmChildFrame : public QMdiSubWindow, public CSmCmdTarget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Closes the window itself, its document's question answered.
+  void CloseWindow(QCloseEvent* event);
+
   QPointer<CSmView> m_activeView;
   QPointer<QWidget> m_lastField;
 };

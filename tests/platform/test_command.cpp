@@ -355,8 +355,8 @@ TEST_F(CommandTest, ArrangingOrClosingWindowsKeepsTheClerksField) {
     const int id = steps[step];
     SCOPED_TRACE(step);
     if (step < 3) {
-      for (QMdiSubWindow* child : area->subWindowList()) child->showMaximized();
-      // The clerk goes on in the field of the window in front.
+      // The clerk maximises the window in front and goes on in its field.
+      area->activeSubWindow()->showMaximized();
       FieldOf(area->activeSubWindow())->setFocus();
     }
     QApplication::processEvents();

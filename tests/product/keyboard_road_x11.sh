@@ -87,18 +87,8 @@ check() {
   fi
 }
 
-for _ in $(seq 60); do
-  [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) =~ 打开Vornel数据文件 ]] && break
-  sleep 0.25
-done
-
 # First start: a new account set with its year file, then the log-in.
-step first-start '^打开Vornel数据文件$' '1090'
-step new-year-file '^建立新年度数据文件$' '1155' alt+n
-step create-question "$box_title" 'QPushButton“是(&Y)”' alt+s
-step created "$box_title" 'QPushButton“确定”' Return
-step back-on-password '^打开Vornel数据文件$' '1049' Return
-step logged-in "$main_title" '1301' alt+o
+first_start step
 
 # One clerk weighs gross and tare: 过磅单的毛、皮员可相同吗 becomes 1.
 step parameters '^系统参数表$' '1000' alt+s Return
@@ -158,12 +148,14 @@ step template-box "$(doc_title 蔗款结算)" '1301' alt+2
 step report-query '.' '1020' Home Down Down Down Down Down Down Down Down Down Down Down Return
 step report "$(doc_title 甘蔗收购统计表)" 'CTsReportView' alt+o
 
-# The windows in turn, then each closed.
+# The windows in turn, then each closed: the card comes back in its slip list after the round
+# to it and back.
 step next-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F6
 step next-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F6
 step previous-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+shift+F6
-step card-closed "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F4
-step report-closed "$main_title" '1301' ctrl+F4
+step previous-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+shift+F6
+step report-closed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F4 Up
+step card-closed "$main_title" '1301' ctrl+F4
 
 # A report of the designer made from the box's report page, saved through 保存母表 and again by
 # Ctrl+S: after each save the keys are in the sheet, on the cell they left (the cell under it
@@ -182,15 +174,6 @@ step saved-again "$(doc_title '\(1\)测试表')" 'CRiloView' Down type:5 Return 
 check report-cells-again "$cells" "2,2 12|2,4 5"
 step designer-closed "$main_title" '2003' ctrl+F4
 
-xdotool key --clearmodifiers alt+f
-sleep 0.5
-xdotool key x
-for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break; sleep 0.25; done
-if kill -0 "$app" 2>/dev/null; then
-  say "FAIL  exit: the program is still running"
-  failures=$((failures + 1))
-else
-  say "ok    exit: the program ended"
-fi
+KEEP_GOING=1 quit_program
 say "$failures step(s) went wrong; screenshots in $shots"
 [ "$failures" -eq 0 ]

@@ -435,12 +435,14 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"report-query", Keys({{"Home"}, Times(11, "Down"), {"Return"}}),
        At("打开" + report, CTsReportQueryDlg::kDateFrom)},
       {"report", {"Alt+O"}, At(report, "CTsReportView")},
-      // The windows in turn, each where the clerk left it, then each closed.
+      // The windows in turn, each where the clerk left it, then each closed: the card comes
+      // back in its slip list after the round to it and back, so that Up moves that list.
       {"next-window", {"Ctrl+F6"}, At(slip, list)},
       {"next-again", {"Ctrl+F6"}, At(report, "CTsReportView")},
       {"previous-window", {"Ctrl+Shift+F6"}, At(slip, list)},
-      {"card-closed", {"Ctrl+F4"}, At(report, "CTsReportView")},
-      {"report-closed", {"Ctrl+F4"}, At(box, templates)},
+      {"previous-again", {"Ctrl+Shift+F6"}, At(report, "CTsReportView")},
+      {"report-closed", {"Ctrl+F4", "Up"}, At(slip, list)},
+      {"card-closed", {"Ctrl+F4"}, At(box, templates)},
       // A report of the designer made from the box's report page, saved through 保存母表 and
       // again by Ctrl+S: after each save the keys are in the sheet, on the cell they left.
       {"report-page", {"Ctrl+Tab"}, At(box, reports)},

@@ -21,8 +21,8 @@
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestRows.h"
+#include "tests/weighing/TsStationData.h"
 #include "weighing/TsSheetOpenDlg.h"
-#include "weighing/TsgbRec.h"
 #include "weighing/TsjsDoc.h"
 
 namespace {
@@ -131,20 +131,15 @@ class TsSettingsInCardTest : public testing::Test {
     m_app.ShowTemplateBox(true);
     CSmMainFrm::TemplateBoxOf(m_app.GetMainWnd())->SelectPage(0);
     m_db = m_app.m_env.GetDatabase();
-    CTsgbRec ticket;
-    ticket.T = "20160315";
-    ticket.TH = "080000";
-    ticket.DH = "00001";
-    ticket.KNO[0] = "10102001";
-    ticket.MU[0] = 30;
-    ticket.MU[1] = 10;
-    ticket.OPR[0] = "102";
-    ticket.OPR[1] = "103";
-    ticket.JN[0] = "00001";
-    ticket.JT[0] = "20160315";
-    ticket.OPR[2] = "101";  // settled
-    ticket.OPR[4] = "101";  // and paid
-    ASSERT_EQ(ticket.Insert(m_db), 1);
+    ASSERT_EQ(TsTicket("10102001")
+                  .Numbered("00001")
+                  .WeighedBy("102")
+                  .Hauled("", "")
+                  .Tared("103")
+                  .Settled("00001", "101")
+                  .Paid("101")
+                  .Insert(m_db),
+              1);
   }
   void TearDown() override {
     m_app.m_docManager.CloseAllDocuments();

@@ -100,18 +100,8 @@ centred() {
   fi
 }
 
-for _ in $(seq 60); do
-  [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) =~ 打开Vornel数据文件 ]] && break
-  sleep 0.25
-done
-
 # First start: a new account set with its year file, then the log-in as 102.
-at first-start '^打开Vornel数据文件$' '1090'
-at new-year-file '^建立新年度数据文件$' '1155' alt+n
-at create-question "$box_title" 'QPushButton“是(&Y)”' alt+s
-at created "$box_title" 'QPushButton“确定”' Return
-at back-on-password '^打开Vornel数据文件$' '1049' Return
-at logged-in "$main_title" '1301' alt+o
+first_start at
 
 # ---- The variety card: 修改 five times, 增加 on the first level and below a variety.
 at varieties '^甘蔗品种目录$' '1065' alt+s Down Down Down Down Return
@@ -187,9 +177,6 @@ for n in 1 2 3 4; do
   at "restore-$n-back" "$main_title" '1301' alt+o
 done
 
-xdotool key --clearmodifiers alt+f
-sleep 0.5
-xdotool key x
-sleep 2
+KEEP_GOING=1 quit_program
 say "$failures check(s) went wrong; screenshots in $shots"
 [ "$failures" -eq 0 ]

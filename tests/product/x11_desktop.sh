@@ -1,9 +1,10 @@
 # The part shared by the scripts that drive the real program under a real window system: a
 # virtual X display (Xvfb) with a window manager (openbox), the program started on it with the
-# tests' focus plugin, and the log of what was checked. A script sets `name` (its folder under
-# /tmp and its log, e.g. keyboard-road), `tools` (the commands it needs besides Xvfb,
-# openbox, xdotool and import) and `key_pause` (the seconds after each key), then sources this
-# file with its own arguments: [PROGRAM] [SHOTS]. Nothing is started before start_desktop.
+# tests' focus plugin, the log of what was checked, and the program's first start and its exit.
+# A script sets `name` (its folder under /tmp and its log, e.g. keyboard-road), `tools` (the
+# commands it needs besides Xvfb, openbox, xdotool and import) and `key_pause` (the seconds after
+# each key), then sources this file with its own arguments: [PROGRAM] [SHOTS]. Nothing is started
+# before start_desktop.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 program=$(realpath "${1:-$here/build/product/canemill}")
@@ -85,4 +86,34 @@ keys() {
     fi
     sleep "$key_pause"
   done
+}
+
+# first_start STEP: waits for the program's first window, the log-in of a first start without
+# any data file, then makes a new account set with its year file and logs in, each step through
+# the script's own STEP command (STEP NAME EXPECTED-TITLE EXPECTED-FIELD KEYS...).
+first_start() {
+  local step=$1
+  for _ in $(seq 60); do
+    [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) =~ 打开Vornel数据文件 ]] && break
+    sleep 0.25
+  done
+  "$step" first-start '^打开Vornel数据文件$' '1090'
+  "$step" new-year-file '^建立新年度数据文件$' '1155' alt+n
+  "$step" create-question "$box_title" 'QPushButton“是(&Y)”' alt+s
+  "$step" created "$box_title" 'QPushButton“确定”' Return
+  "$step" back-on-password '^打开Vornel数据文件$' '1049' Return
+  "$step" logged-in "$main_title" '1301' alt+o
+}
+
+# quit_program: 文件 ▸ 退出 from the main window; the program is to end.
+quit_program() {
+  xdotool key --clearmodifiers alt+f
+  sleep 0.5
+  xdotool key x
+  for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break; sleep 0.25; done
+  if kill -0 "$app" 2>/dev/null; then
+    fail "exit: the program is still running"
+  else
+    say "ok    exit: the program ended"
+  fi
 }

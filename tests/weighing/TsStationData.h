@@ -33,16 +33,65 @@ inline std::vector<std::string> TsStationMasterRows() {
       "Insert Into GP(KNO,NA,NT,PR) Values('101','桂糖11号','',300)"};
 }
 
+// A ticket of the day as a test stores it: by default a gross ticket of 30 t for the farmer,
+// weighed by the station's clerk, with driver 003 and place 012; each call adds what the test
+// needs of it.
+class TsTicket {
+ public:
+  explicit TsTicket(const std::string& farmer = kTsStationFarmer) {
+    m_rec.T = kTsStationDay;
+    m_rec.OPR[0] = kTsStationClerk;
+    m_rec.KNO[0] = farmer;
+    m_rec.KNO[1] = "003";
+    m_rec.KNO[2] = "012";
+    m_rec.MU[0] = 30;
+  }
+  // Its number and the time it was first saved, for a ticket stored by Insert.
+  TsTicket& Numbered(const std::string& number, const std::string& time = "080000") {
+    m_rec.DH = number;
+    m_rec.TH = time;
+    return *this;
+  }
+  TsTicket& WeighedBy(const std::string& clerk) {
+    m_rec.OPR[0] = clerk;
+    return *this;
+  }
+  // Its driver and place; an empty code leaves the ticket without one.
+  TsTicket& Hauled(const std::string& driver, const std::string& place) {
+    m_rec.KNO[1] = driver;
+    m_rec.KNO[2] = place;
+    return *this;
+  }
+  // Tared by the clerk: 10 t.
+  TsTicket& Tared(const std::string& clerk = kTsStationClerk) {
+    m_rec.OPR[1] = clerk;
+    m_rec.MU[1] = 10;
+    return *this;
+  }
+  // On the cane slip of the day with the number, settled by the clerk.
+  TsTicket& Settled(const std::string& slip, const std::string& clerk = kTsStationClerk) {
+    m_rec.JN[0] = slip;
+    m_rec.JT[0] = kTsStationDay;
+    m_rec.OPR[2] = clerk;
+    return *this;
+  }
+  // Its cane slip paid by the clerk.
+  TsTicket& Paid(const std::string& clerk = kTsStationClerk) {
+    m_rec.OPR[4] = clerk;
+    return *this;
+  }
+
+  const CTsgbRec& Rec() const { return m_rec; }
+  // The row as it stands, without a log row: 1 when stored.
+  int Insert(CSmDatabase* db) { return m_rec.Insert(db); }
+
+ private:
+  CTsgbRec m_rec;
+};
+
 // A gross ticket of the day for the farmer, with driver 003 and place 012.
 inline CTsgbRec TsDayTicket(const std::string& farmer = kTsStationFarmer) {
-  CTsgbRec rec;
-  rec.T = kTsStationDay;
-  rec.OPR[0] = kTsStationClerk;
-  rec.KNO[0] = farmer;
-  rec.KNO[1] = "003";
-  rec.KNO[2] = "012";
-  rec.MU[0] = 30;
-  return rec;
+  return TsTicket(farmer).Rec();
 }
 
 // The first ticket of a condition, or none.

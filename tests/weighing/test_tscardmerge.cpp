@@ -24,6 +24,7 @@
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
+#include "tests/weighing/TsStationData.h"
 #include "ui/SmEdit.h"
 #include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbRec.h"
@@ -147,13 +148,7 @@ class TsCardMergeTest : public TsFileTest {
       if (GetParam() != 0 && !db.Backend()->Execute("SET lock_timeout = 300", nullptr)) return 97;
       SmResetMessages();
       if (!go()) return 98;
-      CTsgbRec ticket;
-      ticket.T = "20160315";
-      ticket.OPR[0] = "101";
-      ticket.KNO[0] = "10101001";
-      ticket.KNO[1] = "002";
-      ticket.KNO[2] = "002";
-      ticket.MU[0] = 30;
+      CTsgbRec ticket = TsTicket().Hauled("002", "002").Rec();
       if (TsgbStoreNew(ticket, false, &db) != 1) return 1;
       if (meanwhile && !meanwhile(&db)) return 2;
       return CSmMessageService::Instance().Shown().empty() ? 0 : 3;

@@ -18,10 +18,10 @@
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/weighing/TsStationData.h"
 #include "weighing/TsCardListView.h"
 #include "weighing/TsSheetOpenDlg.h"
 #include "weighing/TsgbDoc.h"
-#include "weighing/TsgbRec.h"
 #include "weighing/TsjsDoc.h"
 
 namespace {
@@ -52,15 +52,7 @@ class TsCardRefreshTest : public testing::Test {
     for (const std::string& sql : statements) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
   }
   void Weigh(const char* dh) {
-    CTsgbRec t;
-    t.T = "20160315";
-    t.TH = "080000";
-    t.DH = dh;
-    t.OPR[0] = "102";
-    t.KNO[0] = "10102001";
-    t.KNO[1] = "003";
-    t.MU[0] = 30;
-    ASSERT_EQ(t.Insert(m_db), 1);
+    ASSERT_EQ(TsTicket("10102001").Numbered(dh).WeighedBy("102").Hauled("003", "").Insert(m_db), 1);
   }
   // Opens kind `kind` of the card on 20160315.
   CSmChildFrame* Open(int card, int kind) {
