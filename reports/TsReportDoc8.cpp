@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/SmApp.h"
@@ -91,6 +92,27 @@ bool LockBatchNumbers(CSmDatabase* db) {
                                 "Cs=4160");
 }
 
+bool SameRow(const CTsReportRow& a, const CTsReportRow& b) {
+  if (Trimmed(a.sCode) != Trimmed(b.sCode) || a.Texts != b.Texts ||
+      a.Values.size() != b.Values.size())
+    return false;
+  for (size_t v = 0; v < a.Values.size(); ++v) {
+    if (std::fabs(a.Values[v] - b.Values[v]) >= 0.005) return false;
+  }
+  return true;
+}
+
+// Whether the query lists the rows `shown` holds; false when it could not be read.
+bool ListsAsShown(const TsBankQuery& q, const std::vector<CTsReportRow>& shown, CSmDatabase* db,
+                  bool& same) {
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> rows;
+  FillBankPayment(q, work, rows, db);
+  if (db->Spoiled()) return false;
+  same = std::equal(rows.begin(), rows.end(), shown.begin(), shown.end(), SameRow);
+  return true;
+}
+
 // A bank query of the choices given one by one.
 TsBankQuery BankQuery(int batch, const std::string& dateFrom, const std::string& dateTo,
                       const std::string (&oprCode)[2], const std::string& region, int level) {
@@ -149,8 +171,9 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 }
 
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
-                      CSmDatabase* db) {
+                      CSmDatabase* db, const std::vector<CTsReportRow>* shown, bool* changed) {
   int batch = 0;
+  if (changed) *changed = false;
   const bool recorded = SmRunInTransaction(db, [&] {
     if (!LockBatchNumbers(db)) return false;
     batch = static_cast<int>(db->QueryCountInt("Max(CsN) From SysCsTab Where Cs=4160")) + 1;
@@ -158,6 +181,14 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
     if (!TsSlipBankMark(0, 0, batch, from, to, region, db) ||
         !CTsjsRec::MarkBankBatch(0, batch, from, to, region, db))
       return false;
+    // The batch holds what it marked, read back in its own transaction: what the report showed
+    // or nothing, whatever another station settled or paid since.
+    if (shown) {
+      bool same = false;
+      if (!ListsAsShown(TsBankQuery(batch, from, to, region), *shown, db, same)) return false;
+      if (changed) *changed = !same;
+      if (!same) return false;
+    }
     CSmCsRecord row(db);
     row.Set(kTsBankBatchCs, batch, from + to + region, TsOperatorNo());
     return row.Insert();
@@ -210,6 +241,7 @@ void CTsReportDoc8::Refresh() {
   std::vector<CTsReportRow> rows;
   FillBankPayment(bankQuery, work, rows, m_db);
   FillFromRows({3, 4, 5}, valueCodes, rows);
+  m_shownRows = std::move(rows);
 }
 
 std::string CTsReportDoc8::GetCountText() {
@@ -255,10 +287,19 @@ bool CTsReportDoc8::SaveBankBatch() {
     if (SmMessageBox(question, SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES) return false;
   }
   int batch = 0;
+  bool changed = false;
   const bool recorded = SmLoggedChange(
       m_db, kBankLog,
-      [&] { return (batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db)) > 0; },
+      [&] {
+        batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownRows, &changed);
+        return batch > 0;
+      },
       [&] { return "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo); });
+  if (changed) {
+    // Told once nothing is held: the report is then read again as stored, to be saved anew.
+    SmMessageBox(kTsBankReportChangedText, SM_MB_OK | SM_MB_ICONWARNING);
+    return false;
+  }
   if (!recorded) {
     SmMessageBox("修改单据的收款属性失败！", SM_MB_OK | SM_MB_ICONERROR);
     return false;

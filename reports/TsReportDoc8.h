@@ -40,9 +40,17 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 
 // Records a bank batch in one transaction: the next number, the payment marks of the tickets
 // and deduction rows of the period and region, the batch row with the operator at work as the
-// maker. The new number; 0 when something failed and nothing was kept.
+// maker. With `shown`, the rows the report showed and the file holds, the period and region
+// must list those rows still, else nothing is marked and `changed` is set. The new number; 0
+// when something failed or changed and nothing was kept.
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
-                      CSmDatabase* db);
+                      CSmDatabase* db, const std::vector<CTsReportRow>* shown = nullptr,
+                      bool* changed = nullptr);
+
+// Said when the slips of a report to be saved as a batch changed since it was shown.
+inline constexpr const char* kTsBankReportChangedText =
+    "报表显示之后，本期的结算单已有变化（可能另一工作站已结算、付款或删除），没有记录付款批次。"
+    "报表已按现在的数据刷新，请核对后重新保存。";
 
 class CTsReportDoc8 : public CTsReportDoc2 {
  public:
@@ -59,13 +67,18 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   // Saving as text records a batch: only with the right to pay cane slips.
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
   bool OnSaveAsText(const std::string& fileName) override;
-  // Asks about every saved batch the report overlaps and records the report as a new batch;
-  // false, with nothing written, when empty, refused or failed.
+  // Asks about every saved batch the report overlaps and records the report as a new batch,
+  // the rows it shows and no other; false, with nothing written, when empty, refused, failed or
+  // when those rows are no longer what the period lists (said after the rollback).
   bool SaveBankBatch();
 
   // What the report lists, edited by the query dialog; the settlement report's `query` is this
   // query's settlement part.
   TsBankQuery& bankQuery = QueryOf<TsBankQuery>();
+
+ private:
+  // The rows of the last refresh: what the grid shows and an export writes.
+  std::vector<CTsReportRow> m_shownRows;
 };
 
 // "打开银行代付蔗款报表" (template 976): the period and farmer region of a new report, or a

@@ -4,31 +4,73 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+#include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "weighing/TsgbRec.h"
 
+namespace {
+
+// The tickets' bank batch and payer given to a cane slip's deduction row, or the row's to tickets
+// that lost theirs: the bank paid the slip net of that row, so the two keep one batch. A ticket
+// that lost its batch kept its payer unless the payment was taken back by hand since; the batch
+// maker, who stands as the payer on the row, is its payer again.
+bool JoinSlipAndDeductionBatch(CSmDatabase* db) {
+  std::vector<std::string> slips[5];
+  const int count = db->QueryStrings(
+      "Select rtrim(g.JN0),max(g.FK),max(g.OPR4),max(j.FK),max(j.OPR1) From gbSheet g,jsSheet j "
+      "Where g.JN0<>'' And j.LB='0' And j.DB='0' And j.DH=g.JN0 And j.FK<>g.FK And (g.FK=0 Or "
+      "j.FK=0) Group By rtrim(g.JN0)",
+      slips, 5);
+  if (db->Spoiled()) return false;
+  for (int n = 0; n < count; ++n) {
+    const std::string number = db->SqlText(slips[0][n]);
+    const int tickets = StrToIntDef(slips[1][n], 0);
+    std::vector<std::string> sql;
+    if (tickets == 0) {
+      const int row = StrToIntDef(slips[3][n], 0);
+      sql = {FormatStr("Update gbSheet Set FK=%d Where JN0='%s'", row, number.c_str()),
+             FormatStr("Update gbSheet Set OPR4='%s' Where JN0='%s' And OPR4=''",
+                       db->SqlText(slips[4][n]).c_str(), number.c_str())};
+    } else {
+      sql = {FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='0' And DB='0' And DH='%s'",
+                       tickets, db->SqlText(slips[2][n]).c_str(), number.c_str())};
+    }
+    for (const std::string& statement : sql)
+      if (!db->ExecuteSQL(statement)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TsSlipRepair(int kind, CSmDatabase* db) {
   const int k = kind;
-  std::vector<std::string> slips[5];
+  // The bank batch is the cane slips': a freight slip's tickets may lie in several.
+  const bool cane = k == 0;
+  std::vector<std::string> slips[6];
   const std::string select = FormatStr(
-      "Select rtrim(JN%d),max(KNO%d),max(OPR%d),max(OPR%d),max(OPR%d) From gbSheet \t\tWhere "
-      "JN%d<>'' Group By rtrim(JN%d) Having min(FK)<>max(FK) Or min(KNO%d)<>max(KNO%d) Or "
+      "Select rtrim(JN%d),max(KNO%d),max(OPR%d),max(OPR%d),max(OPR%d),max(FK) From gbSheet "
+      "\t\tWhere JN%d<>'' Group By rtrim(JN%d) Having %smin(KNO%d)<>max(KNO%d) Or "
       "\t\tmin(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d)",
-      k, k, 2 + k, 4 + k, 6 + k, k, k, k, k, 2 + k, 2 + k, 4 + k, 4 + k, 6 + k, 6 + k);
-  const int count = db->QueryStrings(select, slips, 5);
+      k, k, 2 + k, 4 + k, 6 + k, k, k, cane ? "min(FK)<>max(FK) Or " : "", k, k, 2 + k, 2 + k,
+      4 + k, 4 + k, 6 + k, 6 + k);
+  const int count = db->QueryStrings(select, slips, 6);
   if (db->Spoiled()) return false;  // the read failed inside the caller's transaction
   for (int n = 0; n < count; ++n) {
     std::string values[5];
     for (int c = 0; c < 5; ++c) values[c] = db->SqlText(slips[c][n]);
+    // A cane slip keeps the batch its marked tickets carry, as it keeps their payer.
+    const std::string batch =
+        cane ? FormatStr("FK=%d,", StrToIntDef(slips[5][n], 0)) : std::string();
     const std::string update = FormatStr(
-        "Update gbSheet Set FK='0',KNO%d='%s',OPR%d='%s',OPR%d='%s',OPR%d='%s' Where JN%d='%s'", k,
-        values[1].c_str(), 2 + k, values[2].c_str(), 4 + k, values[3].c_str(), 6 + k,
-        values[4].c_str(), k, values[0].c_str());
+        "Update gbSheet Set %sKNO%d='%s',OPR%d='%s',OPR%d='%s',OPR%d='%s' Where JN%d='%s'",
+        batch.c_str(), k, values[1].c_str(), 2 + k, values[2].c_str(), 4 + k, values[3].c_str(),
+        6 + k, values[4].c_str(), k, values[0].c_str());
     if (!db->ExecuteSQL(update)) return false;
   }
-  return true;
+  return !cane || JoinSlipAndDeductionBatch(db);
 }
 
 int TsSlipGetPrintCount(int kind, const std::string& number, CSmDatabase* db) {
@@ -82,6 +124,12 @@ bool RunCounted(const std::string& sql, CSmDatabase* db, long long* changed) {
   return ok;
 }
 
+// The condition that keeps a step by hand off the tickets of a bank batch: the batch is the cane
+// slips', so a freight slip is paid and reviewed by hand on all its tickets.
+const char* OutsideBatch(int kind) {
+  return kind == 0 ? "Fk=0 And " : "";
+}
+
 // The date range and, for cane slips, the farmers paid through the bank.
 std::string BankFilter(int kind, const std::string& from, const std::string& to,
                        const std::string& prefix, CSmDatabase* db) {
@@ -110,7 +158,9 @@ int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips
     line.number = query.GetString(0);
     line.household = query.GetString(1);
     line.settler = query.GetString(2);
-    line.payer = query.GetString(3) + (batch > 0 ? FormatStr("(银付%ld)", batch) : "");
+    // Only a cane slip is paid through the bank; a freight slip's tickets may lie in batches.
+    const bool banked = k == 0 && batch > 0;
+    line.payer = query.GetString(3) + (banked ? FormatStr("(银付%ld)", batch) : "");
     line.reviewer = query.GetString(4);
     slips.push_back(line);
   }
@@ -125,11 +175,13 @@ std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDa
 std::string TsSlipAssignText(const CTsgbRec& slip, int kind, const std::string& dh,
                              CSmDatabase* db) {
   const int k = kind;
+  // A freight slip leaves the cane bank batch its tickets were paid in as it is.
   return FormatStr(
-             "Update gbSheet Set FK=0,JT%d='%s',JN%d='%s',OPR%d='%s' Where DH='%s' And "
+             "Update gbSheet Set %sJT%d='%s',JN%d='%s',OPR%d='%s' Where DH='%s' And "
              "OPR1<>'' And ",
-             k, db->SqlText(slip.JT[k]).c_str(), k, db->SqlText(slip.JN[k]).c_str(), 2 + k,
-             db->SqlText(slip.OPR[2 + k]).c_str(), db->SqlText(dh).c_str()) +
+             k == 0 ? "FK=0," : "", k, db->SqlText(slip.JT[k]).c_str(), k,
+             db->SqlText(slip.JN[k]).c_str(), 2 + k, db->SqlText(slip.OPR[2 + k]).c_str(),
+             db->SqlText(dh).c_str()) +
          TsgbOpenCondition(k);
 }
 
@@ -169,9 +221,9 @@ bool TsSlipSetStep(int kind, int step, const std::string& number, CSmDatabase* d
 bool TsSlipSetStep(int kind, int step, const std::string& number, const std::string& operatorNo,
                    CSmDatabase* db, long long* changed) {
   const int mark = 4 + kind + 2 * step;
-  return RunCounted(FormatStr("Update gbSheet Set OPR%d='%s' Where Fk=0 And JN%d='%s' And "
+  return RunCounted(FormatStr("Update gbSheet Set OPR%d='%s' Where %sJN%d='%s' And "
                               "OPR%d<>'' And OPR%d=''",
-                              mark, db->SqlText(operatorNo).c_str(), kind,
+                              mark, db->SqlText(operatorNo).c_str(), OutsideBatch(kind), kind,
                               db->SqlText(number).c_str(), mark - 2, mark),
                     db, changed);
 }
@@ -184,14 +236,15 @@ bool TsSlipClearStep(int kind, int step, const std::string& number, CSmDatabase*
 bool TsSlipClearStep(int kind, int step, const std::string& number, const std::string& operatorNo,
                      CSmDatabase* db, long long* changed) {
   const int mark = 4 + kind + 2 * step;
-  std::string sql =
-      FormatStr("Update gbSheet Set OPR%d='' Where Fk=0 And JN%d='%s' And OPR%d='%s'", mark, kind,
-                db->SqlText(number).c_str(), mark, db->SqlText(operatorNo).c_str());
+  std::string sql = FormatStr("Update gbSheet Set OPR%d='' Where %sJN%d='%s' And OPR%d='%s'", mark,
+                              OutsideBatch(kind), kind, db->SqlText(number).c_str(), mark,
+                              db->SqlText(operatorNo).c_str());
   if (step == 0) sql += FormatStr(" And OPR%d=''", 6 + kind);
   return RunCounted(sql, db, changed);
 }
 
 long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db) {
+  if (kind != 0) return 0;
   return db->QueryCountInt(
       FormatStr("Max(FK) From gbSheet Where JN%d='%s'", kind, db->SqlText(number).c_str()));
 }

@@ -16,7 +16,7 @@ struct TsSlipLine {
   std::string number;
   std::string household;
   std::string settler;
-  std::string payer;  // the payer's number, with "(银付<batch>)" when paid through the bank
+  std::string payer;  // the payer's number, with "(银付<batch>)" for a cane slip the bank paid
   std::string reviewer;
   int prints = 0;
 };
@@ -41,10 +41,11 @@ int TsSlipMakeCheck(const CTsgbRec& slip, int kind, const std::vector<std::strin
 // Releases the unpaid tickets of the slip. 0 when a statement failed or paid tickets remain
 // ("该单已付款，或已被删除！"); a number without tickets counts as released.
 int TsSlipCancel(int kind, const std::string& number, CSmDatabase* db);
-// Step 0 payment, 1 review, by the operator at work, of the slip's tickets outside bank
-// batches whose previous step is done; clearing takes back only the operator's own mark (and a
-// payment only while unreviewed). True when the statement ran; `changed` receives the number
-// of tickets changed (0 when none was in the state).
+// Step 0 payment, 1 review, by the operator at work, of the slip's tickets whose previous step
+// is done, for a cane slip only those outside bank batches (the batches are the cane slips':
+// freight is never paid through the bank and leaves the batch column alone); clearing takes back
+// only the operator's own mark (and a payment only while unreviewed). True when the statement ran;
+// `changed` receives the number of tickets changed (0 when none was in the state).
 bool TsSlipSetStep(int kind, int step, const std::string& number, CSmDatabase* db,
                    long long* changed = nullptr);
 bool TsSlipClearStep(int kind, int step, const std::string& number, CSmDatabase* db,
@@ -62,7 +63,8 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
                     const std::string& prefix, CSmDatabase* db);
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                       const std::string& prefix, CSmDatabase* db);
-// The bank batch slip `number` of the kind was paid in, 0 when it was not paid through the bank.
+// The bank batch slip `number` of the kind was paid in, 0 when it was not paid through the bank
+// (always for a freight slip).
 long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db);
 // The same for the operator `operatorNo`.
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,
@@ -70,10 +72,13 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                       const std::string& prefix, const std::string& operatorNo, CSmDatabase* db);
 
-// Makes every slip of the kind whose tickets disagree on the bank batch, the household or the
-// settler, payer and reviewer uniform: each takes the slip's largest value and the slip leaves
-// its bank batch. False when a statement failed (it has been reported); the slips changed
-// before it stay changed, the caller decides on the transaction.
+// Makes every slip of the kind whose tickets disagree on the household or the settler, payer and
+// reviewer, and a cane slip whose tickets disagree on the bank batch, uniform: each takes the
+// slip's largest value, so a cane slip the bank paid stays in its batch. A cane slip and its
+// deduction row then carry one batch: tickets that lost the batch their row carries take it
+// back (with the row's payer where theirs was taken back), a row outside the tickets' batch
+// joins it. False when a statement failed (it has been reported); the slips changed before it
+// stay changed, the caller decides on the transaction.
 bool TsSlipRepair(int kind, CSmDatabase* db);
 
 // How often slip `number` of the kind has been printed (0 for a slip without tickets); each

@@ -153,7 +153,8 @@ TEST(TsApp, LogInRepairsDisagreeingSlipsThroughTheWeighingDocuments) {
   app.AfterOpen(&db);
   std::vector<std::string> rows[1];
   db.QueryStrings("Select rtrim(OPR4)||'/'||Cast(FK As varchar(4)) From gbSheet", rows, 1);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"102/0", "102/0"}));
+  // The slip keeps the bank batch its paid ticket carries.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"102/3", "102/3"}));
 }
 
 }  // namespace

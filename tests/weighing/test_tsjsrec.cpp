@@ -192,7 +192,9 @@ TEST_P(TsjsRecTest, PriceStatsCountOnlyTaredTicketsOpenInTheKind) {
   EXPECT_EQ(range, std::make_pair(0.0, 0.0));
 }
 
-TEST_P(TsjsRecTest, RepairMakesADisagreeingSlipUniformAndTakesItOutOfItsBatch) {
+// A cane slip keeps the bank batch its marked tickets carry; the freight repair leaves the batch
+// column to the cane slips.
+TEST_P(TsjsRecTest, RepairMakesADisagreeingSlipUniformInItsBatch) {
   Run(
       {"Insert Into gbSheet(DH,JN0,KNO0,OPR2,OPR4,OPR6,FK,JN1,KNO1,OPR3,OPR5,OPR7) Values"
        "('0001','0001','0101','101','102','',3,'0009','001','101','','')",
@@ -206,9 +208,9 @@ TEST_P(TsjsRecTest, RepairMakesADisagreeingSlipUniformAndTakesItOutOfItsBatch) {
       "Select rtrim(DH)||':'||rtrim(OPR4)||'/'||rtrim(OPR5)||'/'||Cast(FK As varchar(4)) From "
       "gbSheet Order By DH";
   ASSERT_TRUE(TsSlipRepair(0, &m_db));
-  EXPECT_EQ(Rows(tickets), "0001:102//0|0002:102/102/0|0003:102/102/5|0004:102/102/5");
+  EXPECT_EQ(Rows(tickets), "0001:102//3|0002:102/102/3|0003:102/102/5|0004:102/102/5");
   ASSERT_TRUE(TsSlipRepair(1, &m_db));
-  EXPECT_EQ(Rows(tickets), "0001:102/102/0|0002:102/102/0|0003:102/102/5|0004:102/102/5");
+  EXPECT_EQ(Rows(tickets), "0001:102/102/3|0002:102/102/3|0003:102/102/5|0004:102/102/5");
   EXPECT_TRUE(Shown().empty());
 }
 

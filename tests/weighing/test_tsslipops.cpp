@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
@@ -296,10 +298,11 @@ TEST_P(TsSlipOpsTest, CancelListAndRepair) {
   EXPECT_EQ(lines[1].prints, 1);
   EXPECT_EQ(TsSlipList(1, "20161211", lines, &m_db), 0);
 
+  // A ticket that lost the batch and its payer gets both back: the bank paid the slip whole.
   Run({"Update gbSheet Set FK=0,OPR4='' Where DH='0002'"});
   ASSERT_TRUE(TsSlipRepair(0, &m_db));
-  EXPECT_EQ(StateOf("0001"), "00007|102||0");
-  EXPECT_EQ(StateOf("0002"), "00007|102||0");
+  EXPECT_EQ(StateOf("0001"), "00007|102||6");
+  EXPECT_EQ(StateOf("0002"), "00007|102||6");
   EXPECT_EQ(StateOf("0003"), "00008|102||6") << "a slip that agrees stays in its batch";
   EXPECT_TRUE(Shown().empty());
 
@@ -308,4 +311,115 @@ TEST_P(TsSlipOpsTest, CancelListAndRepair) {
   Run({"Drop Table gbSheet"});
   EXPECT_FALSE(
       SmRunInTransaction(&m_db, [&] { return TsSlipRepair(0, &m_db) && TsSlipRepair(1, &m_db); }));
+}
+
+// The bank batch column is the cane slips': a freight slip on tickets of a cane batch is made,
+// paid, reviewed, taken back and cancelled on all its tickets, and the batch stays as it was.
+TEST_P(TsSlipOpsTest, FreightSlipsLeaveTheCaneBankBatchAlone) {
+  for (const char* dh : {"0001", "0002"})
+    ASSERT_NO_FATAL_FAILURE(Store(dh, StateNamed("bank paid")));
+  ASSERT_NO_FATAL_FAILURE(Store("0003", StateNamed("unsettled")));
+  Run({"Update gbSheet Set JN1='',JT1='',OPR3='',OPR5='',OPR7=''"});
+  CTsgbRec freight;
+  freight.JN[1] = "00021";
+  freight.JT[1] = "20161211";
+  freight.OPR[3] = "104";
+  ASSERT_EQ(TsSlipMakeCheck(freight, 1, {"0001", "0002", "0003"}, &m_db), 1);
+  const std::string batches = "Select Cast(FK As varchar(4)) From gbSheet Order By DH";
+  EXPECT_EQ(Rows(batches), "5|5|0");
+  std::vector<TsSlipLine> lines;
+  ASSERT_EQ(TsSlipList(1, "20161211", lines, &m_db), 1);
+  EXPECT_EQ(lines[0].payer, "") << "no driver was paid";
+  EXPECT_EQ(TsSlipBankBatch(1, "00021", &m_db), 0);
+
+  const struct {
+    bool clear;
+    int step;
+    const char* opr;
+    const char* marks;  // OPR5/OPR7 of each ticket
+  } steps[] = {
+      {false, 0, "102", "102/|102/|102/"},
+      {false, 1, "103", "102/103|102/103|102/103"},
+      {true, 1, "103", "102/|102/|102/"},
+      {true, 0, "102", "/|/|/"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.marks);
+    long long changed = 0;
+    ASSERT_TRUE(s.clear ? TsSlipClearStep(1, s.step, "00021", s.opr, &m_db, &changed)
+                        : TsSlipSetStep(1, s.step, "00021", s.opr, &m_db, &changed));
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(Rows("Select rtrim(OPR5)||'/'||rtrim(OPR7) From gbSheet Order By DH"), s.marks);
+    EXPECT_EQ(Rows(batches), "5|5|0");
+  }
+  // Freight payment on some tickets only is made whole by the repair, which leaves the batch.
+  Run({"Update gbSheet Set OPR5='102' Where DH='0003'"});
+  ASSERT_TRUE(TsSlipRepair(1, &m_db));
+  EXPECT_EQ(Rows("Select rtrim(OPR5)||':'||Cast(FK As varchar(4)) From gbSheet Order By DH"),
+            "102:5|102:5|102:0");
+  Run({"Update gbSheet Set OPR5=''"});
+  EXPECT_EQ(TsSlipCancel(1, "00021", &m_db), 1);
+  EXPECT_EQ(Rows("Select rtrim(JN1)||':'||Cast(FK As varchar(4)) From gbSheet Order By DH"),
+            ":5|:5|:0");
+  EXPECT_TRUE(Shown().empty());
+}
+
+// A file in use where freight settlements and the repair took cane tickets out of their bank
+// batch: at the next log-in each cane slip gets back the batch its marked tickets or its
+// deduction row carry, and ticket and deduction row carry one batch again.
+TEST_P(TsSlipOpsTest, RepairGivesADamagedCaneSlipItsBankBatchBack) {
+  const struct {
+    const char* slip;
+    const char* tickets[2];  // FK/OPR4 of each ticket as damaged
+    const char* row;         // FK/OPR1 of the deduction row; empty: none
+    const char* repaired;    // FK/OPR4 of the tickets | FK/OPR1 of the row
+  } cases[] = {
+      // tickets a freight settlement took out of the batch
+      {"00001", {"6/102", "0/102"}, "6/102", "6/102,6/102|6/102"},
+      // the whole slip taken out by the former repair
+      {"00002", {"0/102", "0/102"}, "6/102", "6/102,6/102|6/102"},
+      // then its payment taken back by hand
+      {"00003", {"0/", "0/"}, "6/102", "6/102,6/102|6/102"},
+      // a row left outside its slip's batch
+      {"00004", {"6/102", "6/102"}, "0/", "6/102,6/102|6/102"},
+      // a slip without deductions
+      {"00005", {"6/102", "0/"}, "", "6/102,6/102|"},
+      // paid by hand, and a slip another batch took again: left as they are
+      {"00006", {"0/105", "0/105"}, "0/105", "0/105,0/105|0/105"},
+      {"00007", {"7/102", "7/102"}, "6/102", "7/102,7/102|6/102"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const char* ticket : c.tickets) {
+      const std::string dh = FormatStr("%04d", ++n);
+      ASSERT_NO_FATAL_FAILURE(Store(dh, StateNamed("settled")));
+      const std::string t = ticket;
+      Run({FormatStr("Update gbSheet Set JN0='%s',JN1='',OPR5='',FK=%s,OPR4='%s' Where DH='%s'",
+                     c.slip, t.substr(0, t.find('/')).c_str(), t.substr(t.find('/') + 1).c_str(),
+                     dh.c_str())});
+    }
+    if (*c.row) {
+      const std::string r = c.row;
+      Run(
+          {FormatStr("Insert Into jsSheet(LB,DB,T,TH,DH,KNO,MRY,OPR0,OPR1,MU0,MU1,MY0,FK) "
+                     "Values('0','0','20161210','000000','%s','10101001','','101','%s',0,0,50,%s)",
+                     c.slip, r.substr(r.find('/') + 1).c_str(), r.substr(0, r.find('/')).c_str())});
+    }
+  }
+  ASSERT_TRUE(SmRunInTransaction(&m_db, [&] { return TsSlipRepair(0, &m_db); }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slip);
+    const std::string tickets =
+        Rows(FormatStr("Select Cast(FK As varchar(4))||'/'||rtrim(OPR4) From gbSheet Where "
+                       "JN0='%s' Order By DH",
+                       c.slip));
+    const std::string row =
+        Rows(FormatStr("Select Cast(FK As varchar(4))||'/'||rtrim(OPR1) From jsSheet Where "
+                       "DH='%s'",
+                       c.slip));
+    std::string got = tickets;
+    std::replace(got.begin(), got.end(), '|', ',');
+    EXPECT_EQ(got + "|" + row, c.repaired);
+  }
+  EXPECT_TRUE(Shown().empty());
 }
