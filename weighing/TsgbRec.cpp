@@ -297,11 +297,24 @@ int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabas
              : 0;
 }
 
-int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db) {
+int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db, const CTsgbRec* shown,
+                     bool* stale) {
+  if (stale) *stale = false;
   long long deleted = -1;
+  const std::string where = "Where DH='" + db->SqlText(dh) + "'";
   const bool stored = SmLoggedChange(
       db, kTicketLog,
       [&] {
+        if (shown) {
+          // The ticket the row shows, not one stored under its number meanwhile.
+          CTsgbRec current;
+          if (!db->LockRows("gbSheet", "DH", where)) return false;
+          if (current.Load(where, db) == 0 || current != *shown) {
+            deleted = db->Spoiled() ? -1 : 0;
+            if (stale) *stale = deleted == 0;
+            return false;
+          }
+        }
         if (!TsgbDelete(tare ? 1 : 0, dh, db)) return false;
         deleted = db->RowsChanged();
         return deleted > 0;
