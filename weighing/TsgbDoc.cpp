@@ -205,7 +205,7 @@ bool CTsgbListView::StoredAsShown(const std::string& number) const {
   if (!doc || shown == m_shown.end()) return false;
   CTsgbRec stored;
   return stored.Load("Where DH='" + doc->m_db->SqlText(number) + "'", doc->m_db) == 1 &&
-         stored.IsEqual(shown->second);
+         stored.IsSameWeighing(shown->second);
 }
 
 void CTsgbListView::ShowAsStored(const std::string& number) {
