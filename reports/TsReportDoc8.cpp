@@ -113,6 +113,10 @@ bool ListsAsShown(const TsBankQuery& q, const std::vector<CTsReportRow>& shown, 
   return true;
 }
 
+// A batch deleted by another station and made again under its number.
+constexpr const char* kBatchRemade =
+    "该单据已被另一工作站删除后重新生成，没有修改，请看重新读出的单据！";
+
 // A bank query of the choices given one by one.
 TsBankQuery BankQuery(int batch, const std::string& dateFrom, const std::string& dateTo,
                       const std::string (&oprCode)[2], const std::string& region, int level) {
@@ -393,9 +397,11 @@ void CTsReportQueryDlg8::OnBatchCloseUp() {
   m_current = chosen;
   m_maker.clear();
   m_reviewer.clear();
+  m_chosenRow.clear();
   if (m_current > 0) {
     CSmCsRecord batch(m_db);
     if (batch.Load(kTsBankBatchCs, m_current)) {
+      m_chosenRow = batch.CsNa + "|" + batch.CsVal;
       DoDataExchange(true);
       m_dateFrom = batch.CsNa.substr(0, std::min<size_t>(8, batch.CsNa.size()));
       m_dateTo = batch.CsNa.size() > 8 ? batch.CsNa.substr(8, 8) : std::string();
@@ -429,6 +435,12 @@ void CTsReportQueryDlg8::ShowBatchAsFound(int batch, const char* found) {
   SmMessageBox(found, SM_MB_OK | SM_MB_ICONERROR);
 }
 
+bool CTsReportQueryDlg8::BatchAsChosen(int batch) {
+  CSmCsRecord row(m_db);
+  return LockBatchNumbers(m_db) && row.Load(kTsBankBatchCs, batch) &&
+         row.CsNa + "|" + row.CsVal == m_chosenRow;
+}
+
 void CTsReportQueryDlg8::OnDeleteBatch() {
   if (m_batches->currentIndex() < 0 || m_current < 1) return;
   const int batch = m_current;
@@ -437,7 +449,12 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
   if (row.Load(kTsBankReviewCs, batch)) return ShowBatchAsFound(batch, "该单据已被复核！");
   if (!row.Load(kTsBankBatchCs, batch)) return ShowBatchAsFound(batch, "该单据已不存在！");
   if (Trimmed(row.CsVal) != TsOperatorNo()) return refuse("非你所作单据，不能删除！");
+  bool other = false;
   const bool deleted = SmRunInTransaction(m_db, [&] {
+    if (!BatchAsChosen(batch)) {
+      other = !m_db->Spoiled();
+      return false;
+    }
     return TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
            CTsjsRec::UnmarkBankBatch(0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
            row.Delete(kTsBankBatchCs, batch) && row.Delete(kTsBankReviewCs, batch) &&
@@ -445,6 +462,7 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
                m_db, kBankLog,
                "删除银行付款数据：" + BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));
   });
+  if (other) return ShowBatchAsFound(batch, kBatchRemade);
   if (!deleted) return refuse("删除单据失败！");
   const int index = m_batches->currentIndex();
   FillBatchList();
@@ -463,9 +481,14 @@ void CTsReportQueryDlg8::OnReviewBatch() {
   if (reviewed != !m_reviewer.empty())
     return ShowBatchAsFound(batch, reviewed ? "该单据已被复核！" : "该单据已被取消复核！");
   if (reviewed && Trimmed(row.CsVal) != me) return refuse("非你所核单据，不能由你取消复核！");
+  bool other = false;
   const bool done = SmLoggedChange(
       m_db, kBankLog,
       [&] {
+        if (!BatchAsChosen(batch)) {
+          other = !m_db->Spoiled();
+          return false;
+        }
         if (reviewed) {
           return TsSlipBankUnmark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
                  row.Delete(kTsBankReviewCs, batch);
@@ -478,6 +501,7 @@ void CTsReportQueryDlg8::OnReviewBatch() {
         return FormatStr("%s复核银行付款数据：", reviewed ? "取消" : "") +
                BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo);
       });
+  if (other) return ShowBatchAsFound(batch, kBatchRemade);
   if (!done) return refuse("操作单据失败！");
   FillBatchList();
   SelectBatch(batch);

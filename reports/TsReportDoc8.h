@@ -121,6 +121,9 @@ class CTsReportQueryDlg8 : public CTsReportQueryDlg {
   // The batch list read again, on `batch` as it is stored now (the first line when it is gone),
   // and what the command found there said.
   void ShowBatchAsFound(int batch, const char* found);
+  // Inside a change: whether the batch is still stored with the period, region and maker it
+  // was chosen with (another station may have deleted it and made another under its number).
+  bool BatchAsChosen(int batch);
   CSmDatabase* m_db;
   QComboBox* m_batches;
   QPushButton* m_delete;
@@ -128,4 +131,5 @@ class CTsReportQueryDlg8 : public CTsReportQueryDlg {
   int m_current = -1;
   std::string m_maker;
   std::string m_reviewer;
+  std::string m_chosenRow;  // the batch's stored name and maker when it was chosen
 };

@@ -462,6 +462,7 @@ void CTsYfDoc::Refresh() {
   m_rows.clear();
   m_rowFlags.clear();
   m_header.Clear();
+  m_readStamp.clear();
   // An empty number marks the opening balances, never a voucher.
   if (ShownNumber().empty()) return;
   std::vector<CTsjsRec> rows;
@@ -469,6 +470,7 @@ void CTsYfDoc::Refresh() {
   reader.Query(FormatStr("Where LB='%d' And DB='%d' And DH='%s'", m_party, m_voucherKind,
                          m_db->SqlText(ShownNumber()).c_str()),
                "Order By KNO", rows, m_db);
+  m_readStamp = TsVoucherStamp(rows);
   RecoverItem(rows);
   const int item = m_voucherKind <= 4 ? ItemNumber() : -1;
   std::vector<Household> households;
@@ -601,40 +603,67 @@ std::string CTsYfDoc::NextNumber() {
   return TsNextDocNo(m_party, m_voucherKind, m_db);
 }
 
-bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number) {
+bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bool& stale) {
   const bool opened = m_openMode != 0;
   if (!opened) {
     // Taken before the transaction: the insert's check finds a number another station took.
     number = NextNumber();
     if (number.empty()) return false;
   }
-  return SmLoggedChange(
+  std::string stamp = m_readStamp;
+  const bool written = SmLoggedChange(
       m_db, kModule * 100 + kVoucherLog,
-      [&] { return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db); },
+      [&] {
+        return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db,
+                              opened ? &stamp : nullptr, &stale);
+      },
       [&] {
         return FormatStr(opened ? "修改%s：%s" : "新增%s：%s", m_formDef.sFna.c_str(),
                          number.c_str());
       });
+  if (written && opened) m_readStamp = stamp;
+  return written;
 }
 
 bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number,
-                    std::vector<CTsjsRec>& rows, CSmDatabase* db) {
+                    std::vector<CTsjsRec>& rows, CSmDatabase* db, std::string* stamp, bool* stale) {
   for (CTsjsRec& row : rows) row.DH = number;
+  if (stale) *stale = false;
   bool otherParty = false;
   const bool written = SmRunInTransaction(db, [&] {
     // Both parties count one sequence per kind: the stations saving one number take turns.
     for (int side : {0, 1}) {
       if (!TsLockDocNo(kTsVoucherNumbers + 10 * side + kind, number, db)) return false;
     }
+    // The voucher replaced is the one read, still unreviewed: not one saved or made under its
+    // number meanwhile.
+    if (replace && stamp &&
+        (!TsVoucherStoredAs(party, kind, number, *stamp, db) ||
+         db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And "
+                                "DH='%s' And OPR1<>''",
+                                party, kind, db->SqlText(number).c_str())) != 0)) {
+      if (stale) *stale = !db->Spoiled();
+      return false;
+    }
     if (replace && !CTsjsRec::DeleteDocument(party, kind, number, db)) return false;
     if (!CTsjsRec::InsertDocument(rows, db)) return false;
     otherParty = db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB<>'%d' And "
                                         "DB='%d' And DH='%s'",
                                         party, kind, db->SqlText(number).c_str())) != 0;
-    return !otherParty;
+    if (!otherParty && stamp) *stamp = TsVoucherStoredStamp(party, kind, number, db);
+    return !otherParty && !db->Spoiled();
   });
   if (otherParty) SmMessageBox("单号重号！", SM_MB_ICONERROR);
   return written;
+}
+
+void CTsYfDoc::ShowAsStored() {
+  Refresh();
+  SetModifiedFlag(false);
+  UpdateAllViews(nullptr, 0);
+  SmMessageBox(m_readStamp.empty() ? "该单据已不存在（可能已被另一工作站删除），没有存盘。"
+                                   : "该单据已被另一工作站修改，没有存盘；现在显示的是存储的单据。",
+               SM_MB_ICONWARNING);
 }
 
 bool CTsYfDoc::Save(int /*saveAs*/) {
@@ -647,7 +676,11 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
   std::string number = m_header.DH;
   const bool opened = m_openMode != 0;
   DefineTitle(m_formDef);  // the log row names the voucher by its title
-  if (!WriteVoucher(rows, number)) return false;
+  bool stale = false;
+  if (!WriteVoucher(rows, number, stale)) {
+    if (stale) ShowAsStored();
+    return false;
+  }
   m_header.DH = number;
   if (m_shown >= 0 && m_shown < static_cast<int>(m_numbers.size())) {
     m_numbers[m_shown] = number;

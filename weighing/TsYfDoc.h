@@ -95,6 +95,8 @@ class CTsYfDoc : public CSmDoc {
   std::string m_upper;
   bool m_whole = true;
   CTsjsRec m_header;
+  // The stamp of the voucher shown as it was read (TsVoucherStamp), empty for a new one.
+  std::string m_readStamp;
   // Region, date, money item, number, maker and reviewer.
   std::string m_notes[6];
 
@@ -126,14 +128,21 @@ class CTsYfDoc : public CSmDoc {
   std::string ProposedInterest(const std::string& code) const;
   // Writes the rows in place of the stored voucher, or under a new number taken first, with the
   // log row in the same transaction; false when nothing was written.
-  bool WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number);
+  bool WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bool& stale);
+  // After a save refused because another station changed or deleted the voucher: shows it as
+  // stored and says so.
+  void ShowAsStored();
 };
 
 // Writes the rows of voucher `number` of a party and kind in one transaction, in place of the
 // stored voucher of that number with `replace`; the stations saving one number take turns.
 // False, with nothing changed, when a statement fails or the number is taken ("单号重号！").
+// With `stamp` (the voucher's stamp as it was read, TsVoucherStamp) a voucher replaced must
+// still be stored so: otherwise nothing changes, nothing is said and `stale` is set; once
+// written, `stamp` is the new one.
 bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number,
-                    std::vector<CTsjsRec>& rows, CSmDatabase* db);
+                    std::vector<CTsjsRec>& rows, CSmDatabase* db, std::string* stamp = nullptr,
+                    bool* stale = nullptr);
 
 // Installs the advance document as the document of template 260.
 void TsInstallAdvanceDoc();

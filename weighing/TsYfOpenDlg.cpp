@@ -228,6 +228,7 @@ void CTsYfOpenDlg::FillList() {
   CTsjsRec rec;
   std::vector<CTsjsRec> vouchers;
   rec.QueryDocumentList(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, vouchers, m_db);
+  m_stamps = TsVoucherStamps(m_party, m_kind, m_db);
   for (const CTsjsRec& v : vouchers)
     m_list->AddRow({v.DH, v.T, v.OPR[0], v.OPR[1]}, v.OPR[1].empty() ? 0 : 1);
 }
@@ -268,15 +269,51 @@ bool CTsYfOpenDlg::IsListCommandEnabled(unsigned id) {
   }
 }
 
+std::string CTsYfOpenDlg::ShownStamp(const std::string& number) const {
+  const auto found = m_stamps.find(number);
+  return found == m_stamps.end() ? std::string() : found->second;
+}
+
+void CTsYfOpenDlg::ShowAsStored(const std::vector<std::string>& numbers) {
+  FillList();
+  m_list->SelectTexts(numbers);
+  std::string gone;
+  std::string other;
+  for (const std::string& n : numbers) {
+    std::string& list = m_stamps.count(n) ? other : gone;
+    list += (list.empty() ? "" : "、") + n;
+  }
+  if (!gone.empty())
+    SmMessageBox(
+        "下列单据已不存在（可能已被另一工作站删除），没有修改，请看刷新后的列表：\n" + gone,
+        SM_MB_ICONWARNING);
+  if (!other.empty())
+    SmMessageBox(
+        "下列单据已不是列表所示的单据（可能已被另一工作站修改，或删除后以同一单号重新录入），"
+        "没有修改，请看刷新后的列表：\n" +
+            other,
+        SM_MB_ICONWARNING);
+}
+
 void CTsYfOpenDlg::OnDelete() {
   const int row = OnlySelected();
   if (row < 0 || !MayChange()) return;
   if (SmMessageBox("真的要删除吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return;
   const std::string number = Cell(row, 0);
+  const std::string shown = ShownStamp(number);
+  bool stale = false;
   if (!SmLoggedChange(
           m_db, kVoucherLog,
-          [&] { return CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db); },
+          [&] {
+            // Only the voucher the row shows: not one made or saved under its number meanwhile.
+            if (!TsVoucherStoredAs(m_party, m_kind, number, shown, m_db)) {
+              stale = !m_db->Spoiled();
+              return false;
+            }
+            return CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db);
+          },
           [&] { return FormatStr("修改%s：%s", LogName().c_str(), number.c_str()); })) {
+    if (stale) return ShowAsStored({number});
     FillList();  // show the voucher as it now stands
     return;
   }
@@ -288,16 +325,23 @@ void CTsYfOpenDlg::OnReview(bool cancel) {
   if (m_list->FirstSelected() < 0 || !MayReview()) return;
   std::vector<std::string> done;
   std::vector<std::string> taken;
+  std::vector<std::string> stale;
   const std::string operatorNo = TsOperatorNo();
   for (int row = m_list->RowCount() - 1; row >= 0; --row) {
     if (!m_list->topLevelItem(row)->isSelected()) continue;
     const std::string number = Cell(row, 0);
+    const std::string shown = ShownStamp(number);
     // Another station may have been first: only a voucher that changed is done, one left as it
-    // was is told.
+    // was is told; one no longer the voucher shown is left alone and told.
     bool unchanged = false;
+    bool other = false;
     const bool changed = SmLoggedChange(
         m_db, kVoucherLog,
         [&] {
+          if (!TsVoucherStoredAs(m_party, m_kind, number, shown, m_db)) {
+            other = !m_db->Spoiled();
+            return false;
+          }
           const bool ok = cancel ? CTsjsRec::CancelReview(m_party, m_kind, number, operatorNo, m_db)
                                  : CTsjsRec::Review(m_party, m_kind, number, operatorNo, m_db);
           unchanged = ok && m_db->RowsChanged() == 0;
@@ -307,11 +351,16 @@ void CTsYfOpenDlg::OnReview(bool cancel) {
           return FormatStr(cancel ? "取消复核%s：%s" : "复核%s：%s", LogName().c_str(),
                            number.c_str());
         });
+    if (other) stale.push_back(number);
     if (unchanged) taken.push_back(number);
     if (changed) done.push_back(number);
   }
+  if (!stale.empty()) {
+    std::vector<std::string> told(stale.rbegin(), stale.rend());
+    ShowAsStored(told);
+  }
   FillList();
-  m_list->SelectTexts(done.empty() ? taken : done);
+  m_list->SelectTexts(done.empty() ? (taken.empty() ? stale : taken) : done);
   if (taken.empty()) return;
   std::string numbers;
   for (auto n = taken.rbegin(); n != taken.rend(); ++n)

@@ -2,6 +2,7 @@
 // The voucher list of the advance document: the vouchers of one party and kind, filtered by
 // month of the accounting year and by review state, to open, delete, review or take the review
 // back in place.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ class CTsYfOpenDlg : public CSmDlg {
   int OnlySelected() const;
   std::string Cell(int row, int column) const;
   void SelectRow(int row);
+  // The voucher's stamp when the list read it (empty for a number it does not show).
+  std::string ShownStamp(const std::string& number) const;
+  // Lists again, selects `numbers` and says which vouchers are no longer the ones shown.
+  void ShowAsStored(const std::vector<std::string>& numbers);
 
   int m_party;
   int m_kind;
@@ -96,6 +101,7 @@ class CTsYfOpenDlg : public CSmDlg {
   bool m_reviewedOnly;
   std::string m_month;
   std::vector<std::string> m_numbers;
+  std::map<std::string, std::string> m_stamps;  // of the vouchers listed, by number
   CSmDatabase* m_db;
   CTsYfSheetList* m_list;  // children of the dialog
   QButtonGroup* m_kinds;

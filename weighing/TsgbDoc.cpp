@@ -138,6 +138,8 @@ void CTsgbListView::LoadRows() {
     const auto found = names.find(code);
     return found == names.end() ? std::string() : found->second;
   };
+  m_shown.clear();
+  for (const CTsgbRec& t : tickets) m_shown.emplace(t.DH, t);
   for (const CTsgbRec& t : tickets) {
     const int icon =
         (t.OPR[1].empty() ? 0 : 1) + (t.JN[0].empty() ? 0 : 1) + 2 * (t.JN[1].empty() ? 0 : 1);
@@ -181,8 +183,15 @@ void CTsgbListView::Delete() {
   const std::string question =
       doc->m_tare ? FormatStr("真的要删除第%s号过磅单的除皮操作吗？", number.c_str())
                   : FormatStr("真的要删除第%s号过磅单吗？", number.c_str());
+  // A ticket another station changed or deleted, or a new one under its number, is shown as
+  // it is now instead of asked about.
+  if (!StoredAsShown(number)) return ShowAsStored(number);
   if (SmMessageBox(question, SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return;
-  const int deleted = TsgbDeleteStored(doc->m_tare != 0, number, doc->m_db);
+  const auto shown = m_shown.find(number);
+  bool stale = false;
+  const int deleted = TsgbDeleteStored(doc->m_tare != 0, number, doc->m_db,
+                                       shown == m_shown.end() ? nullptr : &shown->second, &stale);
+  if (stale) return ShowAsStored(number);
   if (deleted < 0) return;
   // A ticket settled (or tared, for a delete) meanwhile is left alone.
   if (deleted == 0) SmMessageBox("数据操作失败！", SM_MB_ICONERROR);
@@ -190,11 +199,36 @@ void CTsgbListView::Delete() {
   SelectRow(std::min(row, List()->RowCount() - 1));
 }
 
+bool CTsgbListView::StoredAsShown(const std::string& number) const {
+  const CTsgbDoc* doc = Doc();
+  const auto shown = m_shown.find(number);
+  if (!doc || shown == m_shown.end()) return false;
+  CTsgbRec stored;
+  return stored.Load("Where DH='" + doc->m_db->SqlText(number) + "'", doc->m_db) == 1 &&
+         stored.IsSameWeighing(shown->second);
+}
+
+void CTsgbListView::ShowAsStored(const std::string& number) {
+  LoadRows();
+  m_showingStored = true;
+  SelectTexts({number});
+  OnSelectionChanged();
+  m_showingStored = false;
+  SmMessageBox(FormatStr("第%s号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有"
+                         "修改，请看刷新后的列表。",
+                         number.c_str()),
+               SM_MB_ICONWARNING);
+}
+
 void CTsgbListView::OnSelectionChanged() {
   CTsgbDoc* doc = Doc();
   if (!doc) return;
   std::vector<std::string> numbers;
   GetSelectedTexts(numbers);
+  // One ticket chosen that another station changed or deleted is shown as stored, and said.
+  if (!m_showingStored && numbers.size() == 1 && numbers[0] != kTsNewTicket &&
+      !StoredAsShown(numbers[0]))
+    return ShowAsStored(numbers[0]);
   doc->SelectTicket(numbers);
   doc->Notify(this, kTsHintShowRecord);
 }

@@ -2,6 +2,7 @@
 // The weighing card: one window per working date and kind ("称毛重", "除皮", "过磅单") with the
 // ticket list of the date beside the ticket form. The document holds the current ticket, its
 // copy as it was selected and the step being edited.
+#include <map>
 #include <string>
 
 #include "forms/SmCardDoc.h"
@@ -53,6 +54,15 @@ class CTsgbListView : public CTsCardListView {
   bool OnCommand(int id) override;
 
   CTsgbDoc* Doc() const;
+
+ private:
+  // Whether ticket `number` is stored as the list shows it.
+  bool StoredAsShown(const std::string& number) const;
+  // Reads the rows again, selects `number`, shows it and says it is no longer the one shown.
+  void ShowAsStored(const std::string& number);
+
+  std::map<std::string, CTsgbRec> m_shown;  // the tickets listed, by number
+  bool m_showingStored = false;             // ShowAsStored is choosing the row
 };
 
 // Installs the weighing card as the documents of template 255.

@@ -73,6 +73,16 @@ bool CTsgbRec::IsEqual(const CTsgbRec& other) const {
   return FK == other.FK && PRT[0] == other.PRT[0] && PRT[1] == other.PRT[1];
 }
 
+bool CTsgbRec::IsSameWeighing(const CTsgbRec& other) const {
+  if (T != other.T || TH != other.TH || DH != other.DH || OPR[0] != other.OPR[0] ||
+      OPR[1] != other.OPR[1])
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (KNO[i] != other.KNO[i] || !Near(MU[i], other.MU[i])) return false;
+  }
+  return true;
+}
+
 std::string CTsgbRec::ColumnList() {
   return "PRT0,PRT1,FK,MU0,MU1,MU2,MU3,PR0,PR1," + ItemColumnList() +
          ",T,DH,OPR0,OPR1,OPR2,OPR3,OPR4,OPR5,OPR6,OPR7,JT0,JT1,JN0,JN1,KNO0,KNO1,KNO2,KNO3,TH";
@@ -300,11 +310,24 @@ int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabas
              : 0;
 }
 
-int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db) {
+int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db, const CTsgbRec* shown,
+                     bool* stale) {
+  if (stale) *stale = false;
   long long deleted = -1;
+  const std::string where = "Where DH='" + db->SqlText(dh) + "'";
   const bool stored = SmLoggedChange(
       db, kTicketLog,
       [&] {
+        if (shown) {
+          // The ticket the row shows, not one stored under its number meanwhile.
+          CTsgbRec current;
+          if (!db->LockRows("gbSheet", "DH", where)) return false;
+          if (current.Load(where, db) == 0 || !current.IsSameWeighing(*shown)) {
+            deleted = db->Spoiled() ? -1 : 0;
+            if (stale) *stale = deleted == 0;
+            return false;
+          }
+        }
         if (!TsgbDelete(tare ? 1 : 0, dh, db)) return false;
         deleted = db->RowsChanged();
         return deleted > 0;

@@ -51,6 +51,10 @@ class CTsgbRec {
   // records hold exactly twelve.
   bool IsEqual(const CTsgbRec& other) const;
   bool operator!=(const CTsgbRec& other) const { return !IsEqual(other); }
+  // Whether `other` is the same weighing: number, date, time, operators of both steps, codes and
+  // weights alike (what tells another vehicle's ticket under the number, or a step taken again,
+  // apart; the slips and prints may differ).
+  bool IsSameWeighing(const CTsgbRec& other) const;
 
   // The columns of a whole row: 3 integers, 18 numbers, 19 texts, in that order.
   static std::string ColumnList();
@@ -246,8 +250,12 @@ int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabas
                     bool* stale = nullptr, int* missing = nullptr);
 // The list's delete of ticket `dh` (TsgbDelete mode 0), or of its tare step (mode 1), logged
 // "删除：<number>" or "取消除皮：<number>". 1 when deleted; 0 when the ticket no longer
-// qualifies (nothing changed); -1 when a write failed (said in a box, nothing changed).
-int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db);
+// qualifies (nothing changed); -1 when a write failed (said in a box, nothing changed). With
+// `shown` (the ticket as the list read it) only that weighing (IsSameWeighing): one deleted or
+// weighed again meanwhile, or another ticket under its number, is left alone, nothing said, 0
+// and `stale` set.
+int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db,
+                     const CTsgbRec* shown = nullptr, bool* stale = nullptr);
 
 // Numbers are counted inside the saving transaction to find one taken twice. On the server the
 // count cannot see another station's uncommitted rows, so the stations saving one number of a

@@ -13,6 +13,7 @@
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "forms/SmChildFrm.h"
 #include "platform/SmCommandIds.h"
@@ -70,6 +71,33 @@ std::string TakenSlipText(const std::string& what, const std::string& slips) {
 
 void Append(std::string& list, const std::string& number) {
   list += (list.empty() ? "" : "、") + number;
+}
+
+// The stamps of the slips of the kind whose tickets meet `where`, by number.
+std::map<std::string, std::string> SlipStamps(int kind, const std::string& where, CSmDatabase* db) {
+  const int k = kind;
+  std::map<std::string, std::string> stamps;
+  CSmQuery query(1, 2, 6, db);
+  const std::string sql = FormatStr(
+      "Select Count(*),Sum(MY%d),Sum(MU0),rtrim(JN%d),max(KNO%d),max(OPR%d),max(JT%d),min(DH),"
+      "max(DH) From gbSheet Where JN%d<>'' And %s Group By rtrim(JN%d)",
+      6 * k, k, k, 2 + k, k, k, where.c_str(), k);
+  if (!query.Open(sql)) return stamps;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    std::string stamp;
+    for (int c = 1; c < 6; ++c) stamp += TrimChars(query.GetString(c)) + "|";
+    stamp += FormatStr("%ld|%.2f|%.3f", static_cast<long>(query.GetInt(0)), query.GetDouble(0),
+                       query.GetDouble(1));
+    stamps.emplace(TrimChars(query.GetString(0)), std::move(stamp));
+  }
+  return stamps;
+}
+
+// Whether slip `number` is stored as `shown`; the number's lock first, so that no station makes
+// a slip under it until the change has ended.
+bool SlipStoredAs(int kind, const std::string& number, const std::string& shown, CSmDatabase* db) {
+  return TsLockDocNo(kTsSlipNumbers + kind, number, db) &&
+         TsjsSlipStamp(kind, number, db) == shown && !db->Spoiled();
 }
 
 }  // namespace
@@ -155,6 +183,24 @@ std::string TsjsGoneSlipText(const std::string& slips) {
   return "下列结算单已不存在（可能已被另一工作站删除），请看刷新后的列表：\n" + slips;
 }
 
+std::string TsjsOtherSlipText(const std::string& slips) {
+  return "下列单号已是另一张结算单（可能已被另一工作站删除后重新结算），没有修改，请看刷新后的"
+         "列表：\n" +
+         slips;
+}
+
+std::string TsjsSlipStamp(int kind, const std::string& number, CSmDatabase* db) {
+  const std::map<std::string, std::string> stamps =
+      SlipStamps(kind, FormatStr("JN%d='%s'", kind, db->SqlText(number).c_str()), db);
+  const auto found = stamps.find(number);
+  return found == stamps.end() ? std::string() : found->second;
+}
+
+std::map<std::string, std::string> TsjsSlipStamps(int kind, const std::string& date,
+                                                  CSmDatabase* db) {
+  return SlipStamps(kind, FormatStr("JT%d='%s'", kind, db->SqlText(date).c_str()), db);
+}
+
 bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,
                 CTsjsRec& deductions, CSmDatabase* db) {
   return TsSlipMakeCheck(slip, kind, tickets, db, [&](std::string& refusal) {
@@ -179,9 +225,11 @@ bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
 }
 
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
-                     const std::string& operatorNo, bool& changed, CSmDatabase* db) {
+                     const std::string& operatorNo, bool& changed, CSmDatabase* db,
+                     const std::string* shown) {
   changed = false;
   const bool stored = SmRunInTransaction(db, [&] {
+    if (shown && !SlipStoredAs(kind, number, *shown, db)) return !db->Spoiled();
     long long rows = 0;
     const bool ok = cancel ? TsSlipClearStep(kind, step, number, operatorNo, db, &rows)
                            : TsSlipSetStep(kind, step, number, operatorNo, db, &rows);
@@ -199,8 +247,14 @@ bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
   return stored;
 }
 
-bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db) {
+bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db, const std::string* shown,
+                    bool* stale) {
+  if (stale) *stale = false;
   return SmRunInTransaction(db, [&] {
+    if (shown && !SlipStoredAs(kind, number, *shown, db)) {
+      if (stale) *stale = !db->Spoiled();
+      return false;
+    }
     return TsSlipCancel(kind, number, db) == 1 && CTsjsRec::DeleteDocument(kind, 0, number, db) &&
            CSmOpLog::WriteWith(db, SlipLogCode(kind), "删除：" + number);
   });
@@ -233,6 +287,7 @@ void CTsjsListView::LoadRows() {
   const int k = doc->Kind();
   std::vector<TsSlipLine> slips;
   TsSlipList(k, doc->m_date, slips, doc->m_db);
+  m_stamps = TsjsSlipStamps(k, doc->m_date, doc->m_db);
   for (const TsSlipLine& s : slips) {
     const int icon = (s.payer.empty() ? 0 : 1) + (s.prints > 0 ? 2 : 0);
     SetItems({s.number, HouseholdName(k, s.household, doc->m_db), s.settler, s.payer, s.reviewer,
@@ -296,13 +351,12 @@ void CTsjsListView::Delete() {
   if (number == kTsNewSlip) return;
   const int k = doc->Kind();
   const int row = List()->FirstSelected();
-  // A slip paid or deleted meanwhile is shown as it is now instead of asked about.
+  // A slip paid or deleted meanwhile, or another slip under the number, is shown as it is now
+  // instead of asked about.
   if (const SlipNow now = StoredAsShown(number, StoredSlips()); now != SlipNow::kAsShown) {
-    LoadRows();
-    SelectTexts({number});
-    OnSelectionChanged();
-    SmMessageBox(now == SlipNow::kGone ? TsjsGoneSlipText(number) : TakenSlipText("删除", number),
-                 SM_MB_ICONWARNING);
+    ShowAsStored(number, now == SlipNow::kGone    ? TsjsGoneSlipText(number)
+                         : now == SlipNow::kOther ? TsjsOtherSlipText(number)
+                                                  : TakenSlipText("删除", number));
     return;
   }
   const char* question =
@@ -310,8 +364,17 @@ void CTsjsListView::Delete() {
   if (SmMessageBox(FormatStr(question, number.c_str()), SM_MB_YESNO | SM_MB_ICONQUESTION) !=
       SM_IDYES)
     return;
-  // Refused (paid in the meantime, said why) or done: the list shows the slips as they are.
-  const bool deleted = TsjsCancelSlip(k, number, doc->m_db);
+  // Refused (paid in the meantime, said why; or no longer the slip shown) or done: the list
+  // shows the slips as they are.
+  const std::string shown = m_stamps.count(number) ? m_stamps.at(number) : std::string();
+  bool stale = false;
+  const bool deleted = TsjsCancelSlip(k, number, doc->m_db, &shown, &stale);
+  if (stale) {
+    const SlipNow now = StoredAsShown(number, StoredSlips());
+    ShowAsStored(number,
+                 now == SlipNow::kGone ? TsjsGoneSlipText(number) : TsjsOtherSlipText(number));
+    return;
+  }
   LoadRows();
   if (deleted) {
     SelectRow(std::min(row, List()->RowCount() - 1));
@@ -319,6 +382,20 @@ void CTsjsListView::Delete() {
     SelectTexts({number});
     OnSelectionChanged();
   }
+}
+
+void CTsjsListView::ShowAsStored(const std::string& number, const std::string& text) {
+  LoadRows();
+  m_showingStored = true;
+  SelectTexts({number});
+  OnSelectionChanged();
+  m_showingStored = false;
+  SmMessageBox(text, SM_MB_ICONWARNING);
+}
+
+const std::string* CTsjsListView::ShownStamp(const std::string& number) const {
+  const auto found = m_stamps.find(number);
+  return found == m_stamps.end() ? nullptr : &found->second;
 }
 
 void CTsjsListView::SetStep(int step, bool cancel) {
@@ -334,7 +411,10 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
     if (*n == kTsNewSlip) continue;
     bool marked = false;
-    if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db)) continue;
+    const std::string* shown = ShownStamp(*n);
+    const std::string none;
+    if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db, shown ? shown : &none))
+      continue;
     (marked ? changed : left).push_back(*n);
   }
   // A slip left alone is told when the list showed it ready for the step, or shows it otherwise
@@ -343,6 +423,7 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   const std::map<std::string, TsSlipLine> stored =
       left.empty() ? std::map<std::string, TsSlipLine>() : StoredSlips();
   std::string gone;
+  std::string other;
   std::string banked;
   std::string untouched;
   for (const std::string& n : left) {
@@ -350,17 +431,21 @@ void CTsjsListView::SetStep(int step, bool cancel) {
     if (now == SlipNow::kAsShown && !ShownReadyFor(n, step, cancel)) continue;
     if (now == SlipNow::kGone) {
       Append(gone, n);
+    } else if (now == SlipNow::kOther) {
+      Append(other, n);
     } else if (const long batch = k == 0 ? TsSlipBankBatch(k, n, doc->m_db) : 0; batch > 0) {
       Append(banked, FormatStr("%s（第%ld期）", n.c_str(), batch));
     } else {
       Append(untouched, n);
     }
   }
-  if (changed.empty() && gone.empty() && banked.empty() && untouched.empty()) return;
+  if (changed.empty() && gone.empty() && other.empty() && banked.empty() && untouched.empty())
+    return;
   LoadRows();
   SelectTexts(changed.empty() ? numbers : changed);
   OnSelectionChanged();
   if (!gone.empty()) SmMessageBox(TsjsGoneSlipText(gone), SM_MB_ICONWARNING);
+  if (!other.empty()) SmMessageBox(TsjsOtherSlipText(other), SM_MB_ICONWARNING);
   if (!banked.empty()) SmMessageBox(BankSlipText(step, cancel, banked), SM_MB_ICONWARNING);
   if (!untouched.empty()) {
     const std::string what = std::string(cancel ? "取消" : "") + (step == 0 ? "付款" : "复核");
@@ -382,6 +467,10 @@ CTsjsListView::SlipNow CTsjsListView::StoredAsShown(
     const std::string& number, const std::map<std::string, TsSlipLine>& stored) const {
   const auto found = stored.find(number);
   if (found == stored.end()) return SlipNow::kGone;
+  const CTsjsDoc* doc = Doc();
+  const std::string* shown = ShownStamp(number);
+  if (!doc || !shown || TsjsSlipStamp(doc->Kind(), number, doc->m_db) != *shown)
+    return SlipNow::kOther;
   for (int row = 0; row < List()->RowCount(); ++row) {
     const QTreeWidgetItem* item = List()->topLevelItem(row);
     if (item->text(0).toStdString() != number) continue;
@@ -409,6 +498,25 @@ void CTsjsListView::OnSelectionChanged() {
   if (!doc) return;
   std::vector<std::string> numbers;
   GetSelectedTexts(numbers);
+  // One slip chosen that another station deleted or made again is shown as it is now, and said.
+  if (!m_showingStored && numbers.size() == 1 && numbers[0] != kTsNewSlip) {
+    const std::string* shown = ShownStamp(numbers[0]);
+    const std::string stored = TsjsSlipStamp(doc->Kind(), numbers[0], doc->m_db);
+    if (!shown || stored != *shown) {
+      const std::string number = numbers[0];
+      const SlipNow now = StoredAsShown(number, StoredSlips());
+      LoadRows();
+      m_showingStored = true;
+      SelectTexts({number});
+      m_showingStored = false;
+      GetSelectedTexts(numbers);
+      doc->SelectSlip(numbers);
+      doc->Notify(this, kTsHintShowRecord);
+      SmMessageBox(now == SlipNow::kGone ? TsjsGoneSlipText(number) : TsjsOtherSlipText(number),
+                   SM_MB_ICONWARNING);
+      return;
+    }
+  }
   doc->SelectSlip(numbers);
   doc->Notify(this, kTsHintShowRecord);
 }

@@ -53,6 +53,14 @@ class CTsjsDoc : public CTsCardDoc {
 
 // What the card says of slips it shows that are no longer stored (`slips`: "number、…").
 std::string TsjsGoneSlipText(const std::string& slips);
+// What it says of slips whose numbers now carry another slip, or whose tickets changed.
+std::string TsjsOtherSlipText(const std::string& slips);
+// What tells slip `number` of the kind apart from a slip made later under its number: its
+// household, settler, date, tickets and amount. Empty when no ticket carries the number.
+std::string TsjsSlipStamp(int kind, const std::string& number, CSmDatabase* db);
+// The stamps of the slips of the kind dated `date`, by number.
+std::map<std::string, std::string> TsjsSlipStamps(int kind, const std::string& date,
+                                                  CSmDatabase* db);
 // Puts the tickets on the slip whose number, date and settler `slip` carries and writes its
 // deduction row (none when all zero) with the log row "新增：<number>", all in one transaction:
 // all or nothing. False after saying why.
@@ -64,12 +72,17 @@ bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& 
 // changed then); `changed` tells whether any ticket changed.
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number, bool& changed,
                      CSmDatabase* db);
-// The same by the operator `operatorNo`.
+// The same by the operator `operatorNo`. With `shown` (the slip's stamp as the clerk saw it)
+// nothing changes unless the slip is still stored so: another slip under the number, or the
+// slip made again, is left alone (`changed` false).
 bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
-                     const std::string& operatorNo, bool& changed, CSmDatabase* db);
+                     const std::string& operatorNo, bool& changed, CSmDatabase* db,
+                     const std::string* shown = nullptr);
 // Releases the slip's tickets and deletes its deduction rows, with the log row "删除：<number>",
-// in one transaction.
-bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db);
+// in one transaction. With `shown`, only while the slip is stored as that stamp; otherwise
+// nothing changes, nothing is said and `stale` is set.
+bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db,
+                    const std::string* shown = nullptr, bool* stale = nullptr);
 
 class CTsjsListView : public CTsCardListView {
   Q_OBJECT
@@ -93,13 +106,20 @@ class CTsjsListView : public CTsCardListView {
   CTsjsDoc* Doc() const;
 
  private:
-  // A slip as stored now against its row: as shown (payer and reviewer), changed, or no longer
-  // stored under the list's date.
-  enum class SlipNow { kAsShown, kChanged, kGone };
+  // A slip as stored now against its row: as shown (payer and reviewer), changed, no longer
+  // stored under the list's date, or another slip (or the slip made again) under its number.
+  enum class SlipNow { kAsShown, kChanged, kGone, kOther };
   // The slips stored under the list's date, by number, read once.
   std::map<std::string, TsSlipLine> StoredSlips() const;
   SlipNow StoredAsShown(const std::string& number,
                         const std::map<std::string, TsSlipLine>& stored) const;
+  // The slip's stamp when the list read it (empty for a number it does not show).
+  const std::string* ShownStamp(const std::string& number) const;
+  // Reads the rows again, selects `number`, shows it and says `text`.
+  void ShowAsStored(const std::string& number, const std::string& text);
+
+  std::map<std::string, std::string> m_stamps;  // the stamps of the rows shown, by number
+  bool m_showingStored = false;                 // the list is choosing the row of a stale one
 };
 
 // Installs the settlement card as the documents of template 256.

@@ -3,6 +3,7 @@
 // settlement's deduction row, or the household's opening balance (empty number DH). Balances are
 // never stored: an item's balance is minus the sum of the item over the household's rows, so
 // advances and opening balances are stored negative.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -135,3 +136,15 @@ class CTsjsRec {
   // The advance balances of a summed household row moved to the items that take them.
   void MoveAdvancesForCarry();
 };
+
+// What tells a voucher apart from one saved, or made, later under its number: each row's
+// household, date, time of writing, maker, note and amounts, not its review. Empty for no row.
+std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows);
+// The stamp of voucher `number` of a party and kind as stored now.
+std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db);
+// The stamps of the vouchers of a party and kind, by number.
+std::map<std::string, std::string> TsVoucherStamps(int party, int kind, CSmDatabase* db);
+// Inside a change: whether the voucher is stored as `shown` (its stamp when the clerk read it).
+// The number is locked first, so that no station saves under it until the change has ended.
+bool TsVoucherStoredAs(int party, int kind, const std::string& number, const std::string& shown,
+                       CSmDatabase* db);

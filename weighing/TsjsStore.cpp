@@ -1,6 +1,8 @@
 // The money rows of the households (jsSheet): reading, writing vouchers and settlement
 // deduction rows under a guarded number, deleting, reviewing and the bank batch marks.
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "cane/TsItems.h"
 #include "cane/TsParams.h"
@@ -112,7 +114,8 @@ bool CTsjsRec::DeleteDocument(int party, int kind, const std::string& number, CS
   const std::string n = db->SqlText(number);
   const std::string rows =
       kind == 0 ? FormatStr("From jsSheet Where LB='%d' And DB='0' And DH='%s'", party, n.c_str())
-                : FormatStr("From jsSheet Where DB='%d' And DH='%s' And OPR1=''", kind, n.c_str());
+                : FormatStr("From jsSheet Where LB='%d' And DB='%d' And DH='%s' And OPR1=''", party,
+                            kind, n.c_str());
   const bool ok = db->ExecuteSQL("Delete " + rows);
   if (ok && (kind == 0 || db->RowsChanged() > 0)) return true;
   SmMessageBox("该单已被复核，或已被删除！", SM_MB_ICONERROR);
@@ -131,9 +134,9 @@ bool CTsjsRec::Review(int party, int kind, const std::string& number, const std:
     return db->ExecuteSQL(
         FormatStr("Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='0' And DH='%s'",
                   opr.c_str(), party, n.c_str()));
-  return db->ExecuteSQL(
-      FormatStr("Update jsSheet Set OPR1='%s' Where FK=0 And DB='%d' And DH='%s' And OPR1=''",
-                opr.c_str(), kind, n.c_str()));
+  return db->ExecuteSQL(FormatStr(
+      "Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='%d' And DH='%s' And OPR1=''",
+      opr.c_str(), party, kind, n.c_str()));
 }
 
 bool CTsjsRec::CancelReview(int party, int kind, const std::string& number, CSmDatabase* db) {
@@ -147,9 +150,9 @@ bool CTsjsRec::CancelReview(int party, int kind, const std::string& number,
     return db->ExecuteSQL(
         FormatStr("Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='0' And DH='%s'", party,
                   n.c_str()));
-  return db->ExecuteSQL(
-      FormatStr("Update jsSheet Set OPR1='' Where FK=0 And DB='%d' And DH='%s' And OPR1='%s'", kind,
-                n.c_str(), db->SqlText(operatorNo).c_str()));
+  return db->ExecuteSQL(FormatStr(
+      "Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='%d' And DH='%s' And OPR1='%s'",
+      party, kind, n.c_str(), db->SqlText(operatorNo).c_str()));
 }
 
 bool CTsjsRec::MarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
@@ -268,4 +271,54 @@ double CTsjsRec::QueryHistory(int party, int item, const std::string& from, cons
   }
   accrue(to);
   return RoundTo(interest, 2);
+}
+
+// ---------------------------------------------------------------- what the clerk saw of a voucher
+
+namespace {
+
+// One row as its stamp counts it: everything but the review.
+std::string RowStamp(const CTsjsRec& row) {
+  std::string text =
+      FormatStr("%s|%s|%s|%s|%s|%.4f|%.4f", TrimChars(row.KNO).c_str(), TrimChars(row.T).c_str(),
+                TrimChars(row.TH).c_str(), TrimChars(row.OPR[0]).c_str(),
+                TrimChars(row.MRY).c_str(), row.MU[0], row.MU[1]);
+  for (double amount : row.MY) text += FormatStr("|%.2f", amount);
+  return text;
+}
+
+}  // namespace
+
+std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows) {
+  std::vector<std::string> texts;
+  for (const CTsjsRec& row : rows) texts.push_back(RowStamp(row));
+  std::sort(texts.begin(), texts.end());
+  return JoinTexts(texts, "\n");
+}
+
+std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db) {
+  std::vector<CTsjsRec> rows;
+  CTsjsRec().Query(
+      FormatStr("Where LB='%d' And DB='%d' And DH='%s'", party, kind, db->SqlText(number).c_str()),
+      {}, rows, db);
+  return TsVoucherStamp(rows);
+}
+
+std::map<std::string, std::string> TsVoucherStamps(int party, int kind, CSmDatabase* db) {
+  std::vector<CTsjsRec> rows;
+  CTsjsRec().Query(FormatStr("Where LB='%d' And DB='%d' And DH<>''", party, kind), {}, rows, db);
+  std::map<std::string, std::vector<CTsjsRec>> vouchers;
+  for (CTsjsRec& row : rows) vouchers[TrimChars(row.DH)].push_back(std::move(row));
+  std::map<std::string, std::string> stamps;
+  for (const auto& [number, voucher] : vouchers) stamps.emplace(number, TsVoucherStamp(voucher));
+  return stamps;
+}
+
+bool TsVoucherStoredAs(int party, int kind, const std::string& number, const std::string& shown,
+                       CSmDatabase* db) {
+  // Both parties count one sequence per kind: no station saves under the number meanwhile.
+  for (int side : {0, 1}) {
+    if (!TsLockDocNo(kTsVoucherNumbers + 10 * side + kind, number, db)) return false;
+  }
+  return TsVoucherStoredStamp(party, kind, number, db) == shown && !db->Spoiled();
 }

@@ -27,11 +27,15 @@
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestPdf.h"
+#include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/reports/TsReportDirs.h"
 #include "tests/reports/TsRowLine.h"
 #include "tests/reports/TsSettlementFixture.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrinterService.h"
+#include "weighing/TsSlipOps.h"
+#include "weighing/TsjsRec.h"
 
 namespace {
 
@@ -196,11 +200,13 @@ class TsBankOpenTest : public testing::Test {
     SmResetMessages();
     CSmPrinterService::Instance().Reset();
     TsInstallReports();
-    ASSERT_TRUE(m_app.Start(2016, "1633 1634 "));
+    ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", Kind()));
     m_db = m_app.m_env.GetDatabase();
     for (const std::string& sql : BankRows()) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
   }
   void TearDown() override { m_app.Stop({257, 258, 272}); }
+  // The data file, or a server year file.
+  virtual int Kind() const { return 0; }
 
   CTsReportDoc8* Open(std::function<void(QWidget*)> answer) {
     CSmChildFrame* frame = m_app.OpenFromTemplate(272, 0, 1, 976, std::move(answer));
@@ -595,6 +601,76 @@ TEST_F(TsBankOpenTest, ABatchChangedMeanwhileIsSaidAndShownAsItIsNow) {
     EXPECT_EQ(button, c.button);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(Marks(), before);
+  }
+  EXPECT_TRUE(Notes().empty());
+}
+
+class TsBankOpenStationsTest : public TsBankOpenTest, public testing::WithParamInterface<int> {
+ protected:
+  int Kind() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TsBankOpenStationsTest, testing::Values(0, 2));
+
+// Another station deletes batch 1 of region 1 and records batch 1 again for region 2 while the
+// dialog shows the first: 复核, 删核 and 删除 change nothing, say so and show the batch stored
+// now.
+TEST_P(TsBankOpenStationsTest, ACommandOnABatchMadeAgainUnderItsNumberActsOnNothing) {
+  m_app.m_env.SetOperatorNo("101");
+  const std::string review = "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4161,1,'','101')";
+  struct Case {
+    const char* name;
+    bool reviewed;  // both batches
+    void (CTsReportQueryDlg8::*command)();
+  };
+  const Case cases[] = {
+      {"复核", false, &CTsReportQueryDlg8::OnReviewBatch},
+      {"删核", true, &CTsReportQueryDlg8::OnReviewBatch},
+      {"删除", false, &CTsReportQueryDlg8::OnDeleteBatch},
+  };
+  const std::string batches =
+      "Select Cast(Cs As varchar(8))||'/'||rtrim(CsNa)||'/'||rtrim(CsVal) From SysCsTab Where Cs "
+      "In (4160,4161) Order By Cs";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* sql :
+         {"Update gbSheet Set FK=0,OPR4='',OPR6=''", "Update jsSheet Set FK=0,OPR1='' Where DB='0'",
+          "Delete From SysCsTab Where Cs In (4160,4161)"})
+      ASSERT_TRUE(m_db->ExecuteSQL(sql));
+    ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db), 1);
+    if (c.reviewed) {
+      ASSERT_TRUE(TsSlipBankMark(0, 1, 1, "20160301", "20160331", "1", m_db));
+      ASSERT_TRUE(m_db->ExecuteSQL(review));
+    }
+    std::string message, line, before, after;
+    EXPECT_EQ(
+        Open([&](QWidget* w) {
+          auto* dlg = static_cast<CTsReportQueryDlg8*>(w);
+          auto* list = Control<QComboBox>(w, CTsReportQueryDlg8::kBatchList);
+          list->setCurrentIndex(1);
+          dlg->OnBatchCloseUp();
+          ASSERT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
+            return TsSlipBankUnmark(0, 1, 1, "20160301", "20160331", "1", &other) &&
+                   TsSlipBankUnmark(0, 0, 1, "20160301", "20160331", "1", &other) &&
+                   CTsjsRec::UnmarkBankBatch(0, 1, "20160301", "20160331", "1", &other) &&
+                   other.ExecuteSQL("Delete From SysCsTab Where Cs In (4160,4161)") &&
+                   TsRecordBankBatch("20160301", "20160331", "2", &other) == 1 &&
+                   (!c.reviewed || (TsSlipBankMark(0, 1, 1, "20160301", "20160331", "2", &other) &&
+                                    other.ExecuteSQL(review)));
+          }));
+          before = Marks() + SmJoinedRows(m_db, batches);
+          SmResetMessages();
+          (dlg->*c.command)();
+          message = CSmMessageService::Instance().LastText();
+          after = Marks() + SmJoinedRows(m_db, batches);
+          line = list->currentText().toStdString();
+          Cancel(w);
+        }),
+        nullptr);
+    EXPECT_EQ(message, "该单据已被另一工作站删除后重新生成，没有修改，请看重新读出的单据！");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(line.substr(0, 1), "1");
+    EXPECT_NE(after.find("20160301201603312"), std::string::npos) << after;
   }
   EXPECT_TRUE(Notes().empty());
 }

@@ -46,6 +46,7 @@
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/weighing/PtyIndicator.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrintHooks.h"
 #include "ui/SmPrinterService.h"
 #include "weighing/SmFrameDecoder.h"
@@ -1099,7 +1100,9 @@ TEST_P(TsgbCardStationsTest, ATicketStoredMeanwhileMovesTheNumberOn) {
     const char mark = stored ? 'r' : 'x';
     [[maybe_unused]] const ssize_t said = write(ready[1], &mark, 1);
     bool waited = false;
-    const int sign = ::open((file + "-wait").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The wait sign stands beside a data file; a server database has none (its name is no path).
+    const int sign =
+        kind == 0 ? ::open((file + "-wait").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
     for (int i = 0; stored && !waited && i < 2000; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (kind != 0) {
@@ -1233,6 +1236,61 @@ TEST_F(TsgbCardTest, TheWindowMenuListsTheCardsAndArrangesThemFromAnyState) {
       EXPECT_EQ(first.height(), room.height());
       EXPECT_EQ(second.left(), first.right() + 1);
     }
+  }
+}
+
+// Another station deletes ticket 00004 and weighs another vehicle, whose ticket takes the number
+// again: deleting the ticket (or its tare) from the row that still shows the first vehicle
+// changes nothing, says so and shows the ticket stored now; choosing the row does the same.
+TEST_P(TsgbCardStationsTest, ADeleteOnATicketWhoseNumberCameBackActsOnNothing) {
+  struct Case {
+    const char* name;
+    int card;          // 0 the gross card, 1 the tare card
+    const char* tare;  // of both vehicles' tickets: "" gross only, else the tare's columns
+    bool command;      // false: the row is only chosen
+  };
+  const Case cases[] = {
+      {"delete on the gross card", 0, "", true},
+      {"take the tare back on the tare card", 1, ",OPR1='102',MU1=10", true},
+      {"choose the row", 0, "", false},
+  };
+  const std::string message =
+      "第00004号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有修改，请看刷新后"
+      "的列表。";
+  const std::string ticket =
+      "Select rtrim(KNO1)||'/'||rtrim(TH)||'/'||rtrim(OPR1)||'/'||Cast(Cast(MU1 As Integer) As "
+      "varchar(8)) From gbSheet Where DH='00004'";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({"Delete From gbSheet", "Delete From SmLog"});
+    Run(kDayOfTickets);
+    Run({std::string("Update gbSheet Set KNO1='003'") + c.tare + " Where DH='00004'"});
+    CTsgbFrmView* form = Open(c.card);
+    ASSERT_NE(form, nullptr);
+    CTsgbListView* list = List(form);
+    list->SelectNumber(c.command ? "00004" : "00001");
+    ASSERT_TRUE(TsStoreElsewhere(
+        m_db, {"Delete From gbSheet Where DH='00004'",
+               "Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
+               "'20160315','093000','00004','','','102','','10102001','','012',25)",
+               std::string("Update gbSheet Set KNO1=''") + c.tare + " Where DH='00004'"}));
+    const std::string before = Rows(ticket);
+    SmResetMessages();
+    CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    if (c.command) {
+      list->Delete();
+    } else {
+      list->SelectNumber("00004");
+    }
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), message);
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u) << "no question before it";
+    EXPECT_EQ(Rows(ticket), before);
+    const std::vector<std::string> rows = Rows(list);
+    ASSERT_EQ(rows.size() > 3 ? rows[3] : "", "00004");
+    EXPECT_TRUE(list->List()->topLevelItem(3)->isSelected());
+    EXPECT_EQ(list->List()->topLevelItem(3)->text(1).toStdString(), "");
+    EXPECT_EQ(form->Doc()->m_rec.TH, "093000");
+    EXPECT_EQ(Logged(), "");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "tests/common/SmTestPdf.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrintHooks.h"
 #include "ui/SmPrinterService.h"
 #include "weighing/TsSheetOpenDlg.h"
@@ -558,12 +559,12 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
     Run({std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.shown +
          " Where DH In ('00001','00002')"});
     list->OnCommand(kTsRefresh);
+    list->SelectNumber("00001");
     if (*c.meanwhile) {
       ASSERT_NO_FATAL_FAILURE(ChangeSlipElsewhere(c.meanwhile));
     }
     const std::string before = Rows(slip);
     SmResetMessages();
-    list->SelectNumber("00001");
     list->OnCommand(c.command);
     EXPECT_EQ(CSmMessageService::Instance().LastText(), c.message);
     EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.message.empty() ? 0u : 1u)
@@ -579,6 +580,65 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
     const QTreeWidgetItem* item = list->List()->topLevelItem(static_cast<int>(row - rows.begin()));
     EXPECT_EQ(item->text(3).toStdString(), c.payer);
     EXPECT_TRUE(item->isSelected());
+  }
+  EXPECT_EQ(Logged(), "");
+}
+
+// Another station deletes slip 00001 of 张三 and settles 王五's ticket, whose slip takes the
+// number again: every command from the row that still shows 张三's slip changes nothing, says
+// so and shows the slip stored now; choosing the row does the same at once.
+TEST_P(TsjsCardStationsTest, ACommandOnASlipWhoseNumberCameBackActsOnNothing) {
+  struct Case {
+    const char* name;
+    const char* state;  // payment and review of both slips
+    int command;        // 0: the row is only chosen
+  };
+  const Case cases[] = {
+      {"delete", "OPR4='',OPR6=''", SM_ID_LIST_DELETE},
+      {"pay", "OPR4='',OPR6=''", SM_ID_SLIP_PAY},
+      {"cancel the payment", "OPR4='101',OPR6=''", SM_ID_SLIP_PAY_CANCEL},
+      {"review", "OPR4='102',OPR6=''", SM_ID_REVIEW},
+      {"cancel the review", "OPR4='102',OPR6='101'", SM_ID_REVIEW_CANCEL},
+      {"choose the row", "OPR4='',OPR6=''", 0},
+  };
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  CTsjsListView* list = List(form);
+  const std::string tickets =
+      "Select DH||'/'||rtrim(JN0)||'/'||rtrim(OPR2)||'/'||rtrim(OPR4)||'/'||rtrim(OPR6) From "
+      "gbSheet Order By DH";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({"Update gbSheet Set JN0='',JT0='',OPR2='',OPR4='',OPR6=''",
+         std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.state +
+             " Where DH In ('00001','00002')"});
+    list->OnCommand(kTsRefresh);
+    list->SelectNumber(c.command != 0 ? "00001" : kTsNewSlip);
+    if (c.command != 0) {
+      ASSERT_EQ(form->Doc()->m_sums.KNO[0], "10102001");
+    }
+    ASSERT_TRUE(TsStoreElsewhere(
+        m_db, {"Update gbSheet Set JN0='',JT0='',OPR2='',OPR4='',OPR6='' Where JN0='00001'",
+               std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.state +
+                   " Where DH='00004'"}));
+    const std::string before = Rows(tickets);
+    SmResetMessages();
+    CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    if (c.command != 0) {
+      list->OnCommand(c.command);
+    } else {
+      list->SelectNumber("00001");
+    }
+    EXPECT_EQ(CSmMessageService::Instance().LastText(),
+              "下列单号已是另一张结算单（可能已被另一工作站删除后重新结算），没有修改，请看刷新后"
+              "的列表：\n00001");
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u) << "no question before it";
+    EXPECT_EQ(Rows(tickets), before);
+    ASSERT_EQ(Rows(list), (std::vector<std::string>{"00001", "新单"}));
+    EXPECT_EQ(list->List()->topLevelItem(0)->text(1).toStdString(), "王五");
+    EXPECT_TRUE(list->List()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(form->Doc()->m_sums.KNO[0], "10102002");
+    EXPECT_EQ(form->Doc()->m_tickets, 1);
   }
   EXPECT_EQ(Logged(), "");
 }

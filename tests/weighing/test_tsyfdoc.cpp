@@ -12,6 +12,7 @@
 #include "forms/SmForthView.h"
 #include "platform/SmCommandIds.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "tests/weighing/TsYfDocTest.h"
 #include "weighing/TsYfDoc.h"
 #include "weighing/TsjsRec.h"
@@ -243,6 +244,57 @@ TEST_F(TsYfDocTest, TwoStationsSavingOneKindNeverShareANumber) {
     ASSERT_TRUE(second->Save(0));
     EXPECT_EQ(second->m_header.DH, "0002");
     EXPECT_EQ(Rows("Select rtrim(DH) From jsSheet Order By DH"), "0001|0002");
+  }
+}
+
+// An opened voucher that another station saved anew, or deleted and made again for the other
+// party under its number, is not replaced: the card says so and shows the voucher as stored.
+TEST_F(TsYfDocTest, SavingAVoucherChangedElsewhereShowsItAsStored) {
+  const auto row = [](int party, const char* code, const char* time, double amount) {
+    return FormatStr(
+        "Insert Into jsSheet(FK,LB,DB,T,TH,DH,KNO,MRY,OPR0,OPR1,MU0,MU1,MY0,MY1,MY2,MY3,MY4,MY5,"
+        "MY6,MY7,MY8,MY9,MY10,MY11,MY12,MY13,MY14) Values(0,'%d','2','20160110','%s','0001','%s',"
+        "'','102','',0,0,%.2f,0,0,0,0,0,0,0,0,0,0,0,0,0,0)",
+        party, time, code, amount);
+  };
+  const std::string remove = "Delete From jsSheet Where LB='0' And DB='2' And DH='0001'";
+  const std::string changed = "该单据已被另一工作站修改，没有存盘；现在显示的是存储的单据。";
+  const struct {
+    const char* name;
+    std::vector<std::string> meanwhile;
+    std::string told;
+    const char* shown;  // the card's lines afterwards
+  } cases[] = {
+      {"saved anew", {remove, row(0, "10101002", "093000", -250)}, changed, "10101002=250;"},
+      {"a driver's now",
+       {remove, row(1, "003", "093000", -300)},
+       "该单据已不存在（可能已被另一工作站删除），没有存盘。",
+       ""},
+      {"reviewed",
+       {"Update jsSheet Set OPR1='103' Where DB='2' And DH='0001'"},
+       changed,
+       "10101001=100;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({"Delete From jsSheet", "Delete From SmLog"});
+    Store(0, 2, "0001", "10101001", "20160110", 0, -100);
+    auto doc = Reopen(0, 2, "0001");
+    ASSERT_EQ(Lines(*doc), "10101001=100;");
+    ASSERT_TRUE(TsStoreElsewhere(m_db, c.meanwhile));
+    const std::string before =
+        Rows("Select rtrim(LB)||'/'||rtrim(KNO)||'/'||Cast(MY0 As Text) From jsSheet Order By LB");
+    Type(*doc, "10101001", "999");
+    SmResetMessages();
+    EXPECT_FALSE(doc->Save(0));
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), c.told);
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(Rows("Select rtrim(LB)||'/'||rtrim(KNO)||'/'||Cast(MY0 As Text) From jsSheet Order "
+                   "By LB"),
+              before);
+    EXPECT_EQ(Lines(*doc), c.shown);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Logged(1608), "");
   }
 }
 
