@@ -26,6 +26,7 @@
 #include "res/SmResource.h"
 #include "ui/SmDlg.h"
 #include "ui/SmPrintInfo.h"
+#include "ui/SmPrinterService.h"
 #include "ui/SmWaitCursor.h"
 
 namespace {
@@ -46,9 +47,10 @@ CSmApp::CSmApp() {
   m_opLog.m_enabled = 1;
   // The print code reaches the current application through these.
   SmPrintHooks& hooks = SmGetPrintHooks();
+  // Once this application has gone, printing goes back to the printer of its own.
   hooks.getPrinterDC = [](const SmPageRequest& request) {
     CSmWinApp* app = CSmWinApp::Current();
-    return app && app->GetPrinterDC(request);
+    return app ? app->GetPrinterDC(request) : CSmPrinterService::Instance().Prepare(request);
   };
   hooks.getPrintVariables = [](int group, CSmPrintVarList& rows) {
     CSmWinApp* app = CSmWinApp::Current();
