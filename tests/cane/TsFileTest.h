@@ -46,6 +46,40 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
     ASSERT_TRUE(m_db.Open(name, login)) << m_db.LastError();
   }
 
+  // The program opens the test's file as the clerk's log-in does.
+  void OpenAppOnTheFile() {
+    if (GetParam() != 0) {
+      m_app.m_env.SetKind(GetParam());
+      ASSERT_TRUE(m_app.m_env.WriteDbLogin(SmPgLogin(GetParam())));
+    }
+    const std::string server = GetParam() == 0 ? "" : SmPgLogin(GetParam()).server;
+    ASSERT_TRUE(m_app.m_env.OpenFile(server, m_db.GetFileName(), "101", true))
+        << CSmMessageService::Instance().LastText();
+  }
+
+  // Another year's file of the test's kind, made empty; `name` opens it.
+  void CreateYearFile(int year, std::string& name) {
+    if (GetParam() == 0) {
+      name = SmCreateTestDataFile(year);
+      ASSERT_FALSE(name.empty());
+      return;
+    }
+    const CSmConnInfo login = SmPgLogin(GetParam());
+    name = SmServerDatabaseName(m_app.GetDataFileExt(), "0001", year);
+    {
+      CSmDatabase master(GetParam());
+      ASSERT_TRUE(master.Open("master", login));
+      master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+    }
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, GetParam(), login, "0001", year, &name));
+  }
+
+  void OpenYearFile(CSmDatabase& db, const std::string& name) {
+    db.SetKind(GetParam());
+    const CSmConnInfo login = GetParam() == 0 ? CSmConnInfo() : SmPgLogin(GetParam());
+    ASSERT_TRUE(db.Open(name, login)) << db.LastError();
+  }
+
   void Run(const std::vector<std::string>& statements) {
     for (const std::string& sql : statements) ASSERT_TRUE(m_db.ExecuteSQL(sql)) << sql;
   }

@@ -64,44 +64,15 @@ class TsBankSeasonTest : public TsFileTest {
     TsFileTest::SetUp();
     if (HasFatalFailure()) return;
     m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
-    ASSERT_NO_FATAL_FAILURE(OpenAppOnNewFile());
-    ASSERT_NO_FATAL_FAILURE(CreateSeasonFile());
+    // The next year's file is the program's open file; the season is the file of 2015.
+    ASSERT_NO_FATAL_FAILURE(OpenAppOnTheFile());
+    m_new = m_app.GetDatabase();
+    ASSERT_NO_FATAL_FAILURE(CreateYearFile(2015, m_seasonName));
+    ASSERT_NO_FATAL_FAILURE(OpenSeason());
     m_items.Load(m_app);
   }
 
-  // The next year's file is the program's open file; the season is the file of 2015.
-  void OpenAppOnNewFile() {
-    if (GetParam() != 0) {
-      m_app.m_env.SetKind(GetParam());
-      ASSERT_TRUE(m_app.m_env.WriteDbLogin(SmPgLogin(GetParam())));
-    }
-    const std::string server = GetParam() == 0 ? "" : SmPgLogin(GetParam()).server;
-    ASSERT_TRUE(m_app.m_env.OpenFile(server, m_db.GetFileName(), "101", true))
-        << CSmMessageService::Instance().LastText();
-    m_new = m_app.GetDatabase();
-  }
-
-  void CreateSeasonFile() {
-    if (GetParam() == 0) {
-      m_seasonName = SmCreateTestDataFile(2015);
-      ASSERT_FALSE(m_seasonName.empty());
-    } else {
-      m_seasonName = SmServerDatabaseName(m_app.GetDataFileExt(), "0001", 2015);
-      CSmDatabase master(GetParam());
-      ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
-      master.ExecuteSQL("Drop Database If Exists " + m_seasonName + " With (FORCE)", {}, 128,
-                        false);
-      ASSERT_TRUE(SmCreateServerYearFile(m_app, GetParam(), SmPgLogin(GetParam()), "0001", 2015,
-                                         &m_seasonName));
-    }
-    ASSERT_NO_FATAL_FAILURE(OpenSeason());
-  }
-
-  void OpenSeason() {
-    m_season.SetKind(GetParam());
-    const CSmConnInfo login = GetParam() == 0 ? CSmConnInfo() : SmPgLogin(GetParam());
-    ASSERT_TRUE(m_season.Open(m_seasonName, login)) << m_season.LastError();
-  }
+  void OpenSeason() { OpenYearFile(m_season, m_seasonName); }
 
   // The season's file closed and opened again as at the next log-in: the cane module's tables
   // step repairs the slips. The next year's parameters are read back afterwards.

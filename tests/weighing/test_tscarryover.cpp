@@ -24,39 +24,12 @@ class TsCarryOverTest : public TsFileTest {
     TsFileTest::SetUp();
     if (HasFatalFailure()) return;
     m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
-    ASSERT_NO_FATAL_FAILURE(OpenAppOnNewFile());
-    ASSERT_NO_FATAL_FAILURE(CreateOldFile());
-    m_items.Load(m_app);
-  }
-
-  void OpenAppOnNewFile() {
-    if (GetParam() != 0) {
-      m_app.m_env.SetKind(GetParam());
-      ASSERT_TRUE(m_app.m_env.WriteDbLogin(SmPgLogin(GetParam())));
-    }
-    const std::string server = GetParam() == 0 ? "" : SmPgLogin(GetParam()).server;
-    ASSERT_TRUE(m_app.m_env.OpenFile(server, m_db.GetFileName(), "101", true))
-        << CSmMessageService::Instance().LastText();
+    ASSERT_NO_FATAL_FAILURE(OpenAppOnTheFile());
     m_new = m_app.GetDatabase();
-  }
-
-  void CreateOldFile() {
-    if (GetParam() == 0) {
-      const std::string path = SmCreateTestDataFile(2015);
-      ASSERT_FALSE(path.empty());
-      ASSERT_TRUE(m_old.Open(path));
-      return;
-    }
-    const CSmConnInfo login = SmPgLogin(GetParam());
-    std::string name = SmServerDatabaseName(m_app.GetDataFileExt(), "0001", 2015);
-    {
-      CSmDatabase master(GetParam());
-      ASSERT_TRUE(master.Open("master", login));
-      master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
-    }
-    ASSERT_TRUE(SmCreateServerYearFile(m_app, GetParam(), login, "0001", 2015, &name));
-    m_old.SetKind(GetParam());
-    ASSERT_TRUE(m_old.Open(name, login)) << m_old.LastError();
+    std::string oldName;
+    ASSERT_NO_FATAL_FAILURE(CreateYearFile(2015, oldName));
+    ASSERT_NO_FATAL_FAILURE(OpenYearFile(m_old, oldName));
+    m_items.Load(m_app);
   }
 
   void RunOld(const std::vector<std::string>& statements) {
