@@ -35,6 +35,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmFailTrigger.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
@@ -379,18 +380,10 @@ TEST_P(LogTest, DeletingKeepsTheCurrentSessionAndLogsTheOthers) {
   CSmLogTaskList* list = dlg->List();
   ASSERT_EQ(list->Tasks(), (std::vector<int>{2, 3, 5}));
   SmList_SelectAll(list);
-  class CNoteWatch : public QObject {
-   public:
-    bool eventFilter(QObject* object, QEvent* event) override {
-      if (event->type() == QEvent::Show && object->objectName() == "802") ++m_shown;
-      return false;
-    }
-    int m_shown = 0;
-  } notes;
-  qApp->installEventFilter(&notes);
+  CSmBusyNoteWatch notes;
   list->OnCommand(SM_ID_LIST_DELETE);
-  qApp->removeEventFilter(&notes);
-  EXPECT_EQ(notes.m_shown, 1);
+  notes.Stop();
+  EXPECT_EQ(notes.Shown(), 1);
   EXPECT_TRUE(Shown("不能删除当前任务！"));
   EXPECT_EQ(list->Tasks(), std::vector<int>{5});
   EXPECT_EQ(Count("Select Count(*) From SmTask Where nTask In (2,3)"), 0);

@@ -18,6 +18,7 @@
 #include "cane/TsItems.h"
 #include "platform/SmMessage.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsRepricing.h"
 #include "weighing/TsWeighingDocs.h"
@@ -292,22 +293,14 @@ TEST_P(TsRepricingTest, TheWindowsStayPaintedWhileTheTicketsAreRewritten) {
     CSmDatabase* m_db;
     int m_inChange = 0;
   } repost(db);
-  class CNoteWatch : public QObject {
-   public:
-    bool eventFilter(QObject* object, QEvent* event) override {
-      if (event->type() == QEvent::Show && object->objectName() == "802") ++m_shown;
-      return false;
-    }
-    int m_shown = 0;
-  } notes;
-  qApp->installEventFilter(&notes);
+  CSmBusyNoteWatch notes;
   QCoreApplication::postEvent(&repost, new QEvent(QEvent::User));
   Reprice(kFirstPrice, 25, db);
-  qApp->removeEventFilter(&notes);
+  notes.Stop();
   QCoreApplication::removePostedEvents(&repost);
   EXPECT_EQ(Tickets().substr(0, 12), "00001:25:500");
   EXPECT_GT(repost.m_inChange, 0);
-  EXPECT_EQ(notes.m_shown, 1);
+  EXPECT_EQ(notes.Shown(), 1);
 }
 
 // Stations in processes of their own re-price the place's tickets again and again (each time a
