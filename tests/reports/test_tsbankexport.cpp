@@ -19,6 +19,7 @@
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsBankReportQuery.h"
 #include "tests/reports/TsReportDirs.h"
 #include "tests/reports/TsSettlementFixture.h"
 #include "ui/SmPrinterService.h"
@@ -47,22 +48,8 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
 
   // The March report of every farmer with a bank account.
   CTsReportDoc8* OpenNewReport() {
-    CSmChildFrame* frame = m_app.OpenFromTemplate(272, 0, 1, 976, [](QWidget* dlg) {
-      Control<QComboBox>(dlg, CTsReportQueryDlg8::kBatchList)->setCurrentIndex(0);
-      static_cast<CTsReportQueryDlg8*>(dlg)->OnBatchCloseUp();
-      using D = CTsReportQueryDlg8;
-      for (const auto& [id, text] :
-           std::vector<std::pair<int, const char*>>{{D::kDateFrom, "2016"},
-                                                    {D::kDateFromMonth, "3"},
-                                                    {D::kDateFromDay, "1"},
-                                                    {D::kDateTo, "2016"},
-                                                    {D::kDateToMonth, "3"},
-                                                    {D::kDateToDay, "31"},
-                                                    {D::kFarmerFilter, ""}}) {
-        Control<QLineEdit>(dlg, id)->setText(QString::fromUtf8(text));
-      }
-      Press(dlg, SM_ID_OK);
-    });
+    CSmChildFrame* frame =
+        m_app.OpenFromTemplate(272, 0, 1, 976, [](QWidget* dlg) { TsNewMarchBankReport(dlg, ""); });
     auto* view = frame ? frame->findChild<CTsReportView*>() : nullptr;
     return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
   }

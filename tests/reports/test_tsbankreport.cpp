@@ -29,6 +29,7 @@
 #include "tests/common/SmTestPdf.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsBankReportQuery.h"
 #include "tests/reports/TsReportDirs.h"
 #include "tests/reports/TsRowLine.h"
 #include "tests/reports/TsSettlementFixture.h"
@@ -215,22 +216,7 @@ class TsBankOpenTest : public testing::Test {
   }
 
   // The March report of a region.
-  static void NewReport(QWidget* dlg, const char* region) {
-    Control<QComboBox>(dlg, CTsReportQueryDlg8::kBatchList)->setCurrentIndex(0);
-    static_cast<CTsReportQueryDlg8*>(dlg)->OnBatchCloseUp();
-    using D = CTsReportQueryDlg8;
-    for (const auto& [id, text] :
-         std::vector<std::pair<int, const char*>>{{D::kDateFrom, "2016"},
-                                                  {D::kDateFromMonth, "3"},
-                                                  {D::kDateFromDay, "1"},
-                                                  {D::kDateTo, "2016"},
-                                                  {D::kDateToMonth, "3"},
-                                                  {D::kDateToDay, "31"},
-                                                  {D::kFarmerFilter, region}}) {
-      Control<QLineEdit>(dlg, id)->setText(QString::fromUtf8(text));
-    }
-    Press(dlg, SM_ID_OK);
-  }
+  static void NewReport(QWidget* dlg, const char* region) { TsNewMarchBankReport(dlg, region); }
 
   // Exports the document through the wizard with the first `columns` columns and the last one
   // to `path`; `start` starts the wizard (the document's command by default).
