@@ -294,9 +294,13 @@ void CSeasonRun::Reports() {
       {Directory(",BkNO,BkHO,BkNA"),
        tickets + "JT0 Between " + period +
            " And JN0<>'' And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
-           "BkHO<>'') Group By 1 Order By 1",
-       money + "DB='0' And DH<>'' And OPR1='' And T Between " + period +
-           " Group By KNO Order By KNO"},
+           "rtrim(BkHO)<>'') Group By 1 Order By 1",
+       money +
+           "DB='0' And DH<>'' And FK=0 And OPR1='' And DH In (Select JN0 From gbSheet Where "
+           "JT0 Between " +
+           period +
+           " And JN0<>'' And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
+           "rtrim(BkHO)<>'')) Group By KNO Order By KNO"},
   };
   const auto builders = Builders();
   for (size_t i = 0; i < builders.size(); ++i) {
@@ -406,12 +410,11 @@ void CSeasonRun::BankBatch() {
     m_bare->Run("Begin Immediate");
     m_bare->Count("Select Max(CsN) From SysCsTab Where Cs=4160");
     m_bare->Run("Update gbSheet Set FK=1,OPR4='101' Where OPR2<>'' And OPR4='' And JT0" + period +
-                " And KNO0 In (Select KNO From NHDir Where BkHO<>'')");
+                " And KNO0 In (Select KNO From NHDir Where rtrim(BkHO)<>'')");
     marked = m_bare->Changes();
     m_bare->Run(
-        "Update jsSheet Set FK=1,OPR1='101' Where LB='0' And DB='0' And DH<>'' And "
-        "OPR1='' And T" +
-        period + " And KNO In (Select KNO From NHDir Where BkHO<>'')");
+        "Update jsSheet Set FK=1,OPR1='101' Where LB='0' And DB='0' And FK=0 And OPR1='' And DH "
+        "In (Select JN0 From gbSheet Where FK=1)");
     m_bare->Run("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','101')");
     m_bare->Run("Commit");
   });

@@ -87,16 +87,21 @@ double BuildBank(CSmDatabase& db, Totals& totals, size_t& count) {
 // deduction rows (`bank` adds the unpaid condition and the farmers' accounts).
 double Bare(CBenchBare& db, bool bank, Totals& totals) {
   const std::string period = "'" + From() + "' And JT0<='" + To() + "'";
+  const std::string listed =
+      "JT0>=" + period + " And JN0<>''" +
+      (bank ? " And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
+              "rtrim(BkHO)<>'')"
+            : "");
   const std::string tickets =
       "Select KNO0,Count(distinct JN0),sum(MU0-MU1-MU2),sum(MY0),sum(MY1),sum(MY2),sum(MY3),"
-      "sum(MY4) From gbSheet Where JT0>=" +
-      period + " And JN0<>''" +
-      (bank ? " And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where BkHO<>'')" : "") +
-      " Group By KNO0 Order By KNO0";
+      "sum(MY4) From gbSheet Where " +
+      listed + " Group By KNO0 Order By KNO0";
+  // The bank report takes the deduction rows of the slips it lists.
   const std::string deductions =
       "Select KNO,sum(MY0),sum(MY1),sum(MY2),sum(MY3),sum(MY4) From jsSheet Where LB='0' And "
-      "DB='0' And DH<>'' And T>='" +
-      From() + "' And T<='" + To() + "'" + (bank ? " And OPR1=''" : "") +
+      "DB='0' And DH<>'' And " +
+      (bank ? "FK=0 And OPR1='' And DH In (Select JN0 From gbSheet Where " + listed + ")"
+            : "T>='" + From() + "' And T<='" + To() + "'") +
       " Group By KNO Order By KNO";
   const auto start = std::chrono::steady_clock::now();
   totals = {};

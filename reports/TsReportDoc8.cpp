@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
@@ -36,45 +38,117 @@ struct BankDetails {
   std::string name, number, account, accountName;
 };
 
-// The farmers with a bank account by code.
+std::string Trimmed(const std::string& text) {
+  return TrimChars(text);
+}
+
+// The farmers the bank pays, by code.
 std::map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
   std::map<std::string, BankDetails> farmers;
   std::vector<std::string> columns[5];
-  db->QueryStrings(
-      "Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) From NHDir Where "
-      "BkHO<>''",
-      columns, 5);
+  db->QueryStrings(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
+                               "From NHDir Where ") +
+                       kTsHasBankAccount,
+                   columns, 5);
   for (size_t i = 0; i < columns[0].size(); ++i) {
-    if (TrimChars(columns[3][i]).empty()) continue;
-    farmers[TrimChars(columns[0][i])] = {columns[1][i], columns[2][i], columns[3][i],
-                                         columns[4][i]};
+    farmers[Trimmed(columns[0][i])] = {columns[1][i], columns[2][i], columns[3][i], columns[4][i]};
   }
   return farmers;
 }
 
-std::string TicketStatement(const TsBankQuery& q, CSmDatabase* db) {
-  std::string sql = "Select Count(distinct JN0),sum(MU0-MU1-MU2)," + TsSettlementTicketSums(0) +
-                    "rtrim(KNO0) " +
-                    FormatStr("From gbSheet Where JT0>='%s' And JT0<='%s' And JN0<>''",
-                              db->SqlText(q.sDateFrom).c_str(), db->SqlText(q.sDateTo).c_str());
-  sql += q.nBatch > 0 ? FormatStr(" And FK=%d And OPR4<>''", q.nBatch)
-                      : std::string(" And OPR2<>'' And OPR4=''");
-  return sql + TsPrefixCondition("KNO0", q.sFilter[0], db) + " Group By KNO0 Order By KNO0";
+// The cane tickets the report lists: on slips of the period, unpaid (or paid in the batch), of
+// farmers the bank pays under the region.
+std::string TicketCondition(const TsBankQuery& q, CSmDatabase* db) {
+  std::string where = FormatStr("JN0<>'' And JT0>='%s' And JT0<='%s'",
+                                db->SqlText(q.sDateFrom).c_str(), db->SqlText(q.sDateTo).c_str());
+  where += q.nBatch > 0 ? FormatStr(" And FK=%d And OPR4<>''", q.nBatch)
+                        : std::string(" And OPR2<>'' And OPR4=''");
+  return where + TsPrefixCondition("KNO0", q.sFilter[0], db) + TsBankFarmerCondition("KNO0");
 }
 
-std::string DeductionStatement(const TsBankQuery& q, CSmDatabase* db) {
-  std::string sql = "Select " + TsSettlementSlipSums(0) +
-                    FormatStr(
-                        "KNO From jsSheet Where lb='0' And DB='0' And DH<>'' And T>='%s' And "
-                        "T<='%s'",
-                        db->SqlText(q.sDateFrom).c_str(), db->SqlText(q.sDateTo).c_str());
-  sql +=
-      q.nBatch > 0 ? FormatStr(" And FK=%d And Opr1<>''", q.nBatch) : std::string(" And Opr1=''");
-  return sql + TsPrefixCondition("KNO", q.sFilter[0], db) + " Group By KNO Order By KNO";
+// The deduction rows of those tickets' slips, unpaid outside any batch or paid in the batch: a
+// row is listed, and paid, with its slip.
+std::string DeductionCondition(const TsBankQuery& q, CSmDatabase* db) {
+  return (q.nBatch > 0 ? FormatStr("FK=%d And OPR1<>''", q.nBatch)
+                       : std::string("FK=0 And OPR1=''")) +
+         " And DH In (Select JN0 From gbSheet Where " + TicketCondition(q, db) + ")";
 }
 
-std::string Trimmed(const std::string& text) {
-  return TrimChars(text);
+// Appends the cane slips whose tickets meet `tickets`, one per slip number and farmer in farmer
+// order (sCode the farmer, sName the number, a slip count of 1 and the ticket sums), with the
+// sums of the deduction rows that meet `deductions` added by number. A row whose number no slip
+// read carries stands as a slip of no farmer. False when a query failed (it has said why).
+bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CTsReportRow& work,
+                   std::vector<CTsReportRow>& slips, CSmDatabase* db) {
+  const TsSettlementItems items(0);
+  CSmQuery ticketSums(1, items.c00 + items.c01 + 2, 2, db);
+  if (!ticketSums.Open("Select 1,sum(MU0-MU1-MU2)," + TsSettlementTicketSums(0) +
+                       "rtrim(KNO0),rtrim(JN0) From gbSheet Where " + tickets +
+                       " Group By KNO0,JN0 Order By KNO0,JN0"))
+    return false;
+  std::unordered_map<std::string, size_t> byNumber;
+  for (; !ticketSums.IsEOF(); ticketSums.MoveNext()) {
+    TsReadSettlementTicket(ticketSums, items, work);
+    work.sName = ticketSums.GetString(1);
+    byNumber.emplace(work.sName, slips.size());
+    slips.push_back(work);
+  }
+  CSmQuery deductionSums(0, items.c11 + items.c12, 1, db);
+  if (!deductionSums.Open("Select " + TsSettlementSlipSums(0) +
+                          "rtrim(DH) From jsSheet Where LB='0' And DB='0' And DH<>'' And " +
+                          deductions + " Group By DH"))
+    return false;
+  const int first = items.FirstSlipItem();
+  for (; !deductionSums.IsEOF(); deductionSums.MoveNext()) {
+    TsReadSettlementSlip(deductionSums, items, work);
+    const auto slip = byNumber.find(work.sCode);
+    if (slip == byNumber.end()) {
+      work.sName = work.sCode;
+      work.sCode.clear();
+      slips.push_back(work);
+      continue;
+    }
+    std::vector<double>& values = slips[slip->second].Values;
+    for (int j = first; j < first + items.c11 + items.c12; ++j) values[j] += work.Values[j];
+  }
+  return true;
+}
+
+// What tells one slip of a batch apart: its number, farmer, the farmer's bank details and its
+// sums (a hundredth of a cent or a gram apart is another slip).
+bool SameSlip(const CTsReportRow& a, const CTsReportRow& b) {
+  if (a.sName != b.sName || Trimmed(a.sCode) != Trimmed(b.sCode) || a.Texts != b.Texts ||
+      a.Values.size() != b.Values.size())
+    return false;
+  for (size_t v = 0; v < a.Values.size(); ++v) {
+    if (std::fabs(a.Values[v] - b.Values[v]) >= 0.0005) return false;
+  }
+  return true;
+}
+
+bool BySlip(const CTsReportRow& a, const CTsReportRow& b) {
+  return std::tie(a.sName, a.sCode) < std::tie(b.sName, b.sCode);
+}
+
+// Whether batch `batch` holds the slips `shown` and no other: every ticket and deduction row
+// that carries its number, whatever its date, region or farmer. False when it could not be read.
+bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmDatabase* db,
+                             bool& same) {
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> marked;
+  const std::string inBatch = FormatStr("FK=%d", batch);
+  if (!ReadBankSlips(inBatch, inBatch, work, marked, db)) return false;
+  const std::map<std::string, BankDetails> farmers = LoadBankFarmers(db);
+  if (db->Spoiled()) return false;
+  for (CTsReportRow& slip : marked) {
+    const auto farmer = farmers.find(Trimmed(slip.sCode));
+    if (farmer != farmers.end())
+      slip.Texts = {farmer->second.number, farmer->second.account, farmer->second.accountName};
+  }
+  std::sort(marked.begin(), marked.end(), BySlip);
+  std::sort(shown.begin(), shown.end(), BySlip);
+  same = std::equal(marked.begin(), marked.end(), shown.begin(), shown.end(), SameSlip);
+  return true;
 }
 
 std::string BatchNote(int batch, const std::string& region, const std::string& from,
@@ -90,27 +164,6 @@ bool LockBatchNumbers(CSmDatabase* db) {
                           : db->ExecuteSQL(
                                 "Select Count(*) From SysCsTab With (TablockX,HoldLock) Where "
                                 "Cs=4160");
-}
-
-bool SameRow(const CTsReportRow& a, const CTsReportRow& b) {
-  if (Trimmed(a.sCode) != Trimmed(b.sCode) || a.Texts != b.Texts ||
-      a.Values.size() != b.Values.size())
-    return false;
-  for (size_t v = 0; v < a.Values.size(); ++v) {
-    if (std::fabs(a.Values[v] - b.Values[v]) >= 0.005) return false;
-  }
-  return true;
-}
-
-// Whether the query lists the rows `shown` holds; false when it could not be read.
-bool ListsAsShown(const TsBankQuery& q, const std::vector<CTsReportRow>& shown, CSmDatabase* db,
-                  bool& same) {
-  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
-  std::vector<CTsReportRow> rows;
-  FillBankPayment(q, work, rows, db);
-  if (db->Spoiled()) return false;
-  same = std::equal(rows.begin(), rows.end(), shown.begin(), shown.end(), SameRow);
-  return true;
 }
 
 // A batch deleted by another station and made again under its number.
@@ -137,28 +190,27 @@ TsBankQuery::TsBankQuery(int batch, const std::string& dateFrom, const std::stri
 }
 
 int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsReportRow>& rows,
-                    CSmDatabase* db) {
-  const TsSettlementItems items(0);
-  CSmQuery tickets(1, items.c00 + items.c01 + 2, 1, db);
-  if (!tickets.Open(TicketStatement(q, db))) return 0;
+                    CSmDatabase* db, std::vector<CTsReportRow>* shownSlips) {
+  std::vector<CTsReportRow> slips;
+  if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work, slips, db)) return 0;
   const std::map<std::string, BankDetails> farmers = LoadBankFarmers(db);
-  for (; !tickets.IsEOF(); tickets.MoveNext()) {
-    TsReadSettlementTicket(tickets, items, work);
-    const auto farmer = farmers.find(Trimmed(work.sCode));
-    // Farmers without a bank account are not paid through the bank.
+  std::unordered_map<std::string, size_t> rowOf;
+  for (CTsReportRow& slip : slips) {
+    // A slip of no farmer, or of one the bank no longer pays, is not shown.
+    const std::string code = Trimmed(slip.sCode);
+    const auto farmer = code.empty() ? farmers.end() : farmers.find(code);
     if (farmer == farmers.end()) continue;
-    work.sName = farmer->second.name;
-    work.Texts = {farmer->second.number, farmer->second.account, farmer->second.accountName};
-    rows.push_back(work);
-  }
-
-  CSmQuery deductions(0, items.c11 + items.c12, 1, db);
-  if (!deductions.Open(DeductionStatement(q, db))) return 0;
-  CTsRollUp rollUp(rows, CTsRollUp::Qty, true);
-  for (; !deductions.IsEOF(); deductions.MoveNext()) {
-    TsReadSettlementSlip(deductions, items, work);
-    work.sCode = Trimmed(work.sCode);
-    rollUp.Add(work);
+    slip.Texts = {farmer->second.number, farmer->second.account, farmer->second.accountName};
+    auto [row, added] = rowOf.emplace(code, rows.size());
+    if (added) {
+      work.Clear();
+      work.sCode = slip.sCode;
+      work.sName = farmer->second.name;
+      work.Texts = slip.Texts;
+      rows.push_back(work);
+    }
+    rows[row->second].AddChildQty(slip, true);
+    if (shownSlips) shownSlips->push_back(slip);
   }
   for (CTsReportRow& row : rows) ComputeSettlementTotals(row, 0);
   return static_cast<int>(rows.size());
@@ -175,21 +227,22 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 }
 
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
-                      CSmDatabase* db, const std::vector<CTsReportRow>* shown, bool* changed) {
+                      CSmDatabase* db, const std::vector<CTsReportRow>* shownSlips, bool* changed,
+                      const std::function<void()>& betweenMarks) {
   int batch = 0;
   if (changed) *changed = false;
   const bool recorded = SmRunInTransaction(db, [&] {
     if (!LockBatchNumbers(db)) return false;
     batch = static_cast<int>(db->QueryCountInt("Max(CsN) From SysCsTab Where Cs=4160")) + 1;
     if (db->Spoiled()) return false;  // the highest batch could not be read
-    if (!TsSlipBankMark(0, 0, batch, from, to, region, db) ||
-        !CTsjsRec::MarkBankBatch(0, batch, from, to, region, db))
-      return false;
-    // The batch holds what it marked, read back in its own transaction: what the report showed
-    // or nothing, whatever another station settled or paid since.
-    if (shown) {
+    if (!TsSlipBankMark(0, 0, batch, from, to, region, db)) return false;
+    if (betweenMarks) betweenMarks();
+    if (!CTsjsRec::MarkBankBatch(batch, db)) return false;
+    // The batch holds what it marked, read back in its own transaction: the slips the report
+    // showed or nothing, whatever another station settled or paid since.
+    if (shownSlips) {
       bool same = false;
-      if (!ListsAsShown(TsBankQuery(batch, from, to, region), *shown, db, same)) return false;
+      if (!BatchHoldsTheShownSlips(batch, *shownSlips, db, same)) return false;
       if (changed) *changed = !same;
       if (!same) return false;
     }
@@ -243,9 +296,9 @@ void CTsReportDoc8::Refresh() {
   const std::vector<int> valueCodes = SettlementValueCodes();
   CTsReportRow work(3, static_cast<int>(valueCodes.size()));
   std::vector<CTsReportRow> rows;
-  FillBankPayment(bankQuery, work, rows, m_db);
+  m_shownSlips.clear();
+  FillBankPayment(bankQuery, work, rows, m_db, &m_shownSlips);
   FillFromRows({3, 4, 5}, valueCodes, rows);
-  m_shownRows = std::move(rows);
 }
 
 std::string CTsReportDoc8::GetCountText() {
@@ -295,12 +348,14 @@ bool CTsReportDoc8::SaveBankBatch() {
   const bool recorded = SmLoggedChange(
       m_db, kBankLog,
       [&] {
-        batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownRows, &changed);
+        batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed);
         return batch > 0;
       },
       [&] { return "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo); });
   if (changed) {
-    // Told once nothing is held: the report is then read again as stored, to be saved anew.
+    // Once nothing is held: the report shows the period as stored now (the text file wizard
+    // with it), to be checked and saved anew.
+    UpdateAllViews(nullptr, kTsReportReread);
     SmMessageBox(kTsBankReportChangedText, SM_MB_OK | SM_MB_ICONWARNING);
     return false;
   }
@@ -456,8 +511,8 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
       return false;
     }
     return TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
-           CTsjsRec::UnmarkBankBatch(0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
-           row.Delete(kTsBankBatchCs, batch) && row.Delete(kTsBankReviewCs, batch) &&
+           CTsjsRec::UnmarkBankBatch(batch, m_db) && row.Delete(kTsBankBatchCs, batch) &&
+           row.Delete(kTsBankReviewCs, batch) &&
            CSmOpLog::WriteWith(
                m_db, kBankLog,
                "删除银行付款数据：" + BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));

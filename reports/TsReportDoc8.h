@@ -4,6 +4,7 @@
 // or those of a saved bank batch, with the farmer's bank details. Saving it as a text file for
 // the bank records a numbered batch that pays those tickets and rows; the query dialog lists the
 // batches to reopen, delete, review or take the review back.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,26 +27,29 @@ struct TsBankQuery : TsSettlementQuery {
   int nBatch = 0;
 };
 
-// Appends to `rows` one row per farmer with a bank account (his name, bank number, account and
-// account name as the three texts), with the sums of his tickets and deduction rows and the
-// totals; `work` has 3 texts and TsSettlementItems(0).ValueCount() values. The number of rows;
-// 0 when a query cannot run.
+// Appends to `rows` one row per farmer the bank pays (his name, bank number, account and account
+// name as the three texts), with the sums of his slips (their tickets and deduction rows) and
+// the totals; `work` has 3 texts and TsSettlementItems(0).ValueCount() values. `shownSlips`, when
+// given, receives the slips those rows sum: the farmer as sCode, the slip number as sName, his
+// bank details and the slip's sums. The number of rows; 0 when a query cannot run.
 int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsReportRow>& rows,
-                    CSmDatabase* db);
+                    CSmDatabase* db, std::vector<CTsReportRow>* shownSlips = nullptr);
 
 // Whether a saved batch with `batchName` (from, to, region as stored) overlaps the period and
 // region: the periods share a day and one region begins with the other or either is empty.
 bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
                          const std::string& to, const std::string& region);
 
-// Records a bank batch in one transaction: the next number, the payment marks of the tickets
-// and deduction rows of the period and region, the batch row with the operator at work as the
-// maker. With `shown`, the rows the report showed and the file holds, the period and region
-// must list those rows still, else nothing is marked and `changed` is set. The new number; 0
+// Records a bank batch in one transaction: the next number, the payment marks of the tickets of
+// the period and region and of their slips' deduction rows, the batch row with the operator at
+// work as the maker. With `shownSlips`, the slips the report showed and the file holds
+// (FillBankPayment), the batch must hold exactly those slips as they were shown, else nothing is
+// marked and `changed` is set. `betweenMarks` runs inside the change once the tickets are marked,
+// before their deduction rows are: where a test puts another station's work. The new number; 0
 // when something failed or changed and nothing was kept.
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
-                      CSmDatabase* db, const std::vector<CTsReportRow>* shown = nullptr,
-                      bool* changed = nullptr);
+                      CSmDatabase* db, const std::vector<CTsReportRow>* shownSlips = nullptr,
+                      bool* changed = nullptr, const std::function<void()>& betweenMarks = {});
 
 // Said when the slips of a report to be saved as a batch changed since it was shown.
 inline constexpr const char* kTsBankReportChangedText =
@@ -68,8 +72,9 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
   bool OnSaveAsText(const std::string& fileName) override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,
-  // the rows it shows and no other; false, with nothing written, when empty, refused, failed or
-  // when those rows are no longer what the period lists (said after the rollback).
+  // the slips it shows and no other; false, with nothing written, when empty, refused, failed or
+  // when those slips are no longer what the period lists (the report is then read again and the
+  // clerk told, after the rollback).
   bool SaveBankBatch();
 
   // What the report lists, edited by the query dialog; the settlement report's `query` is this
@@ -77,8 +82,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   TsBankQuery& bankQuery = QueryOf<TsBankQuery>();
 
  private:
-  // The rows of the last refresh: what the grid shows and an export writes.
-  std::vector<CTsReportRow> m_shownRows;
+  // The slips of the last refresh: what the grid shows and an export writes.
+  std::vector<CTsReportRow> m_shownSlips;
 };
 
 // "打开银行代付蔗款报表" (template 976): the period and farmer region of a new report, or a

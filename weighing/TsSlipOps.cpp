@@ -137,10 +137,17 @@ std::string BankFilter(int kind, const std::string& from, const std::string& to,
                                 kind, db->SqlText(to).c_str());
   if (kind != 0) return where;
   if (!prefix.empty()) where += " And KNO0 Like '" + db->SqlText(prefix) + "\a*\b'";
-  return where + " And KNO0 In (Select KNO From NHDir Where BkHO<>'')";
+  return where + TsBankFarmerCondition("KNO0");
 }
 
 }  // namespace
+
+std::string TsBankFarmerCondition(const std::string& column) {
+  // A farmer card stores the account as typed: a blank or two is no account, on the data file
+  // as on the server (where the fixed-width column ignores trailing blanks anyway).
+  return FormatStr(" And %s In (Select KNO From NHDir Where %s)", column.c_str(),
+                   kTsHasBankAccount);
+}
 
 int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
   const int k = kind;

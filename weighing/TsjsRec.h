@@ -87,17 +87,13 @@ class CTsjsRec {
                      CSmDatabase* db);
   static bool CancelReview(int party, int kind, const std::string& number,
                            const std::string& operatorNo, CSmDatabase* db);
-  // Puts the unpaid deduction rows of the party dated from-to, not in a batch, into bank
-  // batch `batch` (farmers only with a bank account, and with `prefix` only under that code);
-  // unmarking takes the batch's rows out again. True when the statement ran.
-  static bool MarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                            const std::string& prefix, CSmDatabase* db);
+  // Puts into bank batch `batch` the unpaid deduction rows (outside any batch) of the cane slips
+  // whose tickets the batch pays, and no other: a row is paid with its slip. Unmarking takes out
+  // of the batch the rows whose slip has no ticket left in it. True when the statement ran.
+  static bool MarkBankBatch(int batch, CSmDatabase* db);
   // The same with the rows marked by the operator `operatorNo`.
-  static bool MarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                            const std::string& prefix, const std::string& operatorNo,
-                            CSmDatabase* db);
-  static bool UnmarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                              const std::string& prefix, CSmDatabase* db);
+  static bool MarkBankBatch(int batch, const std::string& operatorNo, CSmDatabase* db);
+  static bool UnmarkBankBatch(int batch, CSmDatabase* db);
   // The vouchers (distinct DH, T, OPR0, OPR1, in number order) of a party and kind, opening rows
   // never; `month` ("mm", empty for all) is taken in the accounting year of the open file. Each
   // is read into this record and copied to `list` (emptied first); their number.

@@ -37,15 +37,6 @@ bool WriteUnderNumber(CSmDatabase* db, const std::function<bool(bool& taken)>& w
   return false;
 }
 
-std::string BankFilter(int party, const std::string& from, const std::string& to,
-                       const std::string& prefix, CSmDatabase* db) {
-  std::string where =
-      FormatStr(" And T>='%s' And T<='%s'", db->SqlText(from).c_str(), db->SqlText(to).c_str());
-  if (party != 0) return where;
-  if (!prefix.empty()) where += " And KNO Like '" + db->SqlText(prefix) + "\a*\b'";
-  return where + " And KNO In (Select KNO From NHDir Where BkHO<>'')";
-}
-
 }  // namespace
 
 double CTsjsRec::GetTotal() const {
@@ -155,28 +146,24 @@ bool CTsjsRec::CancelReview(int party, int kind, const std::string& number,
       party, kind, n.c_str(), db->SqlText(operatorNo).c_str()));
 }
 
-bool CTsjsRec::MarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                             const std::string& prefix, CSmDatabase* db) {
-  return MarkBankBatch(party, batch, from, to, prefix, TsOperatorNo(), db);
+bool CTsjsRec::MarkBankBatch(int batch, CSmDatabase* db) {
+  return MarkBankBatch(batch, TsOperatorNo(), db);
 }
 
-bool CTsjsRec::MarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                             const std::string& prefix, const std::string& operatorNo,
-                             CSmDatabase* db) {
-  // Rows of earlier batches and rows paid by hand keep their marks.
+bool CTsjsRec::MarkBankBatch(int batch, const std::string& operatorNo, CSmDatabase* db) {
+  // Rows of earlier batches and rows paid by hand keep their marks; a row joins the batch with
+  // its slip's tickets only, whatever its own date or household says.
   return db->ExecuteSQL(
-      FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='%d' And DB='0' And FK=0 And "
-                "OPR1=''",
-                batch, db->SqlText(operatorNo).c_str(), party) +
-      BankFilter(party, from, to, prefix, db));
+      FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='0' And DB='0' And FK=0 And "
+                "OPR1='' And DH In (Select JN0 From gbSheet Where FK=%d And JN0<>'')",
+                batch, db->SqlText(operatorNo).c_str(), batch));
 }
 
-bool CTsjsRec::UnmarkBankBatch(int party, int batch, const std::string& from, const std::string& to,
-                               const std::string& prefix, CSmDatabase* db) {
+bool CTsjsRec::UnmarkBankBatch(int batch, CSmDatabase* db) {
   return db->ExecuteSQL(
-      FormatStr("Update jsSheet Set FK=0,OPR1='' Where FK=%d And LB='%d' And DB='0'", batch,
-                party) +
-      BankFilter(party, from, to, prefix, db));
+      FormatStr("Update jsSheet Set FK=0,OPR1='' Where LB='0' And DB='0' And FK=%d And DH Not In "
+                "(Select JN0 From gbSheet Where FK=%d And JN0<>'')",
+                batch, batch));
 }
 
 bool CTsjsRec::GetHouseholdSums(int party, const std::string& code, CSmDatabase* db) {

@@ -215,13 +215,16 @@ class CSmStationOnCall {
   bool Ready() const { return m_ready; }
   // Lets the station work and waits until it has ended: its exit code, -1 when it was not ready
   // or did not exit by itself.
-  int Call() {
-    if (!m_ready) return -1;
+  int Call() { return Release() ? End() : -1; }
+  // Lets the station work and returns at once, for work that waits for a lock the test holds
+  // meanwhile; Ended then waits for its exit code. False when the station was not ready.
+  bool Release() {
+    if (!m_ready) return false;
     m_ready = false;
     const char mark = 1;
-    if (write(m_go, &mark, 1) != 1) return -1;
-    return End();
+    return write(m_go, &mark, 1) == 1;
   }
+  int Ended() { return End(); }
 
  private:
   int End() {

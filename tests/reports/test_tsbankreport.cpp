@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <set>
 
 #include "app/SmApp.h"
@@ -36,6 +37,9 @@
 #include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrinterService.h"
 #include "weighing/TsSlipOps.h"
+#include "weighing/TsWeighingDocs.h"
+#include "weighing/TsgbRec.h"
+#include "weighing/TsjsDoc.h"
 #include "weighing/TsjsRec.h"
 
 namespace {
@@ -165,6 +169,110 @@ TEST_P(TsBankReportTest, TwoStationsRecordingAtOnceGetTwoNumbers) {
   const int first = results[0];
   EXPECT_EQ(Fill(first, ""), (std::vector<Line>{kZhang}));
   EXPECT_EQ(Fill(3 - first, ""), (std::vector<Line>{kWang}));
+}
+
+// Another station settles a slip of the period while the batch is recorded, once its tickets are
+// marked and before their deduction rows are. The batch holds the slips the report showed and
+// nothing of that slip, also after the repair at the next log-in.
+TEST_P(TsBankReportTest, ASlipSettledBetweenTheMarksStaysOutOfTheBatch) {
+  // 赵六 is paid through the bank and has an open ticket of March; he is in no slip yet.
+  Run({"Insert Into NHDir(KNO,NA,BkNO,BkHO,BkNA) Values('10101003','赵六','B03','6222004','赵六')",
+       TsSettledTicketRow(
+           {"000009", "10101003", "1", 40, 10, 12000, 0, 0, 0, 0, "", "", "", "", 0, 0, ""})});
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> rows, slips;
+  FillBankPayment(TsBankQuery{0, "20160301", "20160331", ""}, work, rows, &m_db, &slips);
+  ASSERT_EQ(TsRowLines(rows), (std::vector<Line>{kZhang, kWang}));
+
+  const std::string file = m_db.GetFileName();
+  const CSmConnInfo login = m_db.GetConnInfo();
+  CSmDatabase otherDb(GetParam());
+  CSmStationOnCall other(
+      [&] {
+        return otherDb.Open(file, login) &&
+               (GetParam() == 0 || otherDb.Backend()->Execute("SET lock_timeout = 5000", nullptr));
+      },
+      [&] {
+        CTsgbRec slip;
+        slip.JN[0] = "000010";
+        slip.JT[0] = "20160320";
+        slip.OPR[2] = "104";
+        CTsjsRec deduction;
+        deduction.LB = 0;
+        deduction.T = "20160320";
+        deduction.KNO = "10101003";
+        deduction.DH = "000010";
+        deduction.OPR[0] = "104";
+        deduction.MY[2] = 50;
+        return TsjsSettle(slip, 0, {"000009"}, deduction, &otherDb) ? 0 : 1;
+      });
+  ASSERT_TRUE(other.Ready());
+  int settled = -1;
+  bool changed = true;
+  const int batch = TsRecordBankBatch("20160301", "20160331", "", &m_db, &slips, &changed, [&] {
+    ASSERT_TRUE(other.Release());
+    // The server lets the other station commit now; the data file's write lock holds it until
+    // the batch has committed.
+    if (GetParam() != 0) settled = other.Ended();
+  });
+  if (GetParam() == 0) settled = other.Ended();
+  EXPECT_EQ(settled, 0);
+  EXPECT_EQ(batch, 1);
+  EXPECT_FALSE(changed);
+  const std::string marks =
+      "Select rtrim(DH)||':'||Cast(FK As varchar(4)) From gbSheet Where FK<>0 Or JN0='000010' "
+      "Union All Select 'row '||rtrim(DH)||':'||Cast(FK As varchar(4))||rtrim(OPR1) From "
+      "jsSheet Where FK<>0 Or DH='000010' Order By 1";
+  const std::string expected =
+      "000001:1|000002:1|000004:1|000009:0|row 000001:1101|"
+      "row 000001:1101|row 000003:1101|row 000010:0";
+  EXPECT_EQ(Rows(marks), expected);
+  EXPECT_EQ(Fill(1, ""), (std::vector<Line>{kZhang, kWang}));
+  m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
+  m_type->CreateTables(&m_db);
+  EXPECT_EQ(Rows(marks), expected) << "after the repair at the next log-in";
+}
+
+// Whether a farmer has a bank account is one rule on both engines, and the batch pays exactly the
+// farmers the report shows: an account of blanks is none.
+TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim) {
+  const struct {
+    const char* code;
+    const char* account;
+    bool paid;
+  } farmers[] = {
+      {"10301001", "", false},
+      {"10301002", " ", false},
+      {"10301003", "    ", false},
+      {"10301004", "6222010", true},
+  };
+  int n = 10;
+  for (const auto& f : farmers) {
+    const std::string slip = FormatStr("%06d", n++);
+    Run({FormatStr("Insert Into NHDir(KNO,NA,BkNO,BkHO,BkNA) Values('%s','户%s','B','%s','户')",
+                   f.code, f.code + 6, f.account),
+         TsSettledTicketRow({slip.c_str(), f.code, "1", 30, 10, 6000, 0, 0, 0, 0, "20160320",
+                             slip.c_str(), "102", "", 0, 0, ""}),
+         TsDeductionRow(0, slip.c_str(), f.code, "20160320", "102", "", 1, 25)});
+  }
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> rows, slips;
+  FillBankPayment(TsBankQuery{0, "20160301", "20160331", "103"}, work, rows, &m_db, &slips);
+  bool changed = true;
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "103", &m_db, &slips, &changed), 1);
+  EXPECT_FALSE(changed);
+  for (const auto& f : farmers) {
+    SCOPED_TRACE(FormatStr("account '%s'", f.account));
+    const bool shown = std::any_of(rows.begin(), rows.end(), [&](const CTsReportRow& row) {
+      return TrimChars(row.sCode) == f.code;
+    });
+    EXPECT_EQ(shown, f.paid);
+    const std::string batch = f.paid ? "1" : "0";
+    EXPECT_EQ(Rows(FormatStr("Select Cast(FK As varchar(4)) From gbSheet Where KNO0='%s' Union "
+                             "All Select Cast(FK As varchar(4)) From jsSheet Where KNO='%s'",
+                             f.code, f.code)),
+              batch + "|" + batch);
+  }
 }
 
 TEST(TsBankBatchOverlap, RegionsByPrefixEitherWayAndPeriodsThatTouch) {
@@ -638,7 +746,7 @@ TEST_P(TsBankOpenStationsTest, ACommandOnABatchMadeAgainUnderItsNumberActsOnNoth
           ASSERT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
             return TsSlipBankUnmark(0, 1, 1, "20160301", "20160331", "1", &other) &&
                    TsSlipBankUnmark(0, 0, 1, "20160301", "20160331", "1", &other) &&
-                   CTsjsRec::UnmarkBankBatch(0, 1, "20160301", "20160331", "1", &other) &&
+                   CTsjsRec::UnmarkBankBatch(1, &other) &&
                    other.ExecuteSQL("Delete From SysCsTab Where Cs In (4160,4161)") &&
                    TsRecordBankBatch("20160301", "20160331", "2", &other) == 1 &&
                    (!c.reviewed || (TsSlipBankMark(0, 1, 1, "20160301", "20160331", "2", &other) &&

@@ -133,24 +133,40 @@ TEST_P(TsjsStoreTest, DeductionRowsDeleteAndReview) {
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_P(TsjsStoreTest, BankBatchesLeaveRowsOfOtherBatchesAndHandPayments) {
+// A deduction row joins a bank batch with its slip's tickets, whatever its own date or
+// household, and leaves it when no ticket of its slip is left in the batch.
+TEST_P(TsjsStoreTest, BankBatchesTakeTheRowsOfTheirSlipsAndLeaveOthers) {
   CTsjsRec rows[] = {Row(0, "00001", "10101001", 10), Row(0, "00002", "10101001", 20),
                      Row(0, "00003", "10101001", 30), Row(0, "00004", "10101002", 40),
-                     Row(0, "00005", "10201001", 50)};
+                     Row(0, "00005", "10201001", 50), Row(0, "00006", "10101001", 60)};
   rows[1].FK = 3;  // an earlier batch
   rows[1].OPR[1] = "104";
   rows[2].OPR[1] = "104";  // paid by hand
-  rows[4].T = "20170101";  // outside the period
+  rows[4].T = "20170101";  // dated outside the period, of a farmer without an account
   for (CTsjsRec& row : rows) ASSERT_TRUE(row.InsertChecked(&m_db));
-  ASSERT_TRUE(CTsjsRec::MarkBankBatch(0, 6, "20161201", "20161231", "101", &m_db));
-  const std::string marked =
-      "0/00001/10101001/103/6/10|0/00002/10101001/104/3/20|0/00003/10101001/104/0/30|"
-      "0/00004/10101002//0/40|0/00005/10201001//0/50";
-  EXPECT_EQ(Stored(), marked);
-  ASSERT_TRUE(CTsjsRec::UnmarkBankBatch(0, 6, "20161201", "20161231", "101", &m_db));
+  // Tickets of slips 00001-00005 carry batch 6; slip 00006's ticket is in none.
+  for (int n = 1; n <= 6; ++n) {
+    Run(
+        {FormatStr("Insert Into gbSheet(T,TH,DH,OPR0,OPR1,OPR2,OPR4,JT0,JN0,KNO0,FK) Values("
+                   "'20161205','080000','%04d','101','101','101','101','20161205','%05d',"
+                   "'10101001',%d)",
+                   n, n, n < 6 ? 6 : 0)});
+  }
+  ASSERT_TRUE(CTsjsRec::MarkBankBatch(6, "101", &m_db));
+  EXPECT_EQ(Stored(),
+            "0/00001/10101001/101/6/10|0/00002/10101001/104/3/20|0/00003/10101001/104/0/30|"
+            "0/00004/10101002/101/6/40|0/00005/10201001/101/6/50|0/00006/10101001//0/60");
+  // Slip 00004's tickets leave the batch: its row follows, the others stay.
+  Run({"Update gbSheet Set FK=0 Where JN0='00004'"});
+  ASSERT_TRUE(CTsjsRec::UnmarkBankBatch(6, &m_db));
+  EXPECT_EQ(Stored(),
+            "0/00001/10101001/101/6/10|0/00002/10101001/104/3/20|0/00003/10101001/104/0/30|"
+            "0/00004/10101002//0/40|0/00005/10201001/101/6/50|0/00006/10101001//0/60");
+  Run({"Update gbSheet Set FK=0"});
+  ASSERT_TRUE(CTsjsRec::UnmarkBankBatch(6, &m_db));
   EXPECT_EQ(Stored(),
             "0/00001/10101001//0/10|0/00002/10101001/104/3/20|0/00003/10101001/104/0/30|"
-            "0/00004/10101002//0/40|0/00005/10201001//0/50");
+            "0/00004/10101002//0/40|0/00005/10201001//0/50|0/00006/10101001//0/60");
   EXPECT_TRUE(Shown().empty());
 }
 
