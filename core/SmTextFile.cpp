@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "core/SmGbk.h"
 #include "core/SmString.h"
 
@@ -126,6 +132,17 @@ const char* ModeText(unsigned flags) {
 }  // namespace
 
 CSmTextFile::~CSmTextFile() = default;
+
+bool CSmTextFile::Flush() {
+  if (!m_file) return false;
+  if (std::fflush(m_file) != 0) m_writeFailed = true;
+#ifdef _WIN32
+  if (_commit(_fileno(m_file)) != 0) m_writeFailed = true;
+#else
+  if (fsync(fileno(m_file)) != 0) m_writeFailed = true;
+#endif
+  return !m_writeFailed;
+}
 
 bool CSmTextFile::Close() {
   bool written = !m_writeFailed;

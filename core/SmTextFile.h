@@ -36,6 +36,10 @@ class CSmTextFile {
   virtual std::string ReadAll();
   // Writes a text; with `normalise` every "\r\n" and lone "\r" first becomes "\n".
   virtual void WriteString(const std::string& text, bool normalise = false);
+  // Hands what was written to the disk itself, past the system's buffers; false when something
+  // written since the file was opened did not reach it (a text that has no GBK form, a full
+  // disk). The file stays open.
+  bool Flush();
   // False when something written since the file was opened did not reach it (a text that has
   // no GBK form, a full disk).
   bool Close();

@@ -95,19 +95,42 @@ std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns
   return text;
 }
 
+namespace {
+
+// The temporary files earlier exports to `target` left beside it when they were killed before
+// their file took its name: ".~<name>." and six more characters.
+void RemoveLeftoverTemporaries(const QFileInfo& target) {
+  const std::string prefix = ".~" + target.fileName().toStdString() + ".";
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator entry(target.absolutePath().toStdString(), error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(*entry);
+  }
+  for (const std::filesystem::path& leftover : leftovers) {
+    if (std::filesystem::is_regular_file(leftover, error)) std::filesystem::remove(leftover, error);
+  }
+}
+
+}  // namespace
+
 int SmWriteTextFileSafely(const std::string& path, const std::string& text,
                           const std::function<bool()>& agree) {
   const QFileInfo target(QString::fromStdString(path));
+  RemoveLeftoverTemporaries(target);
   // The temporary file only reserves a name beside the target; the text file writes it.
   QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
   if (!reserved.open()) return 1;
   const std::string temporary = reserved.fileName().toStdString();
   reserved.close();
+  // The file is whole on the disk before `agree` records anything; what `agree` refuses, or a
+  // name the file cannot take, leaves no file behind.
   CSmTextFile file;
   if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return 1;
-  if (!agree()) return 2;
   file.WriteString(text);
-  if (!file.Close()) return 1;
+  if (!file.Flush() || !file.Close()) return 1;
+  if (!agree()) return 2;
   // The new file keeps the permissions of the one it replaces, or gets the usual ones.
   QFile::setPermissions(
       QString::fromStdString(temporary),
@@ -288,12 +311,21 @@ bool CSaveAsTextPage3::validatePage() {
                                             [this] { return m_doc.OnSaveAsText(m_fileName); });
   busy.Hide();
   if (written == 1) SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
+  if (written == 2) ShowRowsReadAgain();
   if (written != 0) return false;
   LastTextFolder() = target.absolutePath().toStdString();
   SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
   StoreChoiceAndPath();
   CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(), m_fileName.c_str()));
   return true;
+}
+
+void CSaveAsTextPage3::ShowRowsReadAgain() {
+  auto* sheet = qobject_cast<CSaveAsTextSheet*>(wizard());
+  if (!sheet) return;
+  const std::vector<int> columns = sheet->Page1()->List()->CheckedColumns();
+  // Back on the preview, the text is built again from the rows as the document holds them now.
+  if (SmBuildSaveAsText(m_doc, columns, "\n") != m_fileText) sheet->back();
 }
 
 void CSaveAsTextPage3::StoreChoiceAndPath() {

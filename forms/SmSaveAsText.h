@@ -27,9 +27,12 @@ bool SmTextColumnChosen(const std::string& choice, int index);
 // by a tab, an empty cell of a number column as "0", each row ended by `lineEnd`.
 std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns,
                               const std::string& lineEnd);
-// Writes the text as a GBK text file through a temporary file in the same folder, which takes
-// the name's place only when all was written; `agree` is asked once the temporary file is
-// open. 0 written, 1 not created or not written (nothing changed), 2 `agree` refused.
+// Writes the text as a GBK text file through a temporary file in the same folder: the text is
+// written whole and flushed to the disk first, then `agree` is asked (it may record what the file
+// holds), and only then does the file take the name's place. The temporary files an export to
+// the same name left when it was killed go first. 0 written; 1 not written (`agree` not asked
+// and nothing changed, or the name could not be taken after it agreed); 2 `agree` refused (no
+// file is left).
 int SmWriteTextFileSafely(const std::string& path, const std::string& text,
                           const std::function<bool()>& agree);
 
@@ -98,6 +101,9 @@ class CSaveAsTextPage3 : public QWizardPage {
 
  private:
   std::string ProposedFileName() const;
+  // After the document refused the file: when it read its rows again meanwhile, the wizard goes
+  // back to the preview of those rows, so that Finish writes what is shown.
+  void ShowRowsReadAgain();
   void StoreChoiceAndPath();
 
   CSmDoc& m_doc;

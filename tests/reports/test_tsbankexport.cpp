@@ -1,13 +1,19 @@
 // Two stations and the export of the bank payment report, on the data file and the server:
-// another station settles a slip of the period while the clerk is in the text file wizard. The
-// batch marks what the report showed and the file holds, or nothing.
+// another station settles a slip of the period, or makes one again under another number, while
+// the clerk is in the text file wizard. The batch marks what the report showed and the file
+// holds, or nothing; a file that cannot be written whole records nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "core/SmGbk.h"
 #include "core/SmString.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
@@ -22,7 +28,9 @@
 #include "tests/reports/TsBankReportQuery.h"
 #include "tests/reports/TsReportDirs.h"
 #include "tests/reports/TsSettlementFixture.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrinterService.h"
+#include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsDoc.h"
 #include "weighing/TsjsRec.h"
@@ -55,9 +63,12 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
   }
 
   // Exports the name, bank columns and paid amount to `path`; `meanwhile` runs once the file is
-  // chosen, before the wizard finishes.
+  // named, before 完成. A refused 完成 leaves the wizard with 取消, or with `refusedPreview`
+  // given, 完成 is pressed again on the rows the wizard then shows: `refusedPreview` receives
+  // what its preview showed (empty when it stayed on its last page).
   static void Export(CTsReportDoc8* doc, const std::string& path,
-                     const std::function<void()>& meanwhile = {}) {
+                     const std::function<void()>& meanwhile = {},
+                     std::string* refusedPreview = nullptr) {
     CModalScript script;
     script.Then(847, [&](QWidget* dlg) {
       auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
@@ -69,39 +80,41 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
       Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
       if (meanwhile) meanwhile();
       Click(dlg, CSaveAsTextSheet::kFinish);
+      if (dlg->isVisible() && refusedPreview) {
+        if (sheet->currentPage() == sheet->Page2()) {
+          *refusedPreview = sheet->Page2()->Preview()->toPlainText().toStdString();
+          Click(dlg, CSaveAsTextSheet::kNext);
+        }
+        Click(dlg, CSaveAsTextSheet::kFinish);
+      }
       if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
     });
     doc->SaveAsText();
     EXPECT_TRUE(script.Done());
   }
 
-  // The other station, a process of its own, settles 王五's open ticket 000005 on slip 000009.
+  // 王五's ticket `ticket` settled on slip `number` of the 20th of March by 104, with `deducted`
+  // taken as 周转金 (MY2).
+  static bool Settle(CSmDatabase& db, const char* number, const char* ticket, double deducted) {
+    CTsgbRec slip;
+    slip.JN[0] = number;
+    slip.JT[0] = "20160320";
+    slip.OPR[2] = "104";
+    CTsjsRec row;
+    row.MY.assign(CTsjsRec::kItemCount, 0);
+    row.MY[2] = deducted;
+    row.LB = 0;
+    row.T = "20160320";
+    row.KNO = "20101001";
+    row.DH = number;
+    row.OPR[0] = "104";
+    return TsjsSettle(slip, 0, {ticket}, row, &db);
+  }
+
+  // The other station settles 王五's open ticket 000005 on slip 000009.
   void SettleAtTheOtherStation() {
-    const std::string file = m_db->GetFileName();
-    const CSmConnInfo login = m_db->GetConnInfo();
-    CSmStationFailures failures("the other station");
-    const pid_t pid = SmForkStation(failures, [&] {
-      CSmDatabase db(GetParam());
-      if (!db.Open(file, login)) return 99;
-      CTsgbRec slip;
-      slip.JN[0] = "000009";
-      slip.JT[0] = "20160320";
-      slip.OPR[2] = "104";
-      CTsjsRec none;
-      none.MY.assign(CTsjsRec::kItemCount, 0);
-      none.LB = 0;
-      none.T = "20160320";
-      none.KNO = "20101001";
-      none.DH = "000009";
-      none.OPR[0] = "104";
-      return TsjsSettle(slip, 0, {"000005"}, none, &db) ? 0 : 1;
-    });
-    ASSERT_GE(pid, 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    failures.FailTheTest();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(
+        TsChangeElsewhere(m_db, [](CSmDatabase& db) { return Settle(db, "000009", "000005", 0); }));
   }
 
   std::string Marks() {
@@ -135,33 +148,159 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsBankExportStationsTest, testing::Values(0, 2));
 
+// The lines of a text file the bank gets, as UTF-8.
+std::string FileText(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return "(no file)";
+  std::string text;
+  return GbkToUtf8(file.readAll().toStdString(), text) ? text : "(not GBK)";
+}
+
 }  // namespace
 
-TEST_P(TsBankExportStationsTest, ASlipSettledElsewhereDuringTheExportMarksNothingAndIsShown) {
+// Another station settles a slip of the period while the clerk is in the wizard: nothing is paid
+// and the clerk is told; the wizard shows the report as stored now, and 完成 records that.
+TEST_P(TsBankExportStationsTest, ASlipSettledElsewhereDuringTheExportIsShownThenExported) {
   CTsReportDoc8* doc = OpenNewReport();
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(PaidShown(doc), "6222001:14862.00|6222003:29700.00");
-  const std::string first = m_dir.filePath("first.txt").toStdString();
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  std::string preview;
   SmResetMessages();
-  Export(doc, first, [&] { ASSERT_NO_FATAL_FAILURE(SettleAtTheOtherStation()); });
+  std::vector<std::string> refused;
+  std::string marksWhenRefused;
+  Export(
+      doc, path,
+      [&] {
+        ASSERT_NO_FATAL_FAILURE(SettleAtTheOtherStation());
+        // Answered once the refusal is said: what was stored then.
+        CSmMessageService::Instance().WhileNextShown([&](const std::string& text) {
+          refused.push_back(text);
+          marksWhenRefused = Marks() + "/" +
+                             SmJoinedRows(m_db,
+                                          "Select Count(*) From SysCsTab "
+                                          "Where Cs=4160");
+        });
+      },
+      &preview);
+  EXPECT_EQ(refused, std::vector<std::string>{kTsBankReportChangedText});
+  EXPECT_EQ(marksWhenRefused, "/0") << "no ticket paid and no batch";
+  EXPECT_EQ(preview, "张三\tB01\t6222001\t张三户\t14862.00\n王五\t\t6222003\t\t49700.00\n")
+      << "the wizard shows the rows as stored now";
+  EXPECT_EQ(Shown(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 1);
+  EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1|000005:1");
+  EXPECT_EQ(SmJoinedRows(m_db, "Select rtrim(sNote) From SmLog Where nTaskID=1606 Order By 1"),
+            "报给银行付款数据：1-->(20160301～20160331)|新增：000009");
+  EXPECT_EQ(FileText(path),
+            "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t49700.00\r\n");
+}
 
-  // Nothing is paid through the bank, the clerk is told, and the report shows the period as it
-  // is stored now, with the slip settled meanwhile.
-  EXPECT_EQ(Shown(), std::vector<std::string>{kTsBankReportChangedText});
+// Another station takes back 王五's slip and settles its ticket again under another number, with
+// the same deduction: the farmer's sums are the same, but the slip the clerk saw is gone. Nothing
+// is paid; 完成 again records the slip as stored now.
+TEST_P(TsBankExportStationsTest, ASlipMadeAgainUnderAnotherNumberIsAnotherSlip) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  std::string preview;
+  SmResetMessages();
+  Export(
+      doc, path,
+      [&] {
+        ASSERT_TRUE(TsChangeElsewhere(m_db, [](CSmDatabase& db) {
+          return TsSlipCancel(0, "000003", &db) == 1 &&
+                 CTsjsRec::DeleteDocument(0, 0, "000003", &db) &&
+                 Settle(db, "000011", "000004", 200);
+        }));
+      },
+      &preview);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
+  EXPECT_EQ(preview, "") << "the rows read again show what they showed";
+  EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
+  EXPECT_EQ(SmJoinedRows(m_db,
+                         "Select rtrim(DH)||':'||Cast(FK As varchar(4)) From jsSheet "
+                         "Where FK<>0 Order By 1"),
+            "000001:1|000001:1|000011:1");
+  EXPECT_EQ(FileText(path),
+            "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
+}
+
+namespace {
+
+// A disk that fills up under the file for the bank: the process may write no file beyond
+// `bytes` while it lives.
+class CFileSizeLimit {
+ public:
+  explicit CFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldSignal = signal(SIGXFSZ, SIG_IGN);  // a write beyond it fails instead
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldSignal);
+  }
+  CFileSizeLimit(const CFileSizeLimit&) = delete;
+  CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+  bool Set() const { return m_set; }
+
+ private:
+  rlimit m_old{};
+  sighandler_t m_oldSignal = SIG_DFL;
+  bool m_set = false;
+};
+
+// On the server: the data file is a file of the test's own process, which a limit below the
+// text file would stop first.
+class TsBankExportFullDiskTest : public TsBankExportStationsTest {};
+
+INSTANTIATE_TEST_SUITE_P(Server, TsBankExportFullDiskTest, testing::Values(2));
+
+}  // namespace
+
+// The text file cannot be written whole: the clerk is told, no batch is recorded and no file or
+// temporary file is left. With room the batch and the file agree line for line, and the
+// temporary file an export killed before its file took the name left beside it is gone.
+TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const QString leftover = m_dir.filePath(".~bank.txt.Xk3q9Z");
+  {
+    QFile killed(leftover);
+    ASSERT_TRUE(killed.open(QIODevice::WriteOnly));
+  }
+  SmResetMessages();
+  {
+    const CFileSizeLimit full(40);  // fewer bytes than the report's text
+    ASSERT_TRUE(full.Set());
+    Export(doc, path);
+  }
+  EXPECT_EQ(Shown(), std::vector<std::string>{"创建文件失败！"});
   EXPECT_EQ(Marks(), "");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
-  EXPECT_EQ(SmJoinedRows(m_db, "Select rtrim(sNote) From SmLog Where nTaskID=1606"), "新增：000009")
-      << "the other station's slip, and no batch";
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
   EXPECT_EQ(doc->bankQuery.nBatch, 0);
-  QFile written(QString::fromStdString(first));
-  EXPECT_TRUE(!written.exists() || written.size() == 0) << "the file holds no payment";
-  EXPECT_EQ(PaidShown(doc), "6222001:14862.00|6222003:49700.00");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(","), "")
+      << "neither the file nor a temporary file, and the leftover went first";
 
-  // Exported anew, the batch pays what the report now shows.
   SmResetMessages();
-  Export(doc, m_dir.filePath("again.txt").toStdString());
-  EXPECT_EQ(doc->bankQuery.nBatch, 1);
-  EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1|000005:1");
+  Export(doc, path);
   EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  ASSERT_EQ(doc->bankQuery.nBatch, 1);
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> rows;
+  FillBankPayment(TsBankQuery{1, "20160301", "20160331", ""}, work, rows, m_db);
+  std::string batch;
+  for (const CTsReportRow& row : rows) {
+    batch += row.sName + "\t" + row.Texts[0] + "\t" + row.Texts[1] + "\t" + row.Texts[2] + "\t" +
+             FormatStr("%.2f", row.Values.back()) + "\r\n";
+  }
+  EXPECT_EQ(FileText(path), batch);
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(","), "bank.txt");
 }
