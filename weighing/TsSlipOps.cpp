@@ -43,10 +43,22 @@ bool JoinSlipAndDeductionBatch(CSmDatabase* db) {
   return true;
 }
 
+// Every ticket of a slip whose tickets disagree on the date takes the latest date of the slip,
+// as it takes the largest of each other column; a ticket without a date (NULL or empty) takes the
+// slip's. One statement for all such slips.
+bool GiveSlipsOneDate(int k, CSmDatabase* db) {
+  return db->ExecuteSQL(FormatStr(
+      "Update gbSheet Set JT%d=(Select max(s.JT%d) From gbSheet s Where s.JN%d=gbSheet.JN%d) "
+      "Where JN%d In (Select JN%d From gbSheet Where JN%d<>'' Group By JN%d Having "
+      "Count(JT%d)<Count(*) Or min(JT%d)<>max(JT%d))",
+      k, k, k, k, k, k, k, k, k, k, k));
+}
+
 }  // namespace
 
 bool TsSlipRepair(int kind, CSmDatabase* db) {
   const int k = kind;
+  if (!GiveSlipsOneDate(k, db)) return false;
   // The bank batch is the cane slips': a freight slip's tickets may lie in several.
   const bool cane = k == 0;
   std::vector<std::string> slips[6];

@@ -79,13 +79,16 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                       const std::string& prefix, const std::string& operatorNo, CSmDatabase* db);
 
-// Makes every slip of the kind whose tickets disagree on the household or the settler, payer and
-// reviewer, and a cane slip whose tickets disagree on the bank batch, uniform: each takes the
-// slip's largest value, so a cane slip the bank paid stays in its batch. A cane slip and its
-// deduction row then carry one batch: tickets that lost the batch their row carries take it
-// back (with the row's payer where theirs was taken back), a row outside the tickets' batch
-// joins it. False when a statement failed (it has been reported); the slips changed before it
-// stay changed, the caller decides on the transaction.
+// Makes the slips of the kind whose tickets disagree uniform, each column taking the slip's
+// largest value: the date (a ticket without one takes the slip's, so that the slip's list of a
+// date and a command on the slip's number read the same tickets), the household, settler, payer
+// and reviewer, and for a cane slip the bank batch, so that a cane slip the bank paid stays in
+// its batch. A cane slip and its deduction row then carry one batch: tickets that lost the
+// batch their row carries take it back (with the row's payer where theirs was taken back), a
+// row outside the tickets' batch joins it. A freight slip keeps the batch of each ticket, which
+// is its cane slip's, and has no deduction row in a batch. False when a statement failed (it has
+// been reported); the slips changed before it stay changed, the caller decides on the
+// transaction.
 bool TsSlipRepair(int kind, CSmDatabase* db);
 
 // How often slip `number` of the kind has been printed (0 for a slip without tickets); each

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
+#include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbRec.h"
+#include "weighing/TsjsDoc.h"
 
 namespace {
 
@@ -420,6 +424,44 @@ TEST_P(TsSlipOpsTest, RepairGivesADamagedCaneSlipItsBankBatchBack) {
     std::string got = tickets;
     std::replace(got.begin(), got.end(), '|', ',');
     EXPECT_EQ(got + "|" + row, c.repaired);
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
+// A slip one of whose tickets carries another date, or none (edited or damaged data): the slip's
+// list of its date and a command on its number read different tickets, so the list cannot pay
+// it. The repair at the next log-in gives every ticket the slip's latest date; the slip is then
+// paid from its list. Both kinds.
+TEST_P(TsSlipOpsTest, ASlipWhoseTicketsDisagreeOnTheDateIsPaidFromItsListAfterTheLogIn) {
+  m_type->SetWeighingService(std::make_unique<CTsWeighingDocs>());
+  const struct {
+    const char* damage;
+    const char* date;  // of the second ticket
+  } cases[] = {{"an earlier date", "'20161209'"}, {"no date", "NULL"}, {"an empty date", "''"}};
+  for (int kind : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(FormatStr("kind %d, %s", kind, c.damage));
+      Run({"Delete From gbSheet"});
+      for (const char* dh : {"0001", "0002"})
+        ASSERT_NO_FATAL_FAILURE(Store(dh, StateNamed("settled")));
+      Run({FormatStr("Update gbSheet Set JT%d=%s Where DH='0002'", kind, c.date)});
+      // The payment as the list of the 10th asks it, with the slip as the list shows it.
+      auto payFromTheList = [&] {
+        const std::map<std::string, std::string> listed = TsjsSlipStamps(kind, "20161210", &m_db);
+        const auto slip = listed.find("00001");
+        bool changed = false;
+        EXPECT_TRUE(slip != listed.end() &&
+                    TsjsSetSlipStep(kind, 0, false, "00001", "102", changed, &m_db, &slip->second));
+        return changed;
+      };
+      EXPECT_FALSE(payFromTheList());
+      m_type->CreateTables(&m_db);
+      EXPECT_EQ(Rows(FormatStr("Select rtrim(JT%d) From gbSheet Order By DH", kind)),
+                "20161210|20161210");
+      EXPECT_TRUE(payFromTheList());
+      EXPECT_EQ(Rows(FormatStr("Select rtrim(OPR%d) From gbSheet Order By DH", 4 + kind)),
+                "102|102");
+    }
   }
   EXPECT_TRUE(Shown().empty());
 }
