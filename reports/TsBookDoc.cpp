@@ -4,8 +4,10 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
+#include "app/SmOpLog.h"
 #include "cane/TsDriverDirDlg.h"
 #include "cane/TsDriverRec.h"
 #include "cane/TsFarmerDirDlg.h"
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr int kFarmerLedger = 261;
+// The log's code of the cane slips; the freight slips' is the next.
+constexpr int kSlipLog = 1606;
 constexpr const char* kEntryPrefixes[] = {"", "过", "结", "退", "付", "代", "息"};
 
 struct LedgerNote {
@@ -128,10 +132,8 @@ CTsReportRow SettlementRow(const TsLedgerLayout& l, const std::string& number,
   return row;
 }
 
-// A money document of the household; false when it is not listed (an estimate, or an orphaned
-// settlement deduction the user deleted).
-bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& row,
-                CSmDatabase* db) {
+// A money document of the household; false when it is not listed (an estimate).
+bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& row) {
   const int k = l.nKind;
   row = CTsReportRow(l.Count());
   std::vector<double>& v = row.Values;
@@ -153,18 +155,9 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
     return true;
   }
   switch (voucher.DB) {
-    case 0: {
-      const int answer = SmMessageBox(
-          FormatStr("数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
-                    row.sCode.c_str()),
-          SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION);
-      if (answer == SM_IDYES &&
-          db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'", k,
-                                   db->SqlText(row.sCode).c_str())))
-        return false;
+    case 0:
       row.sName = "异常记录";
       return true;
-    }
     case 1:
       row.sName = "退预付款" + noted;
       return true;
@@ -177,6 +170,48 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
     default:
       return false;
   }
+}
+
+// What became of a settlement deduction whose tickets the ledger did not find.
+enum class Orphan { Kept, Deleted, Changed };
+
+// Asks whether to delete the deduction row `voucher` of slip `number` whose tickets the ledger
+// did not find; 是 deletes it as a change of its own with its log row, only while no ticket of
+// the kind carries the number and the row is as the ledger read it (no slip was settled or made
+// again under it since). Changed when it was not: nothing is deleted and the clerk is told.
+Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& voucher,
+                         CSmDatabase* db) {
+  const int answer = SmMessageBox(
+      FormatStr("数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                number.c_str()),
+      SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION);
+  if (answer != SM_IDYES) return Orphan::Kept;
+  const std::string n = db->SqlText(number);
+  const std::string read = TsVoucherStamp({voucher});
+  bool changed = false;
+  const bool deleted = SmLoggedChange(
+      db, kSlipLog + kind,
+      [&] {
+        // The slip's number is locked first: no station settles under it until this has ended.
+        if (!TsLockDocNo(kTsSlipNumbers + kind, number, db)) return false;
+        const bool orphaned = TsVoucherStoredAs(kind, 0, number, read, db) &&
+                              db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'",
+                                                     kind, n.c_str())) == 0;
+        if (db->Spoiled()) return false;
+        changed = !orphaned;
+        return orphaned &&
+               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'",
+                                        kind, n.c_str()));
+      },
+      [&] { return "删除异常记录：" + number; });
+  if (changed) {
+    SmMessageBox(FormatStr("结算单%s已有变化（可能另一工作站已结算），没有删除；明细账已按现在的"
+                           "数据重新读出。",
+                           number.c_str()),
+                 SM_MB_OK | SM_MB_ICONWARNING);
+    return Orphan::Changed;
+  }
+  return deleted ? Orphan::Deleted : Orphan::Kept;
 }
 
 CTsReportRow YearTotal(const TsLedgerLayout& l, const std::vector<CTsReportRow>& rows) {
@@ -224,8 +259,14 @@ TsLedgerLayout::TsLedgerLayout(int kind)
   P8 = P7 + (bAdvanceTotal ? 1 : 0);
 }
 
-int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows,
-               CSmDatabase* db) {
+namespace {
+
+// One reading of the ledger into `rows` (emptied first); false when the clerk's 是 to deleting an
+// orphaned deduction found it changed, so that the ledger must be read again. The orphans the
+// clerk chose to keep are in `kept` and not asked about again.
+bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows,
+                std::set<std::string>& kept, CSmDatabase* db,
+                const std::function<void()>& betweenReads) {
   rows.clear();
   const TsLedgerLayout l(kind);
   const std::string household = db->SqlText(code);
@@ -240,16 +281,34 @@ int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& row
         std::find(settlements.begin(), settlements.end(), number) == settlements.end())
       settlements.push_back(number);
   }
+  if (betweenReads) betweenReads();
   std::vector<CTsjsRec> vouchers;
   CTsjsRec().Query(FormatStr("Where LB='%d' And KNO='%s' And DB<>'3'", kind, household.c_str()),
                    "Order By T,DB,DH", vouchers, db);
   for (const std::string& number : settlements)
     InsertByDate(rows, SettlementRow(l, number, tickets, vouchers));
   for (const CTsjsRec& voucher : vouchers) {
+    const std::string number = TrimRightSet(voucher.DH, " ");
+    if (voucher.DB == 0 && !number.empty() && !kept.count(number)) {
+      const Orphan orphan = AskToDeleteOrphan(kind, number, voucher, db);
+      if (orphan == Orphan::Changed) return false;
+      if (orphan == Orphan::Deleted) continue;
+      kept.insert(number);
+    }
     CTsReportRow row;
-    if (VoucherRow(l, voucher, row, db)) InsertByDate(rows, std::move(row));
+    if (VoucherRow(l, voucher, row)) InsertByDate(rows, std::move(row));
   }
   if (rows.size() > 1) rows.push_back(YearTotal(l, rows));
+  return true;
+}
+
+}  // namespace
+
+int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows, CSmDatabase* db,
+               const std::function<void()>& betweenReads) {
+  std::set<std::string> kept;
+  while (!ReadLedger(kind, code, rows, kept, db, betweenReads)) {
+  }
   return static_cast<int>(rows.size());
 }
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "cane/TsDataType.h"
 #include "cane/TsItems.h"
@@ -22,7 +23,11 @@
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmTestPdf.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/weighing/TsElsewhere.h"
 #include "ui/SmPrinterService.h"
+#include "weighing/TsgbRec.h"
+#include "weighing/TsjsDoc.h"
+#include "weighing/TsjsRec.h"
 
 namespace {
 
@@ -250,6 +255,75 @@ TEST_P(TsLedgerTest, OrphanedDeductionIsDeletedOnYesAndListedOtherwise) {
     }
     EXPECT_EQ(Rows("Select DH From jsSheet Where DH='0009'"), kept ? "0009" : "") << answer;
   }
+}
+
+// 是 deletes a settlement deduction as a change of its own, with its log row, and only while no
+// ticket carries its number and the row is as the ledger read it. Another station settles 李四's
+// open ticket on slip 0010 between the ledger's reads of the tickets and of the money rows, so
+// that its deduction row looks orphaned: it stays, the clerk is told and the ledger is read
+// again. The true orphan 0009 is deleted. Row 0011, which another station makes again while the
+// question about it stands, stays too.
+TEST_P(TsLedgerTest, AYesDeletesOnlyADeductionStillWithoutTickets) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  Run({Money(0, 0, "20160306", "0009", "10101002", "", {0, 60, 0, 0, 0}),
+       Money(0, 0, "20160307", "0011", "10101002", "", {0, 70, 0, 0, 0})});
+  bool settled = false;
+  auto settleBetweenTheReads = [&] {
+    if (std::exchange(settled, true)) return;
+    EXPECT_TRUE(TsChangeElsewhere(&m_db, [](CSmDatabase& other) {
+      CTsgbRec slip;
+      slip.JN[0] = "0010";
+      slip.JT[0] = "20160305";
+      slip.OPR[2] = "104";
+      CTsjsRec row;
+      row.MY.assign(CTsjsRec::kItemCount, 0);
+      row.MY[1] = 20;
+      row.T = "20160305";
+      row.KNO = "10101002";
+      row.DH = "0010";
+      row.OPR[0] = "104";
+      return TsjsSettle(slip, 0, {"000003"}, row, &other);
+    }));
+  };
+  bool remade = false;
+  std::function<void(const std::string&)> remakeWhileAsked = [&](const std::string& text) {
+    if (text.find("结算单0011的") != std::string::npos) {
+      remade = true;
+      EXPECT_TRUE(TsStoreElsewhere(
+          &m_db, {"Delete From jsSheet Where DB='0' And DH='0011'",
+                  Money(0, 0, "20160307", "0011", "10101002", "", {0, 75, 0, 0, 0})}));
+    }
+    if (!remade) CSmMessageService::Instance().WhileNextShown(remakeWhileAsked);
+  };
+  SmResetMessages();
+  CSmMessageService::Instance().WhileNextShown(remakeWhileAsked);
+  for (int answer : {SM_IDYES, SM_IDOK, SM_IDYES, SM_IDYES, SM_IDOK, SM_IDNO})
+    CSmMessageService::Instance().QueueAnswer(answer);
+  std::vector<CTsReportRow> rows;
+  FillLedger(0, "10101002", rows, db, settleBetweenTheReads);
+
+  auto asked = [](const char* number) {
+    return FormatStr("数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                     number);
+  };
+  auto changed = [](const char* number) {
+    return FormatStr(
+        "结算单%s已有变化（可能另一工作站已结算），没有删除；明细账已按现在的数据重新读出。",
+        number);
+  };
+  EXPECT_EQ(Shown(), (std::vector<std::string>{asked("0010"), changed("0010"), asked("0009"),
+                                               asked("0011"), changed("0011"), asked("0011")}));
+  EXPECT_EQ(Rows("Select rtrim(DH)||':'||Cast(Cast(MY1 As Integer) As varchar(8)) From jsSheet "
+                 "Where DB='0' And KNO='10101002' Order By DH"),
+            "0010:20|0011:75");
+  EXPECT_EQ(Rows("Select rtrim(sNote) From SmLog Where nTaskID=1606 Order By 1"),
+            "删除异常记录：0009|新增：0010")
+      << "one row of the deletion, and the other station's slip";
+  std::vector<std::string> listed;
+  for (const CTsReportRow& row : rows) listed.push_back(row.sCode + " " + row.sName);
+  EXPECT_EQ(listed, (std::vector<std::string>{"000003 交蔗(已结0010)", "0010 结1张过磅单",
+                                              "0011 异常记录", " 本年累计"}));
 }
 
 // ---------------------------------------------------------------- the ledger window
