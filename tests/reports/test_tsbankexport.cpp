@@ -285,7 +285,7 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
   EXPECT_EQ(doc->bankQuery.nBatch, 0);
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(","), "")
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "")
       << "neither the file nor a temporary file, and the leftover went first";
 
   SmResetMessages();
@@ -302,5 +302,6 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
   }
   EXPECT_EQ(FileText(path), batch);
   EXPECT_EQ(rows.size(), 2u);
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(","), "bank.txt");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank.txt");
 }
