@@ -95,8 +95,8 @@ bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CT
   }
   CSmQuery deductionSums(0, items.c11 + items.c12, 1, db);
   if (!deductionSums.Open("Select " + TsSettlementSlipSums(0) +
-                          "rtrim(DH) From jsSheet Where LB='0' And DB='0' And DH<>'' And " +
-                          deductions + " Group By DH"))
+                          "rtrim(DH) From jsSheet Where LB='0' And DB='0' And " + deductions +
+                          " Group By DH"))
     return false;
   const int first = items.FirstSlipItem();
   for (; !deductionSums.IsEOF(); deductionSums.MoveNext()) {
