@@ -3,12 +3,12 @@
 #include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <cctype>
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
 #include "core/SmDatabase.h"
 #include "core/SmPath.h"
+#include "core/SmSqlScript.h"
 #include "core/SmString.h"
 #include "core/SmTextFile.h"
 #include "platform/SmMessage.h"
@@ -23,15 +23,20 @@ constexpr int kSaveId = 1064;
 constexpr int kLogCode = 26;
 constexpr const char* kFilter = "SQL语句(*.sql)";
 
-// Statements that end the transaction the dialog keeps open, or reach beyond the data file.
-constexpr const char* kRefused[] = {"BEGIN",   "COMMIT", "END",    "ROLLBACK", "SAVEPOINT",
-                                    "RELEASE", "ATTACH", "DETACH", "VACUUM",   "PRAGMA"};
+// The words statements begin with that end, open or split the transaction the dialog keeps
+// open in either engine (END and ABORT are the server's COMMIT and ROLLBACK, START its BEGIN),
+// or reach beyond the data file. The server's PREPARE TRANSACTION also ends it.
+constexpr const char* kRefused[] = {"BEGIN",    "START",  "COMMIT",    "END",
+                                    "ROLLBACK", "ABORT",  "SAVEPOINT", "RELEASE",
+                                    "ATTACH",   "DETACH", "VACUUM",    "PRAGMA"};
 
-std::string FirstWord(const std::string& statement) {
-  size_t end = 0;
-  while (end < statement.size() && (std::isalpha(static_cast<unsigned char>(statement[end]))))
-    ++end;
-  return MakeUpperCopy(statement.substr(0, end));
+// The refused keyword a statement begins with; empty when it is not refused.
+std::string RefusedKeyword(const SmSqlHead& head) {
+  if (head.first == "PREPARE" && head.second == "TRANSACTION") return "PREPARE TRANSACTION";
+  for (const char* refused : kRefused) {
+    if (head.first == refused) return head.first;
+  }
+  return {};
 }
 
 // What the clerk reads when the statements run again changed other numbers of rows than when
@@ -56,50 +61,13 @@ std::string InitialFileName() {
 
 }  // namespace
 
-std::vector<std::string> SmSplitSqlStatements(const std::string& script) {
-  std::vector<std::string> statements;
-  std::string current;
-  char quote = 0;
-  for (size_t i = 0; i < script.size(); ++i) {
-    const char c = script[i];
-    if (quote) {
-      current += c;
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-      current += c;
-    } else if (script.compare(i, 2, "--") == 0) {
-      i = script.find('\n', i);
-      if (i == std::string::npos) break;
-      current += '\n';
-    } else if (script.compare(i, 2, "/*") == 0) {
-      i = script.find("*/", i + 2);
-      if (i == std::string::npos) break;
-      ++i;
-      current += ' ';
-    } else if (c == ';') {
-      statements.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  statements.push_back(current);
-  std::vector<std::string> kept;
+std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, bool server) {
+  const SmSqlReader reader = server ? SmSqlReader::Server : SmSqlReader::DataFile;
   for (const std::string& statement : statements) {
-    const std::string trimmed = TrimChars(statement);
-    if (!trimmed.empty()) kept.push_back(trimmed);
-  }
-  return kept;
-}
-
-std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements) {
-  for (const std::string& statement : statements) {
-    const std::string word = FirstWord(statement);
-    for (const char* refused : kRefused) {
-      if (word == refused) return word;
+    for (const std::string& text : {statement, CSmDatabase::TranslateSQL(server, statement)}) {
+      for (const SmSqlHead& head : SmSqlStatementHeads(text, reader)) {
+        if (std::string word = RefusedKeyword(head); !word.empty()) return word;
+      }
     }
   }
   return {};
@@ -168,13 +136,15 @@ void CSmSqlDlg::SaveScript() {
 
 bool CSmSqlDlg::RunSql() {
   const std::string text = GetSqlText();
-  const std::vector<std::string> statements = SmSplitSqlStatements(text);
+  const bool server = m_db && m_db->GetKind() != 0;
+  const std::vector<std::string> statements =
+      SmSplitSqlScript(text, server ? SmSqlReader::Server : SmSqlReader::DataFile);
   if (statements.empty() || !m_db) {
     SmMessageBox("没有要执行的SQL语句！", SM_MB_OK | SM_MB_ICONWARNING);
     m_editor->setFocus();
     return false;
   }
-  if (const std::string word = SmFindRefusedSqlKeyword(statements); !word.empty()) {
+  if (const std::string word = SmFindRefusedSqlKeyword(statements, server); !word.empty()) {
     return SmRefuse(
         FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。",
                   word.c_str()),

@@ -10,12 +10,11 @@
 class QPlainTextEdit;
 class CSmDatabase;
 
-// The statements of a script: split at ";" outside quotes, with "--" and "/* */" comments
-// removed and blank statements dropped.
-std::vector<std::string> SmSplitSqlStatements(const std::string& script);
-// The first keyword among the statements that would end the dialog's transaction or reach beyond
-// the data file (BEGIN, COMMIT, ...), upper-cased; empty when there is none.
-std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements);
+// The first keyword among the statements (SmSplitSqlScript) that would end, open or split the
+// dialog's transaction or reach beyond the data file (COMMIT, ABORT, SAVEPOINT, ATTACH, ...),
+// upper-cased; empty when there is none. Every statement is read as it stands and as translated
+// for the engine (`server`), in every reading the engine may give it (SmSqlStatementHeads).
+std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, bool server);
 
 class CSmSqlDlg : public CSmDlg {
   Q_OBJECT

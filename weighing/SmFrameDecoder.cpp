@@ -133,7 +133,10 @@ std::vector<std::string> CSmFrameDecoder::CutFrames() {
     m_buffer.erase(0, first);
     const size_t next = m_buffer.find(start, 1);
     if (next == std::string::npos) break;
-    texts.push_back(DecodeFrame(m_mode, std::string_view(m_buffer).substr(0, next)));
+    // A frame longer than the indicator's buffer holds is no weight: it ran over what the buffer
+    // takes, and the bytes that came with it are dropped.
+    if (next <= kBufferSize)
+      texts.push_back(DecodeFrame(m_mode, std::string_view(m_buffer).substr(0, next)));
     m_buffer.erase(0, next);
   }
   return texts;

@@ -8,8 +8,9 @@
 
 class CSmFrameDecoder {
  public:
-  // The indicator's input buffer; a delivery of this size or more is dropped, and so is a
-  // receive buffer that grows past it without a complete frame.
+  // The indicator's input buffer; a delivery of this size or more is dropped, and so are a
+  // frame longer than it and a receive buffer that grows past it without a complete frame: no
+  // frame or weight longer than it comes out.
   static constexpr size_t kBufferSize = 1024;
 
   explicit CSmFrameDecoder(int mode = 0) : m_mode(mode) {}

@@ -24,15 +24,35 @@ class SqlDlgTest : public AdminFileTest {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SqlDlgTest, testing::Values(0, 2));
 
-TEST(SqlStatements, SplitOutsideQuotesAndComments) {
-  EXPECT_EQ(SmSplitSqlStatements("update a set b='x;y' -- c;d\n; /* e;f */ delete from g;;  "),
-            (std::vector<std::string>{"update a set b='x;y'", "delete from g"}));
-  EXPECT_EQ(SmSplitSqlStatements("select \"a;b\" from t"),
-            std::vector<std::string>{"select \"a;b\" from t"});
-  EXPECT_TRUE(SmSplitSqlStatements(" -- only a note").empty());
-  EXPECT_EQ(SmFindRefusedSqlKeyword({"update a set b=1", "commit"}), "COMMIT");
-  EXPECT_EQ(SmFindRefusedSqlKeyword({"Attach 'x' as y"}), "ATTACH");
-  EXPECT_EQ(SmFindRefusedSqlKeyword({"update vacuums set a=1"}), "");
+// A keyword is found in a statement as it stands and as translated for the engine: a mark the
+// translation takes away may end a quote or open a note.
+TEST(SqlStatements, RefusedKeywordsAsTheEngineReadsThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    bool server;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"a later statement", {"update a set b=1", "commit"}, false, "COMMIT"},
+      {"beyond the data file", {"Attach 'x' as y"}, false, "ATTACH"},
+      {"a word beginning like one", {"update vacuums set a=1"}, false, ""},
+      {"the server's commit", {"End Work"}, true, "END"},
+      {"two words", {"prepare transaction 'x'"}, true, "PREPARE TRANSACTION"},
+      {"a statement merely prepared", {"prepare q as select 1"}, true, ""},
+      {"a note the translation opens",
+       {"Select 1 /\x07*\x08 ' */ ; COMMIT ; --'"},
+       false,
+       "COMMIT"},
+      {"a dollar quote the translation closes",
+       {"Select $Numeric$ x $\x07Numeric\x08$ ; ABORT ; $Numeric$"},
+       true,
+       "ABORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SmFindRefusedSqlKeyword(c.statements, c.server), c.refused);
+  }
 }
 
 TEST_P(SqlDlgTest, StatementsAreKeptOnlyWhenCommitted) {
@@ -78,6 +98,69 @@ TEST_P(SqlDlgTest, AFailingOrRefusedScriptChangesNothing) {
   SmResetMessages();
   EXPECT_FALSE(dlg.RunSql());
   EXPECT_EQ(Boxes().LastText(), "没有要执行的SQL语句！");
+  EXPECT_TRUE(LogNotes(26).empty());
+}
+
+// Texts that would end, open or split the window's transaction, whatever stands before the
+// statement, are refused before anything runs, so that 否 keeps nothing and 是 nothing unlogged;
+// keywords inside quotes and notes are no statements, and such texts run and are kept on 是 with
+// their log row.
+TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
+  const std::string first = "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'a');";
+  const std::string second = "\nInsert Into SysCsTab(Cs,CsN,CsNa) Values(9999,2,'b')";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refused;  // empty: run
+    long kept;            // rows of 9999 after 是
+  };
+  const Case cases[] = {
+      {"after a form feed", first + "\n\fCOMMIT;" + second, "COMMIT", 0},
+      {"after vertical tabs", first + "\v \vcommit work;" + second, "COMMIT", 0},
+      {"after notes of both forms", first + " /* it's; */ -- ;\n End;" + second, "END", 0},
+      {"the server's rollback", first + "\r\nabort;" + second, "ABORT", 0},
+      {"a transaction begun", first + "Start Transaction;" + second, "START", 0},
+      {"begin", "begin;" + first + "commit", "BEGIN", 0},
+      {"a savepoint", first + "Savepoint s;" + second + ";Rollback To s", "SAVEPOINT", 0},
+      {"a savepoint released", first + "Release s;" + second, "RELEASE", 0},
+      {"prepared to commit", first + "Prepare Transaction 'x'", "PREPARE TRANSACTION", 0},
+      {"after a doubled quote", "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'it''s;');COMMIT",
+       "COMMIT", 0},
+      {"keywords in quotes", "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'commit; end')", "",
+       1},
+      {"keywords in notes",
+       "-- COMMIT;\n/* ROLLBACK; */ " + first + " -- ;abort\n" + second + "/* ;end */", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSmSqlDlg dlg(m_db);
+    dlg.SetSqlText(c.text);
+    for (const int answer : {SM_IDNO, SM_IDYES}) {
+      SmResetMessages();
+      Boxes().QueueAnswer(answer);
+      EXPECT_FALSE(dlg.RunSql());
+      const bool kept = answer == SM_IDYES && !*c.refused;
+      EXPECT_EQ(Rows(), kept ? c.kept : 0);
+      EXPECT_EQ(LogNotes(26), kept ? std::vector<std::string>{"执行SQL语句：" + c.text}
+                                   : std::vector<std::string>());
+      if (*c.refused) {
+        EXPECT_EQ(Boxes().LastText(),
+                  FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。",
+                            c.refused));
+      }
+    }
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SysCsTab Where Cs=9999"));
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where nTaskID=26"));
+  }
+  if (GetParam() == 0) return;
+  // A block of the server may hold a COMMIT: the server refuses it inside the window's
+  // transaction, and the block changes nothing.
+  CSmSqlDlg dlg(m_db);
+  dlg.SetSqlText("DO $$ BEGIN " + first + " COMMIT; END $$");
+  SmResetMessages();
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_NE(Boxes().LastText().find("执行下列SQL语句时出错！"), std::string::npos);
+  EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(LogNotes(26).empty());
 }
 

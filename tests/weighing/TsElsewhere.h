@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+#include "platform/SmMessage.h"
 #include "tests/common/SmStations.h"
 
 // `work` runs on the other station's connection; false fails the test.
@@ -41,4 +42,11 @@ inline ::testing::AssertionResult TsStoreElsewhere(CSmDatabase* db,
     }
     return other.CommitTrans();
   });
+}
+
+// Another station's `change` made now, or, with `whileAsked`, while the next box waits for its
+// answer (the question of the command the test runs next).
+inline void TsActElsewhere(bool whileAsked, const std::function<void()>& change) {
+  if (!whileAsked) return change();
+  CSmMessageService::Instance().WhileNextShown([change](const std::string&) { change(); });
 }

@@ -109,6 +109,24 @@ TEST(FrameDecoder, DeliveriesAreCutAtZeroAndBoundedInSize) {
   EXPECT_EQ(decoder.Receive(kStx + "+001234.0" + kStx), Texts{"1234.0"});
 }
 
+// A frame longer than the indicator's buffer, grown over two deliveries that each fit, is no
+// weight in the modes that show the whole frame; one of the buffer's size still is.
+TEST(FrameDecoder, NoFrameLongerThanTheBufferComesOut) {
+  for (const int mode : {0, 8}) {
+    SCOPED_TRACE(mode);
+    CSmFrameDecoder decoder(mode);
+    EXPECT_EQ(decoder.Receive(kStx + std::string(999, '1')), Texts{});
+    EXPECT_EQ(decoder.Receive(std::string(999, '2') + kStx), Texts{});
+    EXPECT_EQ(decoder.Buffer(), kStx);
+    EXPECT_EQ(decoder.Receive("5" + kStx), Texts{kStx + "5"});
+
+    decoder.Reset();
+    const std::string longest = kStx + std::string(CSmFrameDecoder::kBufferSize - 2, '1') + "2";
+    EXPECT_EQ(decoder.Receive(longest.substr(0, longest.size() - 1)), Texts{});
+    EXPECT_EQ(decoder.Receive(longest.substr(longest.size() - 1) + kStx), Texts{longest});
+  }
+}
+
 TEST(FrameDecoder, EncodedFramesDecodeToTheirWeight) {
   struct Case {
     int mode;

@@ -1240,19 +1240,23 @@ TEST_F(TsgbCardTest, TheWindowMenuListsTheCardsAndArrangesThemFromAnyState) {
 }
 
 // Another station deletes ticket 00004 and weighs another vehicle, whose ticket takes the number
-// again: deleting the ticket (or its tare) from the row that still shows the first vehicle
-// changes nothing, says so and shows the ticket stored now; choosing the row does the same.
+// again, before the command or while its question stands: deleting the ticket (or its tare) from
+// the row that still shows the first vehicle changes nothing, says so and shows the ticket stored
+// now; choosing the row does the same.
 TEST_P(TsgbCardStationsTest, ADeleteOnATicketWhoseNumberCameBackActsOnNothing) {
   struct Case {
     const char* name;
     int card;          // 0 the gross card, 1 the tare card
     const char* tare;  // of both vehicles' tickets: "" gross only, else the tare's columns
     bool command;      // false: the row is only chosen
+    bool whileAsked;   // the other station acts while the command's question stands
   };
   const Case cases[] = {
-      {"delete on the gross card", 0, "", true},
-      {"take the tare back on the tare card", 1, ",OPR1='102',MU1=10", true},
-      {"choose the row", 0, "", false},
+      {"delete on the gross card", 0, "", true, false},
+      {"take the tare back on the tare card", 1, ",OPR1='102',MU1=10", true, false},
+      {"choose the row", 0, "", false, false},
+      {"delete on the gross card, while asked", 0, "", true, true},
+      {"take the tare back on the tare card, while asked", 1, ",OPR1='102',MU1=10", true, true},
   };
   const std::string message =
       "第00004号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有修改，请看刷新后"
@@ -1269,13 +1273,17 @@ TEST_P(TsgbCardStationsTest, ADeleteOnATicketWhoseNumberCameBackActsOnNothing) {
     ASSERT_NE(form, nullptr);
     CTsgbListView* list = List(form);
     list->SelectNumber(c.command ? "00004" : "00001");
-    ASSERT_TRUE(TsStoreElsewhere(
-        m_db, {"Delete From gbSheet Where DH='00004'",
-               "Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
-               "'20160315','093000','00004','','','102','','10102001','','012',25)",
-               std::string("Update gbSheet Set KNO1=''") + c.tare + " Where DH='00004'"}));
-    const std::string before = Rows(ticket);
+    const std::vector<std::string> elsewhere = {
+        "Delete From gbSheet Where DH='00004'",
+        "Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values("
+        "'20160315','093000','00004','','','102','','10102001','','012',25)",
+        std::string("Update gbSheet Set KNO1=''") + c.tare + " Where DH='00004'"};
+    std::string before;
     SmResetMessages();
+    TsActElsewhere(c.whileAsked, [&] {
+      EXPECT_TRUE(TsStoreElsewhere(m_db, elsewhere));
+      before = Rows(ticket);
+    });
     CSmMessageService::Instance().QueueAnswer(SM_IDYES);
     if (c.command) {
       list->Delete();
@@ -1283,7 +1291,8 @@ TEST_P(TsgbCardStationsTest, ADeleteOnATicketWhoseNumberCameBackActsOnNothing) {
       list->SelectNumber("00004");
     }
     EXPECT_EQ(CSmMessageService::Instance().LastText(), message);
-    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u) << "no question before it";
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.whileAsked ? 2u : 1u)
+        << "the question, if the other station acted while it stood, then the message";
     EXPECT_EQ(Rows(ticket), before);
     const std::vector<std::string> rows = Rows(list);
     ASSERT_EQ(rows.size() > 3 ? rows[3] : "", "00004");

@@ -108,6 +108,59 @@ TEST(TsgbRec, ColumnListsAndComparison) {
   EXPECT_FALSE(wrong.IsEqual(wrong)) << "a record without twelve amounts equals nothing";
 }
 
+// The same weighing: every field of the weighing tells another vehicle's ticket under the
+// number, or a step weighed again (another operator, the same weights), apart; what settling,
+// paying, pricing and printing change later does not.
+TEST(TsgbRec, SameWeighingLooksAtEveryFieldOfTheWeighing) {
+  struct Change {
+    const char* what;
+    void (*apply)(CTsgbRec&);
+    bool same;
+  };
+  const Change changes[] = {
+      {"T", [](CTsgbRec& r) { r.T = "20161204"; }, false},
+      {"TH", [](CTsgbRec& r) { r.TH = "081503"; }, false},
+      {"DH", [](CTsgbRec& r) { r.DH = "0002"; }, false},
+      {"OPR0, the gross weighed again", [](CTsgbRec& r) { r.OPR[0] = "199"; }, false},
+      {"OPR1, the tare weighed again", [](CTsgbRec& r) { r.OPR[1] = "199"; }, false},
+      {"KNO0", [](CTsgbRec& r) { r.KNO[0] = "10102002"; }, false},
+      {"KNO1", [](CTsgbRec& r) { r.KNO[1].clear(); }, false},
+      {"KNO2", [](CTsgbRec& r) { r.KNO[2] = "013"; }, false},
+      {"KNO3", [](CTsgbRec& r) { r.KNO[3] = "102"; }, false},
+      {"MU0", [](CTsgbRec& r) { r.MU[0] += 2e-6; }, false},
+      {"MU1", [](CTsgbRec& r) { r.MU[1] -= 0.5; }, false},
+      {"MU2", [](CTsgbRec& r) { r.MU[2] = 0; }, false},
+      {"MU3", [](CTsgbRec& r) { r.MU[3] += 1; }, false},
+      {"weights within 1e-6", [](CTsgbRec& r) { r.MU[0] += 1e-7; }, true},
+      {"settled, paid and reviewed",
+       [](CTsgbRec& r) {
+         r.OPR[2] = r.OPR[4] = r.OPR[6] = "";
+         r.JN[0] = r.JT[0] = "";
+       },
+       true},
+      {"priced and worked out again",
+       [](CTsgbRec& r) {
+         r.PR[0] = 0;
+         r.MY[0] = 0;
+       },
+       true},
+      {"in a bank batch and printed",
+       [](CTsgbRec& r) {
+         r.FK = 0;
+         r.PRT[0] = 0;
+       },
+       true},
+  };
+  const CTsgbRec a = FullTicket("0001");
+  EXPECT_TRUE(a.IsSameWeighing(a));
+  for (const Change& change : changes) {
+    CTsgbRec b = a;
+    change.apply(b);
+    EXPECT_EQ(a.IsSameWeighing(b), change.same) << change.what;
+    EXPECT_EQ(b.IsSameWeighing(a), change.same) << change.what;
+  }
+}
+
 class TsgbStoreTest : public TsFileTest {
  protected:
   void Store(const std::vector<CTsgbRec>& tickets) {

@@ -507,9 +507,10 @@ TEST_P(TsjsCardStationsTest, ASlipOfABankBatchIsSentToTheBankReportsBatchList) {
 }
 
 // A command on a row that another station changed since the list read it (paid through a bank
-// batch, paid or reviewed by hand, deleted) changes nothing, shows the slip as it is stored now
-// and says what it found; a command on a row stored as shown that does not apply to it (复核 of
-// an unpaid slip among others) stays quiet, as before.
+// batch, paid or reviewed by hand, deleted), before the command or while its question stands,
+// changes nothing, shows the slip as it is stored now and says what it found; a command on a row
+// stored as shown that does not apply to it (复核 of an unpaid slip among others) stays quiet, as
+// before.
 TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
   const auto bank = [](const char* what, const char* button) {
     return FormatStr(
@@ -528,10 +529,11 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
   struct Case {
     const char* name;
     const char* shown;      // slip 00001 as the list shows it
-    const char* meanwhile;  // what another station stores before the command
+    const char* meanwhile;  // what another station stores before the command (or its question)
     int command;
-    std::string message;  // empty: none
-    const char* payer;    // the payer's column of 00001 after the command; null: no row
+    std::string message;      // empty: none
+    const char* payer;        // the payer's column of 00001 after the command; null: no row
+    bool whileAsked = false;  // the other station stores it while the question stands
   };
   const Case cases[] = {
       {"review, paid through bank batch 1", unpaid, "FK=1,OPR4='102'", SM_ID_REVIEW,
@@ -546,6 +548,9 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
       {"review, deleted", unpaid, deleted, SM_ID_REVIEW, gone, nullptr},
       {"delete, paid", unpaid, "OPR4='102'", SM_ID_LIST_DELETE, taken("删除"), "102"},
       {"delete, deleted", unpaid, deleted, SM_ID_LIST_DELETE, gone, nullptr},
+      {"delete, paid while asked", unpaid, "OPR4='102'", SM_ID_LIST_DELETE,
+       "该单已付款，或已被删除！", "102", true},
+      {"delete, deleted while asked", unpaid, deleted, SM_ID_LIST_DELETE, gone, nullptr, true},
       {"review of an unpaid slip, nothing changed", unpaid, "", SM_ID_REVIEW, "", ""},
   };
   CTsjsFrmView* form = Open(0);
@@ -560,15 +565,19 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
          " Where DH In ('00001','00002')"});
     list->OnCommand(kTsRefresh);
     list->SelectNumber("00001");
-    if (*c.meanwhile) {
-      ASSERT_NO_FATAL_FAILURE(ChangeSlipElsewhere(c.meanwhile));
-    }
-    const std::string before = Rows(slip);
+    std::string before;
     SmResetMessages();
+    if (c.whileAsked) CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    TsActElsewhere(c.whileAsked, [&] {
+      if (*c.meanwhile) ChangeSlipElsewhere(c.meanwhile);
+      before = Rows(slip);
+    });
     list->OnCommand(c.command);
     EXPECT_EQ(CSmMessageService::Instance().LastText(), c.message);
-    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.message.empty() ? 0u : 1u)
-        << "no question before the message";
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.message.empty() ? 0u
+                                                            : c.whileAsked    ? 2u
+                                                                              : 1u)
+        << "no question before the message, but the one the other station acted during";
     EXPECT_EQ(Rows(slip), before);
     const std::vector<std::string> rows = Rows(list);
     const auto row = std::find(rows.begin(), rows.end(), "00001");
@@ -585,16 +594,19 @@ TEST_P(TsjsCardStationsTest, ACommandOnAStaleRowShowsAndSaysWhatItFound) {
 }
 
 // Another station deletes slip 00001 of 张三 and settles 王五's ticket, whose slip takes the
-// number again: every command from the row that still shows 张三's slip changes nothing, says
-// so and shows the slip stored now; choosing the row does the same at once.
+// number again, before the command or while its question stands: every command from the row that
+// still shows 张三's slip changes nothing, says so and shows the slip stored now; choosing the
+// row does the same at once.
 TEST_P(TsjsCardStationsTest, ACommandOnASlipWhoseNumberCameBackActsOnNothing) {
   struct Case {
     const char* name;
-    const char* state;  // payment and review of both slips
-    int command;        // 0: the row is only chosen
+    const char* state;        // payment and review of both slips
+    int command;              // 0: the row is only chosen
+    bool whileAsked = false;  // the other station acts while the question stands
   };
   const Case cases[] = {
       {"delete", "OPR4='',OPR6=''", SM_ID_LIST_DELETE},
+      {"delete, while asked", "OPR4='',OPR6=''", SM_ID_LIST_DELETE, true},
       {"pay", "OPR4='',OPR6=''", SM_ID_SLIP_PAY},
       {"cancel the payment", "OPR4='101',OPR6=''", SM_ID_SLIP_PAY_CANCEL},
       {"review", "OPR4='102',OPR6=''", SM_ID_REVIEW},
@@ -617,12 +629,16 @@ TEST_P(TsjsCardStationsTest, ACommandOnASlipWhoseNumberCameBackActsOnNothing) {
     if (c.command != 0) {
       ASSERT_EQ(form->Doc()->m_sums.KNO[0], "10102001");
     }
-    ASSERT_TRUE(TsStoreElsewhere(
-        m_db, {"Update gbSheet Set JN0='',JT0='',OPR2='',OPR4='',OPR6='' Where JN0='00001'",
-               std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.state +
-                   " Where DH='00004'"}));
-    const std::string before = Rows(tickets);
+    const std::vector<std::string> elsewhere = {
+        "Update gbSheet Set JN0='',JT0='',OPR2='',OPR4='',OPR6='' Where JN0='00001'",
+        std::string("Update gbSheet Set JN0='00001',JT0='20160315',OPR2='102',") + c.state +
+            " Where DH='00004'"};
+    std::string before;
     SmResetMessages();
+    TsActElsewhere(c.whileAsked, [&] {
+      EXPECT_TRUE(TsStoreElsewhere(m_db, elsewhere));
+      before = Rows(tickets);
+    });
     CSmMessageService::Instance().QueueAnswer(SM_IDYES);
     if (c.command != 0) {
       list->OnCommand(c.command);
@@ -632,7 +648,8 @@ TEST_P(TsjsCardStationsTest, ACommandOnASlipWhoseNumberCameBackActsOnNothing) {
     EXPECT_EQ(CSmMessageService::Instance().LastText(),
               "下列单号已是另一张结算单（可能已被另一工作站删除后重新结算），没有修改，请看刷新后"
               "的列表：\n00001");
-    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u) << "no question before it";
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.whileAsked ? 2u : 1u)
+        << "no question before it, but the one the other station acted during";
     EXPECT_EQ(Rows(tickets), before);
     ASSERT_EQ(Rows(list), (std::vector<std::string>{"00001", "新单"}));
     EXPECT_EQ(list->List()->topLevelItem(0)->text(1).toStdString(), "王五");

@@ -1,0 +1,30 @@
+#pragma once
+// A script of statements as the engine that runs it reads the text: where each statement ends,
+// and what is only white space or a note. The engines read a few things apart (a vertical tab,
+// a note inside a note, dollar quotes, a backslash inside quotes), and whoever must know every
+// statement an engine will run (the SQL window refuses those that end its transaction) reads
+// the text by that engine's rules, not by the neutral dialect's tokens (SmSqlDialect.h), which
+// know no notes.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whose rules read the text: the data file's engine (SQLite) or the server's (PostgreSQL).
+enum class SmSqlReader { DataFile, Server };
+
+// The statements of a script: split at every ";" outside quotes, quoted names and notes, each
+// note made one blank, the blanks around each statement trimmed, blank statements dropped.
+std::vector<std::string> SmSplitSqlScript(std::string_view script, SmSqlReader reader);
+
+// The first two words of a statement, upper-cased; empty where the statement does not begin
+// with a word (or has no second one).
+struct SmSqlHead {
+  std::string first;
+  std::string second;
+};
+
+// The heads of every statement of `text`, as the engine, or a driver in front of it, may read
+// it: the server's notes nested (its own reading) and not, and its quotes with and without a
+// backslash taking the next character (the server's standard_conforming_strings off); white
+// space is every character either engine takes as such.
+std::vector<SmSqlHead> SmSqlStatementHeads(std::string_view text, SmSqlReader reader);
