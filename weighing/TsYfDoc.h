@@ -64,9 +64,6 @@ class CTsYfDoc : public CSmDoc {
   // households are left out.
   int CollectRows(int firstRow, int lastRow, int firstColumn, int lastColumn,
                   std::vector<CTsjsRec>& rows) const;
-  // Whether a line holds a household code with an amount that is not zero (the households are
-  // not looked up).
-  bool HoldsAmounts() const;
   // The proposed advance of a farmer from his estimated output and current balance.
   static double ProposeAdvance(double rate1, double rate2, double output, double balance,
                                const std::string& lower, const std::string& upper, bool whole);
@@ -112,6 +109,9 @@ class CTsYfDoc : public CSmDoc {
  private:
   // The amount of the group's household on the line, signed as stored, to the cent.
   double AmountOf(int row, const GroupColumns& group) const;
+  // Whether a line holds a household code with an amount that is not zero (the households are
+  // not looked up).
+  bool HoldsAmounts() const;
   // Kinds 1 to 4 hold their amounts in the chosen money item: false when it is past the items.
   bool HasItemForAmounts() const;
   void ReadOptions();
