@@ -161,6 +161,11 @@ bool CSmBookStore::SaveDataSource(const std::string& name, const SmDataSourceSet
   return CSmEnvironment().WriteDbLogin(login);
 }
 
+SmDataSourceSetup CSmBookStore::NewSetup(const std::string& driver) {
+  if (SmIsPgDriver(driver)) return {"localhost", "5432", "mill", {}};
+  return {"localhost", {}, "sa", {}};
+}
+
 std::string CSmBookStore::NewDataSourceName() {
   std::vector<std::string> names;
   ListOdbcDataSourcesOfDriver(names, SmOdbcDriverName());

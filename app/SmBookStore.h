@@ -63,4 +63,8 @@ class CSmBookStore {
   static bool SaveDataSource(const std::string& name, const SmDataSourceSetup& setup, bool create);
   // The name of a new data source of the driver ("MQIS", "MQIS1" ...).
   static std::string NewDataSourceName();
+  // What a new data source of the ODBC driver proposes: this machine's server, and for
+  // PostgreSQL's driver its port and the mill's role (the README's "mill"), for another driver
+  // (SQL Server's) its administrator "sa" on the driver's own port.
+  static SmDataSourceSetup NewSetup(const std::string& driver);
 };

@@ -581,7 +581,7 @@ void CSmOpenDataFileDlg::ShowConnectFailure(const std::string& reason) {
 
 void CSmOpenDataFileDlg::OnNewDataSource() {
   const std::string name = CSmBookStore::NewDataSourceName();
-  SmDataSourceSetup setup{"localhost", {}, "sa", {}};
+  SmDataSourceSetup setup = CSmBookStore::NewSetup(SmOdbcDriverName());
   if (!AskSetup(name, setup)) return;
   if (!CSmBookStore::SaveDataSource(name, setup, true)) {
     SmMessageBox("建立数据源“" + name + "”失败！", SM_MB_OK | SM_MB_ICONERROR);

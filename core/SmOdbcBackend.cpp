@@ -205,17 +205,13 @@ void SplitServer(const std::string& server, std::string& host, std::string& port
   if (host.empty() || Lower(host) == "(local)" || host == ".") host = "localhost";
 }
 
-bool IsPgDriver(const std::string& driver) {
-  return Lower(driver).find("postgres") != std::string::npos;
-}
-
 // The server of a connection string: "SERVER=host;PORT=port" for PostgreSQL's driver,
 // "SERVER=host,port" for others.
 std::string ServerAttributes(const std::string& driver, const std::string& server) {
   std::string host, port;
   SplitServer(server, host, port);
   if (port.empty()) return "SERVER=" + ConnValue(host);
-  if (IsPgDriver(driver)) return "SERVER=" + ConnValue(host) + ";PORT=" + ConnValue(port);
+  if (SmIsPgDriver(driver)) return "SERVER=" + ConnValue(host) + ";PORT=" + ConnValue(port);
   return "SERVER=" + ConnValue(host + "," + port);
 }
 
@@ -264,7 +260,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
   // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself
   // nor guards every statement with a savepoint of its own, a round trip each.
-  if (IsPgDriver(Driver())) text += ";Protocol=7.4-0";
+  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0";
   std::u16string connect = Wide(text);
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT);
@@ -287,7 +283,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
 bool CSmOdbcBackend::Open(const std::string& name) {
   // "master" is SQL Server's: on PostgreSQL it is not tried at all (each try would leave a
   // failed connection in the server's log).
-  if (Lower(name) == "master" && IsPgDriver(Driver())) {
+  if (Lower(name) == "master" && SmIsPgDriver(Driver())) {
     if (!Connect(kSmPgMaintenanceDb)) return false;
     m_name = name;
     return true;
@@ -702,6 +698,10 @@ void SmSetOdbcSettingsKey(const std::string& programKey) {
   SettingsKey() = programKey;
 }
 
+bool SmIsPgDriver(const std::string& driver) {
+  return Lower(driver).find("postgres") != std::string::npos;
+}
+
 std::string SmOdbcDriverName() {
   CSmRegKey key;
   std::string driver;
@@ -764,7 +764,7 @@ bool SmConfigDataSource(SmDsnRequest request, const std::string& driver,
       dsn = value;
       continue;
     }
-    if (!IsPgDriver(driver)) {
+    if (!SmIsPgDriver(driver)) {
       pairs.emplace_back(key, value);
       continue;
     }

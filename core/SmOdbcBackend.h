@@ -104,6 +104,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
 std::string SmOdbcDriverName();
 // The program key the setting is read under (the application sets it at start-up).
 void SmSetOdbcSettingsKey(const std::string& programKey);
+// Whether the ODBC driver (its name or description) is PostgreSQL's.
+bool SmIsPgDriver(const std::string& driver);
 
 // Data sources of the ODBC driver manager: names and driver descriptions; -1 when no
 // environment can be allocated.

@@ -345,6 +345,9 @@ QPointer<CSmFrameWnd> g_mainFrame;
 CSmFrameWnd::CSmFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this)) {
   // The documents' fields take the focus; the empty area behind them shows none.
   m_mdiArea->setFocusPolicy(Qt::NoFocus);
+  // Closing a window goes back to the window that was active before it; Ctrl+F6 keeps the
+  // order the windows opened in (ActivateNextChild).
+  m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(m_mdiArea);
 }
 

@@ -191,8 +191,8 @@ class CSmDocManager {
 
 // A main window with an MDI area; the one made main starts every command route. Its keys work
 // in every document window, whatever the window's own keys: Ctrl+F4 closes the active one (关闭,
-// with its document's save question), Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous
-// one.
+// with its document's save question) and goes back to the one active before it, Ctrl+F6 and
+// Ctrl+Shift+F6 go to the next and the previous one in the order they opened.
 class CSmFrameWnd : public QMainWindow, public CSmCmdTarget {
   Q_OBJECT
  public:

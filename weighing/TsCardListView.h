@@ -23,6 +23,8 @@ enum TsCardHint : long {
   kTsHintFocusList,       // the clerk goes back to the list
   kTsHintTakeFields,      // the form's fields go into the current record
   kTsHintPay,             // the list pays the selected slips (付款 on the form)
+  kTsHintShowStored,      // the number's record is no longer as shown (another station changed
+                          // or deleted it): the list shows it as stored and says so
 };
 
 // The document of a weighing or settlement card: it tells its list and form what changed

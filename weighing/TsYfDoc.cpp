@@ -230,7 +230,8 @@ int CTsYfDoc::ApplyParams(const std::vector<std::string>& params) {
 
 bool CTsYfDoc::GetSavePrompt(std::string& prompt) {
   prompt.clear();
-  return IsModifiedEditable();
+  // A new voucher is worth keeping only with an amount to store, typed or proposed.
+  return IsModifiedEditable() && (m_openMode != 0 || HoldsAmounts());
 }
 
 void CTsYfDoc::OnCloseDocument() {
@@ -569,9 +570,29 @@ bool CTsYfDoc::FindHousehold(const std::string& code, std::string* name) const {
   return true;
 }
 
+double CTsYfDoc::AmountOf(int row, const GroupColumns& group) const {
+  return Sign() * RoundTo(StrToDouble(TrimChars(m_rows[row][group.amount])), 2);
+}
+
+bool CTsYfDoc::HasItemForAmounts() const {
+  const int item = ItemNumber();
+  return m_voucherKind >= 5 || (item >= 0 && item < CTsjsRec::kItemCount);
+}
+
+bool CTsYfDoc::HoldsAmounts() const {
+  if (!HasItemForAmounts()) return false;
+  for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
+    for (const GroupColumns& group : UsableGroups()) {
+      if (!CodeOf(row, group).empty() && std::fabs(AmountOf(row, group)) >= 1e-6) return true;
+    }
+  }
+  return false;
+}
+
 int CTsYfDoc::CollectRows(int firstRow, int lastRow, int firstColumn, int lastColumn,
                           std::vector<CTsjsRec>& rows) const {
   rows.clear();
+  if (!HasItemForAmounts()) return 0;  // no item to hold the amounts
   const int item = ItemNumber();
   for (int row = std::max(firstRow, 0); row <= lastRow && row < static_cast<int>(m_rows.size());
        ++row) {
@@ -583,14 +604,12 @@ int CTsYfDoc::CollectRows(int firstRow, int lastRow, int firstColumn, int lastCo
       rec.KNO = code;
       rec.MY.assign(CTsjsRec::kItemCount, 0);
       rec.MU[0] = rec.MU[1] = 0;
-      const double x = Sign() * RoundTo(StrToDouble(TrimChars(m_rows[row][group.amount])), 2);
+      const double x = AmountOf(row, group);
       if (std::fabs(x) < 1e-6) continue;
       if (m_voucherKind >= 5) {
         rec.MU[m_voucherKind - 5] = x;
-      } else if (item >= 0 && item < CTsjsRec::kItemCount) {
-        rec.MY[item] = x;
       } else {
-        continue;  // no item to hold the amount
+        rec.MY[item] = x;
       }
       rec.MRY = group.note >= 0 ? m_rows[row][group.note] : std::string();
       rows.push_back(rec);
@@ -675,6 +694,12 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
   CollectRows(0, static_cast<int>(m_rows.size()) - 1, 0, m_shownCount - 1, rows);
   std::string number = m_header.DH;
   const bool opened = m_openMode != 0;
+  // A new voucher without a row would be a number with nothing under it (an opened one emptied
+  // is stored so: its rows are deleted).
+  if (!opened && rows.empty()) {
+    SmMessageBox("单据中没有可保存的户（户码有效、金额不为零），没有存盘！", SM_MB_ICONERROR);
+    return false;
+  }
   DefineTitle(m_formDef);  // the log row names the voucher by its title
   bool stale = false;
   if (!WriteVoucher(rows, number, stale)) {

@@ -47,8 +47,10 @@ class CTsYfDoc : public CSmDoc {
   bool LoadRows(int openMode) override;
   void AppendBlankRow() override;
   void Refresh() override;
-  // Writes the voucher and tells the clerk its number, households and total.
+  // Writes the voucher and tells the clerk its number, households and total; a new voucher
+  // with no household to store is refused.
   bool Save(int saveAs) override;
+  // Closing asks about an opened voucher changed, and a new one only when it holds an amount.
   bool GetSavePrompt(std::string& prompt) override;
   void OnCloseDocument() override;
 
@@ -105,6 +107,13 @@ class CTsYfDoc : public CSmDoc {
   virtual std::string NextNumber();
 
  private:
+  // The amount of the group's household on the line, signed as stored, to the cent.
+  double AmountOf(int row, const GroupColumns& group) const;
+  // Whether a line holds a household code with an amount that is not zero (the households are
+  // not looked up).
+  bool HoldsAmounts() const;
+  // Kinds 1 to 4 hold their amounts in the chosen money item: false when it is past the items.
+  bool HasItemForAmounts() const;
   void ReadOptions();
   void WriteOptions();
   // "预付农户款 0003号已保存：2户，合计1000.00元。"

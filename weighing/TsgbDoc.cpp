@@ -233,6 +233,12 @@ void CTsgbListView::OnSelectionChanged() {
   doc->Notify(this, kTsHintShowRecord);
 }
 
+void CTsgbListView::OnUpdate(CSmView* sender, long hint) {
+  CTsgbDoc* doc = Doc();
+  if (hint == kTsHintShowStored && doc) return ShowAsStored(std::string(doc->m_hintNumber));
+  CTsCardListView::OnUpdate(sender, hint);
+}
+
 bool CTsgbListView::OnCommand(int id) {
   if (id != kTsRefresh) return CTsCardListView::OnCommand(id);
   Refresh();

@@ -52,6 +52,8 @@ class CTsgbListView : public CTsCardListView {
   void Delete() override;
   void OnSelectionChanged() override;
   bool OnCommand(int id) override;
+  // The card's hints, and the ticket the card could not store shown as stored.
+  void OnUpdate(CSmView* sender, long hint) override;
 
   CTsgbDoc* Doc() const;
 

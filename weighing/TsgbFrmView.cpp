@@ -108,7 +108,7 @@ CTsgbFrmView::CTsgbFrmView() {
   AddButton(SM_ID_OK, "确认(&S)");
   AddButton(SM_ID_ENTER, "默认按扭");
   // Enter goes through the ticket as it is typed: codes, weights, prices, items, confirm. Tab
-  // follows where the fields stand on the card.
+  // goes the same way (OrderTab).
   m_entryOrder = {kNumber, kFarmer,   kDriver, kPlace,     kGross,       kVariety,
                   kTare,   kImpurity, kRatio,  kCanePrice, kFreightPrice};
   m_entryOrder.insert(m_entryOrder.end(), m_itemIds.begin(), m_itemIds.end());
@@ -188,7 +188,8 @@ void CTsgbFrmView::OnInitialUpdate() {
 void CTsgbFrmView::OnUpdate(CSmView* sender, long hint) {
   switch (hint) {
     case 0:
-      return CSmCardFrmView::OnUpdate(sender, hint);
+      CSmCardFrmView::OnUpdate(sender, hint);
+      return OrderTab();
     case kTsHintShowRecord:
       m_leftTareStep.reset();
       return ShowTicket();
@@ -253,6 +254,16 @@ void CTsgbFrmView::PlaceControls() {
   OffsetControl(Control(kPrint), printX, row1);
   OffsetControl(ok, printX, row2);
   Form()->resize(Form()->width(), std::max(Form()->height(), row2 + 2 * h));
+}
+
+void CTsgbFrmView::OrderTab() {
+  // The gross weight stands in the ticket above the codes, the buttons below them: read by
+  // where they stand, Tab would go from the place to 打印 and reach the weight only after the
+  // buttons and the list.
+  std::vector<int> order(m_entryOrder.begin(), m_entryOrder.end() - 1);
+  order.insert(order.end(), {kSend1, kGrossStep, kTareStep, kPrint, kSend2, SM_ID_OK});
+  for (size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(Control(order[i - 1]), Control(order[i]));
 }
 
 // ---------------------------------------------------------------- record and controls
@@ -644,12 +655,15 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
   rec.OPR[1].clear();
   rec.OPR[doc->m_tare ? 1 : 0] = op;
   bool stale = false;
-  if (!TsgbStoreChange(rec, old, doc->m_tare != 0, db, &stale, &missing)) {
-    for (int k = 0; k < 2; ++k) rec.OPR[k] = old.OPR[k];
-    if (stale) SmMessageBox("无法修改！", SM_MB_ICONERROR);
+  if (TsgbStoreChange(rec, old, doc->m_tare != 0, db, &stale, &missing)) return true;
+  for (int k = 0; k < 2; ++k) rec.OPR[k] = old.OPR[k];
+  // Changed or deleted by another station since it was shown: the list shows the ticket as it
+  // is stored now, and says so.
+  if (stale) {
+    doc->Notify(this, kTsHintShowStored, std::string(old.DH));
+  } else {
     refused();
-    FocusControl(kFarmer);
-    return false;
   }
-  return true;
+  FocusControl(kFarmer);
+  return false;
 }

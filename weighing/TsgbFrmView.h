@@ -88,6 +88,9 @@ class CTsgbFrmView : public CSmCardFrmView {
   QLabel* AddLabel(int id, const char* text);
   void CreateItemFields();
   void PlaceControls() override;
+  // Tab goes through the ticket's fields as Enter does (m_entryOrder), then to the buttons
+  // row by row: the fields before the buttons that would save or print the ticket.
+  void OrderTab();
   // Where Enter goes from the field: the next one of the typing order that takes the focus now.
   QWidget* NextEntryField(int id) const;
   void FillPrice(int kind);

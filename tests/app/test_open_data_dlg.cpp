@@ -74,11 +74,20 @@ void DropServerDatabase(const std::string& name) {
   master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
 }
 
-// Answers the data-source setup (793 with server fields) once with the server and login.
+// Answers the data-source setup (793 with server fields) once with the server and login; the
+// title, and the server, port and user it proposed ("host port user"), into `title` and
+// `proposed`.
 void AnswerSetup(QObject* owner, const std::string& host, const std::string& port,
-                 const CSmConnInfo& login, std::string* title = nullptr) {
+                 const CSmConnInfo& login, std::string* title = nullptr,
+                 std::string* proposed = nullptr) {
   OnModalOf(owner, 793, [=](QWidget* setup) {
     if (title) *title = setup->windowTitle().toStdString();
+    if (proposed) {
+      *proposed = (Find<QLineEdit>(setup, CSmDbLoginDlg::kHostEdit)->text() + " " +
+                   Find<QLineEdit>(setup, CSmDbLoginDlg::kPortEdit)->text() + " " +
+                   Find<QLineEdit>(setup, CSmDbLoginDlg::kUserEdit)->text())
+                      .toStdString();
+    }
     Find<QLineEdit>(setup, CSmDbLoginDlg::kHostEdit)->setText(QString::fromStdString(host));
     Find<QLineEdit>(setup, CSmDbLoginDlg::kPortEdit)->setText(QString::fromStdString(port));
     Find<QLineEdit>(setup, CSmDbLoginDlg::kUserEdit)->setText(QString::fromStdString(login.user));
@@ -144,10 +153,12 @@ TEST_F(OpenDataDlgTest, NewDataSourcesAreNamedAfterTheDriversOthers) {
     CBookDirTree* tree = dlg->Tree();
     EXPECT_EQ(SourceNodes(tree), c.ofDriver) << c.made;
     tree->setCurrentItem(tree->topLevelItem(0));
-    std::string title;
-    AnswerSetup(&m_timers, "127.0.0.1", SmPgEnv("SM_PG_PORT"), SmPgLogin(1), &title);
+    std::string title, proposed;
+    AnswerSetup(&m_timers, "127.0.0.1", SmPgEnv("SM_PG_PORT"), SmPgLogin(1), &title, &proposed);
     Click(dlg.get(), CSmOpenDataFileDlg::kNewButton);
     EXPECT_EQ(title, "数据源“" + c.made + "”");
+    // PostgreSQL's driver: its port and the mill's role.
+    EXPECT_EQ(proposed, "localhost 5432 mill");
 
     std::vector<std::string> expected = c.ofDriver;
     expected.push_back(c.made);
@@ -160,6 +171,25 @@ TEST_F(OpenDataDlgTest, NewDataSourcesAreNamedAfterTheDriversOthers) {
     EXPECT_EQ(written.value("Port").toString().toStdString(), SmPgEnv("SM_PG_PORT")) << c.made;
     EXPECT_EQ(written.value("Database").toString(), "postgres") << c.made;
     EXPECT_TRUE(CSmMessageService::Instance().Shown().empty()) << c.made;
+  }
+}
+
+TEST(NewDataSourceSetup, ProposesWhatFitsTheDriver) {
+  const struct {
+    const char* driver;
+    const char* port;
+    const char* user;
+  } cases[] = {
+      {"PostgreSQL Unicode", "5432", "mill"},
+      {"PostgreSQL ANSI", "5432", "mill"},
+      {"ODBC Driver 18 for SQL Server", "", "sa"},  // the driver's own port
+  };
+  for (const auto& c : cases) {
+    const SmDataSourceSetup setup = CSmBookStore::NewSetup(c.driver);
+    EXPECT_EQ(setup.host, "localhost") << c.driver;
+    EXPECT_EQ(setup.port, c.port) << c.driver;
+    EXPECT_EQ(setup.user, c.user) << c.driver;
+    EXPECT_EQ(setup.password, "") << c.driver;
   }
 }
 

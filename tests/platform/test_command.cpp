@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
 
 #include "platform/SmCommand.h"
 #include "platform/SmCommandIds.h"
@@ -86,7 +88,7 @@ class TestView : public CSmView {
 class MainFrame : public CSmFrameWnd {
  public:
   bool OnCommand(int id) override {
-    if (id != kDocOnly && id != kFrameOnly) return false;
+    if (id != kDocOnly && id != kFrameOnly) return CSmFrameWnd::OnCommand(id);
     g_log.handled.push_back("frame:" + std::to_string(id));
     return true;
   }
@@ -403,6 +405,39 @@ TEST_F(CommandTest, CtrlF6IntoAWindowAfterArrangingGivesBackTheClerksField) {
       EXPECT_FALSE(area->activeSubWindow()->isMaximized());
       EXPECT_EQ(QApplication::focusWidget(), FieldOf(area->activeSubWindow())) << i << focused();
     }
+  }
+}
+
+// Ctrl+F6 goes round the windows in the order they opened; Ctrl+F4 goes back to the window the
+// clerk came from, into his field, not to the next one that opened.
+TEST_F(CommandTest, CtrlF4GoesBackToTheWindowActiveBefore) {
+  QMdiArea* area = ShowFieldWindows();
+  std::map<QMdiSubWindow*, char> names;
+  for (char name : {'A', 'B', 'C'}) {
+    Open();
+    names[area->activeSubWindow()] = name;
+    FieldOf(area->activeSubWindow())->setFocus();
+    QApplication::processEvents();
+  }
+  const auto press = [](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &event);
+    QApplication::processEvents();
+  };
+  const auto active = [&] {
+    QMdiSubWindow* child = area->activeSubWindow();
+    if (!child) return std::string("-");
+    const bool inField = QApplication::focusWidget() == FieldOf(child);
+    return std::string(1, names[child]) + (inField ? "" : " (not in its field)");
+  };
+  const struct {
+    int key;
+    const char* then;
+  } steps[] = {{Qt::Key_F6, "A"}, {Qt::Key_F6, "B"}, {Qt::Key_F4, "A"},
+               {Qt::Key_F6, "C"}, {Qt::Key_F4, "A"}, {Qt::Key_F4, "-"}};
+  for (const auto& step : steps) {
+    press(step.key);
+    EXPECT_EQ(active(), step.then) << (step.key == Qt::Key_F4 ? "Ctrl+F4" : "Ctrl+F6");
   }
 }
 

@@ -6,21 +6,23 @@
 # into the program, writes it to a file), and takes a screenshot; where a step stores something,
 # the data file says whether it did.
 #
-#   tests/product/keyboard_road_x11.sh [PROGRAM] [SHOTS]
+#   tests/product/keyboard_road_x11.sh [-d DISPLAY] [-s SHOTS] [-p PROGRAM]
 #
-# PROGRAM defaults to build/product/canemill, SHOTS (the screenshots, one per step, and
-# road.log) to /tmp/keyboard-road. The indicator player is taken from beside the program's build
-# (tools/indicator_player/indicator_player), or from INDICATOR_PLAYER. KEEP_GOING=1 goes on after
-# a step that went wrong (to look at a program that fails the road). The suite does not run it:
-# it needs Xvfb, openbox, xdotool, ImageMagick's import and sqlite3, and takes about two minutes.
+# It installs what it needs when missing (Xvfb, openbox, xdotool, ImageMagick, sqlite3) and builds
+# the program, the focus plugin and the indicator player in build/ (tests/product/x11_desktop.sh
+# says more, and what the options choose). The screenshots, one per step, and road.log go to a
+# new folder /tmp/keyboard-road.XXXXXX unless -s names one. The indicator player is taken from
+# beside the program's build (tools/indicator_player/indicator_player), or from
+# INDICATOR_PLAYER. KEEP_GOING=1 goes on after a step that went wrong (to look at a program that
+# fails the road). The suite does not run it: it takes about two minutes.
 set -uo pipefail
 
 name=keyboard-road
-tools=(sqlite3)
+packages=(sqlite3)
 key_pause=0.25
 . "$(dirname "$0")/x11_desktop.sh"
 player=${INDICATOR_PLAYER:-$build/tools/indicator_player/indicator_player}
-[ -x "$player" ] || { echo "missing: $player"; exit 2; }
+[ -x "$player" ] || { echo "no indicator player at $player"; exit 2; }
 
 start_desktop
 
@@ -109,7 +111,9 @@ step farmers-closed "$main_title" '1301' alt+x
 step gross-date '^过磅$' '1003' Home Return
 step gross-card "$(doc_title 称毛重)" '1079' alt+s
 sleep 1
-step gross-warning "$box_title" 'QPushButton“是(&Y)”' type:1 ctrl+1 alt+s
+# Tab from the place goes on to the gross weight, before the buttons.
+step gross-field "$(doc_title 称毛重)" '1084' type:1 Tab Tab Tab
+step gross-warning "$box_title" 'QPushButton“是(&Y)”' ctrl+1 alt+s
 step gross-stored "$(doc_title 称毛重)" '1079' alt+y
 check gross-ticket "Select DH||' '||rtrim(KNO0)||' '||MU0 From gbSheet" "00001 1 12.34"
 step file-menu "$(doc_title 称毛重)" '关闭(&C)' alt+f
@@ -122,7 +126,8 @@ step tare-date '^过磅$' '1003' Home Down Return
 step tare-card "$(doc_title 除皮)" '1090' alt+s
 sleep 1
 step tare-form "$(doc_title 除皮)" 'CSmListViewCtrl' ctrl+1 F6
-step cane-price "$(doc_title 除皮)" '1089' Tab Tab Tab type:300
+# Variety, tare, impurity, ratio, then the cane price.
+step cane-price "$(doc_title 除皮)" '1089' Tab Tab Tab Tab Tab type:300
 step tare-warning "$box_title" 'QPushButton“是(&Y)”' alt+s
 step tare-stored "$(doc_title 除皮)" '1086' alt+y
 check tare-ticket "Select MU1||' '||PR0||' '||(rtrim(OPR1)<>'') From gbSheet" "2.34 300.0 1"
@@ -147,14 +152,17 @@ step refreshed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' F5
 step template-box "$(doc_title 蔗款结算)" '1301' alt+2
 step report-query '.' '1020' Home Down Down Down Down Down Down Down Down Down Down Down Return
 step report "$(doc_title 甘蔗收购统计表)" 'CTsReportView' alt+o
+# And the freight card: three windows.
+step freight-date '^运费结算$' '1003' alt+2 Home Down Down Down Down Return
+step freight-card "$(doc_title 运费结算)" '1015' alt+s
 
-# The windows in turn, then each closed: the card comes back in its slip list after the round
-# to it and back.
+# The windows in turn in the order they opened, each where the clerk left it; closing one goes
+# back to the window the clerk came from: the slip card comes back in its slip list.
 step next-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F6
 step next-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+F6
-step previous-window "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+shift+F6
-step previous-again "$(doc_title 甘蔗收购统计表)" 'CTsReportView' ctrl+shift+F6
 step report-closed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F4 Up
+step previous-window "$(doc_title 运费结算)" '1015' ctrl+shift+F6
+step freight-closed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' ctrl+F4
 step card-closed "$main_title" '1301' ctrl+F4
 
 # A report of the designer made from the box's report page, saved through 保存母表 and again by

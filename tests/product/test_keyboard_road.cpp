@@ -1,10 +1,11 @@
 // The clerk's road through the whole program by keyboard alone, as on the first day at a new
 // mill: the first start without any data file, the account set and its year file, the log-in,
 // a parameter, a farmer, a ticket weighed from the indicator and tared, its slip settled, paid
-// and reviewed from the slip list, a report opened beside the card from the template box, the
-// document windows in turn and each closed, and a report of the designer made and saved. Every step
-// is keys sent where the keyboard's focus is (or to the open menu); after it the test looks at
-// where the focus went and, where the step stores something, at what the data file holds.
+// and reviewed from the slip list, a report and the freight card opened beside the card from the
+// template box, the document windows in turn and each closed, and a report of the designer made
+// and saved. Every step is keys sent where the keyboard's focus is (or to the open menu); after it
+// the test looks at where the focus went and, where the step stores something, at what the data
+// file holds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -352,6 +353,7 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
   const std::string gross = "称毛重";
   const std::string tare = "除皮";
   const std::string slip = "蔗款结算";
+  const std::string freight = "运费结算";
   const std::string report = "甘蔗收购统计表";
   const std::string list = "CSmListViewCtrl";
   const std::string menu = "菜单“列表框右键菜单”";
@@ -395,9 +397,10 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       Step{"gross-date", {"Home", "Return"}, At("过磅", CTsSheetOpenDlg::kYear)}.Meanwhile(
           [&player] { player.start(100); }),
       {"gross-card", {"Alt+S"}, At(gross, CTsgbFrmView::kFarmer)},
-      Step{"gross-warning", Keys({Typed("1"), {"Ctrl+1", "Alt+S"}}),
-           At("框：" + missing + "继续吗？", yes)}
-          .Seeing(DisplayShows("012340")),
+      // Tab from the place goes on to the gross weight, before the buttons.
+      {"gross-field", Keys({Typed("1"), Times(3, "Tab")}), At(gross, CTsgbFrmView::kGross)},
+      Step{"gross-warning", {"Ctrl+1", "Alt+S"}, At("框：" + missing + "继续吗？", yes)}.Seeing(
+          DisplayShows("012340")),
       Step{"gross-stored", {"Alt+Y"}, At(gross, CTsgbFrmView::kFarmer)}.Stores(
           "Select DH||' '||rtrim(KNO0)||' '||MU0 From gbSheet", "00001 1 12.34"),
       {"file-menu", {"Alt+F"}, At("菜单“文件(&F)”", "关闭(&C)")},
@@ -408,7 +411,8 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
           [&weight] { weight = "002340"; }),
       {"tare-card", {"Alt+S"}, At(tare, CTsgbFrmView::kVariety)},
       Step{"tare-list", {"Ctrl+1", "F6"}, At(tare, list)}.Seeing(DisplayShows("002340")),
-      {"cane-price", Keys({Times(3, "Tab"), Typed("300")}), At(tare, CTsgbFrmView::kCanePrice)},
+      // Variety, tare, impurity, ratio, then the cane price.
+      {"cane-price", Keys({Times(5, "Tab"), Typed("300")}), At(tare, CTsgbFrmView::kCanePrice)},
       {"tare-warning", {"Alt+S"}, At("框：" + missing + "未录入甘蔗品种\n继续吗？", yes)},
       Step{"tare-stored", {"Alt+Y"}, At(tare, CTsgbFrmView::kTare)}.Stores(
           "Select MU1||' '||PR0||' '||rtrim(OPR1) From gbSheet", "2.34 300.0 102"),
@@ -435,13 +439,18 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"report-query", Keys({{"Home"}, Times(11, "Down"), {"Return"}}),
        At("打开" + report, CTsReportQueryDlg::kDateFrom)},
       {"report", {"Alt+O"}, At(report, "CTsReportView")},
-      // The windows in turn, each where the clerk left it, then each closed: the card comes
-      // back in its slip list after the round to it and back, so that Up moves that list.
+      // And the freight card: three windows.
+      {"freight-date", Keys({{"Alt+2", "Home"}, Times(4, "Down"), {"Return"}}),
+       At(freight, CTsSheetOpenDlg::kYear)},
+      {"freight-card", {"Alt+S"}, At(freight, CTsjsFrmView::kHousehold)},
+      // The windows in turn in the order they opened, each where the clerk left it; closing
+      // one goes back to the window the clerk came from: the slip card comes back in its slip
+      // list, so that Up moves that list.
       {"next-window", {"Ctrl+F6"}, At(slip, list)},
       {"next-again", {"Ctrl+F6"}, At(report, "CTsReportView")},
-      {"previous-window", {"Ctrl+Shift+F6"}, At(slip, list)},
-      {"previous-again", {"Ctrl+Shift+F6"}, At(report, "CTsReportView")},
       {"report-closed", {"Ctrl+F4", "Up"}, At(slip, list)},
+      {"previous-window", {"Ctrl+Shift+F6"}, At(freight, CTsjsFrmView::kHousehold)},
+      {"freight-closed", {"Ctrl+F4"}, At(slip, list)},
       {"card-closed", {"Ctrl+F4"}, At(box, templates)},
       // A report of the designer made from the box's report page, saved through 保存母表 and
       // again by Ctrl+S: after each save the keys are in the sheet, on the cell they left.

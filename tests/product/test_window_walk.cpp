@@ -4,7 +4,8 @@
 // items of one menu, the buttons and labelled fields of the window and every shortcut live in
 // it together), on a text cut or drawn elided, on a window without the program's icon, on a
 // Tab stop the clerk cannot see, on a card or dialog whose Tab order does not follow where its
-// fields stand, and on a document window or dialog that opens without the focus on a field.
+// fields stand (but the weighing card, whose Tab goes the way its ticket is typed), and on a
+// document window or dialog that opens without the focus on a field.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -68,6 +69,7 @@
 #include "tests/reports/TsReportLines.h"
 #include "ui/SmDlg.h"
 #include "ui/SmFieldFocus.h"
+#include "weighing/TsgbFrmView.h"
 
 namespace {
 
@@ -575,7 +577,9 @@ class WindowWalkTest : public testing::Test {
     m_findings.Opened(where, child, focus);
     auto* card = child->findChild<CSmCardFrmView*>();
     if (!card) return;
-    m_findings.Order(where, card->Form());
+    // The weighing card's fields lie on the cells of the drawn ticket, its gross weight above
+    // the codes: Tab goes the way the ticket is typed there (test_tsgbcard).
+    if (!qobject_cast<CTsgbFrmView*>(card)) m_findings.Order(where, card->Form());
     if (focus && !card->Form()->isAncestorOf(focus)) {
       m_findings.Add(where, "卡片打开时焦点不在卡片的字段上，在 " + Named(focus));
     }

@@ -10,16 +10,17 @@
 #   - Ctrl+F6 into a document window after 窗口 ▸ 纵向平铺 from maximised windows gives the
 #     focus back to the field the clerk left it on (the 蔗款结算 slip list).
 #
-#   tests/product/window_places_x11.sh [PROGRAM] [SHOTS]
+#   tests/product/window_places_x11.sh [-d DISPLAY] [-s SHOTS] [-p PROGRAM]
 #
-# PROGRAM defaults to build/product/canemill, SHOTS (the screenshots and places.log) to
-# /tmp/window-places. KEEP_GOING=1 goes on after a check that failed. The suite does not run it:
-# it needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick's import and sqlite3, and takes
-# about two minutes.
+# It installs what it needs when missing (Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick,
+# sqlite3) and builds the program and the focus plugin in build/ (tests/product/x11_desktop.sh
+# says more, and what the options choose). The screenshots and places.log go to a new folder
+# /tmp/window-places.XXXXXX unless -s names one. KEEP_GOING=1 goes on after a check that failed.
+# The suite does not run it: it takes about two minutes.
 set -uo pipefail
 
 name=window-places
-tools=(xwininfo xprop sqlite3)
+packages=(sqlite3)
 key_pause=0.3
 . "$(dirname "$0")/x11_desktop.sh"
 

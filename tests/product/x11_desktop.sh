@@ -1,34 +1,72 @@
-# The part shared by the scripts that drive the real program under a real window system: a
-# virtual X display (Xvfb) with a window manager (openbox), the program started on it with the
-# tests' focus plugin, the log of what was checked, and the program's first start and its exit.
-# A script sets `name` (its folder under /tmp and its log, e.g. keyboard-road), `tools` (the
-# commands it needs besides Xvfb, openbox, xdotool and import) and `key_pause` (the seconds after
-# each key), then sources this file with its own arguments: [PROGRAM] [SHOTS]. Nothing is started
-# before start_desktop.
+# The part shared by the scripts that drive the real program under a real window system: what
+# they need (installed and built when missing), a virtual X display (Xvfb) with a window manager
+# (openbox), the program started on it with the tests' focus plugin, the log of what was checked,
+# and the program's first start and its exit. A script sets `name` (e.g. keyboard-road, its log
+# being road.log), `packages` (the Debian packages of the commands it needs besides Xvfb and
+# openbox) and `key_pause` (the seconds after each key), then sources this file with its own
+# arguments:
+#
+#   [-d DISPLAY] [-s SHOTS] [-p PROGRAM]
+#
+#   -d  the X display to start the virtual display on (":95"); by default Xvfb takes the first
+#       free one itself, so that two runs at once never meet on one display.
+#   -s  the folder of the screenshots and the log; by default a new folder /tmp/NAME.XXXXXX of
+#       this run.
+#   -p  the program; by default build/product/canemill of this checkout, configured and built
+#       first (with the focus plugin and the indicator player) when anything is missing or old.
+#
+# Nothing is started before start_desktop.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-program=$(realpath "${1:-$here/build/product/canemill}")
-shots=$(realpath -m "${2:-/tmp/$name}")
+display=""
+shots=""
+program=""
+while getopts "d:s:p:" option; do
+  case $option in
+    d) display=$OPTARG ;;
+    s) shots=$OPTARG ;;
+    p) program=$OPTARG ;;
+    *) echo "usage: $0 [-d DISPLAY] [-s SHOTS] [-p PROGRAM]"; exit 2 ;;
+  esac
+done
+
+# The commands: Xvfb, openbox and the script's own, installed like the build's packages.
+bash "$here/scripts/setup.sh" xvfb openbox x11-utils xdotool imagemagick "${packages[@]}" || exit 2
+
+# The program with the focus plugin and the indicator player beside it, in this checkout's
+# build folder unless another program is named; two runs at once build one after the other.
+if [ -z "$program" ]; then
+  build=$here/build
+  mkdir -p "$build"
+  (
+    flock 9
+    if [ ! -f "$build/build.ninja" ]; then
+      cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+    fi
+    cmake --build "$build" --target canemill smfocustrace indicator_player >/dev/null
+  ) 9>"$build/.x11-scripts.lock" || { echo "the program does not build in $build"; exit 2; }
+  program=$build/product/canemill
+fi
+program=$(realpath "$program")
 build=$(dirname "$(dirname "$program")")
 plugins=$build/tests/product/plugins
-for tool in Xvfb openbox xdotool import "${tools[@]}"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
-done
-[ -x "$program" ] || { echo "missing: $program"; exit 2; }
-[ -f "$plugins/generic/libsmfocustrace.so" ] || { echo "missing: the focus plugin in $plugins"; exit 2; }
+[ -x "$program" ] || { echo "no program at $program"; exit 2; }
+[ -f "$plugins/generic/libsmfocustrace.so" ] ||
+  { echo "no focus plugin in $plugins (cmake --build $build --target smfocustrace)"; exit 2; }
 
-mkdir -p "$shots"
+if [ -n "$shots" ]; then
+  shots=$(realpath -m "$shots")
+  mkdir -p "$shots"
+else
+  shots=$(mktemp -d "/tmp/$name.XXXXXX")
+fi
 log=$shots/${name#*-}.log
 rm -f "$shots"/*.png "$log"
-work=$(mktemp -d "/tmp/$name-XXXXXX")
+work=$(mktemp -d "/tmp/$name-work.XXXXXX")
 home=$work/home
 mkdir -p "$home/.config/canemill"
 failures=0
 pids=()
-
-display=90
-while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-export DISPLAY=:$display
 
 # Ends what the script started, by process number, the program first (so that it leaves its
 # port's lock behind it).
@@ -48,13 +86,33 @@ fail() {
   [ "${KEEP_GOING:-0}" = 1 ] || exit 1
 }
 
+# The virtual display, on the display asked for or on the first free one (Xvfb writes its
+# number once it listens), and openbox on it.
 start_desktop() {
-  Xvfb "$DISPLAY" -screen 0 1366x768x24 >/dev/null 2>&1 &
+  if [ -n "$display" ]; then
+    [ -e "/tmp/.X${display#:}-lock" ] && { echo "display $display is in use"; exit 2; }
+    Xvfb "$display" -nolisten tcp -screen 0 1366x768x24 >"$work/xvfb.out" 2>&1 &
+  else
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>"$work/display" >"$work/xvfb.out" 2>&1 &
+  fi
+  pids+=($!)
+  local xvfb=$!
+  for _ in $(seq 100); do
+    [ -z "$display" ] && [ -s "$work/display" ] && display=:$(head -n 1 "$work/display")
+    [ -n "$display" ] && xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.2
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "the virtual display does not start: $(tail -n 1 "$work/xvfb.out")"
+    exit 2
+  fi
+  export DISPLAY=$display
+  openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
-  openbox >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
+  say "display $DISPLAY; screenshots and log in $shots"
 }
 
 # Starts the program in its own home; `app` is its process number.

@@ -286,13 +286,40 @@ TEST_F(TsgbCardTest, ChangesWriteOnlyOverTheTicketAsSelected) {
   EXPECT_EQ(Rows("Select DH From gbSheet Order By DH"), "00002|00007");
   EXPECT_EQ(Logged(), "修改毛重操作：00001 --> 00007");
 
-  // Another station tared the ticket meanwhile: the card writes nothing.
-  list->SelectNumber("00007");
-  Run({"Update gbSheet Set OPR1='102' Where DH='00007'"});
-  Field(form, CTsgbFrmView::kGross, "31");
-  EXPECT_FALSE(Confirm(form));
-  EXPECT_EQ(CSmMessageService::Instance().LastText(), "无法修改！");
-  EXPECT_EQ(Rows("Select Cast(MU0 As varchar(12))||OPR1 From gbSheet Where DH='00007'"), "30.0102");
+  // Another station tared the ticket meanwhile, deleted it, or deleted it and weighed another
+  // under its number: the card writes nothing, says so as the ticket list does, and shows the
+  // ticket as it is stored now (none when it is gone).
+  const std::string gross =
+      "Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) Values('20160315',"
+      "'090000','00007','','','102','','10102001','003','012',%d)";
+  const std::string remove = "Delete From gbSheet Where DH='00007'";
+  const struct {
+    const char* name;
+    std::vector<std::string> meanwhile;
+    const char* stored;  // gross weight and tare operator of 00007
+    const char* shown;   // the card's ticket: number, gross weight, tare operator
+  } cases[] = {
+      {"tared", {"Update gbSheet Set OPR1='102' Where DH='00007'"}, "30.0/102", "00007/30/102"},
+      {"deleted", {remove}, "", "//"},
+      {"weighed again", {remove, FormatStr(gross.c_str(), 40)}, "40.0/", "00007/40/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run({remove, FormatStr(gross.c_str(), 30)});
+    list->Refresh();
+    list->SelectNumber("00007");
+    ASSERT_TRUE(TsStoreElsewhere(m_db, c.meanwhile));
+    Field(form, CTsgbFrmView::kGross, "31");
+    EXPECT_FALSE(Confirm(form));
+    EXPECT_EQ(CSmMessageService::Instance().LastText(),
+              "第00007号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有修改，"
+              "请看刷新后的列表。");
+    EXPECT_EQ(Rows("Select Cast(MU0 As varchar(12))||'/'||rtrim(OPR1) From gbSheet Where "
+                   "DH='00007'"),
+              c.stored);
+    const CTsgbRec& shown = form->Doc()->m_rec;
+    EXPECT_EQ(shown.DH + "/" + FormatNumberPlain(shown.MU[0], 0, 3) + "/" + shown.OPR[1], c.shown);
+  }
 
   // Deleting a tared ticket on the gross card matches no row: said, and not logged.
   list->SelectNumber("00002");
@@ -349,9 +376,10 @@ TEST_F(TsgbCardTest, ControlsFollowStepStageAndRights) {
 }
 
 // A card opens on the field its ticket is typed from: a new gross ticket on the farmer, a tare
-// on the variety. Tab goes through the shown fields as they stand on the card, row by row:
-// the codes under the ticket, then the buttons; the gross weight on the ticket lies above.
-TEST_F(TsgbCardTest, ACardOpensOnItsFirstFieldAndTabFollowsTheCard) {
+// on the variety. Tab goes through the shown fields the way the ticket is typed, as Enter does,
+// then to the buttons: from the place to the gross weight (which stands in the ticket above the
+// codes), and only then to 打印 and 确认.
+TEST_F(TsgbCardTest, ACardOpensOnItsFirstFieldAndTabGoesAsTheTicketIsTyped) {
   Run(kDayOfTickets);
   const auto tab = [](CTsgbFrmView* form, Qt::Key key = Qt::Key_Tab) {
     QTest::keyClick(form->window()->focusWidget(), key,
@@ -365,12 +393,11 @@ TEST_F(TsgbCardTest, ACardOpensOnItsFirstFieldAndTabFollowsTheCard) {
   QApplication::processEvents();
   ASSERT_TRUE(gross->Doc()->IsNew());
   EXPECT_EQ(Focused(gross), CTsgbFrmView::kFarmer);
-  for (int id : {int{CTsgbFrmView::kDriver}, int{CTsgbFrmView::kPlace}, int{CTsgbFrmView::kPrint},
-                 int{SM_ID_OK}})
+  for (int id : {int{CTsgbFrmView::kDriver}, int{CTsgbFrmView::kPlace}, int{CTsgbFrmView::kGross},
+                 int{CTsgbFrmView::kPrint}, int{SM_ID_OK}})
     EXPECT_EQ(tab(gross), id);
-  for (int i = 0; i < 4; ++i) tab(gross, Qt::Key_Backtab);
+  for (int i = 0; i < 5; ++i) tab(gross, Qt::Key_Backtab);
   EXPECT_EQ(Focused(gross), CTsgbFrmView::kFarmer);
-  EXPECT_EQ(tab(gross, Qt::Key_Backtab), CTsgbFrmView::kGross);
   gross->Doc()->OnCloseDocument();
   QApplication::processEvents();
 
@@ -380,7 +407,9 @@ TEST_F(TsgbCardTest, ACardOpensOnItsFirstFieldAndTabFollowsTheCard) {
   QApplication::processEvents();
   EXPECT_EQ(tare->Doc()->m_rec.DH, "00004");
   EXPECT_EQ(Focused(tare), CTsgbFrmView::kVariety);
-  EXPECT_EQ(tab(tare), CTsgbFrmView::kRatio);
+  for (int id : {int{CTsgbFrmView::kTare}, int{CTsgbFrmView::kImpurity}, int{CTsgbFrmView::kRatio},
+                 int{CTsgbFrmView::kCanePrice}})
+    EXPECT_EQ(tab(tare), id);
 }
 
 TEST_F(TsgbCardTest, ScalesWithoutPortsAreHiddenAndASendDividesByTheFactor) {

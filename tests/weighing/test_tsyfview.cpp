@@ -305,6 +305,56 @@ TEST_F(TsYfViewTest, SteppingWrapsAroundAndAsksToSaveFirst) {
   EXPECT_EQ(single->ShownNumber(), "0001");
 }
 
+// A new voucher is asked about on closing only while it holds an amount, typed or proposed; one
+// without any is not stored: no number taken, no log row.
+TEST_F(TsYfViewTest, ANewVoucherWithoutAmountsIsNeitherAskedAboutNorStored) {
+  const auto interest = [this] {
+    auto doc = NewDoc(0);
+    doc->m_region = "10101";
+    doc->m_interestFrom = "20160101";
+    doc->m_interestTo = "20160401";
+    doc->m_openingOnly = false;
+    Make(*doc, 0, 4);
+    return doc;
+  };
+  const std::string question = "当前文档已发生了变化，存盘吗？";
+  // No advance: nothing to propose.
+  auto doc = interest();
+  auto view = Show(*doc);
+  ASSERT_EQ(Lines(*doc), "10101001= 10101002= 10101003=;");
+  SmResetMessages();
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_FALSE(Shown(question));
+  EXPECT_FALSE(doc->Save(0));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "单据中没有可保存的户（户码有效、金额不为零），没有存盘！");
+  EXPECT_EQ(Rows("Select Count(*) From jsSheet"), "0");
+  EXPECT_EQ(Logged(1608), "");
+  EXPECT_EQ(doc->m_openMode, 0);
+
+  // An amount typed is asked about; taken back again, it is not.
+  view->SetCurrentCell(0, doc->Group(1).amount, 0, "TEXT");
+  view->Keys("12");
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDCANCEL);
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_TRUE(Shown(question));
+  Clear(*view, *doc, 0, doc->Group(1).amount);
+  SmResetMessages();
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_FALSE(Shown(question));
+
+  // An advance before the period: its interest is proposed, and closing asks.
+  Store(0, 2, "", "10101001", "20160101", 0, -1000);
+  auto proposed = interest();
+  auto proposedView = Show(*proposed);
+  ASSERT_NE(Lines(*proposed), "10101001= 10101002= 10101003=;");
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+  EXPECT_TRUE(proposed->SaveModified());
+  EXPECT_TRUE(Shown(question));
+}
+
 TEST_F(TsYfViewTest, VoucherPrintEntriesOnlyForMoneyKinds) {
   // After the grid's odd and even page items and their separator.
   const std::vector<int> estimates = {0, SM_ID_SHOW_DROP_LIST, 0, SM_ID_GO_BACK, SM_ID_GO_FORWARD,
