@@ -318,12 +318,12 @@ TEST_P(TsgbRepriceTest, OnlyTaredTicketsOpenInThatKind) {
   EXPECT_TRUE(Shown().empty());
 }
 
-// A ticket the engine refuses to write again stays as it was and is named, with the engine's
-// reason, for the caller to tell in one box: the rewrite itself shows none.
-TEST_P(TsgbRepriceTest, AFailedReinsertLeavesTheTicketAsItWasAndNamesIt) {
+// A ticket whose new price the engine refuses stays as it was and is named, with the engine's
+// reason, for the caller to tell in one box: the re-pricing itself shows none.
+TEST_P(TsgbRepriceTest, ARefusedTicketKeepsItsPriceAndIsNamed) {
   ASSERT_NO_FATAL_FAILURE(StoreAll());
   const std::string before = Prices();
-  ASSERT_NO_FATAL_FAILURE(FailEvery("INSERT", "gbSheet"));
+  ASSERT_NO_FATAL_FAILURE(FailEvery("UPDATE", "gbSheet"));
   TsRepriceResult result;
   EXPECT_TRUE(TsRepriceTickets(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(Prices(), before);
