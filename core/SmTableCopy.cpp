@@ -133,8 +133,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// A copy sends many rows per statement: as many as this many bound values take.
-constexpr size_t kBatchValues = 10000;
+// At most this many rows a statement.
 constexpr size_t kBatchRows = 1000;
 // On PostgreSQL a batch is one statement whose values are whole columns (ColumnInsertText).
 constexpr size_t kColumnBatchRows = 5000;
@@ -321,7 +320,7 @@ BatchCopy CopyInBatches(CSmDatabase* source, CSmDatabase* destination, const std
   const bool byColumn = TakesColumns(destination, table, groups);
   const std::string columnInsert = byColumn ? ColumnInsertText(table, list, groups) : "";
   const size_t perBatch =
-      byColumn ? kColumnBatchRows : std::clamp<size_t>(kBatchValues / columns, 1, kBatchRows);
+      byColumn ? kColumnBatchRows : std::clamp<size_t>(kSmCopyBatchValues / columns, 1, kBatchRows);
   // The statement lists the columns group after group: they are read by position.
   const int ints = static_cast<int>(groups[0].size());
   const int numbers = ints + static_cast<int>(groups[1].size());
