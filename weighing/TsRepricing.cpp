@@ -153,11 +153,11 @@ class CRepricedWriter {
 
   // The rows the tickets' statements changed; -1 when one failed (the rest are not tried).
   long long Write(std::span<const Repriced> tickets) {
-    return m_byColumn ? WriteColumns(tickets) : WriteEach(tickets);
+    return m_byColumn ? WriteByColumn(tickets) : WriteByTicket(tickets);
   }
 
  private:
-  long long WriteColumns(std::span<const Repriced> tickets) {
+  long long WriteByColumn(std::span<const Repriced> tickets) {
     CSmPgArray numbers, prices;
     std::array<CSmPgArray, kAmounts> amounts;
     for (const Repriced& t : tickets) {
@@ -171,7 +171,7 @@ class CRepricedWriter {
     return m_db->ExecuteBound(m_sql, {}, values, false) ? m_db->RowsChanged() : -1;
   }
 
-  long long WriteEach(std::span<const Repriced> tickets) {
+  long long WriteByTicket(std::span<const Repriced> tickets) {
     long long changed = 0;
     std::array<SmDbValue, kAmounts + 2> values;
     for (const Repriced& t : tickets) {
@@ -217,8 +217,8 @@ bool WriteBatch(std::span<const Repriced> batch, CRepricedWriter& writer, CSmDat
 // The tickets of a batch one by one, each in a nested transaction of its own, which costs the
 // server two round trips more a ticket: a ticket the engine refuses keeps its price and is named
 // in `result`, and the others go on. False when a failure stops every ticket.
-bool WriteEach(std::span<const Repriced> batch, CRepricedWriter& writer, CSmDatabase* db,
-               TsRepriceResult& result) {
+bool WriteOneByOne(std::span<const Repriced> batch, CRepricedWriter& writer, CSmDatabase* db,
+                   TsRepriceResult& result) {
   bool stopped = false;
   for (const Repriced& ticket : batch) {
     std::string refusal;
@@ -278,7 +278,7 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
       bool stopped = false;
       if (WriteBatch(batch, writer, db, stopped)) {
         result.done += static_cast<int>(batch.size());
-      } else if (stopped || !WriteEach(batch, writer, db, result)) {
+      } else if (stopped || !WriteOneByOne(batch, writer, db, result)) {
         return false;
       }
       CSmWaitWnd::KeepPainted();
