@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "cane/TsAdrRec.h"
 #include "cane/TsCaneContext.h"
@@ -60,34 +62,36 @@ constexpr int kPlaceLinks = 20;       // #ccs1-#ccs4, then #yj
 // The value with that many decimals, as "%.*lf" writes it, without the cost of a format.
 std::string Fixed(double value, int decimals) {
   char buf[400];  // room for the largest double with its decimals
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  const auto r = decimals < 0 ? std::to_chars_result{buf, std::errc::invalid_argument}
+                              : std::to_chars(buf, buf + sizeof buf, value,
+                                              std::chars_format::fixed, decimals);
   return r.ec == std::errc() ? std::string(buf, r.ptr) : FormatStr("%.*lf", decimals, value);
 }
 
-// One of the ticket's own variables as FormulaText writes it.
-std::string TicketValueText(const CTsgbRec& rec, int v) {
+// One of the ticket's own variables and the decimals FormulaText writes it with.
+std::pair<double, int> TicketValue(const CTsgbRec& rec, int v) {
   const int qty = TsGetQtyPrecision();
   switch (v) {
     case 0:
-      return Fixed(rec.MU[0], qty);
+      return {rec.MU[0], qty};
     case 1:
-      return Fixed(rec.MU[1], qty);
+      return {rec.MU[1], qty};
     case 2:
-      return Fixed(rec.MU[2], 4);
+      return {rec.MU[2], 4};
     case 3:
-      return Fixed(rec.MU[3], 4);
+      return {rec.MU[3], 4};
     case 4:
-      return Fixed(rec.GetWeight(0), 4);
+      return {rec.GetWeight(0), 4};
     case 5:
-      return Fixed(rec.GetWeight(1), 4);
+      return {rec.GetWeight(1), 4};
     case 6:
-      return Fixed(rec.PR[0], 2);
+      return {rec.PR[0], 2};
     case 7:
-      return Fixed(rec.PR[1], 2);
+      return {rec.PR[1], 2};
     case 8:
-      return Fixed(rec.MY[0], 2);
+      return {rec.MY[0], 2};
     default:
-      return Fixed(rec.MY[6], 2);
+      return {rec.MY[6], 2};
   }
 }
 
@@ -303,29 +307,36 @@ CTsgbItemCalc::Formula CTsgbItemCalc::ReadFormula(const std::string& text) const
   return formula;
 }
 
-std::optional<std::string> CTsgbItemCalc::ValueText(const CTsgbRec& rec, int v) {
-  if (v < kTicketVariables) return TicketValueText(rec, v);
+bool CTsgbItemCalc::TakeValue(const CTsgbRec& rec, int v) {
+  std::optional<std::string>& value = m_values[v];
+  value.reset();
+  // A number written with at most six decimals reads back as itself.
+  const auto number = [&](double x, int decimals) {
+    if (!std::isfinite(x) || decimals < 0 || decimals > 6) return false;
+    value = Fixed(x, decimals);
+    return true;
+  };
+  if (v < kTicketVariables) {
+    const auto [x, decimals] = TicketValue(rec, v);
+    return number(x, decimals);
+  }
   if (v < kFarmerVariables) {
     const Farmer* farmer = rec.KNO[0].empty() ? nullptr : FindFarmer(rec.KNO[0]);
-    if (!farmer) return std::nullopt;
-    return Fixed(farmer->cs[v - kTicketVariables], 4);
+    return !farmer || number(farmer->cs[v - kTicketVariables], 4);
   }
   if (v < kDriverVariables) {
     const Driver* driver = rec.KNO[1].empty() ? nullptr : FindDriver(rec.KNO[1]);
-    if (!driver) return std::nullopt;
-    return v == kFarmerVariables ? driver->low : driver->high;
+    if (driver) value = v == kFarmerVariables ? driver->low : driver->high;
+    return !driver || driver->numbers;
   }
   const Place* place = rec.KNO[2].empty() ? nullptr : FindPlace(rec.KNO[2]);
-  if (!place) return std::nullopt;
-  return Fixed(v < kPlaceLinks ? place->cs[v - kDriverVariables] : place->jl, 4);
+  return !place || number(v < kPlaceLinks ? place->cs[v - kDriverVariables] : place->jl, 4);
 }
 
 bool CTsgbItemCalc::TakeValues(const CTsgbRec& rec, const Formula& formula) {
   for (int v : formula.reads) {
-    m_values[v] = ValueText(rec, v);
-    if (!m_values[v]) continue;  // stays a name, as in the text
-    if (!ReadsAsNumber(*m_values[v])) return false;
-    if (formula.afterSign && m_values[v]->front() == '-') return false;
+    if (!TakeValue(rec, v)) return false;
+    if (formula.afterSign && m_values[v] && m_values[v]->front() == '-') return false;
   }
   return true;
 }
@@ -370,9 +381,7 @@ void CTsgbItemCalc::LoadMasterData() {
     CSmQuery query(0, 0, 3, m_db);
     if (query.Open("Select KNO,rtrim(WG0),rtrim(WG1) From DriverDir" + asLookedUp)) {
       for (; !query.IsEOF(); query.MoveNext()) {
-        m_drivers.try_emplace(query.GetString(0),
-                              Driver{LoadLimit(query.GetString(1), "-1000000000"),
-                                     LoadLimit(query.GetString(2), "1000000000")});
+        m_drivers.try_emplace(query.GetString(0), DriverOf(query.GetString(1), query.GetString(2)));
       }
     }
   }
@@ -393,7 +402,7 @@ std::string CTsgbItemCalc::FormulaText(const CTsgbRec& rec, const std::string& f
   // Only the variables the formula uses are written out.
   for (int v = 0; v < kTicketVariables; ++v) {
     if (text.find(kVariableNames[v]) != std::string::npos)
-      text = ReplaceAll(text, kVariableNames[v], TicketValueText(rec, v));
+      text = ReplaceAll(text, kVariableNames[v], std::apply(Fixed, TicketValue(rec, v)));
   }
   if (text.find("#ncs") != std::string::npos && !rec.KNO[0].empty()) {
     if (const Farmer* farmer = FindFarmer(rec.KNO[0])) ReplaceLinkParams(text, "#ncs", farmer->cs);
@@ -417,6 +426,12 @@ std::string CTsgbItemCalc::FormulaText(const CTsgbRec& rec, const std::string& f
   return text;
 }
 
+CTsgbItemCalc::Driver CTsgbItemCalc::DriverOf(const std::string& wg0, const std::string& wg1) {
+  Driver driver{LoadLimit(wg0, "-1000000000"), LoadLimit(wg1, "1000000000")};
+  driver.numbers = ReadsAsNumber(driver.low) && ReadsAsNumber(driver.high);
+  return driver;
+}
+
 const CTsgbItemCalc::Farmer* CTsgbItemCalc::FindFarmer(const std::string& code) {
   return Cached(m_farmers, code, [&]() -> std::optional<Farmer> {
     CNH farmer(m_db, code);
@@ -429,7 +444,7 @@ const CTsgbItemCalc::Driver* CTsgbItemCalc::FindDriver(const std::string& code) 
   return Cached(m_drivers, code, [&]() -> std::optional<Driver> {
     CTsDriverRec driver;
     if (TsDriverLoad(driver, code, m_db) <= 0) return std::nullopt;
-    return Driver{LoadLimit(driver.WG0, "-1000000000"), LoadLimit(driver.WG1, "1000000000")};
+    return DriverOf(driver.WG0, driver.WG1);
   });
 }
 

@@ -179,6 +179,7 @@ class CTsgbItemCalc {
   struct Driver {
     std::string low;
     std::string high;
+    bool numbers = false;  // both read as plain numbers
   };
   struct Place {
     double cs[4] = {0, 0, 0, 0};
@@ -195,11 +196,13 @@ class CTsgbItemCalc {
   // Sets the values of the variables `formula` reads for the hooked evaluator; false when one of
   // them would read otherwise than written into the text.
   bool TakeValues(const CTsgbRec& rec, const Formula& formula);
-  // The value of variable `v` as the text takes it; none when it stays a name (its farmer,
-  // driver or place is not there).
-  std::optional<std::string> ValueText(const CTsgbRec& rec, int v);
+  // Sets variable `v` as the text takes it (none when it stays a name: its farmer, driver or
+  // place is not there); false when it is no plain number.
+  bool TakeValue(const CTsgbRec& rec, int v);
   // The formula with the values of the ticket and its master data written in.
   std::string FormulaText(const CTsgbRec& rec, const std::string& formula);
+  // A driver's load limits as the driver card stores them.
+  static Driver DriverOf(const std::string& wg0, const std::string& wg1);
   const Farmer* FindFarmer(const std::string& code);
   const Driver* FindDriver(const std::string& code);
   const Place* FindPlace(const std::string& code);
