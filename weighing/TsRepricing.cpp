@@ -20,6 +20,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmPgArray.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
@@ -258,14 +259,18 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
     CTsgbItemCalc calc(TsCaneContextFromApp(db));
     calc.LoadMasterData();
     std::vector<Repriced> priced;
-    CTsgbRec().ReadEach(
-        where, lockedAsRead ? "For Update" : "",
-        [&](CTsgbRec& ticket) {
-          ticket.SetPrice(add, kind, price, calc);
-          priced.push_back(RepricedOf(ticket, kind));
-        },
-        db);
-    if (db->Spoiled()) return false;  // the query has said why
+    CSmQuery query(0, 18, 6, db);
+    if (!query.Open("Select " + TsgbPricingColumns() + " From gbSheet " + where +
+                    (lockedAsRead ? " For Update" : "")))
+      return false;  // the query has said why
+    CTsgbRec ticket;
+    for (; !query.IsEOF(); query.MoveNext()) {
+      TsgbReadPricing(query, ticket);
+      ticket.SetPrice(add, kind, price, calc);
+      priced.push_back(RepricedOf(ticket, kind));
+    }
+    // A row that could not be read has been told: none is re-priced rather than some.
+    if (db->Spoiled() || query.ReadFailed()) return false;
     std::sort(priced.begin(), priced.end(),
               [](const Repriced& a, const Repriced& b) { return a.dh < b.dh; });
     CSmWaitWnd::KeepPainted();

@@ -275,6 +275,22 @@ void CTsgbRec::ComputeItem(int kind, int item, CSmDatabase* db) {
   CTsgbItemCalc(TsCaneContextFromApp(db)).Compute(*this, kind, item);
 }
 
+std::string TsgbPricingColumns() {
+  std::string columns = "MU0,MU1,MU2,MU3,PR0,PR1";
+  for (int i = 0; i < 12; ++i) columns += FormatStr(",MY%d", i);
+  return columns + ",DH,JN0,JN1,KNO0,KNO1,KNO2";
+}
+
+void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket) {
+  for (int i = 0; i < 4; ++i) ticket.MU[i] = query.GetDouble(i);
+  for (int k = 0; k < 2; ++k) ticket.PR[k] = query.GetDouble(4 + k);
+  ticket.MY.resize(12);
+  for (int i = 0; i < 12; ++i) ticket.MY[i] = query.GetDouble(6 + i);
+  ticket.DH = query.GetString(0);
+  for (int k = 0; k < 2; ++k) ticket.JN[k] = query.GetString(1 + k);
+  for (int k = 0; k < 3; ++k) ticket.KNO[k] = query.GetString(3 + k);
+}
+
 // ---------------------------------------------------------------- CTsgbItemCalc
 
 CTsgbItemCalc::CTsgbItemCalc(const TsCaneContext& context)

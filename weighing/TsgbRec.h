@@ -219,6 +219,12 @@ class CTsgbItemCalc {
   std::unordered_map<std::string, std::optional<Place>> m_places;
 };
 
+// The columns of gbSheet a ticket's amounts are worked out from (CTsgbRec::SetPrice and the
+// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, MY0-MY11, then DH, JN0, JN1, KNO0-KNO2.
+std::string TsgbPricingColumns();
+// Reads a row of those columns into `ticket`; its other fields stay as they were.
+void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket);
+
 // What a ticket's write transaction checks of the codes it names: the farmer (a lowest-level
 // code), the place and the driver when given, and in the tare step the variety (a lowest-level
 // code) when given. Each row is locked first, so that another station deleting it waits for
