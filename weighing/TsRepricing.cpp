@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -233,6 +231,7 @@ bool WriteOneByOne(std::span<const Repriced> batch, CRepricedWriter& writer, CSm
       return changed > 0;
     });
     if (stopped) return false;
+    CSmWaitWnd::KeepPainted();
     if (rewritten) {
       ++result.done;
     } else if (!refusal.empty()) {
@@ -268,12 +267,12 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
       TsgbReadPricing(query, ticket);
       ticket.SetPrice(add, kind, price, calc);
       priced.push_back(RepricedOf(ticket, kind));
+      CSmWaitWnd::KeepPainted();
     }
     // A row that could not be read has been told: none is re-priced rather than some.
     if (db->Spoiled() || query.ReadFailed()) return false;
     std::sort(priced.begin(), priced.end(),
               [](const Repriced& a, const Repriced& b) { return a.dh < b.dh; });
-    CSmWaitWnd::KeepPainted();
     // The engine refuses a ticket seldom: a batch at once first, its tickets one by one only
     // when that fails.
     CRepricedWriter writer(kind, code, db);
