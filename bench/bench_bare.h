@@ -60,3 +60,32 @@ class CBenchBare {
  private:
   sqlite3* m_db = nullptr;
 };
+
+// A statement of the bare engine prepared once and run again and again with other values bound,
+// as a plain program runs its statements; finalized with the object.
+class CBenchPrepared {
+ public:
+  CBenchPrepared(CBenchBare& db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
+      m_stmt = nullptr;
+  }
+  ~CBenchPrepared() { sqlite3_finalize(m_stmt); }
+  CBenchPrepared(const CBenchPrepared&) = delete;
+  CBenchPrepared& operator=(const CBenchPrepared&) = delete;
+  sqlite3_stmt* operator*() const { return m_stmt; }
+  // Steps to the end; false when a step fails. `onRow` sees each row.
+  template <class F>
+  bool Run(F onRow) {
+    if (!m_stmt) return false;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) onRow(m_stmt);
+    sqlite3_reset(m_stmt);
+    return rc == SQLITE_DONE;
+  }
+  bool Run() {
+    return Run([](sqlite3_stmt*) {});
+  }
+
+ private:
+  sqlite3_stmt* m_stmt = nullptr;
+};

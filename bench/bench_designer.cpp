@@ -5,8 +5,9 @@
 //   formula, saved into the report tables with CRiloData::SaveToDb and read back with
 //   LoadFromDb; beside it the bare engine writes and reads the same cell and size rows: the
 //   SQLite C API with one prepared statement in one transaction on the data file (into tables
-//   without indexes, and again into tables with the report tables' indexes), and psql
-//   running the same statements in one transaction on PostgreSQL. The server part needs
+//   without indexes, and again, the writes only, into tables with the report tables'
+//   indexes), and on PostgreSQL psql copying the same rows in from a file in one transaction
+//   and the same selects out (COPY, the server's own bulk way). The server part needs
 //   SM_PG_HOST, SM_PG_PORT, SM_PG_USER and SM_PG_PASSWORD (scripts/pg.sh prints them); without
 //   them it is skipped.
 #include <sqlite3.h>
@@ -194,14 +195,6 @@ const char kBareIndexes[] =
     "Create Index bare5_ix On bare5(nNo,sFlg,nx,ny);"
     "Create Index bare3_ix On bare3(nNo,sFlg,nxy)";
 
-std::string BareInsert(const StoredRow& row) {
-  if (row.layer >= 8)
-    return FormatStr("Insert into bare3(nNo,sFlg,nxy,nValue) Values(%d,'%d',%d,%s)", kReport,
-                     row.layer == 8 ? 1 : 0, row.nx, row.value.c_str());
-  return FormatStr("Insert into bare5(nNo,sFlg,nx,ny,sValue) Values(%d,'%d',%d,%d,'%s')", kReport,
-                   row.layer, row.nx, row.ny, row.value.c_str());
-}
-
 const char* const kBareSelects[] = {
     "Select nx,ny,rtrim(sValue) From bare5 Where nNo=1 And sFlg='0'",
     "Select nx,ny,rtrim(sValue) From bare5 Where nNo=1 And sFlg='1'",
@@ -305,6 +298,11 @@ std::string Psql(const std::string& database, const std::string& args) {
          database + " " + args + " >/dev/null";
 }
 
+// A text as a field of a CSV file.
+std::string CsvField(const std::string& text) {
+  return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
+}
+
 bool TimeBarePsql(CSmDatabase& server, const std::string& database,
                   const std::vector<StoredRow>& rows, Times& times) {
   if (!server.ExecuteSQL("Create Table bare5(nNo INT,sFlg Char(1),nx INT,ny INT,sValue "
@@ -312,28 +310,46 @@ bool TimeBarePsql(CSmDatabase& server, const std::string& database,
       !server.ExecuteSQL("Create Table bare3(nNo INT,sFlg Char(1),nxy INT,nValue INT)"))
     return false;
   const CBenchFolder dir("sm_bench_report_psql");
+  const std::string cells = dir / "cells.csv";
+  const std::string sizes = dir / "sizes.csv";
   const std::string write = dir / "sm_bench_report_write.sql";
   const std::string read = dir / "sm_bench_report_read.sql";
   {
+    std::ofstream cellFile(cells);
+    std::ofstream sizeFile(sizes);
+    for (const StoredRow& row : rows) {
+      if (row.layer >= 8) {
+        sizeFile << kReport << ',' << (row.layer == 8 ? 1 : 0) << ',' << row.nx << ',' << row.value
+                 << '\n';
+      } else {
+        cellFile << kReport << ',' << row.layer << ',' << row.nx << ',' << row.ny << ','
+                 << CsvField(row.value) << '\n';
+      }
+    }
     std::ofstream out(write);
-    out << "Begin;\n";
-    for (const StoredRow& row : rows) out << BareInsert(row) << ";\n";
-    out << "Commit;\n";
+    out << "\\copy bare5(nNo,sFlg,nx,ny,sValue) From '" << cells << "' With (Format csv)\n"
+        << "\\copy bare3(nNo,sFlg,nxy,nValue) From '" << sizes << "' With (Format csv)\n";
     std::ofstream in(read);
-    for (const char* select : kBareSelects) in << select << ";\n";
+    for (const char* select : kBareSelects) in << "\\copy (" << select << ") To '/dev/null'\n";
   }
   auto start = std::chrono::steady_clock::now();
-  if (std::system(Psql(database, "-f " + write).c_str()) != 0) return false;
+  if (std::system(Psql(database, "-1 -f " + write).c_str()) != 0) return false;
   times.save = Seconds(start);
+  if (server.QueryInt("Select Count(*) From bare5") +
+          server.QueryInt("Select Count(*) From bare3") !=
+      static_cast<long>(rows.size()))
+    return false;
   start = std::chrono::steady_clock::now();
   if (std::system(Psql(database, "-f " + read).c_str()) != 0) return false;
   times.load = Seconds(start);
   return true;
 }
 
-void Print(const char* engine, const Times& ours, const Times& bare, const char* bareName) {
+void Print(const char* engine, const Times& ours, const Times& bare, const char* bareName,
+           bool loads = true) {
   std::printf("%s  SaveToDb %8.3f s  %s %8.3f s  ratio %6.2f\n", engine, ours.save, bareName,
               bare.save, ours.save / bare.save);
+  if (!loads) return;
   std::printf("%s  LoadFromDb %6.3f s  %s %8.3f s  ratio %6.2f\n", engine, ours.load, bareName,
               bare.load, ours.load / bare.load);
 }
@@ -365,7 +381,8 @@ int main(int argc, char** argv) {
   Print("data file ", ours, bare, "SQLite C API");
   Times indexed;
   if (!TimeBareSqlite(barePath, rows, true, indexed)) return 1;
-  Print("data file ", ours, indexed, "with indexes");
+  // Reading, an index on every selected row is no help: the floor of the reads is the one above.
+  Print("data file ", ours, indexed, "with indexes", false);
 
   if (Env("SM_PG_PORT").empty()) {
     std::printf(
@@ -392,6 +409,6 @@ int main(int argc, char** argv) {
     std::printf("report tables: the server run failed\n");
     return 1;
   }
-  Print("PostgreSQL", ours, bare, "psql        ");
+  Print("PostgreSQL", ours, bare, "psql COPY   ");
   return 0;
 }

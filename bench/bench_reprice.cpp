@@ -1,20 +1,25 @@
-// Re-pricing after a price change on a season's data file (20,000 tickets; 200,000 with the
-// argument "large", or the number SM_BENCH_TICKETS says): the clerk's whole re-pricing of the
-// open tickets of the variety and of the place with the most of them (the question answered 是,
-// the price checked again, the tickets rewritten, the log row), beside its floor, one UPDATE of
-// the same rows' price and base amount through the bare SQLite C API on a copy of the file. When
-// the test cluster is given (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh
-// prints them), the same on a server database holding the season, beside the one UPDATE sent to
-// the server; and the conversion of that server database into a new data file (every table
-// through CSmDatabase::CopyTable, as the year file's conversion does it), beside the same rows
-// read from the server and written by prepared inserts of the bare SQLite C API. Best of three
-// rounds, the ratio to the floor.
+// Re-pricing after a price change on a season's data file (200,000 tickets, or the number
+// SM_BENCH_TICKETS says): the clerk's whole re-pricing of the open tickets of the variety and of
+// the place with the most of them (the question answered 是, the price checked again, the
+// tickets read, worked out and written, the log row), beside its floor through the bare SQLite C
+// API on a copy of the file: a hand-written loop that reads the tickets' weights and writes each
+// ticket's new price and base amount with one prepared UPDATE, all in one transaction; one
+// UPDATE of the same rows is shown beside the loop. When the test cluster is given (SM_PG_HOST,
+// SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh prints them), the same on a server
+// database holding the season, beside one UPDATE sent to the server; and the conversion of that
+// server database into a new data file (every table through CSmDatabase::CopyTable, as the year
+// file's conversion does it), beside the least any program does for it: the same rows, already
+// in memory, written by prepared multi-row inserts of the bare SQLite C API in one transaction.
+// Best of three rounds, the ratio to the floor.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_bare.h"
@@ -79,13 +84,51 @@ std::string SetCardPrice(const Target& t, int price) {
                      : FormatStr("Update AdrDir Set ypr=%d Where KNO='%s'", price, t.code.c_str());
 }
 
-// The floor: the open tickets' price and base amount set by one statement.
+// The open tickets' price and base amount set by one statement.
 std::string OneUpdate(const Target& t, int price) {
   const char* weight = t.kind == 0 ? "(MU0-MU1-MU2)" : "(MU0-MU1)";
   return FormatStr(
       "Update gbSheet Set %s=%d,MY%d=round(%s*%d,2) Where OPR1<>'' And rtrim(JN%d)='' And "
       "KNO%d='%s'",
       PriceColumn(t.kind), price, 6 * t.kind, weight, price, t.kind, 3 - t.kind, t.code.c_str());
+}
+
+// The weight the base amount of the kind is worked out from, as OneUpdate takes it.
+double Weight(int kind, double gross, double tare, double impurity) {
+  return kind == 0 ? gross - tare - impurity : gross - tare;
+}
+
+// The floor on the data file: a hand-written loop over the open tickets, their weights read and
+// each ticket's new price and base amount written by one prepared UPDATE, in one transaction;
+// its seconds, or -1 when a statement failed or a ticket was missed.
+double BareLoop(CBenchBare& bare, const Target& t, int price) {
+  const auto start = std::chrono::steady_clock::now();
+  CBenchPrepared select(bare, FormatStr("Select DH,MU0,MU1,MU2 From gbSheet Where OPR1<>'' And "
+                                        "rtrim(JN%d)='' And KNO%d=?",
+                                        t.kind, 3 - t.kind));
+  CBenchPrepared update(bare, FormatStr("Update gbSheet Set %s=?,MY%d=? Where DH=?",
+                                        PriceColumn(t.kind), 6 * t.kind));
+  std::vector<std::pair<std::string, double>> tickets;
+  sqlite3_bind_text(*select, 1, t.code.c_str(), -1, SQLITE_STATIC);
+  bool ok = bare.Run("BEGIN IMMEDIATE") && select.Run([&](sqlite3_stmt* s) {
+    tickets.emplace_back(CBenchBare::Column(s, 0),
+                         Weight(t.kind, sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
+                                sqlite3_column_double(s, 3)));
+  });
+  long written = 0;
+  for (const auto& [dh, weight] : tickets) {
+    sqlite3_bind_double(*update, 1, price);
+    sqlite3_bind_double(*update, 2, std::round(weight * price * 100) / 100);
+    sqlite3_bind_text(*update, 3, dh.c_str(), static_cast<int>(dh.size()), SQLITE_STATIC);
+    ok = ok && update.Run();
+    written += bare.Changes();
+  }
+  ok = bare.Run("COMMIT") && ok;
+  if (!ok || written != t.open) {
+    std::printf("  the floor's loop failed (%ld of %ld tickets)\n", written, t.open);
+    return -1;
+  }
+  return BenchElapsed(start);
 }
 
 const TsRepricing kTexts[2] = {
@@ -166,51 +209,105 @@ std::string EmptyDataFile(CSmApp& app, const CBenchFolder& folder, const std::st
   return path;
 }
 
-// The floor of the conversion: the rows of every table read from the server as the copy reads
-// them, written by prepared inserts of the bare engine in one transaction.
-double BareConvert(CSmDatabase& server, const std::string& path) {
-  CBenchBare bare(path);
+// The rows of one table as the conversion's floor holds them, read before its clock starts: the
+// columns in the order the copy lists them (integers, numbers, texts), the values row after row.
+struct TableRows {
+  std::string table;
+  std::string list;
+  int ints = 0;
+  int numbers = 0;
+  int texts = 0;
+  size_t rows = 0;
+  std::vector<long long> intValues;
+  std::vector<double> numberValues;
+  std::string textBytes;         // every text, one after the other
+  std::vector<size_t> textEnds;  // where each ends in textBytes
+};
+
+std::vector<TableRows> ReadTables(CSmDatabase& server) {
+  std::vector<TableRows> all;
   std::vector<std::string> tables;
   server.GetUserTables(&tables);
-  const auto start = std::chrono::steady_clock::now();
-  bare.Run("BEGIN IMMEDIATE");
   for (const std::string& table : tables) {
     std::vector<std::string> groups[4];
     if (server.GetTableColumns(table, groups) == 0) continue;
-    std::string list, marks;
-    for (int g = 0; g < 3; ++g) {
-      for (const std::string& c : groups[g]) {
-        list += (list.empty() ? "" : ",") + c;
-        marks += marks.empty() ? "?" : ",?";
-      }
-    }
+    TableRows t;
+    t.table = table;
+    for (int g = 0; g < 3; ++g)
+      for (const std::string& c : groups[g]) t.list += (t.list.empty() ? "" : ",") + c;
+    t.ints = static_cast<int>(groups[0].size());
+    t.numbers = static_cast<int>(groups[1].size());
+    t.texts = static_cast<int>(groups[2].size());
     CSmTableRecordset rows(&server);
-    if (list.empty() || !rows.Open("Select " + list + " From " + table, {})) continue;
-    sqlite3_stmt* insert = nullptr;
-    const std::string sql = "Insert Into " + table + "(" + list + ") Values(" + marks + ")";
-    if (sqlite3_prepare_v2(bare.Handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
-      std::printf("  the floor cannot write %s: %s\n", table.c_str(),
-                  sqlite3_errmsg(bare.Handle()));
-      continue;
-    }
-    const int ints = static_cast<int>(groups[0].size());
-    const int numbers = ints + static_cast<int>(groups[1].size());
-    const int all = numbers + static_cast<int>(groups[2].size());
-    for (; !rows.IsEOF(); rows.MoveNext()) {
-      for (int c = 0; c < ints; ++c) sqlite3_bind_int64(insert, c + 1, rows.GetIntAt(c));
-      for (int c = ints; c < numbers; ++c) sqlite3_bind_double(insert, c + 1, rows.GetDoubleAt(c));
-      for (int c = numbers; c < all; ++c) {
-        const std::string text = rows.GetStringAt(c);
-        sqlite3_bind_text(insert, c + 1, text.c_str(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
+    if (t.list.empty() || !rows.Open("Select " + t.list + " From " + table, {})) continue;
+    for (; !rows.IsEOF(); rows.MoveNext(), ++t.rows) {
+      int c = 0;
+      for (; c < t.ints; ++c) t.intValues.push_back(rows.GetIntAt(c));
+      for (; c < t.ints + t.numbers; ++c) t.numberValues.push_back(rows.GetDoubleAt(c));
+      for (; c < t.ints + t.numbers + t.texts; ++c) {
+        t.textBytes += rows.GetStringAt(c);
+        t.textEnds.push_back(t.textBytes.size());
       }
-      sqlite3_step(insert);
+    }
+    all.push_back(std::move(t));
+  }
+  return all;
+}
+
+// Rows one statement of the floor inserts, within the engine's limit of bound values.
+constexpr size_t kFloorRows = 100;
+constexpr size_t kEngineValues = 32766;
+
+// "Insert Into table(list) Values(?,..),(?,..)" for `rows` rows.
+std::string InsertText(const TableRows& t, size_t rows) {
+  const int columns = t.ints + t.numbers + t.texts;
+  std::string row = "(?";
+  for (int c = 1; c < columns; ++c) row += ",?";
+  row += ")";
+  std::string sql = "Insert Into " + t.table + "(" + t.list + ") Values" + row;
+  for (size_t r = 1; r < rows; ++r) sql += "," + row;
+  return sql;
+}
+
+// The floor of the conversion: the rows of every table, already in memory, written into the
+// empty data file at `path` by prepared multi-row inserts of the bare engine in one transaction;
+// its seconds, or -1 when a statement failed.
+double BareConvert(const std::vector<TableRows>& tables, const std::string& path) {
+  CBenchBare bare(path);
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = bare.Run("BEGIN IMMEDIATE");
+  for (const TableRows& t : tables) {
+    const size_t columns = static_cast<size_t>(t.ints + t.numbers + t.texts);
+    const size_t perStatement = std::max<size_t>(1, std::min(kFloorRows, kEngineValues / columns));
+    sqlite3_stmt* insert = nullptr;
+    size_t prepared = 0;  // rows of `insert`
+    size_t i = 0, n = 0, x = 0;
+    for (size_t first = 0; ok && first < t.rows; first += perStatement) {
+      const size_t rows = std::min(perStatement, t.rows - first);
+      if (rows != prepared) {
+        sqlite3_finalize(insert);
+        ok = sqlite3_prepare_v2(bare.Handle(), InsertText(t, rows).c_str(), -1, &insert, nullptr) ==
+             SQLITE_OK;
+        prepared = rows;
+      }
+      int p = 1;
+      for (size_t r = 0; ok && r < rows; ++r) {
+        for (int c = 0; c < t.ints; ++c) sqlite3_bind_int64(insert, p++, t.intValues[i++]);
+        for (int c = 0; c < t.numbers; ++c) sqlite3_bind_double(insert, p++, t.numberValues[n++]);
+        for (int c = 0; c < t.texts; ++c, ++x) {
+          const size_t begin = x == 0 ? 0 : t.textEnds[x - 1];
+          sqlite3_bind_text(insert, p++, t.textBytes.data() + begin,
+                            static_cast<int>(t.textEnds[x] - begin), SQLITE_STATIC);
+        }
+      }
+      ok = ok && sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
   }
-  bare.Run("COMMIT");
-  return BenchElapsed(start);
+  ok = bare.Run("COMMIT") && ok;
+  if (!ok) std::printf("  the floor cannot write: %s\n", sqlite3_errmsg(bare.Handle()));
+  return ok ? BenchElapsed(start) : -1;
 }
 
 void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2], int tickets) {
@@ -239,11 +336,12 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
     });
   }
   // The server's season into a new data file.
+  const std::vector<TableRows> rowsInMemory = ReadTables(server);
   double ours = 0, floor = 0;
   long long rows = 0;
   for (int r = 0; r < kRounds; ++r) {
     const std::string bare = EmptyDataFile(season.App(), season.Folder(), "bare_convert.tsd");
-    BenchKeepBest(floor, BareConvert(server, bare));
+    BenchKeepBest(floor, BareConvert(rowsInMemory, bare));
     const std::string path = EmptyDataFile(season.App(), season.Folder(), "convert.tsd");
     CSmDatabase converted(0);
     if (bare.empty() || path.empty() || !converted.Open(path)) {
@@ -260,16 +358,15 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
   DropServerDatabase(name);
 }
 
-int Tickets(int argc, char** argv) {
-  if (const std::string env = Env("SM_BENCH_TICKETS"); !env.empty())
-    return static_cast<int>(StrToLongDef(env, 20000));
-  return argc > 1 && std::string(argv[1]) == "large" ? 200000 : 20000;
+int Tickets() {
+  const std::string env = Env("SM_BENCH_TICKETS");
+  return env.empty() ? 200000 : static_cast<int>(StrToLongDef(env, 200000));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int tickets = Tickets(argc, argv);
+  const int tickets = Tickets();
   CBenchSeason season(argc, argv, "bench_reprice");
   auto* cane = static_cast<CTsDataType*>(season.App().FindDataType(16));
   cane->SetWeighingService(std::make_unique<CTsWeighingDocs>());
@@ -296,13 +393,21 @@ int main(int argc, char** argv) {
   std::printf("re-pricing, %d tickets                                program      floor   ratio\n",
               tickets);
   for (const Target& t : targets) {
+    double update = 0;
+    double loop = 0;
     Compare("data file", file, t, [&](int price) {
-      return Timed([&] {
-        bare.Run("BEGIN IMMEDIATE");
-        if (!bare.Run(OneUpdate(t, price))) std::printf("  the floor's update failed\n");
-        bare.Run("COMMIT");
-      });
+      // Each to a price of its own: the engine leaves a row it is asked to write unchanged as
+      // it was, without writing its page.
+      BenchKeepBest(update, Timed([&] {
+                      bare.Run("BEGIN IMMEDIATE");
+                      if (!bare.Run(OneUpdate(t, price + 5))) std::printf("  the update failed\n");
+                      bare.Run("COMMIT");
+                    }));
+      const double seconds = BareLoop(bare, t, price);
+      BenchKeepBest(loop, seconds);
+      return seconds;
     });
+    Print("  the floor's loop beside one UPDATE", loop, update);
   }
   OnServer(season, file, targets, tickets);
   return 0;

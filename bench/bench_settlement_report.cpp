@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 
 #include "bench/bench_bare.h"
 #include "bench/bench_season.h"
@@ -84,33 +85,41 @@ double BuildBank(CSmDatabase& db, Totals& totals, size_t& count) {
 }
 
 // The same figures per farmer in one grouped statement over the tickets and one over the
-// deduction rows (`bank` adds the unpaid condition and the farmers' accounts).
+// deduction rows; `bank` adds the unpaid condition and keeps the farmers with an account, read
+// in a third statement (the engine finds the tickets faster without the farmers in them).
 double Bare(CBenchBare& db, bool bank, Totals& totals) {
   const std::string period = "'" + From() + "' And JT0<='" + To() + "'";
   const std::string listed =
-      "JT0>=" + period + " And JN0<>''" +
-      (bank ? " And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
-              "rtrim(BkHO)<>'')"
-            : "");
+      "JT0>=" + period + " And JN0<>''" + (bank ? " And OPR2<>'' And OPR4=''" : "");
   const std::string tickets =
-      "Select KNO0,Count(distinct JN0),sum(MU0-MU1-MU2),sum(MY0),sum(MY1),sum(MY2),sum(MY3),"
-      "sum(MY4) From gbSheet Where " +
+      "Select rtrim(KNO0),Count(distinct JN0),sum(MU0-MU1-MU2),sum(MY0),sum(MY1),sum(MY2),"
+      "sum(MY3),sum(MY4) From gbSheet Where " +
       listed + " Group By KNO0 Order By KNO0";
   // The bank report takes the deduction rows of the slips it lists.
   const std::string deductions =
-      "Select KNO,sum(MY0),sum(MY1),sum(MY2),sum(MY3),sum(MY4) From jsSheet Where LB='0' And "
-      "DB='0' And DH<>'' And " +
+      "Select rtrim(KNO),sum(MY0),sum(MY1),sum(MY2),sum(MY3),sum(MY4) From jsSheet Where "
+      "LB='0' And DB='0' And DH<>'' And " +
       (bank ? "FK=0 And OPR1='' And DH In (Select JN0 From gbSheet Where " + listed + ")"
             : "T>='" + From() + "' And T<='" + To() + "'") +
       " Group By KNO Order By KNO";
   const auto start = std::chrono::steady_clock::now();
+  std::unordered_set<std::string> accounts;
+  if (bank) {
+    db.Run("Select rtrim(KNO) From NHDir Where rtrim(BkHO)<>''",
+           [&](sqlite3_stmt* s) { accounts.insert(CBenchBare::Column(s, 0)); });
+  }
+  const auto counted = [&](sqlite3_stmt* s) {
+    return !bank || accounts.count(CBenchBare::Column(s, 0)) > 0;
+  };
   totals = {};
   db.Run(tickets, [&](sqlite3_stmt* s) {
+    if (!counted(s)) return;
     totals.slips += sqlite3_column_int(s, 1);
     totals.weight += sqlite3_column_double(s, 2);
     totals.amount += sqlite3_column_double(s, 3);
   });
   db.Run(deductions, [&](sqlite3_stmt* s) {
+    if (!counted(s)) return;
     for (int c = 1; c <= 5; ++c) totals.deducted += sqlite3_column_double(s, c);
   });
   return BenchElapsed(start);

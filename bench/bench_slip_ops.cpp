@@ -1,6 +1,7 @@
 // Settlement slips on a season's data file (200,000 tickets, 20,000 farmers): making a slip of
 // 30 tickets in one write transaction and listing one day's slips, beside the same statements
-// run through the bare SQLite C API on a copy of the same file.
+// through the bare SQLite C API on a copy of the same file, the slip's prepared once and run
+// again with its values bound, as a plain program does. Best of three rounds, in turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,11 +41,11 @@ std::string SlipDate() {
   return TsSeasonDay(kYear, kShape.days - 1);
 }
 
-double MakeThroughStore(CSmDatabase& db, int firstTicket) {
+double MakeThroughStore(CSmDatabase& db, int firstTicket, int firstSlip) {
   const auto start = std::chrono::steady_clock::now();
   for (int s = 0; s < kSlips; ++s) {
     CTsgbRec slip;
-    slip.JN[0] = SlipNumber(s);
+    slip.JN[0] = SlipNumber(firstSlip + s);
     slip.JT[0] = SlipDate();
     slip.OPR[2] = "104";
     if (TsSlipMakeCheck(slip, 0, SlipTickets(s, firstTicket), &db) != 1) return -1;
@@ -54,30 +55,38 @@ double MakeThroughStore(CSmDatabase& db, int firstTicket) {
 
 // The statements the store runs: one guarded update per ticket that must change one row, then
 // the slip counted.
-double MakeThroughBare(CBenchBare& db, int firstTicket) {
+double MakeThroughBare(CBenchBare& db, int firstTicket, int firstSlip) {
+  CBenchPrepared begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT");
+  CBenchPrepared update(db,
+                        "Update gbSheet Set FK=0,JT0=?,JN0=?,OPR2='104' Where DH=? And OPR1<>'' "
+                        "And rtrim(JN0)=''");
+  CBenchPrepared count(db, "Select Count(*) From gbSheet Where JN0=?");
+  const std::string date = SlipDate();
   const auto start = std::chrono::steady_clock::now();
   for (int s = 0; s < kSlips; ++s) {
-    const std::string number = SlipNumber(s);
-    const std::string count = "Select Count(*) From gbSheet Where JN0='" + number + "'";
-    bool ok = db.Run("BEGIN IMMEDIATE");
+    const std::string number = SlipNumber(firstSlip + s);
+    bool ok = begin.Run();
     const std::vector<std::string> tickets = SlipTickets(s, firstTicket);
+    sqlite3_bind_text(*update, 1, date.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(*update, 2, number.c_str(), -1, SQLITE_STATIC);
     for (const std::string& dh : tickets) {
-      ok = ok &&
-           db.Run("Update gbSheet Set FK=0,JT0='" + SlipDate() + "',JN0='" + number +
-                  "',OPR2='104' Where DH='" + dh + "' And OPR1<>'' And rtrim(JN0)=''") &&
-           db.Changes() == 1;
+      sqlite3_bind_text(*update, 3, dh.c_str(), -1, SQLITE_STATIC);
+      ok = ok && update.Run() && db.Changes() == 1;
     }
-    ok = ok && db.Count(count) == static_cast<long>(tickets.size()) && db.Run("COMMIT");
+    long counted = -1;
+    sqlite3_bind_text(*count, 1, number.c_str(), -1, SQLITE_STATIC);
+    ok = ok && count.Run([&](sqlite3_stmt* row) { counted = sqlite3_column_int(row, 0); }) &&
+         counted == static_cast<long>(tickets.size()) && commit.Run();
     if (!ok) return -1;
   }
   return BenchElapsed(start);
 }
 
 // The check counted per ticket: the ticket open, the slip before and after the update.
-double MakeThroughBarePerTicket(CBenchBare& db, int firstTicket) {
+double MakeThroughBarePerTicket(CBenchBare& db, int firstTicket, int firstSlip) {
   const auto start = std::chrono::steady_clock::now();
   for (int s = 0; s < kSlips; ++s) {
-    const std::string number = SlipNumber(kSlips + s);
+    const std::string number = SlipNumber(firstSlip + s);
     const std::string count = "Select Count(*) From gbSheet Where JN0='" + number + "'";
     bool ok = db.Run("BEGIN IMMEDIATE");
     for (const std::string& dh : SlipTickets(s, firstTicket)) {
@@ -104,23 +113,24 @@ double ListThroughStore(CSmDatabase& db, long& slips) {
 }
 
 double ListThroughBare(CBenchBare& db, long& slips) {
+  CBenchPrepared list(db,
+                      "Select min(FK),max(PRT0),rtrim(JN0),max(KNO0),max(OPR2),max(OPR4),max(OPR6) "
+                      "From gbSheet Where JT0=? Group By rtrim(JN0) Order By rtrim(JN0)");
   const auto start = std::chrono::steady_clock::now();
   for (int day = 0; day < kDays; ++day) {
     std::vector<TsSlipLine> lines;
-    db.Run(
-        "Select min(FK),max(PRT0),rtrim(JN0),max(KNO0),max(OPR2),max(OPR4),max(OPR6) From "
-        "gbSheet Where JT0='" +
-            TsSeasonDay(kYear, 40 + day) + "' Group By rtrim(JN0) Order By rtrim(JN0)",
-        [&](sqlite3_stmt* s) {
-          TsSlipLine& line = lines.emplace_back();
-          const int batch = sqlite3_column_int(s, 0);
-          line.prints = sqlite3_column_int(s, 1);
-          line.number = CBenchBare::Column(s, 2);
-          line.household = CBenchBare::Column(s, 3);
-          line.settler = CBenchBare::Column(s, 4);
-          line.payer = CBenchBare::Column(s, 5) + (batch > 0 ? FormatStr("(银付%d)", batch) : "");
-          line.reviewer = CBenchBare::Column(s, 6);
-        });
+    const std::string date = TsSeasonDay(kYear, 40 + day);
+    sqlite3_bind_text(*list, 1, date.c_str(), -1, SQLITE_STATIC);
+    list.Run([&](sqlite3_stmt* s) {
+      TsSlipLine& line = lines.emplace_back();
+      const int batch = sqlite3_column_int(s, 0);
+      line.prints = sqlite3_column_int(s, 1);
+      line.number = CBenchBare::Column(s, 2);
+      line.household = CBenchBare::Column(s, 3);
+      line.settler = CBenchBare::Column(s, 4);
+      line.payer = CBenchBare::Column(s, 5) + (batch > 0 ? FormatStr("(银付%d)", batch) : "");
+      line.reviewer = CBenchBare::Column(s, 6);
+    });
     slips += static_cast<long>(lines.size());
   }
   return BenchElapsed(start);
@@ -137,12 +147,22 @@ int main(int argc, char** argv) {
   CBenchBare engine(bare);
   if (!db.Open(path) || !engine.IsOpen()) return 1;
 
-  // Open tickets: those of the last nine days.
+  // Open tickets: those of the last nine days; each round makes slips of tickets of its own.
   const int firstOpen = kShape.tickets - kShape.tickets / kShape.days * 9;
-  const double makeBare = MakeThroughBare(engine, firstOpen);
-  const double makeStore = MakeThroughStore(db, firstOpen);
-  const double makePerTicket =
-      MakeThroughBarePerTicket(engine, firstOpen + kSlips * kTicketsPerSlip);
+  const int perRun = kSlips * kTicketsPerSlip;
+  double makeBare = 0, makeStore = 0, makePerTicket = 0;
+  for (int round = 0; round < 3; ++round) {
+    const int first = firstOpen + 2 * perRun * round;
+    const double times[3] = {
+        MakeThroughBare(engine, first, 3 * kSlips * round),
+        MakeThroughStore(db, first, 3 * kSlips * round),
+        MakeThroughBarePerTicket(engine, first + perRun, 3 * kSlips * round + kSlips)};
+    double* best[3] = {&makeBare, &makeStore, &makePerTicket};
+    for (int k = 0; k < 3; ++k) {
+      if (times[k] < 0) *best[k] = -1;
+      if (*best[k] >= 0) BenchKeepBest(*best[k], times[k]);
+    }
+  }
   long slipsBare = 0;
   long slipsStore = 0;
   double listBare = 1e9;

@@ -1,6 +1,7 @@
 // The ticket store on a season's data file (200,000 tickets, 20,000 farmers): saving a new
 // ticket (next number, insert, count of the number) and loading one day's tickets, beside the
-// same statements run through the bare SQLite C API on a copy of the same file.
+// same statements through the bare SQLite C API on a copy of the same file, each prepared once
+// and run again with its values bound, as a plain program does. Best of three rounds, in turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,51 +59,62 @@ double LoadThroughStore(CSmDatabase& db, long& rows) {
 
 double SaveThroughBare(CBenchBare& db) {
   const CTsgbRec rec = NewTicket();
+  CBenchPrepared begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT");
+  CBenchPrepared highest(db, "Select Max(DH) From gbSheet");
+  CBenchPrepared insert(db,
+                        "Insert Into gbSheet(" + CTsgbRec::ColumnList() +
+                            ") Values(0,0,0,?,0,0,0,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'','','','',"
+                            "'','','','','','','',?,?,?,'',?)");
+  CBenchPrepared count(db, "Select Count(*) From gbSheet Where DH=?");
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < kSaves; ++n) {
     long max = 0;
-    long count = 0;
-    db.Run("Select Max(DH) From gbSheet",
-           [&](sqlite3_stmt* s) { max = StrToLongDef(CBenchBare::Column(s, 0), 0); });
+    long counted = 0;
+    if (!begin.Run() ||
+        !highest.Run([&](sqlite3_stmt* s) { max = StrToLongDef(CBenchBare::Column(s, 0), 0); }))
+      return -1;
     const std::string dh = IntToFixedStr(static_cast<int>(max + 1), TsGetTicketNoLen());
-    const std::string insert = FormatStr(
-        "Insert Into gbSheet(%s) Values(0,0,0,%.4lf,0.0000,0.0000,0.0000,0.00,0.00,%s,'%s','%s',"
-        "'%s','','','','','','','','','','','','%s','%s','%s','','%s')",
-        CTsgbRec::ColumnList().c_str(), rec.MU[0], rec.ItemValueList().c_str(), rec.T.c_str(),
-        dh.c_str(), rec.OPR[0].c_str(), rec.KNO[0].c_str(), rec.KNO[1].c_str(), rec.KNO[2].c_str(),
-        "083000");
-    const bool ok = db.Run("BEGIN IMMEDIATE") && db.Run(insert) &&
-                    db.Run("Select Count(*) From gbSheet Where DH='" + dh + "'",
-                           [&](sqlite3_stmt* s) { count = sqlite3_column_int(s, 0); }) &&
-                    count == 1 && db.Run("COMMIT");
+    int p = 1;
+    sqlite3_bind_double(*insert, p++, rec.MU[0]);
+    for (double my : rec.MY) sqlite3_bind_double(*insert, p++, my);
+    for (const std::string* text :
+         {&rec.T, &dh, &rec.OPR[0], &rec.KNO[0], &rec.KNO[1], &rec.KNO[2]}) {
+      sqlite3_bind_text(*insert, p++, text->c_str(), static_cast<int>(text->size()), SQLITE_STATIC);
+    }
+    sqlite3_bind_text(*insert, p, "083000", -1, SQLITE_STATIC);
+    sqlite3_bind_text(*count, 1, dh.c_str(), static_cast<int>(dh.size()), SQLITE_STATIC);
+    const bool ok = insert.Run() &&
+                    count.Run([&](sqlite3_stmt* s) { counted = sqlite3_column_int(s, 0); }) &&
+                    counted == 1 && commit.Run();
     if (!ok) return -1;
   }
   return BenchElapsed(start);
 }
 
 double LoadThroughBare(CBenchBare& db, long& rows) {
+  CBenchPrepared select(db,
+                        "Select " + CTsgbRec::ColumnList() + " From gbSheet Where T=? Order by DH");
   const auto start = std::chrono::steady_clock::now();
   std::vector<CTsgbRec> list;
   for (int day = 0; day < kDays; ++day) {
     list.clear();
-    db.Run("Select " + CTsgbRec::ColumnList() + " From gbSheet Where T='" +
-               TsSeasonDay(kYear, 40 + day) + "' Order by DH",
-           [&](sqlite3_stmt* s) {
-             CTsgbRec& rec = list.emplace_back();
-             rec.PRT[0] = sqlite3_column_int(s, 0);
-             rec.PRT[1] = sqlite3_column_int(s, 1);
-             rec.FK = sqlite3_column_int(s, 2);
-             for (int i = 0; i < 4; ++i) rec.MU[i] = sqlite3_column_double(s, 3 + i);
-             rec.PR[0] = sqlite3_column_double(s, 7);
-             rec.PR[1] = sqlite3_column_double(s, 8);
-             for (int i = 0; i < 12; ++i) rec.MY[i] = sqlite3_column_double(s, 9 + i);
-             std::string* texts[] = {&rec.T,      &rec.DH,     &rec.OPR[0], &rec.OPR[1],
-                                     &rec.OPR[2], &rec.OPR[3], &rec.OPR[4], &rec.OPR[5],
-                                     &rec.OPR[6], &rec.OPR[7], &rec.JT[0],  &rec.JT[1],
-                                     &rec.JN[0],  &rec.JN[1],  &rec.KNO[0], &rec.KNO[1],
-                                     &rec.KNO[2], &rec.KNO[3], &rec.TH};
-             for (int i = 0; i < 19; ++i) *texts[i] = CBenchBare::Column(s, 21 + i);
-           });
+    const std::string date = TsSeasonDay(kYear, 40 + day);
+    sqlite3_bind_text(*select, 1, date.c_str(), static_cast<int>(date.size()), SQLITE_STATIC);
+    select.Run([&](sqlite3_stmt* s) {
+      CTsgbRec& rec = list.emplace_back();
+      rec.PRT[0] = sqlite3_column_int(s, 0);
+      rec.PRT[1] = sqlite3_column_int(s, 1);
+      rec.FK = sqlite3_column_int(s, 2);
+      for (int i = 0; i < 4; ++i) rec.MU[i] = sqlite3_column_double(s, 3 + i);
+      rec.PR[0] = sqlite3_column_double(s, 7);
+      rec.PR[1] = sqlite3_column_double(s, 8);
+      for (int i = 0; i < 12; ++i) rec.MY[i] = sqlite3_column_double(s, 9 + i);
+      std::string* texts[] = {&rec.T,      &rec.DH,     &rec.OPR[0], &rec.OPR[1], &rec.OPR[2],
+                              &rec.OPR[3], &rec.OPR[4], &rec.OPR[5], &rec.OPR[6], &rec.OPR[7],
+                              &rec.JT[0],  &rec.JT[1],  &rec.JN[0],  &rec.JN[1],  &rec.KNO[0],
+                              &rec.KNO[1], &rec.KNO[2], &rec.KNO[3], &rec.TH};
+      for (int i = 0; i < 19; ++i) *texts[i] = CBenchBare::Column(s, 21 + i);
+    });
     rows += static_cast<long>(list.size());
   }
   return BenchElapsed(start);
@@ -134,14 +146,21 @@ int main(int argc, char** argv) {
   if (!db.Open(path) || !engine.IsOpen()) return 1;
   ShowPlans(engine);
 
-  const double saveBare = SaveThroughBare(engine);
-  const double saveStore = SaveThroughStore(db);
   // The best of three rounds each, taken in turns.
+  double saveBare = 0;
+  double saveStore = 0;
   long rowsBare = 0;
   long rowsStore = 0;
   double loadBare = 1e9;
   double loadStore = 1e9;
   for (int round = 0; round < 3; ++round) {
+    const double bare = SaveThroughBare(engine);
+    const double store = SaveThroughStore(db);
+    if (bare < 0 || store < 0) saveBare = saveStore = -1;
+    if (saveBare >= 0) {
+      BenchKeepBest(saveBare, bare);
+      BenchKeepBest(saveStore, store);
+    }
     rowsBare = rowsStore = 0;
     loadBare = std::min(loadBare, LoadThroughBare(engine, rowsBare));
     loadStore = std::min(loadStore, LoadThroughStore(db, rowsStore));

@@ -29,6 +29,8 @@ class CSmQuery {
   // Runs the statement; an empty server text means the Jet text. Failures are reported.
   bool Open(const std::string& jet, const std::string& server = {});
   bool IsEOF() const { return m_eof; }
+  // True when the rows ended on a row that could not be read rather than at their end.
+  bool ReadFailed() const { return m_cursor && !m_cursor->Error().empty(); }
   void MoveNext();
   void Close();
 

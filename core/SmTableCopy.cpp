@@ -1,14 +1,13 @@
 #include "core/SmTableCopy.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "core/SmDatabase.h"
+#include "core/SmPgArray.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 
@@ -134,8 +133,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// A copy sends many rows per statement: as many as this many bound values take.
-constexpr size_t kBatchValues = 10000;
+// At most this many rows a statement.
 constexpr size_t kBatchRows = 1000;
 // On PostgreSQL a batch is one statement whose values are whole columns (ColumnInsertText).
 constexpr size_t kColumnBatchRows = 5000;
@@ -173,20 +171,6 @@ std::string ColumnInsertText(const std::string& table, const std::string& list,
   return "Insert Into " + table + "(" + list + ") Select " + arrays;
 }
 
-// A real number with the 17 significant digits the driver sends for a bound double, so that a
-// decimal column rounds it to its scale exactly as it rounds a bound value.
-void AppendDecimal(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += "NaN";
-  } else if (std::isinf(v)) {
-    out += v < 0 ? "-Infinity" : "Infinity";
-  } else {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    out.append(buf, r.ptr);
-  }
-}
-
 // One batch of rows as it is bound: value after value for "Values(..),(..)", or one array
 // literal per column for ColumnInsertText.
 class CRowBatch {
@@ -195,33 +179,22 @@ class CRowBatch {
 
   void AddInt(long long v) {
     if (!m_byColumn) return Add(SmDbValue::OfInt(v));
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    NextElement().append(buf, r.ptr);
+    NextColumn().Add(v);
   }
   void AddDouble(double v) {
     if (!m_byColumn) return Add(SmDbValue::OfDouble(v));
-    AppendDecimal(NextElement(), v);
+    NextColumn().Add(v);
   }
-  // Texts go in double quotes with `"` and `\` escaped, so that braces, commas, blanks and
-  // the word NULL stay texts.
   void AddText(std::string v) {
     if (!m_byColumn) return Add(SmDbValue::OfText(std::move(v)));
-    std::string& array = NextElement();
-    array += '"';
-    for (char c : v) {
-      if (c == '"' || c == '\\') array += '\\';
-      array += c;
-    }
-    array += '"';
+    NextColumn().Add(std::string_view(v));
   }
   size_t Rows() const { return m_count / m_columns; }
   // The bound values of the rows added since the last call.
   std::vector<SmDbValue> Take() {
     std::vector<SmDbValue> out;
     if (m_byColumn) {
-      for (std::string& a : m_arrays) out.push_back(SmDbValue::OfText(std::move(a += '}')));
-      m_arrays.clear();
+      for (CSmPgArray& a : m_arrays) out.push_back(SmDbValue::OfText(a.Take()));
     } else {
       out.swap(m_values);
     }
@@ -234,19 +207,17 @@ class CRowBatch {
     m_values.push_back(std::move(v));
     ++m_count;
   }
-  // The array of the next value's column, ready for its element.
-  std::string& NextElement() {
-    if (m_arrays.empty()) m_arrays.assign(m_columns, "{");
-    std::string& array = m_arrays[m_count++ % m_columns];
-    if (array.size() > 1) array += ',';
-    return array;
+  // The array of the next value's column.
+  CSmPgArray& NextColumn() {
+    if (m_arrays.empty()) m_arrays.resize(m_columns);
+    return m_arrays[m_count++ % m_columns];
   }
 
   size_t m_columns;
   bool m_byColumn;
   size_t m_count = 0;
   std::vector<SmDbValue> m_values;
-  std::vector<std::string> m_arrays;
+  std::vector<CSmPgArray> m_arrays;
 };
 
 // True when the destination is PostgreSQL and takes every column into a column of the same
@@ -349,7 +320,7 @@ BatchCopy CopyInBatches(CSmDatabase* source, CSmDatabase* destination, const std
   const bool byColumn = TakesColumns(destination, table, groups);
   const std::string columnInsert = byColumn ? ColumnInsertText(table, list, groups) : "";
   const size_t perBatch =
-      byColumn ? kColumnBatchRows : std::clamp<size_t>(kBatchValues / columns, 1, kBatchRows);
+      byColumn ? kColumnBatchRows : std::clamp<size_t>(kSmCopyBatchValues / columns, 1, kBatchRows);
   // The statement lists the columns group after group: they are read by position.
   const int ints = static_cast<int>(groups[0].size());
   const int numbers = ints + static_cast<int>(groups[1].size());

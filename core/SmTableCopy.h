@@ -1,6 +1,7 @@
 #pragma once
 // The updatable one-table recordset behind CSmDatabase::CopyTable: reads the rows of a SELECT
 // by column name on one connection, or adds rows to a table on another.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,10 @@
 #include "core/SmDbBackend.h"
 
 class CSmDatabase;
+
+// A table copy (CSmDatabase::CopyTable) sends many rows a statement: as many as this many bound
+// values take (a thousand at most); into PostgreSQL, whole columns of rows instead.
+constexpr size_t kSmCopyBatchValues = 10000;
 
 class CSmTableRecordset {
  public:

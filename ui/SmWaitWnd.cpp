@@ -14,10 +14,36 @@ namespace {
 constexpr unsigned kWaitTemplate = 802;
 // How long a note waits at most for the window system to show it.
 constexpr qint64 kExposeWaitMs = 500;
+// How long it waits at most for the windows below to be told to paint what a box or a menu that
+// closed just before covered.
+constexpr qint64 kUncoverWaitMs = 150;
 // How often long work lets the paint events through.
 constexpr qint64 kPaintEveryMs = 200;
 // The notes up now.
 int g_notes = 0;
+// Whether a window other than the note's was told to paint what the window system had not shown
+// of it, since the watch began.
+class CExposedBelow : public QObject {
+ public:
+  explicit CExposedBelow(const QWidget* note) : m_note(note) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~CExposedBelow() override { QCoreApplication::instance()->removeEventFilter(this); }
+  CExposedBelow(const CExposedBelow&) = delete;
+  CExposedBelow& operator=(const CExposedBelow&) = delete;
+  bool Seen() const { return m_seen; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && watched != m_note->windowHandle()) m_seen = true;
+    return false;
+  }
+
+ private:
+  const QWidget* m_note;
+  bool m_seen = false;
+};
+
 }  // namespace
 
 CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
@@ -49,16 +75,26 @@ CSmWaitWnd::~CSmWaitWnd() {
 }
 
 void CSmWaitWnd::Show() {
+  const CExposedBelow below(m_wnd.get());
   m_wnd->show();
   // A window system shows a new window only once it has been mapped, and the work that follows
   // holds the program: until the note is on the screen, the events that paint it and the
-  // windows below it (a menu or dialog that just closed leaves a hole) are let through, and
-  // none of the user's.
+  // windows below it are let through, and none of the user's.
   QElapsedTimer waited;
   waited.start();
   const QWindow* handle = m_wnd->windowHandle();
   while (handle && !handle->isExposed() && waited.elapsed() < kExposeWaitMs)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  // On X11 a question box or a menu that closed just before leaves a hole in the windows below
+  // it until the window manager has taken its frame away and they are told to paint it again:
+  // the program waits a moment for that, so that they are whole before the work holds it.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QGuiApplication::sync();
+    QElapsedTimer uncovered;
+    uncovered.start();
+    while (!below.Seen() && uncovered.elapsed() < kUncoverWaitMs)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   m_wnd->repaint();
 }

@@ -4,6 +4,7 @@
 #include "weighing/TsRepricing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -15,6 +16,9 @@
 #include "cane/TsCodeTable.h"
 #include "cane/TsGp.h"
 #include "core/SmDatabase.h"
+#include "core/SmNumber.h"
+#include "core/SmPgArray.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
@@ -100,8 +104,89 @@ void TellRepricing(bool stored, bool reached, const std::string& refusal,
 
 namespace {
 
-// Tickets written by one statement of the whole rewrite.
-constexpr size_t kTicketsPerInsert = 100;
+// A ticket's amounts, MY0 to MY11.
+constexpr size_t kAmounts = 12;
+
+// What a new price changes of a ticket, as it is stored: the price of the kind and the amounts,
+// with two decimals.
+struct Repriced {
+  std::string dh;
+  double price = 0;
+  std::array<double, kAmounts> amounts{};
+};
+
+Repriced RepricedOf(const CTsgbRec& ticket, int kind) {
+  Repriced r{TrimChars(ticket.DH), RoundTo(ticket.PR[kind], 2), {}};
+  std::copy_n(ticket.MY.begin(), std::min(ticket.MY.size(), r.amounts.size()), r.amounts.begin());
+  return r;
+}
+
+// Writes the new prices and amounts over the tickets, each found by its number and only while it
+// is still tared, open in the kind and of the code. On PostgreSQL a batch goes in one statement
+// whose values are whole columns; elsewhere one prepared statement a ticket.
+class CRepricedWriter {
+ public:
+  CRepricedWriter(int kind, const std::string& code, CSmDatabase* db)
+      : m_db(db), m_byColumn(db->OnPostgres()) {
+    const std::string open = "OPR1<>'' And " + TsgbOpenCondition(kind);
+    const std::string sqlCode = db->SqlText(code);
+    m_sql = FormatStr("Update gbSheet Set PR%d=", kind);
+    if (m_byColumn) {
+      std::string columns = "unnest(?::_bpchar) As sm_dh,unnest(?::_numeric) As sm_pr";
+      m_sql += "sm_v.sm_pr";
+      for (size_t i = 0; i < kAmounts; ++i) {
+        m_sql += FormatStr(",MY%d=sm_v.sm_my%d", static_cast<int>(i), static_cast<int>(i));
+        columns += FormatStr(",unnest(?::_numeric) As sm_my%d", static_cast<int>(i));
+      }
+      m_sql += " From (Select " + columns + ") sm_v Where DH=sm_v.sm_dh And " + open +
+               FormatStr(" And KNO%d='%s'", 3 - kind, sqlCode.c_str());
+    } else {
+      m_sql += "?";
+      for (size_t i = 0; i < kAmounts; ++i) m_sql += FormatStr(",MY%d=?", static_cast<int>(i));
+      // The code compared trimmed, as the slip number is: the engine finds the row by its
+      // number alone.
+      m_sql += " Where DH=? And " + open +
+               FormatStr(" And rtrim(KNO%d)='%s'", 3 - kind, sqlCode.c_str());
+    }
+  }
+
+  // The rows the tickets' statements changed; -1 when one failed (the rest are not tried).
+  long long Write(std::span<const Repriced> tickets) {
+    return m_byColumn ? WriteByColumn(tickets) : WriteByTicket(tickets);
+  }
+
+ private:
+  long long WriteByColumn(std::span<const Repriced> tickets) {
+    CSmPgArray numbers, prices;
+    std::array<CSmPgArray, kAmounts> amounts;
+    for (const Repriced& t : tickets) {
+      numbers.Add(std::string_view(t.dh));
+      prices.Add(t.price);
+      for (size_t i = 0; i < kAmounts; ++i) amounts[i].Add(t.amounts[i]);
+    }
+    std::vector<SmDbValue> values{SmDbValue::OfText(numbers.Take()),
+                                  SmDbValue::OfText(prices.Take())};
+    for (CSmPgArray& a : amounts) values.push_back(SmDbValue::OfText(a.Take()));
+    return m_db->ExecuteBound(m_sql, {}, values, false) ? m_db->RowsChanged() : -1;
+  }
+
+  long long WriteByTicket(std::span<const Repriced> tickets) {
+    long long changed = 0;
+    std::array<SmDbValue, kAmounts + 2> values;
+    for (const Repriced& t : tickets) {
+      values[0] = SmDbValue::OfDouble(t.price);
+      for (size_t i = 0; i < kAmounts; ++i) values[i + 1] = SmDbValue::OfDouble(t.amounts[i]);
+      values.back() = SmDbValue::OfText(t.dh);
+      if (!m_db->ExecuteBound(m_sql, {}, values, false)) return -1;
+      changed += m_db->RowsChanged();
+    }
+    return changed;
+  }
+
+  CSmDatabase* m_db;
+  bool m_byColumn;
+  std::string m_sql;
+};
 
 // The failure of the last statement stops the re-pricing when no other ticket would be written
 // either (the disk, the file, the connection): said, and true.
@@ -112,58 +197,45 @@ bool StopsAll(CSmDatabase* db) {
   return true;
 }
 
-// Every ticket rewritten at once, in a nested transaction: their rows deleted by one statement
-// and written again many a statement. False, with nothing of it kept, when a statement failed
-// or the tickets are no longer all there; `stopped` when the failure stops every ticket.
-bool RewriteAll(const std::vector<CTsgbRec>& priced, const std::string& where, CSmDatabase* db,
+// A batch of tickets written at once, in a nested transaction. False, with nothing of it kept,
+// when a statement failed or a ticket is no longer there as it was read; `stopped` when the
+// failure stops every ticket.
+bool WriteBatch(std::span<const Repriced> batch, CRepricedWriter& writer, CSmDatabase* db,
                 bool& stopped) {
   return SmRunInTransaction(db, [&] {
-    const auto failed = [&] {
+    const long long changed = writer.Write(batch);
+    if (changed < 0) {
       stopped = StopsAll(db);
       return false;
-    };
-    if (!db->ExecuteSQL("Delete From gbSheet " + where, {}, 128, false)) return failed();
-    // One settled or deleted meanwhile: the tickets go one by one.
-    if (db->RowsChanged() != static_cast<long long>(priced.size())) return false;
-    const std::string head = "Insert Into gbSheet(" + CTsgbRec::ColumnList() + ") Values";
-    for (size_t first = 0; first < priced.size(); first += kTicketsPerInsert) {
-      std::string sql = head;
-      const size_t end = std::min(priced.size(), first + kTicketsPerInsert);
-      for (size_t n = first; n < end; ++n)
-        sql += (n == first ? "" : ",") + priced[n].InsertValues(db);
-      if (!db->ExecuteSQL(sql, {}, 128, false)) return failed();
-      CSmWaitWnd::KeepPainted();
     }
-    return true;
+    // One settled or deleted meanwhile: the tickets go one by one.
+    return changed == static_cast<long long>(batch.size());
   });
 }
 
-// The tickets one by one, each in a nested transaction of its own, which costs the server two
-// round trips more a ticket: a ticket the engine refuses keeps its price and is named in
-// `result`, and the others go on. False when a failure stops every ticket.
-bool RewriteEach(const std::vector<CTsgbRec>& priced, const std::string& where, CSmDatabase* db,
-                 TsRepriceResult& result) {
+// The tickets of a batch one by one, each in a nested transaction of its own, which costs the
+// server two round trips more a ticket: a ticket the engine refuses keeps its price and is named
+// in `result`, and the others go on. False when a failure stops every ticket.
+bool WriteOneByOne(std::span<const Repriced> batch, CRepricedWriter& writer, CSmDatabase* db,
+                   TsRepriceResult& result) {
   bool stopped = false;
-  for (const CTsgbRec& ticket : priced) {
+  for (const Repriced& ticket : batch) {
     std::string refusal;
-    const auto refused = [&] {
-      stopped = StopsAll(db);
-      refusal = db->LastError();
-      return false;
-    };
     const bool rewritten = SmRunInTransaction(db, [&] {
-      const std::string one = where + " And DH='" + db->SqlText(ticket.DH) + "'";
-      if (!db->ExecuteSQL("Delete From gbSheet " + one, {}, 128, false)) return refused();
-      // Settled or deleted meanwhile (a ticket that came open after the lock): left alone.
-      if (db->RowsChanged() == 0) return false;
-      return db->ExecuteSQL(ticket.InsertStatement(db), {}, 128, false) || refused();
+      const long long changed = writer.Write(std::span(&ticket, 1));
+      if (changed < 0) {
+        stopped = StopsAll(db);
+        refusal = db->LastError();
+      }
+      // Settled or deleted meanwhile (none changed): left alone.
+      return changed > 0;
     });
     if (stopped) return false;
     CSmWaitWnd::KeepPainted();
     if (rewritten) {
       ++result.done;
     } else if (!refusal.empty()) {
-      result.refused.push_back(TrimChars(ticket.DH));
+      result.refused.push_back(ticket.dh);
       if (result.reason.empty()) result.reason = refusal;
     }
   }
@@ -177,24 +249,45 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
   result = {};
   const std::string where = TsgbPricedWhere(kind, code, db);
   return SmRunInTransaction(db, [&] {
-    // The tickets stay open and of this code until the change ends (the server's row locks; the
-    // data file's write lock holds them already).
-    if (!db->LockRows("gbSheet", "DH", where)) return false;
-    std::vector<CTsgbRec> priced;
-    CTsgbRec().Select(where, "Order By DH", priced, db);
-    if (db->Spoiled()) return false;  // the query has said why
+    // The tickets stay open and of this code until the change ends: PostgreSQL locks them as it
+    // reads them, another server beforehand; the data file's write lock holds them already.
+    const bool lockedAsRead = db->OnPostgres();
+    if (!lockedAsRead && !db->LockRows("gbSheet", "DH", where)) return false;
     // One calculator for every ticket: the formulas, the evaluator and the master data the
-    // formulas read are taken once.
+    // formulas read are taken once. Only what the new price changes is kept of each ticket.
     CTsgbItemCalc calc(TsCaneContextFromApp(db));
-    for (CTsgbRec& ticket : priced) ticket.SetPrice(add, kind, price, calc);
-    CSmWaitWnd::KeepPainted();
-    // The engine refuses a ticket seldom: all at once first, one by one only when that fails.
-    bool stopped = false;
-    if (RewriteAll(priced, where, db, stopped)) {
-      result.done = static_cast<int>(priced.size());
-      return true;
+    calc.LoadMasterData();
+    std::vector<Repriced> priced;
+    CSmQuery query(0, 18, 6, db);
+    if (!query.Open("Select " + TsgbPricingColumns() + " From gbSheet " + where +
+                    (lockedAsRead ? " For Update" : "")))
+      return false;  // the query has said why
+    CTsgbRec ticket;
+    for (; !query.IsEOF(); query.MoveNext()) {
+      TsgbReadPricing(query, ticket);
+      ticket.SetPrice(add, kind, price, calc);
+      priced.push_back(RepricedOf(ticket, kind));
+      CSmWaitWnd::KeepPainted();
     }
-    return !stopped && RewriteEach(priced, where, db, result);
+    // A row that could not be read has been told: none is re-priced rather than some.
+    if (db->Spoiled() || query.ReadFailed()) return false;
+    std::sort(priced.begin(), priced.end(),
+              [](const Repriced& a, const Repriced& b) { return a.dh < b.dh; });
+    // The engine refuses a ticket seldom: a batch at once first, its tickets one by one only
+    // when that fails.
+    CRepricedWriter writer(kind, code, db);
+    for (size_t first = 0; first < priced.size(); first += kTsRepriceBatch) {
+      const auto batch =
+          std::span(priced).subspan(first, std::min(kTsRepriceBatch, priced.size() - first));
+      bool stopped = false;
+      if (WriteBatch(batch, writer, db, stopped)) {
+        result.done += static_cast<int>(batch.size());
+      } else if (stopped || !WriteOneByOne(batch, writer, db, result)) {
+        return false;
+      }
+      CSmWaitWnd::KeepPainted();
+    }
+    return true;
   });
 }
 

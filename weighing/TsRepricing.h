@@ -1,5 +1,6 @@
 #pragma once
 // Re-pricing the open tickets of a variety or a place after its price changed.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,15 @@ void TsOfferRepricing(const TsRepricing& texts, int kind, const std::string& cod
                       const std::string& name, double oldPrice, double newPrice, int logCode,
                       CSmDatabase* db);
 
+// Tickets whose new prices go to the engine at once: in one statement on PostgreSQL.
+constexpr size_t kTsRepriceBatch = 1000;
+
 // Sets (or with `add` raises by `price`) the price of every tared ticket of the variety (kind 0)
 // or place (kind 1) `code` not yet on a slip of that kind, and works their amounts out again,
-// all in one transaction (inside the caller's, where one is open). A ticket whose rewrite the
-// engine refuses keeps its price and is named in `result`, silently; false, with nothing
-// changed, when the tickets cannot be read or no ticket can be written (a full disk, a lost
-// connection), which has been reported.
+// all in one transaction (inside the caller's, where one is open); only the price and the
+// amounts of each ticket are written, kTsRepriceBatch tickets at a time. A ticket whose new
+// values the engine refuses keeps its price and is named in `result`, silently; false, with
+// nothing changed, when the tickets cannot be read or no ticket can be written (a full disk, a
+// lost connection), which has been reported.
 bool TsRepriceTickets(bool add, int kind, double price, const std::string& code, CSmDatabase* db,
                       TsRepriceResult& result);

@@ -1,7 +1,16 @@
 // The money arithmetic of a ticket: net weights, base amounts, the ticket items by their
 // formulas, totals and prices.
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "cane/TsAdrRec.h"
 #include "cane/TsCaneContext.h"
@@ -11,6 +20,7 @@
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "core/SmVarCaculate.h"
 #include "weighing/TsgbRec.h"
@@ -38,6 +48,152 @@ const Rec* Cached(std::unordered_map<std::string, std::optional<Rec>>& cache,
   if (added) found->second = load();
   return found->second ? &*found->second : nullptr;
 }
+
+// The variables of a ticket's formulas, in the order FormulaText writes them in: the ticket's
+// own ten, then those of its farmer, driver and place.
+constexpr const char* kVariableNames[CTsgbItemCalc::kVariables] = {
+    "#mz",   "#pz",   "#zz",   "#zb",  "#sl",  "#ysl",  "#djz",  "#djy",  "#jez",  "#jey", "#ncs1",
+    "#ncs2", "#ncs3", "#ncs4", "#xzx", "#xzs", "#ccs1", "#ccs2", "#ccs3", "#ccs4", "#yj"};
+constexpr int kTicketVariables = 10;
+constexpr int kFarmerVariables = 14;  // #ncs1-#ncs4 before it
+constexpr int kDriverVariables = 16;  // #xzx, #xzs
+constexpr int kPlaceLinks = 20;       // #ccs1-#ccs4, then #yj
+
+// The value with that many decimals, as "%.*lf" writes it, without the cost of a format.
+std::string Fixed(double value, int decimals) {
+  char buf[400];  // room for the largest double with its decimals
+  const auto r = decimals < 0 ? std::to_chars_result{buf, std::errc::invalid_argument}
+                              : std::to_chars(buf, buf + sizeof buf, value,
+                                              std::chars_format::fixed, decimals);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : FormatStr("%.*lf", decimals, value);
+}
+
+// One of the ticket's own variables and the decimals FormulaText writes it with.
+std::pair<double, int> TicketValue(const CTsgbRec& rec, int v) {
+  const int qty = TsGetQtyPrecision();
+  switch (v) {
+    case 0:
+      return {rec.MU[0], qty};
+    case 1:
+      return {rec.MU[1], qty};
+    case 2:
+      return {rec.MU[2], 4};
+    case 3:
+      return {rec.MU[3], 4};
+    case 4:
+      return {rec.GetWeight(0), 4};
+    case 5:
+      return {rec.GetWeight(1), 4};
+    case 6:
+      return {rec.PR[0], 2};
+    case 7:
+      return {rec.PR[1], 2};
+    case 8:
+      return {rec.MY[0], 2};
+    default:
+      return {rec.MY[6], 2};
+  }
+}
+
+// Characters that end a name and a number alike where the evaluator reads a formula, and the
+// comma between the arguments of a function: a value written in stays one token there.
+bool EndsToken(char c) {
+  return std::strchr(" \t+-*/)]^!=<&|>,", c) != nullptr;
+}
+// Characters after which a value written in starts a token of its own.
+bool StartsToken(char c) {
+  return std::strchr(" \t+-/%*()[]^&|!=<>,", c) != nullptr;
+}
+
+// The variable whose name starts at `at` (a "#") as a token of its own; -1 when none does.
+int VariableAt(const std::string& text, size_t at) {
+  if (at > 0 && !StartsToken(text[at - 1])) return -1;
+  for (int v = 0; v < CTsgbItemCalc::kVariables; ++v) {
+    const size_t length = std::strlen(kVariableNames[v]);
+    if (text.compare(at, length, kVariableNames[v]) != 0) continue;
+    if (at + length == text.size() || EndsToken(text[at + length])) return v;
+  }
+  return -1;
+}
+
+// Whether the name at `at` stands right after a sign ("-#sl", "2*-#sl"): a negative value
+// written in there makes two signs in a row, which the evaluator does not read.
+bool AfterSign(const std::string& text, size_t at) {
+  const size_t sign = text.find_last_not_of(" \t", at == 0 ? 0 : at - 1);
+  if (at == 0 || sign == std::string::npos || !std::strchr("+-!", text[sign])) return false;
+  const size_t before = sign == 0 ? std::string::npos : text.find_last_not_of(" \t", sign - 1);
+  return before == std::string::npos || std::strchr("+-*/%^(&|!=<>[,", text[before]) != nullptr;
+}
+
+// Whether every function the formula calls is one the evaluator has itself: the others are the
+// application's, which read their arguments without the ticket's variables.
+bool CallsBuiltInsOnly(const std::string& text) {
+  static const char* const kBuiltIn[] = {"iif",   "caseif", "caseone", "strrepl",  "formatcode",
+                                         "round", "len",    "val",     "str",      "left",
+                                         "right", "trim",   "triml",   "trimr",    "date",
+                                         "day",   "money",  "num",     "changeday"};
+  for (size_t open = text.find_first_of("(["); open != std::string::npos;
+       open = text.find_first_of("([", open + 1)) {
+    size_t start = open;
+    while (start > 0 && !StartsToken(text[start - 1]) && text[start - 1] != '"') --start;
+    const std::string name = text.substr(start, open - start);
+    if (name.empty() || CCaculate::IsMathFunction(name)) continue;
+    if (std::find(std::begin(kBuiltIn), std::end(kBuiltIn), name) == std::end(kBuiltIn))
+      return false;
+  }
+  return true;
+}
+
+// Whether a value reads as the same number written into a formula as through a variable: digits
+// first, at most six decimals (what the evaluator keeps of a number it works out), a minus sign
+// at most before them.
+bool ReadsAsNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  const size_t point = text.find('.');
+  if (point != std::string_view::npos && text.size() - point - 1 > 6) return false;
+  return IsNumberText(text, -1, -1) && text.find_first_not_of("0123456789.") == text.npos;
+}
+
+// The evaluator of the formulas that read the ticket through variables: it answers the values
+// CTsgbItemCalc took for the ticket and hands every other variable, and every function it does
+// not have, to the program's evaluator.
+class CTsgbItemVars : public CCaculate {
+ public:
+  using Values = std::array<std::optional<std::string>, CTsgbItemCalc::kVariables>;
+
+  const CCaculateClass* GetRuntimeClass() const override {
+    static const CCaculateClass kClass{"CTsgbItemVars", &CreateCaculateObject<CTsgbItemVars>};
+    return &kClass;
+  }
+  int EvalVariable(const std::string& name, std::string& result, int& type) override {
+    for (int v = 0; v < CTsgbItemCalc::kVariables; ++v) {
+      if (name != kVariableNames[v] || !(*m_values)[v]) continue;
+      result = *(*m_values)[v];
+      type = CAC_NUMBER;
+      return 1;
+    }
+    return Handed(m_inner->EvalVariable(name, result, type));
+  }
+  int EvalFunction(const std::string& name, const std::string& args, std::string& result,
+                   int& type) override {
+    return Handed(m_inner->EvalFunction(name, args, result, type));
+  }
+  void CopyContextTo(CCaculate& target) override {
+    auto& nested = static_cast<CTsgbItemVars&>(target);
+    nested.m_inner = m_inner;
+    nested.m_values = m_values;
+  }
+
+  CSmVarCaculate* m_inner = nullptr;
+  const Values* m_values = nullptr;
+
+ private:
+  int Handed(int answer) {
+    if (answer == 0) TakeErrorFrom(*m_inner);
+    return answer;
+  }
+};
 
 }  // namespace
 
@@ -119,46 +275,150 @@ void CTsgbRec::ComputeItem(int kind, int item, CSmDatabase* db) {
   CTsgbItemCalc(TsCaneContextFromApp(db)).Compute(*this, kind, item);
 }
 
+std::string TsgbPricingColumns() {
+  std::string columns = "MU0,MU1,MU2,MU3,PR0,PR1";
+  for (int i = 0; i < 12; ++i) columns += FormatStr(",MY%d", i);
+  return columns + ",DH,JN0,JN1,KNO0,KNO1,KNO2";
+}
+
+void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket) {
+  for (int i = 0; i < 4; ++i) ticket.MU[i] = query.GetDouble(i);
+  for (int k = 0; k < 2; ++k) ticket.PR[k] = query.GetDouble(4 + k);
+  ticket.MY.resize(12);
+  for (int i = 0; i < 12; ++i) ticket.MY[i] = query.GetDouble(6 + i);
+  ticket.DH = query.GetString(0);
+  for (int k = 0; k < 2; ++k) ticket.JN[k] = query.GetString(1 + k);
+  for (int k = 0; k < 3; ++k) ticket.KNO[k] = query.GetString(3 + k);
+}
+
 // ---------------------------------------------------------------- CTsgbItemCalc
 
 CTsgbItemCalc::CTsgbItemCalc(const TsCaneContext& context)
     : m_db(context.db), m_evaluator(context.NewEvaluator()) {
   m_evaluator->m_db = context.db;
+  auto hooked = std::make_unique<CTsgbItemVars>();
+  hooked->m_inner = m_evaluator.get();
+  hooked->m_values = &m_values;
+  m_hooked = std::move(hooked);
   for (int kind = 0; kind < 2; ++kind) {
     for (int item = 0; item < kItemFormulas; ++item)
-      m_formulas[kind][item] = TsGetTicketItemFormula(kind, item);
+      m_formulas[kind][item] = ReadFormula(TsGetTicketItemFormula(kind, item));
   }
 }
 
 CTsgbItemCalc::~CTsgbItemCalc() = default;
 
+CTsgbItemCalc::Formula CTsgbItemCalc::ReadFormula(const std::string& text) const {
+  Formula formula;
+  formula.text = text;
+  formula.hooked = text.find('"') == std::string::npos && CallsBuiltInsOnly(text);
+  for (size_t at = text.find('#'); formula.hooked && at != std::string::npos;
+       at = text.find('#', at + 1)) {
+    const int v = VariableAt(text, at);
+    formula.hooked = v >= 0;
+    formula.afterSign = formula.afterSign || AfterSign(text, at);
+    if (v >= 0 && std::find(formula.reads.begin(), formula.reads.end(), v) == formula.reads.end())
+      formula.reads.push_back(v);
+  }
+  return formula;
+}
+
+bool CTsgbItemCalc::TakeValue(const CTsgbRec& rec, int v) {
+  std::optional<std::string>& value = m_values[v];
+  value.reset();
+  // A number written with at most six decimals reads back as itself.
+  const auto number = [&](double x, int decimals) {
+    if (!std::isfinite(x) || decimals < 0 || decimals > 6) return false;
+    value = Fixed(x, decimals);
+    return true;
+  };
+  if (v < kTicketVariables) {
+    const auto [x, decimals] = TicketValue(rec, v);
+    return number(x, decimals);
+  }
+  if (v < kFarmerVariables) {
+    const Farmer* farmer = rec.KNO[0].empty() ? nullptr : FindFarmer(rec.KNO[0]);
+    return !farmer || number(farmer->cs[v - kTicketVariables], 4);
+  }
+  if (v < kDriverVariables) {
+    const Driver* driver = rec.KNO[1].empty() ? nullptr : FindDriver(rec.KNO[1]);
+    if (driver) value = v == kFarmerVariables ? driver->low : driver->high;
+    return !driver || driver->numbers;
+  }
+  const Place* place = rec.KNO[2].empty() ? nullptr : FindPlace(rec.KNO[2]);
+  return !place || number(v < kPlaceLinks ? place->cs[v - kDriverVariables] : place->jl, 4);
+}
+
+bool CTsgbItemCalc::TakeValues(const CTsgbRec& rec, const Formula& formula) {
+  for (int v : formula.reads) {
+    if (!TakeValue(rec, v)) return false;
+    if (formula.afterSign && m_values[v] && m_values[v]->front() == '-') return false;
+  }
+  return true;
+}
+
 void CTsgbItemCalc::Compute(CTsgbRec& rec, int kind, int item) {
   if (kind < 0 || kind > 1 || item < 0 || item >= kItemFormulas) return;
-  const std::string& formula = m_formulas[kind][item];
-  if (formula.empty()) return;
+  const Formula& formula = m_formulas[kind][item];
+  if (formula.text.empty()) return;
   double value = 0;
-  if (!m_evaluator->EvalDouble(FormulaText(rec, formula), value)) return;
+  const bool read = formula.hooked && TakeValues(rec, formula)
+                        ? m_hooked->EvalDouble(formula.text, value)
+                        : m_evaluator->EvalDouble(FormulaText(rec, formula.text), value);
+  if (!read) return;
   rec.MY[TsTicketMoneyColumn(kind, item)] = RoundTo(value, 2);
+}
+
+void CTsgbItemCalc::LoadMasterData() {
+  bool farmers = false, drivers = false, places = false;
+  for (const auto& kind : m_formulas) {
+    for (const Formula& f : kind) {
+      for (int v = kTicketVariables; v < kVariables; ++v) {
+        if (f.text.find(kVariableNames[v]) == std::string::npos) continue;
+        farmers = farmers || v < kFarmerVariables;
+        drivers = drivers || (v >= kFarmerVariables && v < kDriverVariables);
+        places = places || v >= kDriverVariables;
+      }
+    }
+  }
+  // The codes each is found by alone, its trimmed code: on the data file a code stored with
+  // trailing blanks is not.
+  const std::string asLookedUp = " Where KNO=rtrim(KNO)";
+  if (farmers) {
+    CSmQuery query(0, 4, 1, m_db);
+    if (query.Open("Select cs0,cs1,cs2,cs3,KNO From NHDir" + asLookedUp)) {
+      for (; !query.IsEOF(); query.MoveNext()) {
+        m_farmers.try_emplace(query.GetString(0), Farmer{{query.GetDouble(0), query.GetDouble(1),
+                                                          query.GetDouble(2), query.GetDouble(3)}});
+      }
+    }
+  }
+  if (drivers) {
+    CSmQuery query(0, 0, 3, m_db);
+    if (query.Open("Select KNO,rtrim(WG0),rtrim(WG1) From DriverDir" + asLookedUp)) {
+      for (; !query.IsEOF(); query.MoveNext()) {
+        m_drivers.try_emplace(query.GetString(0), DriverOf(query.GetString(1), query.GetString(2)));
+      }
+    }
+  }
+  if (places) {
+    CSmQuery query(0, 5, 1, m_db);
+    if (query.Open("Select cs0,cs1,cs2,cs3,jl,KNO From AdrDir" + asLookedUp)) {
+      for (; !query.IsEOF(); query.MoveNext()) {
+        m_places.try_emplace(query.GetString(0), Place{{query.GetDouble(0), query.GetDouble(1),
+                                                        query.GetDouble(2), query.GetDouble(3)},
+                                                       query.GetDouble(4)});
+      }
+    }
+  }
 }
 
 std::string CTsgbItemCalc::FormulaText(const CTsgbRec& rec, const std::string& formula) {
   std::string text = formula;
-  const int qty = TsGetQtyPrecision();
-  struct Variable {
-    const char* name;
-    int decimals;
-    double value;
-  };
-  const Variable variables[] = {
-      {"#mz", qty, rec.MU[0]}, {"#pz", qty, rec.MU[1]},      {"#zz", 4, rec.MU[2]},
-      {"#zb", 4, rec.MU[3]},   {"#sl", 4, rec.GetWeight(0)}, {"#ysl", 4, rec.GetWeight(1)},
-      {"#djz", 2, rec.PR[0]},  {"#djy", 2, rec.PR[1]},       {"#jez", 2, rec.MY[0]},
-      {"#jey", 2, rec.MY[6]},
-  };
   // Only the variables the formula uses are written out.
-  for (const Variable& v : variables) {
-    if (text.find(v.name) != std::string::npos)
-      text = ReplaceAll(text, v.name, FormatStr("%.*lf", v.decimals, v.value));
+  for (int v = 0; v < kTicketVariables; ++v) {
+    if (text.find(kVariableNames[v]) != std::string::npos)
+      text = ReplaceAll(text, kVariableNames[v], std::apply(Fixed, TicketValue(rec, v)));
   }
   if (text.find("#ncs") != std::string::npos && !rec.KNO[0].empty()) {
     if (const Farmer* farmer = FindFarmer(rec.KNO[0])) ReplaceLinkParams(text, "#ncs", farmer->cs);
@@ -182,6 +442,12 @@ std::string CTsgbItemCalc::FormulaText(const CTsgbRec& rec, const std::string& f
   return text;
 }
 
+CTsgbItemCalc::Driver CTsgbItemCalc::DriverOf(const std::string& wg0, const std::string& wg1) {
+  Driver driver{LoadLimit(wg0, "-1000000000"), LoadLimit(wg1, "1000000000")};
+  driver.numbers = ReadsAsNumber(driver.low) && ReadsAsNumber(driver.high);
+  return driver;
+}
+
 const CTsgbItemCalc::Farmer* CTsgbItemCalc::FindFarmer(const std::string& code) {
   return Cached(m_farmers, code, [&]() -> std::optional<Farmer> {
     CNH farmer(m_db, code);
@@ -194,7 +460,7 @@ const CTsgbItemCalc::Driver* CTsgbItemCalc::FindDriver(const std::string& code) 
   return Cached(m_drivers, code, [&]() -> std::optional<Driver> {
     CTsDriverRec driver;
     if (TsDriverLoad(driver, code, m_db) <= 0) return std::nullopt;
-    return Driver{LoadLimit(driver.WG0, "-1000000000"), LoadLimit(driver.WG1, "1000000000")};
+    return DriverOf(driver.WG0, driver.WG1);
   });
 }
 

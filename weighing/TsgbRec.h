@@ -16,6 +16,7 @@
 
 class CSmDatabase;
 class CSmQuery;
+class CCaculate;
 class CSmVarCaculate;
 class CTsgbItemCalc;
 
@@ -148,7 +149,12 @@ class CTsgbRec {
 
 // Works ticket items out from their formulas, for one ticket or a batch of many, with what
 // does not change from ticket to ticket taken once: the evaluator, the item formulas, and the
-// farmers, drivers and places the formulas read, each loaded once per code.
+// farmers, drivers and places the formulas read, each loaded once per code. A formula reads the
+// ticket's values through the evaluator's variables, so that its steps are kept from ticket to
+// ticket, wherever that reads exactly as the formula with the values written into its text;
+// otherwise (a name glued to other characters, a quoted text, a function of the application, a
+// negative value after a sign) the values are written into the text, as a clerk's formula was
+// always read.
 class CTsgbItemCalc {
  public:
   explicit CTsgbItemCalc(const TsCaneContext& context);
@@ -159,6 +165,12 @@ class CTsgbItemCalc {
   // Ticket item j (0-4) of the kind from its formula; a missing formula, or one the evaluator
   // cannot read, leaves the stored amount.
   void Compute(CTsgbRec& rec, int kind, int item);
+  // Loads at once every farmer, driver and place of the kinds the formulas read, so that a run
+  // over many tickets asks for none of them one by one.
+  void LoadMasterData();
+
+  // The variables a formula reads of a ticket, in the order they are written into its text.
+  static constexpr int kVariables = 21;
 
  private:
   struct Farmer {
@@ -167,27 +179,51 @@ class CTsgbItemCalc {
   struct Driver {
     std::string low;
     std::string high;
+    bool numbers = false;  // both read as plain numbers
   };
   struct Place {
     double cs[4] = {0, 0, 0, 0};
     double jl = 0;
   };
+  struct Formula {
+    std::string text;
+    bool hooked = false;     // read through the evaluator's variables
+    bool afterSign = false;  // a variable stands right after a sign: "-#sl"
+    std::vector<int> reads;  // the variables it reads
+  };
 
+  Formula ReadFormula(const std::string& text) const;
+  // Sets the values of the variables `formula` reads for the hooked evaluator; false when one of
+  // them would read otherwise than written into the text.
+  bool TakeValues(const CTsgbRec& rec, const Formula& formula);
+  // Sets variable `v` as the text takes it (none when it stays a name: its farmer, driver or
+  // place is not there); false when it is no plain number.
+  bool TakeValue(const CTsgbRec& rec, int v);
   // The formula with the values of the ticket and its master data written in.
   std::string FormulaText(const CTsgbRec& rec, const std::string& formula);
+  // A driver's load limits as the driver card stores them.
+  static Driver DriverOf(const std::string& wg0, const std::string& wg1);
   const Farmer* FindFarmer(const std::string& code);
   const Driver* FindDriver(const std::string& code);
   const Place* FindPlace(const std::string& code);
 
   CSmDatabase* m_db = nullptr;
   std::unique_ptr<CSmVarCaculate> m_evaluator;
+  std::unique_ptr<CCaculate> m_hooked;  // answers the ticket's variables, the rest m_evaluator
+  std::array<std::optional<std::string>, kVariables> m_values;
   static constexpr int kItemFormulas = 5;
-  std::string m_formulas[2][kItemFormulas];
+  Formula m_formulas[2][kItemFormulas];
   // Per code: the record, or none when it is not on file.
   std::unordered_map<std::string, std::optional<Farmer>> m_farmers;
   std::unordered_map<std::string, std::optional<Driver>> m_drivers;
   std::unordered_map<std::string, std::optional<Place>> m_places;
 };
+
+// The columns of gbSheet a ticket's amounts are worked out from (CTsgbRec::SetPrice and the
+// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, MY0-MY11, then DH, JN0, JN1, KNO0-KNO2.
+std::string TsgbPricingColumns();
+// Reads a row of those columns into `ticket`; its other fields stay as they were.
+void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket);
 
 // What a ticket's write transaction checks of the codes it names: the farmer (a lowest-level
 // code), the place and the driver when given, and in the tare step the variety (a lowest-level

@@ -122,8 +122,10 @@ TEST_F(DbQuery, ARowThatCannotBeReadIsReported) {
   ASSERT_TRUE(q.Open("Select Mid(CsVal,CsN) From SysCsTab"));
   EXPECT_EQ(q.GetString(0), "bc");
   EXPECT_EQ(ShownCount(), 0u);
+  EXPECT_FALSE(q.ReadFailed());
   q.MoveNext();  // Mid from position 0 fails
   EXPECT_TRUE(q.IsEOF());
+  EXPECT_TRUE(q.ReadFailed());
   EXPECT_EQ(Shown(),
             "Mid: invalid argument\n执行下列SQL语句时出错！\nSelect Mid(CsVal,CsN) From SysCsTab");
 }

@@ -6,6 +6,7 @@
 
 #include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "core/SmTableCopy.h"
 #include "tests/core/test_db_fixture.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -131,6 +132,78 @@ TEST(ServerCopyBatches, ManyRowsArriveWholeAndARefusedOneIsFound) {
   EXPECT_NE(CSmMessageService::Instance().LastText().find("执行下列SQL语句时出错！"),
             std::string::npos)
       << CSmMessageService::Instance().LastText();
+}
+
+// Into a data file the rows go many a statement, as many as kSmCopyBatchValues values take: as
+// many rows as one statement holds, one more, and two and a half statements' worth, also with a
+// row the data file refuses in the middle of a statement, which sends the copy row by row. From
+// the data file and from the server alike each row arrives once, its values in their row.
+class CopyIntoDataFile : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Sources, CopyIntoDataFile, testing::Values(0, 2));
+
+TEST_P(CopyIntoDataFile, EachRowArrivesOnceAcrossTheStatements) {
+  const std::string kind = std::to_string(GetParam());
+  CSmDatabase source(GetParam());
+  if (GetParam() == 0) {
+    ASSERT_TRUE(source.Open(SmFreshDataFile(SmServerTestName("from" + kind))));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(source, SmServerTestName("from" + kind)));
+  }
+  CSmDatabase file;
+  ASSERT_TRUE(file.Open(SmFreshDataFile(SmServerTestName("to" + kind))));
+  // A hundred rows a statement: the code and 99 numbers, the number j of row k being 1000k + j.
+  const int columns = static_cast<int>(kSmCopyBatchValues / 100);
+  std::string create = "Create Table W(K Char(8)", insert = "Insert Into W Values(?";
+  for (int j = 1; j < columns; ++j) {
+    create += FormatStr(",C%d \x07Long\x08", j);
+    insert += ",?";
+  }
+  ASSERT_TRUE(source.ExecuteSQL(create + ")"));
+  ASSERT_TRUE(file.ExecuteSQL(create + ")"));
+  const int perStatement = 100;
+  struct Case {
+    int rows;
+    int refused;  // the row the data file refuses; 0: none
+  };
+  const Case cases[] = {{perStatement, 0},
+                        {perStatement + 1, 0},
+                        {perStatement * 5 / 2, 0},
+                        {perStatement * 5 / 2, perStatement * 3 / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, refused " << c.refused);
+    ASSERT_TRUE(source.ExecuteSQL("Delete From W"));
+    ASSERT_TRUE(file.ExecuteSQL("Delete From W"));
+    ASSERT_TRUE(source.BeginTrans());
+    for (int k = 1; k <= c.rows; ++k) {
+      std::vector<SmDbValue> values{SmDbValue::OfText(FormatStr("%05d", k))};
+      for (int j = 1; j < columns; ++j) values.push_back(SmDbValue::OfInt(1000LL * k + j));
+      ASSERT_TRUE(source.ExecuteBound(insert + ")", {}, values));
+    }
+    ASSERT_TRUE(source.CommitTrans());
+    if (c.refused > 0) {
+      ASSERT_TRUE(
+          file.ExecuteSQL(FormatStr("Create Trigger W_refuse Before Insert On W When "
+                                    "NEW.K='%05d' Begin Select Raise(Abort,'refused'); End",
+                                    c.refused)));
+    }
+    SmResetMessages();
+    long failed = -1;
+    EXPECT_EQ(CSmDatabase::CopyTable(&source, &file, "W", "", "", &failed), c.refused == 0);
+    if (c.refused > 0) {
+      ASSERT_TRUE(file.ExecuteSQL("Drop Trigger W_refuse"));
+    }
+    const int copied = c.rows - (c.refused > 0 ? 1 : 0);
+    EXPECT_EQ(failed, c.refused > 0 ? 1 : 0);
+    EXPECT_EQ(file.QueryInt("Select Count(Distinct K) From W"), copied);
+    EXPECT_EQ(file.QueryInt("Select Count(*) From W"), copied);
+    EXPECT_EQ(file.QueryInt("Select Count(*) From W Where C1<>Cast(K As Integer)*1000+1 Or "
+                            "C99<>Cast(K As Integer)*1000+99"),
+              0);
+    const long all = static_cast<long>(c.rows) * (c.rows + 1) / 2;
+    EXPECT_EQ(file.QueryInt("Select Sum(Cast(K As Integer)) From W"), all - c.refused);
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.refused > 0 ? 1u : 0u);
+  }
 }
 
 // Values that are awkward to pass in bulk arrive exactly as the row-by-row copy stores them.

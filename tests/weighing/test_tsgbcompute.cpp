@@ -111,6 +111,47 @@ TEST_P(TsgbComputeTest, MissingMasterDataAndUnreadableFormulasKeepTheAmount) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// A formula reads as it always did with the ticket's values written into its text, also where
+// the text runs a value into what stands beside it, a name is written otherwise, or a negative
+// value follows a sign; and the same calculator meets each formula again ticket after ticket.
+TEST_P(TsgbComputeTest, FormulasReadAsWithTheValuesWrittenIn) {
+  struct Case {
+    const char* formula;
+    double gross;  // net weight: gross - 10.5
+    double expected;
+  };
+  const Case cases[] = {
+      {"(#mz-#pz)*2-#zz", 30.5, 40.3},
+      {"-#sl", 30.5, -20},
+      {"-#sl", 10, 77},     // "--0.5000": two signs, unread
+      {"10*-#sl", 10, 77},  // the same after an operator
+      {"10*#sl", 10, -5},   // one sign
+      {"3--#sl", 30.5, 23},
+      {"3--#sl", 10, 77},
+      {"#sl2", 30.5, 20},  // "20.00002"
+      {"2#sl", 30.5, 220},
+      {"#sl%3", 30.5, 2},
+      {"#SL*2", 30.5, 77},  // not a ticket's name
+      {"val(\"#sl\")", 30.5, 20},
+      {"iif(#sl<#xzx,(#xzx-#sl)*#djy,0)", 30.5, 5 * 20},
+      {"iif(#sl<#xzx,(#xzx-#sl)*#djy,0)", 10, 25.5 * 20},
+  };
+  for (const Case& c : cases) {
+    Formula(c.formula);
+    CTsgbItemCalc calc(TsCaneContextFromApp(&m_db));
+    for (double gross : {c.gross, c.gross + 1, c.gross}) {
+      CTsgbRec rec = Delivery();
+      rec.MU[0] = gross;
+      rec.PR[1] = 20;
+      rec.MY[1] = 77;
+      calc.Compute(rec, 0, 0);
+      if (gross == c.gross) {
+        EXPECT_NEAR(rec.MY[1], c.expected, 1e-9) << c.formula << " " << gross;
+      }
+    }
+  }
+}
+
 TEST_P(TsgbComputeTest, DefaultItemsWorkedOutByHand) {
   CTsgbRec rec = Delivery();
   rec.SetPrice(false, 0, 500, &m_db);
@@ -277,12 +318,12 @@ TEST_P(TsgbRepriceTest, OnlyTaredTicketsOpenInThatKind) {
   EXPECT_TRUE(Shown().empty());
 }
 
-// A ticket the engine refuses to write again stays as it was and is named, with the engine's
-// reason, for the caller to tell in one box: the rewrite itself shows none.
-TEST_P(TsgbRepriceTest, AFailedReinsertLeavesTheTicketAsItWasAndNamesIt) {
+// A ticket whose new price the engine refuses stays as it was and is named, with the engine's
+// reason, for the caller to tell in one box: the re-pricing itself shows none.
+TEST_P(TsgbRepriceTest, ARefusedTicketKeepsItsPriceAndIsNamed) {
   ASSERT_NO_FATAL_FAILURE(StoreAll());
   const std::string before = Prices();
-  ASSERT_NO_FATAL_FAILURE(FailEvery("INSERT", "gbSheet"));
+  ASSERT_NO_FATAL_FAILURE(FailEvery("UPDATE", "gbSheet"));
   TsRepriceResult result;
   EXPECT_TRUE(TsRepriceTickets(false, 0, 500, "11", &m_db, result));
   EXPECT_EQ(Prices(), before);

@@ -58,22 +58,39 @@ class TsRepricingTest : public TsFileTest {
     TsFileTest::TearDown();
   }
 
-  // Tared tickets 00001.. of place 012 at the first freight price, not settled.
+  // Tared ticket `n` (number "%05d") of place 012, net 20, at the freight price, not settled.
+  static CTsgbRec Ticket(int n, double price = kFirstPrice) {
+    CTsgbRec rec;
+    rec.T = "20160315";
+    rec.TH = "080000";
+    rec.DH = FormatStr("%05d", n);
+    rec.OPR[0] = rec.OPR[1] = "101";
+    rec.KNO[0] = "10101001";
+    rec.KNO[1] = "003";
+    rec.KNO[2] = "012";
+    rec.MU[0] = 30;
+    rec.MU[1] = 10;
+    rec.PR[1] = price;
+    rec.SetBaseAmounts(true);
+    return rec;
+  }
+  // Tickets 00001.. at the first freight price, each saved as the card saves it.
   void AddTickets(int count) {
     for (int n = 1; n <= count; ++n) {
-      CTsgbRec rec;
-      rec.T = "20160315";
-      rec.TH = "080000";
-      rec.DH = FormatStr("%05d", n);
-      rec.OPR[0] = rec.OPR[1] = "101";
-      rec.KNO[0] = "10101001";
-      rec.KNO[1] = "003";
-      rec.KNO[2] = "012";
-      rec.MU[0] = 30;
-      rec.MU[1] = 10;
-      rec.PR[1] = kFirstPrice;
-      rec.SetBaseAmounts(true);
+      CTsgbRec rec = Ticket(n);
       ASSERT_EQ(rec.Insert(&m_db), 1) << rec.DH;
+    }
+  }
+  // Tickets 00001.. at 20 and 22 in turn, written many a statement.
+  void AddManyTickets(int count) {
+    std::string sql;
+    for (int n = 1; n <= count; ++n) {
+      sql += (sql.empty() ? "Insert Into gbSheet(" + CTsgbRec::ColumnList() + ") Values" : ",") +
+             Ticket(n, n % 2 == 1 ? 20 : 22).InsertValues(&m_db);
+      if (n % 500 == 0 || n == count) {
+        ASSERT_NO_FATAL_FAILURE(Run({sql}));
+        sql.clear();
+      }
     }
   }
 
@@ -104,20 +121,21 @@ class TsRepricingTest : public TsFileTest {
     return joined;
   }
 
-  // Every insert of a ticket (or of those `when` picks) or of a log row refused by the engine,
-  // until Allow.
-  void Refuse(const std::string& table, const std::string& when = {}) {
+  // Every change of a ticket or insert of a log row (`event` "UPDATE" or "INSERT"), or those
+  // `when` picks, refused by the engine until Allow.
+  void Refuse(const std::string& event, const std::string& table, const std::string& when = {}) {
     m_refused.push_back(table);
     if (GetParam() == 0) {
-      Run({"CREATE TRIGGER sm_refuse_" + table + " BEFORE INSERT ON " + table +
+      Run({"CREATE TRIGGER sm_refuse_" + table + " BEFORE " + event + " ON " + table +
            (when.empty() ? "" : " WHEN " + when) + " BEGIN SELECT RAISE(ABORT,'injected'); END"});
       return;
     }
     Run(
         {"CREATE OR REPLACE FUNCTION sm_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
          "'injected'; END $$ LANGUAGE plpgsql",
-         "CREATE TRIGGER sm_refuse_" + table + " BEFORE INSERT ON " + table + " FOR EACH ROW " +
-             (when.empty() ? "" : "WHEN (" + when + ") ") + "EXECUTE FUNCTION sm_refuse()"});
+         "CREATE TRIGGER sm_refuse_" + table + " BEFORE " + event + " ON " + table +
+             " FOR EACH ROW " + (when.empty() ? "" : "WHEN (" + when + ") ") +
+             "EXECUTE FUNCTION sm_refuse()"});
   }
   void Allow() {
     for (const std::string& table : m_refused)
@@ -150,19 +168,19 @@ TEST_P(TsRepricingTest, TheLogSaysOnlyWhatWasRepricedAndTheClerkReadsWhatWasNot)
   const Case cases[] = {
       {"all re-priced", [] {}, all.c_str(), "012(北坡)调价：调至25.00；", {}, false},
       {"one ticket refused",
-       [&] { Refuse("gbSheet", "NEW.DH='00002'"); },
+       [&] { Refuse("UPDATE", "gbSheet", "NEW.PR1<>OLD.PR1 And NEW.DH='00002'"); },
        "00001:25:500|00002:20:400|00003:25:500",
        "012(北坡)调价：调至25.00；未能调价的过磅单：00002",
        {"下列1张过磅单未能调价，单价未变：\n00002\n"},
        true},
       {"every ticket refused",
-       [&] { Refuse("gbSheet"); },
+       [&] { Refuse("UPDATE", "gbSheet", "NEW.PR1<>OLD.PR1"); },
        before.c_str(),
        "",
        {"下列3张过磅单未能调价，单价未变：\n00001、00002、00003\n"},
        true},
       {"the log row refused",
-       [&] { Refuse("SmLog"); },
+       [&] { Refuse("INSERT", "SmLog"); },
        before.c_str(),
        "",
        {"执行下列SQL语句时出错！\nInsert Into SmLog", "调价没有保存，过磅单均未修改！"},
@@ -265,6 +283,52 @@ TEST_P(TsRepricingTest, TheAnswerSetsThePriceOrAddsTheDifference) {
     }
     EXPECT_EQ(Tickets(), c.tickets);
     EXPECT_EQ(Logged(), c.logged);
+  }
+}
+
+// The tickets go to the engine kTsRepriceBatch at a time: as many as one batch holds, one more,
+// and two and a half batches, also with a ticket the engine refuses in the middle of a batch.
+// Every other ticket takes the difference once, with its amount; the refused one keeps its price
+// and is named; no row comes or goes.
+TEST_P(TsRepricingTest, EveryTicketIsRepricedOnceAcrossTheBatches) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  const int batch = static_cast<int>(kTsRepriceBatch);
+  struct Case {
+    int tickets;
+    int refused;  // the number of the ticket the engine refuses; 0: none
+  };
+  const Case cases[] = {
+      {batch, 0}, {batch + 1, 0}, {batch * 5 / 2, 0}, {batch * 5 / 2, batch * 3 / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tickets << " tickets, refused " << c.refused);
+    Run({"Delete From gbSheet", "Delete From SmLog"});
+    ASSERT_NO_FATAL_FAILURE(AddManyTickets(c.tickets));
+    ASSERT_NO_FATAL_FAILURE(SetPlacePrice(25, &m_db));
+    if (c.refused > 0) Refuse("UPDATE", "gbSheet", FormatStr("NEW.DH='%05d'", c.refused));
+    SmResetMessages();
+    Reprice(kFirstPrice, 25, db);  // the prices differ: 是 adds 5
+    Allow();
+    // Ticket n was at 20 (odd) or 22 (even); net 20.
+    const int odd = (c.tickets + 1) / 2;
+    long expected = 20L * odd + 22L * (c.tickets - odd) + 5L * c.tickets;
+    if (c.refused > 0) expected -= 5;
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From gbSheet"), c.tickets);
+    EXPECT_EQ(m_db.QueryInt("Select Cast(Sum(PR1) As Integer) From gbSheet"), expected);
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From gbSheet Where MY6<>PR1*20"), 0);
+    const std::string refused = c.refused > 0 ? FormatStr("%05d", c.refused) : "";
+    if (!refused.empty()) {
+      EXPECT_EQ(Rows("Select Cast(PR1 As Integer) From gbSheet Where DH='" + refused + "'"),
+                c.refused % 2 == 1 ? "20" : "22");
+    }
+    EXPECT_EQ(Logged(), "012(北坡)调价：调增5.00；" +
+                            (refused.empty() ? "" : "未能调价的过磅单：" + refused));
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), refused.empty() ? 1u : 2u);
+    if (!refused.empty()) {
+      EXPECT_NE(shown[1].find("下列1张过磅单未能调价，单价未变：\n" + refused), std::string::npos)
+          << shown[1];
+    }
   }
 }
 
