@@ -229,7 +229,6 @@ void CTsYfOpenDlg::FillList() {
   std::vector<CTsjsRec> vouchers;
   rec.QueryDocumentList(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, vouchers, m_db);
   m_stamps = TsVoucherStamps(
-      m_party, m_kind,
       CTsjsRec::DocumentListWhere(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, m_db),
       m_db);
   for (const CTsjsRec& v : vouchers)

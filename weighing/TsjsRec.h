@@ -145,10 +145,9 @@ class CTsjsRec {
 std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows);
 // The stamp of voucher `number` of a party and kind as stored now.
 std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db);
-// The stamps of the vouchers of a party and kind that a list shows (`listWhere`: the list's
-// "Where ..." over jsSheet, CTsjsRec::DocumentListWhere), by number, in one statement.
-std::map<std::string, std::string> TsVoucherStamps(int party, int kind,
-                                                   const std::string& listWhere, CSmDatabase* db);
+// The stamps of the vouchers a list shows (`listWhere`: the list's "Where ..." over jsSheet,
+// CTsjsRec::DocumentListWhere), by number, in one statement.
+std::map<std::string, std::string> TsVoucherStamps(const std::string& listWhere, CSmDatabase* db);
 // Inside a change: whether the voucher is stored as `shown` (its stamp when the clerk read it).
 // The number is locked first, so that no station saves under it until the change has ended.
 bool TsVoucherStoredAs(int party, int kind, const std::string& number, const std::string& shown,

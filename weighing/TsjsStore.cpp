@@ -310,12 +310,11 @@ std::string TsVoucherStoredStamp(int party, int kind, const std::string& number,
   return TsVoucherStamp(rows);
 }
 
-std::map<std::string, std::string> TsVoucherStamps(int party, int kind,
-                                                   const std::string& listWhere, CSmDatabase* db) {
+std::map<std::string, std::string> TsVoucherStamps(const std::string& listWhere, CSmDatabase* db) {
+  // A voucher is written and reviewed whole: the rows the list takes its vouchers from are all
+  // the rows of those vouchers.
   std::vector<CTsjsRec> rows;
-  CTsjsRec().Query(FormatStr("Where LB='%d' And DB='%d' And DH In (Select DH From jsSheet %s)",
-                             party, kind, listWhere.c_str()),
-                   {}, rows, db);
+  CTsjsRec().Query(listWhere, {}, rows, db);
   std::map<std::string, std::vector<CTsjsRec>> vouchers;
   for (CTsjsRec& row : rows) vouchers[TrimChars(row.DH)].push_back(std::move(row));
   std::map<std::string, std::string> stamps;

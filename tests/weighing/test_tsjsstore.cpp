@@ -267,7 +267,7 @@ TEST_P(TsjsStoreTest, VoucherListsFollowTheAccountingYearAndReviewFilters) {
     const std::string where =
         CTsjsRec::DocumentListWhere(c.month, 0, 2, c.unreviewed, c.reviewed, db);
     std::string stamped;
-    for (const auto& [number, stamp] : TsVoucherStamps(0, 2, where, db)) {
+    for (const auto& [number, stamp] : TsVoucherStamps(where, db)) {
       stamped += (stamped.empty() ? "" : " ") + number;
       EXPECT_EQ(stamp, TsVoucherStoredStamp(0, 2, number, db)) << number;
     }
