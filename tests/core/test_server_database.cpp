@@ -330,6 +330,12 @@ TEST_P(ServerDatabase, RowsComeFromTheServerInBlocksAsTheyAreRead) {
     if (read == kBlock + 1) {
       EXPECT_TRUE(lastSent().starts_with(FormatStr("FETCH FORWARD %d FROM sm_rows", kBlock)))
           << "the second block is fetched when its first row is read: " << lastSent();
+      // While the rows are read no transaction stays open: another station's change of the
+      // table, even of its columns, does not wait for the reader.
+      EXPECT_EQ(watcher.QueryCountString(
+                    FormatStr("Max(state) From pg_stat_activity Where pid=%ld", pid)),
+                "idle");
+      EXPECT_TRUE(watcher.ExecuteSQL("Alter Table T Add X Int"));
       EXPECT_EQ(cursorsOpen(), 1);
     }
   }
