@@ -98,41 +98,6 @@ std::string FloatText(const std::string& text) {
   return s;
 }
 
-// A value of a connection string, in braces when it holds a separator.
-std::string ConnValue(const std::string& v) {
-  if (v.find_first_of(";{}") == std::string::npos) return v;
-  std::string s = "{";
-  for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
-  return s + "}";
-}
-
-// "host,port" or "host:port"; "(local)" and "." are this machine.
-void SplitServer(const std::string& server, std::string& host, std::string& port) {
-  const size_t sep = server.find_first_of(",:");
-  host = sep == std::string::npos ? server : server.substr(0, sep);
-  port = sep == std::string::npos ? std::string() : server.substr(sep + 1);
-  if (host.empty() || Lower(host) == "(local)" || host == ".") host = "localhost";
-}
-
-bool IsPgDriver(const std::string& driver) {
-  return Lower(driver).find("postgres") != std::string::npos;
-}
-
-// The server of a connection string: "SERVER=host;PORT=port" for PostgreSQL's driver,
-// "SERVER=host,port" for others.
-std::string ServerAttributes(const std::string& driver, const std::string& server) {
-  std::string host, port;
-  SplitServer(server, host, port);
-  if (port.empty()) return "SERVER=" + ConnValue(host);
-  if (IsPgDriver(driver)) return "SERVER=" + ConnValue(host) + ";PORT=" + ConnValue(port);
-  return "SERVER=" + ConnValue(host + "," + port);
-}
-
-std::string& SettingsKey() {
-  static std::string key = "Software\\reduvor";
-  return key;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -300,6 +265,45 @@ class CSmOdbcCursor : public CSmDbCursor {
   std::vector<bool> m_nulls;
   std::string m_error;
 };
+
+namespace {
+
+// A value of a connection string, in braces when it holds a separator.
+std::string ConnValue(const std::string& v) {
+  if (v.find_first_of(";{}") == std::string::npos) return v;
+  std::string s = "{";
+  for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
+  return s + "}";
+}
+
+// "host,port" or "host:port"; "(local)" and "." are this machine.
+void SplitServer(const std::string& server, std::string& host, std::string& port) {
+  const size_t sep = server.find_first_of(",:");
+  host = sep == std::string::npos ? server : server.substr(0, sep);
+  port = sep == std::string::npos ? std::string() : server.substr(sep + 1);
+  if (host.empty() || Lower(host) == "(local)" || host == ".") host = "localhost";
+}
+
+bool IsPgDriver(const std::string& driver) {
+  return Lower(driver).find("postgres") != std::string::npos;
+}
+
+// The server of a connection string: "SERVER=host;PORT=port" for PostgreSQL's driver,
+// "SERVER=host,port" for others.
+std::string ServerAttributes(const std::string& driver, const std::string& server) {
+  std::string host, port;
+  SplitServer(server, host, port);
+  if (port.empty()) return "SERVER=" + ConnValue(host);
+  if (IsPgDriver(driver)) return "SERVER=" + ConnValue(host) + ";PORT=" + ConnValue(port);
+  return "SERVER=" + ConnValue(host + "," + port);
+}
+
+std::string& SettingsKey() {
+  static std::string key = "Software\\reduvor";
+  return key;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Connection
