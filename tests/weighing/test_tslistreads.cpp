@@ -75,30 +75,30 @@ class TsListReadsTest : public TsFileTest {
       return std::string("(not listed)");
     };
     const std::string number = FormatStr("%05d", n);
-    {
-      CTsgbDoc doc;
+    // The list view of a card document for the station's day, filled once as it opens, then
+    // again counted; `texts` of the row of household n.
+    const auto fill = [&](auto& doc, auto& view, const auto& texts) {
       doc.m_db = &m_db;
       doc.m_date = kTsStationDay;
-      CTsgbListView view;
       doc.AddView(&view);
       view.CSmListView::OnInitialUpdate();
       counts.push_back(Statements([&] { view.LoadRows(); }));
       rows.push_back(view.List()->RowCount());
-      last.push_back(row(view.List(), 1, number) + " " + row(view.List(), 2, number));
+      last.push_back(texts(view.List()));
       doc.RemoveView(&view);
+    };
+    {
+      CTsgbDoc doc;
+      CTsgbListView view;
+      fill(doc, view, [&](const CSmListCtrl* list) {
+        return row(list, 1, number) + " " + row(list, 2, number);
+      });
     }
     for (int kind = 0; kind < 2; ++kind) {
       CTsjsDoc doc;
       doc.m_kind.nNumber = kind;
-      doc.m_db = &m_db;
-      doc.m_date = kTsStationDay;
       CTsjsListView view;
-      doc.AddView(&view);
-      view.CSmListView::OnInitialUpdate();
-      counts.push_back(Statements([&] { view.LoadRows(); }));
-      rows.push_back(view.List()->RowCount());
-      last.push_back(row(view.List(), 1, number));
-      doc.RemoveView(&view);
+      fill(doc, view, [&](const CSmListCtrl* list) { return row(list, 1, number); });
     }
     CTsYfOpenDlg dlg(0, 2, false, false, "", {}, &m_db);
     counts.push_back(Statements([&] { dlg.show(); }));
