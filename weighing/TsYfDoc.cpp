@@ -477,8 +477,7 @@ void CTsYfDoc::Refresh() {
   // The names of the voucher's households, read once for all its rows.
   const auto names =
       TsCodeNames(m_party == 1 ? "DriverDir" : "NHDir",
-                  FormatStr("Select KNO From jsSheet Where LB='%d' And DB='%d' And "
-                            "DH='%s'",
+                  FormatStr("Select KNO From jsSheet Where LB='%d' And DB='%d' And DH='%s'",
                             m_party, m_voucherKind, m_db->SqlText(ShownNumber()).c_str()),
                   m_db);
   std::vector<Household> households;
