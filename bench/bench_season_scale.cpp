@@ -1,14 +1,23 @@
 // A clerk's season at two sizes (20,000 tickets of 2,000 farmers and 200,000 tickets of 20,000
-// farmers, from the season maker, most tickets still open): every farmer-level report, the
-// ticket detail list and its recalculation, the bank batch, the open tickets of 500 farmers as
-// the settlement card lists them, 500 open tickets rewritten as the weighing card saves them, a
-// slip for each of 500 farmers, backup, restore and the new year's carry-over, each beside its
-// floor through the bare SQLite C API on a copy of the same file in the same run, as a ratio; the
-// peak memory of the detail list; and, when the test cluster is given (SM_PG_HOST, SM_PG_PORT,
-// SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh prints them), the statements each report sends to
-// PostgreSQL at both sizes and the plans it chooses for the statements that look open tickets
-// up. A first argument "small" runs the small size only.
+// farmers, from the season maker, most tickets still open, and an advance voucher for every
+// farmer): every farmer-level report, the ticket detail list and its recalculation, the bank
+// batch, the open tickets of 500 farmers as the settlement card lists them, 500 open tickets
+// rewritten as the weighing card saves them, a slip for each of 500 farmers, backup, restore and
+// the new year's carry-over, each beside its floor through the bare SQLite C API on a copy of the
+// same file in the same run, as a ratio. On the data file and, when the test cluster is given
+// (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh prints them), on a copy of
+// the season on PostgreSQL: every ticket read row by row through the data layer and the ticket
+// detail list, with the peak memory each adds to the program; the slip lists of the day with the
+// most slips and the voucher list of a month as the clerk fills them, with the statements each
+// sends; each beside its floor on the same engine (bare SQLite, or the ODBC driver used by hand
+// with its own settings). On PostgreSQL also the statements each report sends at both sizes and
+// the plans it chooses for the statements that look open tickets up. A first argument "small"
+// runs the small size only.
 #include <malloc.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +39,7 @@
 #include "cane/TsItems.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
+#include "core/SmOdbcBackend.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "reports/TsReportDoc1.h"
@@ -41,8 +51,10 @@
 #include "reports/TsReportDoc8.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsWeighingDocs.h"
+#include "weighing/TsYfOpenDlg.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsgbStore.h"
+#include "weighing/TsjsDoc.h"
 
 namespace {
 
@@ -60,7 +72,7 @@ struct Figure {
 
 void Print(const Figure& f) {
   const double ratio = f.floor > 0 ? f.ours / f.floor : 0;
-  std::printf("  %-34s %10.1f ms %10.1f ms %7.2f   %s\n", f.name.c_str(), f.ours * 1000,
+  std::printf("  %-40s %10.1f ms %10.1f ms %7.2f   %s\n", f.name.c_str(), f.ours * 1000,
               f.floor * 1000, ratio, ratio <= f.goal ? "within the goal" : "ABOVE THE GOAL");
   std::fflush(stdout);
 }
@@ -124,6 +136,88 @@ long ReadAll(CBenchBare& db, const std::vector<std::string>& statements) {
   return rows;
 }
 
+// The least an engine does for a statement: every column of every row read as text, and put in
+// a list when one is given; the rows.
+class CFloor {
+ public:
+  virtual ~CFloor() = default;
+  virtual long Read(const std::string& sql, QTreeWidget* list = nullptr) = 0;
+};
+
+class CSqliteFloor : public CFloor {
+ public:
+  explicit CSqliteFloor(CBenchBare& db) : m_db(db) {}
+  long Read(const std::string& sql, QTreeWidget* list) override {
+    if (!list) return ReadAll(m_db, {sql});
+    long rows = 0;
+    const bool ok = m_db.Run(sql, [&](sqlite3_stmt* s) {
+      ++rows;
+      auto* item = new QTreeWidgetItem(list);
+      for (int c = 0; c < sqlite3_column_count(s); ++c)
+        item->setText(c, QString::fromStdString(CBenchBare::Column(s, c)));
+    });
+    if (!ok) std::printf("the floor statement failed: %s\n", sql.c_str());
+    return rows;
+  }
+
+ private:
+  CBenchBare& m_db;
+};
+
+// One connection of the ODBC driver to a database of the test cluster, statements run by hand
+// with the driver's own settings (a result comes whole).
+class COdbcFloor : public CFloor {
+ public:
+  explicit COdbcFloor(const std::string& connect) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+    std::u16string text = QString::fromStdString(connect).toStdU16String();
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(m_dbc, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+      std::printf("the driver's floor cannot connect\n");
+  }
+  ~COdbcFloor() override {
+    SQLDisconnect(m_dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+  }
+  COdbcFloor(const COdbcFloor&) = delete;
+  COdbcFloor& operator=(const COdbcFloor&) = delete;
+
+  long Read(const std::string& sql, QTreeWidget* list) override {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt);
+    std::u16string text = QString::fromStdString(sql).toStdU16String();
+    long rows = 0;
+    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS))) {
+      std::printf("the floor statement failed: %s\n", sql.c_str());
+      rows = -1;
+    }
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    char16_t value[2048];
+    QString cell;
+    while (rows >= 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {
+      ++rows;
+      auto* item = list ? new QTreeWidgetItem(list) : nullptr;
+      for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        SQLLEN got = 0;
+        SQLGetData(stmt, c, SQL_C_WCHAR, value, sizeof value, &got);
+        const qsizetype chars = got > 0 ? static_cast<qsizetype>(got / 2) : 0;
+        cell = QString::fromUtf16(value, std::min<qsizetype>(chars, std::size(value) - 1));
+        if (item) item->setText(c - 1, cell);
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return rows;
+  }
+
+ private:
+  SQLHENV m_env = nullptr;
+  SQLHDBC m_dbc = nullptr;
+};
+
 std::string Directory(const char* extra = "") {
   return FormatStr(
       "Select substr(KNO,1,8),rtrim(NA)%s From NHDir Where length(rtrim(KNO))<=8 Order By "
@@ -148,7 +242,13 @@ class CSeasonRun {
  private:
   bool Prepare();
   void Reports();
-  void DetailList();
+  // What the clerk reads on `db` (the data file, or its copy on the server), each beside `floor`
+  // on the same engine; `on` names the engine in the figures ("" for the data file).
+  void Lists(CSmDatabase& db, CFloor& floor, const std::string& on);
+  void EveryTicket(CSmDatabase& db, CFloor& floor, const std::string& on);
+  void DetailList(CSmDatabase& db, CFloor& floor, const std::string& on);
+  void SlipLists(CSmDatabase& db, CFloor& floor, const std::string& on);
+  void VoucherList(CSmDatabase& db, CFloor& floor, const std::string& on);
   void Recalculation();
   void BankBatch();
   // The farmers with open tickets, each with the numbers of those tickets.
@@ -158,12 +258,14 @@ class CSeasonRun {
   void Slips();
   void BackupAndRestore();
   void CarryOver();
-  void ServerStatements();
+  void OnServer();
   void ServerPlans(CSmDatabase& server);
 
   std::string From() const { return TsSeasonDay(kYear, 0); }
   std::string To() const { return TsSeasonDay(kYear, 364); }
   std::string LastDay() const { return TsSeasonDay(kYear, m_shape.days - 1); }
+  // The day with the most slips of the kind.
+  std::string BusiestSlipDay(int kind);
   // The ticket detail list on `db` over the whole season, ready to refresh.
   void SetUpDetailList(CTsReportDoc7& doc, CSmDatabase& db) const;
 
@@ -195,6 +297,12 @@ bool CSeasonRun::Prepare() {
       "Insert Into jsSheet(LB,DB,T,TH,DH,KNO,MRY,OPR0,OPR1,MU0,MU1" + columns +
           ",FK) Select '0','2','" + From() + "','000000','',KNO,'','101','101',0,0" + amounts +
           ",0 From NHDir Where length(KNO)=8",
+      // An advance voucher of one farmer each, a quarter of them in each of the season's first
+      // four months.
+      "Insert Into jsSheet(LB,DB,T,TH,DH,KNO,MRY,OPR0,OPR1,MU0,MU1" + columns +
+          ",FK) Select '0','2',CASE rowid%4 WHEN 0 THEN '20151115' WHEN 1 THEN '20151215' WHEN 2 "
+          "THEN '20160115' ELSE '20160215' END,'080000',printf('%06d',rowid),KNO,'','101','',0,0" +
+          amounts + ",0 From NHDir Where length(KNO)=8",
   };
   {
     CBenchBare seed(m_path);
@@ -323,7 +431,46 @@ void CSeasonRun::SetUpDetailList(CTsReportDoc7& doc, CSmDatabase& db) const {
   doc.query.sDateTo = To();
 }
 
-void CSeasonRun::DetailList() {
+void CSeasonRun::Lists(CSmDatabase& db, CFloor& floor, const std::string& on) {
+  EveryTicket(db, floor, on);
+  DetailList(db, floor, on);
+  SlipLists(db, floor, on);
+  VoucherList(db, floor, on);
+}
+
+// Every ticket read row by row through the data layer, as a record reads it, beside the same
+// statement; the peak memory each adds.
+void CSeasonRun::EveryTicket(CSmDatabase& db, CFloor& floor, const std::string& on) {
+  long peak = 0, floorPeak = 0;
+  long rows = 0, floorRows = 0;
+  auto measured = [](long& peak, const std::function<void()>& work) {
+    const long base = ResetPeak();
+    const double seconds = Timed(work);
+    peak = std::max(peak, ProcKb("VmHWM:") - base);
+    return seconds;
+  };
+  Best(
+      "every ticket read row by row" + on, 2.5, 3,
+      [&] {
+        return measured(peak, [&] {
+          rows = 0;
+          CTsgbRec().ReadEach(
+              {}, {}, [&](CTsgbRec&) { ++rows; }, &db);
+        });
+      },
+      [&] {
+        return measured(floorPeak, [&] {
+          floorRows = floor.Read("Select " + CTsgbRec::ColumnList() + " From gbSheet");
+        });
+      });
+  std::printf(
+      "  %ld tickets read%s: peak memory %.1f MB above the program before (the floor %ld, %.1f "
+      "MB)\n",
+      rows, on.c_str(), peak / 1024.0, floorRows, floorPeak / 1024.0);
+}
+
+// The whole season listed as a clerk opens it, beside one join of its tables.
+void CSeasonRun::DetailList(CSmDatabase& db, CFloor& floor, const std::string& on) {
   std::string join =
       "Select g.T,g.DH,g.KNO0,n.NA,g.KNO1,d.NA,g.KNO3,p.NA,g.KNO2,a.NA,g.OPR0,g.OPR1,g.OPR2,"
       "g.OPR3,g.OPR4,g.OPR5,g.OPR6,g.OPR7,g.JN0,g.JN1,g.MU0,g.MU1,g.MU2,g.MU3,g.PR0,g.PR1";
@@ -334,23 +481,109 @@ void CSeasonRun::DetailList() {
       From() + "' And g.T<='" + To() + "' Order By g.T,g.DH";
   long peak = 0;
   size_t rows = 0;
+  long long statements = 0;
   // The first opening takes its memory fresh from the system (the peak is counted there); an
   // opening again finds the memory the last list gave back.
   bool first = true;
   auto open = [&] {
     CTsReportDoc7 doc;
-    SetUpDetailList(doc, m_db);
+    SetUpDetailList(doc, db);
     const long base = first ? ResetPeak() : 0;
+    const long long before = db.StatementsSent();
     const double seconds = Timed([&] { doc.Refresh(); });
+    statements = db.StatementsSent() - before;
     if (std::exchange(first, false)) peak = ProcKb("VmHWM:") - base;
     rows = doc.m_rows.size();
     return seconds;
   };
-  auto floor = [&] { return Timed([&] { ReadAll(*m_bare, {join}); }); };
-  Best("ticket detail list, first opening", 2.5, 1, open, floor);
-  Best("ticket detail list, opened again", 2.5, 3, open, floor);
-  std::printf("  the detail list of %zu tickets: peak memory %.1f MB above the program before it\n",
-              rows, peak / 1024.0);
+  auto bare = [&] { return Timed([&] { floor.Read(join); }); };
+  Best("ticket detail list, first opening" + on, 2.5, 1, open, bare);
+  Best("ticket detail list, opened again" + on, 2.5, 3, open, bare);
+  std::printf(
+      "  the detail list of %zu tickets%s: %lld statements, peak memory %.1f MB above the program "
+      "before it\n",
+      rows, on.c_str(), statements, peak / 1024.0);
+}
+
+std::string CSeasonRun::BusiestSlipDay(int kind) {
+  std::string day;
+  m_bare->Run(FormatStr("Select JT%d From gbSheet Where JN%d<>'' Group By JT%d Order By "
+                        "Count(Distinct JN%d) Desc Limit 1",
+                        kind, kind, kind, kind),
+              [&](sqlite3_stmt* s) { day = CBenchBare::Column(s, 0); });
+  return day;
+}
+
+// The slips of the day with the most of them listed as the settlement card fills its list,
+// beside one statement of the same rows with the households' names into a list.
+void CSeasonRun::SlipLists(CSmDatabase& db, CFloor& floor, const std::string& on) {
+  for (int kind = 0; kind < 2; ++kind) {
+    CTsjsDoc doc;
+    doc.m_kind.nNumber = kind;
+    doc.m_db = &db;
+    doc.m_date = BusiestSlipDay(kind);
+    CTsjsListView view;
+    doc.AddView(&view);
+    view.CSmListView::OnInitialUpdate();
+    QTreeWidget list;
+    list.setColumnCount(6);
+    const int k = kind;
+    const std::string sql = FormatStr(
+        "Select rtrim(g.JN%d),max(n.NA),max(g.OPR%d),max(g.OPR%d),max(g.OPR%d),min(g.FK),"
+        "max(g.PRT%d) From gbSheet g Left Join %s n On n.KNO=g.KNO%d Where g.JT%d='%s' Group By "
+        "rtrim(g.JN%d) Order By 1",
+        k, 2 + k, 4 + k, 6 + k, k, k == 1 ? "DriverDir" : "NHDir", k, k, doc.m_date.c_str(), k);
+    long long statements = 0;
+    // The list reads three times what the floor reads: its rows, the stamps that let it act on
+    // what it showed alone, and the names.
+    Best((kind == 0 ? "cane slips of a day" : "freight slips of a day") + on, 3.5, 3,
+         [&] {
+           const long long before = db.StatementsSent();
+           const double seconds = Timed([&] { view.LoadRows(); });
+           statements = db.StatementsSent() - before;
+           return seconds;
+         },
+         [&] {
+           return Timed([&] {
+             list.clear();
+             floor.Read(sql, &list);
+           });
+         });
+    std::printf("  %d slips of %s listed%s: %lld statements\n", view.List()->RowCount() - 1,
+                doc.m_date.c_str(), on.c_str(), statements);
+    doc.RemoveView(&view);
+  }
+}
+
+// The advance vouchers of the season's first month listed as the voucher list opens, beside one
+// statement of the same rows into a list.
+void CSeasonRun::VoucherList(CSmDatabase& db, CFloor& floor, const std::string& on) {
+  QTreeWidget list;
+  list.setColumnCount(4);
+  const std::string sql =
+      "Select distinct DH,T,OPR0,OPR1 From jsSheet Where LB='0' And DB='2' And DH<>'' And "
+      "substr(T,1,6)='201511' Order By DH";
+  long long statements = 0;
+  int rows = 0;
+  // The list reads its vouchers, then the stamps of their rows.
+  Best(
+      "vouchers of a month" + on, 3.5, 3,
+      [&] {
+        const long long before = db.StatementsSent();
+        CTsYfOpenDlg dlg(0, 2, false, false, "11", {}, &db);
+        const double seconds = Timed([&] { dlg.show(); });
+        statements = db.StatementsSent() - before;
+        rows = dlg.List()->RowCount();
+        return seconds;
+      },
+      [&] {
+        return Timed([&] {
+          list.clear();
+          floor.Read(sql, &list);
+        });
+      });
+  std::printf("  %d vouchers listed of %d%s: %lld statements\n", rows, list.topLevelItemCount(),
+              on.c_str(), statements);
 }
 
 // The subsidy of cane item 0 becomes 20, 21 and 22 per ton in turn: every open ticket changes
@@ -726,9 +959,10 @@ void CSeasonRun::ServerPlans(CSmDatabase& server) {
   }
 }
 
-// The statements each report sends on PostgreSQL: the season copied to a database of the test
-// cluster, each report built once.
-void CSeasonRun::ServerStatements() {
+// The season copied to a database of the test cluster: the plans of the statements that look
+// open tickets up, the statements each report sends (each built once), and the lists beside the
+// driver used by hand.
+void CSeasonRun::OnServer() {
   const auto env = [](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
@@ -768,12 +1002,13 @@ void CSeasonRun::ServerStatements() {
     std::printf("  on PostgreSQL: %-30s %6lld statements, %zu rows, %.1f ms\n", report.c_str(),
                 server.StatementsSent() - before, rows, seconds * 1000);
   }
-  CTsReportDoc7 doc;
-  SetUpDetailList(doc, server);
-  const long long before = server.StatementsSent();
-  const double seconds = Timed([&] { doc.Refresh(); });
-  std::printf("  on PostgreSQL: %-30s %6lld statements, %zu rows, %.1f ms\n", "ticket detail list",
-              server.StatementsSent() - before, doc.m_rows.size(), seconds * 1000);
+  std::printf("  on PostgreSQL (PG), beside the ODBC driver used by hand:\n");
+  {
+    COdbcFloor floor("DRIVER={" + SmOdbcDriverName() + "};SERVER=" + env("SM_PG_HOST") +
+                     ";PORT=" + env("SM_PG_PORT") + ";DATABASE=" + name +
+                     ";UID=" + env("SM_PG_USER") + ";PWD=" + env("SM_PG_PASSWORD"));
+    Lists(server, floor, " on PG");
+  }
   server.Close();
   CSmDatabase master(2);
   if (master.Open("master", login))
@@ -781,12 +1016,19 @@ void CSeasonRun::ServerStatements() {
 }
 
 bool CSeasonRun::Run() {
-  std::printf("\n%d tickets, %d farmers                    program      bare SQLite   ratio\n",
-              m_shape.tickets, m_shape.farmers);
+  std::printf(
+      "\n%d tickets, %d farmers                          program      bare SQLite   ratio\n",
+      m_shape.tickets, m_shape.farmers);
   if (!Prepare()) return false;
+  // The season's business year, for the vouchers' months.
+  m_season.App().m_env.Connection()->Open(m_path);
+  m_season.App().m_env.GetYear(true);
   Reports();
-  DetailList();
-  ServerStatements();
+  {
+    CSqliteFloor floor(*m_bare);
+    Lists(m_db, floor, "");
+  }
+  OnServer();
   Recalculation();
   BankBatch();
   OpenTickets();
@@ -796,6 +1038,7 @@ bool CSeasonRun::Run() {
   CarryOver();
   std::printf("  peak memory of the whole run so far: %.1f MB\n", ProcKb("VmHWM:") / 1024.0);
   m_db.Close();
+  m_season.App().m_env.Connection()->Close();
   m_bare.reset();
   m_season.Folder().Empty();
   return true;

@@ -46,6 +46,22 @@ std::string TsCodeWhere(const std::string& code, CSmDatabase* db) {
   return "Where KNO='" + db->SqlText(code) + "'";
 }
 
+std::map<std::string, std::string> TsCodeNames(const char* table, const std::string& codes,
+                                               CSmDatabase* db) {
+  std::vector<std::string> rows[2];
+  db->QueryStrings(
+      FormatStr("Select rtrim(KNO),NA From %s Where KNO In (%s)", table, codes.c_str()), rows, 2);
+  std::map<std::string, std::string> names;
+  for (size_t i = 0; i < rows[0].size() && i < rows[1].size(); ++i)
+    names.emplace(TrimChars(rows[0][i]), TrimChars(rows[1][i]));
+  return names;
+}
+
+std::string TsCodeName(const std::map<std::string, std::string>& names, const std::string& code) {
+  const auto found = names.find(code);
+  return found == names.end() ? std::string() : found->second;
+}
+
 std::string TsChangedElsewhereText(const std::string& code, bool deleted) {
   return deleted ? FormatStr("“%s”已被另一工作站删除，本次修改没有保存！", code.c_str())
                  : FormatStr("“%s”已被另一工作站修改，本次修改没有保存！\n请重新打开后再修改。",

@@ -1,8 +1,10 @@
 #pragma once
 // What the place and driver tables share: an insert that refuses a code already there, a delete
 // refused while the code is referenced, an update that moves the references to a changed code, a
-// merge of one row into another with the code taken, and the next free code.
+// merge of one row into another with the code taken, and the next free code; and the names a
+// list shows beside the codes of its rows, read at once.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ bool TsDeleteUnreferenced(CSmDatabase* db, const std::string& remove,
 
 // "Where KNO='...'" of one code of a code table.
 std::string TsCodeWhere(const std::string& code, CSmDatabase* db);
+
+// Code to name of the rows of code table `table` (NHDir, DriverDir, AdrDir, GP) whose codes the
+// statement `codes` selects (one column), in one statement however many rows a list shows.
+std::map<std::string, std::string> TsCodeNames(const char* table, const std::string& codes,
+                                               CSmDatabase* db);
+// The name of `code` in `names` (TsCodeNames), empty for a code without a row.
+std::string TsCodeName(const std::map<std::string, std::string>& names, const std::string& code);
 
 // A changed row of a code table: the update statement, the table and the two codes, the
 // statements that move the references from the old code to the new one, and what a merge does

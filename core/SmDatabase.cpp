@@ -368,14 +368,14 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
   return false;
 }
 
-std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translated) {
+std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translated, SmFetch fetch) {
   // A read that succeeds leaves the last failed statement's reason to be reported.
   const std::string error = m_lastError;
   const SmDbFailure failure = m_lastFailure;
   std::unique_ptr<CSmDbCursor> cursor;
   RunStatement(
       [&](std::string* reason) {
-        cursor = m_backend->Query(translated, reason);
+        cursor = m_backend->Query(translated, reason, fetch);
         return cursor != nullptr;
       },
       translated);
@@ -586,6 +586,7 @@ bool CSmDatabase::CopyDataFileFrom(const std::string& path) {
 
 long CSmDatabase::QueryInt(const std::string& jet, const std::string& server) {
   CSmQuery query(1, 0, 0, this);
+  query.SetFetch(SmFetch::Whole);  // one row
   if (!query.Open(jet, server.empty() ? jet : server) || query.IsEOF()) return 0;
   return query.GetInt(0);
 }
@@ -593,6 +594,7 @@ long CSmDatabase::QueryInt(const std::string& jet, const std::string& server) {
 long CSmDatabase::QueryCountInt(const std::string& jet, const std::string& server, long* count) {
   if (count) *count = 0;
   CSmQuery query(2, 0, 0, this);
+  query.SetFetch(SmFetch::Whole);  // one row
   const std::string& serverText = server.empty() ? jet : server;
   if (!query.Open("Select Count(*)," + jet, "Select Count(*)," + serverText) || query.IsEOF())
     return 0;
@@ -605,6 +607,7 @@ std::string CSmDatabase::QueryCountString(const std::string& jet, const std::str
                                           long* count, int textWidth) {
   if (count) *count = 0;
   CSmQuery query(1, 0, 1, this);
+  query.SetFetch(SmFetch::Whole);  // one row
   query.SetTextWidth(textWidth);
   const std::string& serverText = server.empty() ? jet : server;
   if (!query.Open("Select Count(*)," + jet, "Select Count(*)," + serverText) || query.IsEOF())

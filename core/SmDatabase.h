@@ -225,7 +225,8 @@ class CSmDatabase {
   // Opens the rows of a statement already translated for the engine, as ExecuteBound runs a
   // statement (a dropped connection opened again); null with LastError set on failure. The
   // query object reads its rows through this.
-  std::unique_ptr<CSmDbCursor> OpenCursor(const std::string& translated);
+  std::unique_ptr<CSmDbCursor> OpenCursor(const std::string& translated,
+                                          SmFetch fetch = SmFetch::InBlocks);
   // The engine's text of the last failed statement or connection (not shown to the user).
   const std::string& LastError() const { return m_lastError; }
   // Statements sent to the engine through this connection since it was made (a query counts

@@ -58,6 +58,12 @@ struct SmDbColumn {
   int width = 0;  // declared width of a text column
 };
 
+// How the rows of a SELECT come from a server database: in blocks as they are read (a result is
+// never held whole by the program or its driver), or the whole result at once when the statement
+// runs, for a statement whose result is one row (a read in blocks costs a round trip more, to
+// close its cursor). The data file steps through its rows either way.
+enum class SmFetch { InBlocks, Whole };
+
 // A value to bind to a statement parameter (`?`).
 struct SmDbValue {
   enum Type { Null, Int, Double, Text, Blob } type = Null;
@@ -116,7 +122,8 @@ class CSmDbBackend {
   // failure or a statement that changes no rows).
   virtual long long RowsChanged() const = 0;
   // Opens a SELECT; null with `error` set on failure.
-  virtual std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error) = 0;
+  virtual std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error,
+                                             SmFetch fetch = SmFetch::InBlocks) = 0;
 
   virtual bool BeginTrans() = 0;
   virtual bool CommitTrans() = 0;

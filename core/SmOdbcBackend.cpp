@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/SmGbk.h"
 #include "core/SmRegKey.h"
@@ -97,9 +98,21 @@ std::string FloatText(const std::string& text) {
   return s;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Rows
+
+// The rows of one SELECT: the whole result as the driver holds it, or the rows of a server
+// cursor a block at a time (each block a result of its own on the same statement handle).
 class CSmOdbcCursor : public CSmDbCursor {
  public:
-  explicit CSmOdbcCursor(std::unique_ptr<CStmt> stmt) : m_stmt(std::move(stmt)) {
+  // `serverCursor`: the cursor the statement declared and fetched the first block of, or empty.
+  CSmOdbcCursor(CSmOdbcBackend* backend, std::unique_ptr<CStmt> stmt, std::string serverCursor)
+      : m_backend(backend), m_stmt(std::move(stmt)) {
+    m_server.name = std::move(serverCursor);
+    m_server.depth = backend->m_transDepth;
+    backend->m_cursors.push_back(this);
     SQLSMALLINT n = 0;
     SQLNumResultCols(m_stmt->Get(), &n);
     for (SQLSMALLINT c = 1; c <= n; ++c) {
@@ -113,18 +126,28 @@ class CSmOdbcCursor : public CSmDbCursor {
     m_values.resize(m_names.size());
     m_nulls.resize(m_names.size());
   }
+  ~CSmOdbcCursor() override {
+    if (!m_backend) return;
+    CloseServerCursor();
+    std::erase(m_backend->m_cursors, this);
+  }
+  CSmOdbcCursor(const CSmOdbcCursor&) = delete;
+  CSmOdbcCursor& operator=(const CSmOdbcCursor&) = delete;
 
   bool Next() override {
-    const SQLRETURN r = SQLFetch(m_stmt->Get());
-    if (r == SQL_NO_DATA) return false;
-    if (!Ok(r)) {
-      m_error = m_stmt->Error();
-      if (m_error.empty()) m_error = "the row could not be read";
-      return false;
+    for (;;) {
+      if (!m_stmt) return Fail("the connection was closed");
+      const SQLRETURN r = SQLFetch(m_stmt->Get());
+      if (r == SQL_NO_DATA) {
+        if (!NextBlock()) return false;
+        continue;
+      }
+      if (!Ok(r)) return Fail(m_stmt->Error());
+      ++m_blockRows;
+      for (size_t c = 0; c < m_names.size(); ++c)
+        if (!ReadColumn(static_cast<SQLUSMALLINT>(c + 1), c)) return false;
+      return true;
     }
-    for (size_t c = 0; c < m_names.size(); ++c)
-      if (!ReadColumn(static_cast<SQLUSMALLINT>(c + 1), c)) return false;
-    return true;
   }
   int ColumnCount() const override { return static_cast<int>(m_names.size()); }
   std::string ColumnName(int column) const override { return m_names[column]; }
@@ -147,7 +170,57 @@ class CSmOdbcCursor : public CSmDbCursor {
   }
   const std::string& Error() const override { return m_error; }
 
+  // The connection closes: the rows not read yet are not read.
+  void Detach() {
+    m_stmt.reset();
+    m_backend = nullptr;
+  }
+  // Transaction level `level` ends: a rollback of the level the server cursor was declared in
+  // drops it; a commit hands it to the level around it.
+  void EndLevel(int level, bool committed) {
+    if (m_server.depth < level) return;
+    if (committed) {
+      m_server.depth = level - 1;
+      return;
+    }
+    // The rows fetched before the rollback stay readable, as a whole result's always have.
+    if (m_server.name.empty()) return;
+    m_server.name.clear();
+    m_dropped = true;
+  }
+
  private:
+  bool Fail(std::string error) {
+    m_error = error.empty() ? "the row could not be read" : std::move(error);
+    return false;
+  }
+
+  // The next block of the server cursor on the same statement handle; false at the end of the
+  // rows (a block shorter than a whole one was the last) or on a failure.
+  bool NextBlock() {
+    const bool last = m_blockRows < CSmOdbcBackend::kBlockRows;
+    if (m_dropped && !last) return Fail("the rows were taken back with their transaction");
+    if (m_server.name.empty() || last) {
+      CloseServerCursor();
+      return false;
+    }
+    if (m_backend->m_transFailed) return Fail(kSpoiledTransactionText);
+    m_blockRows = 0;
+    SQLFreeStmt(m_stmt->Get(), SQL_CLOSE);
+    std::u16string fetch = Wide(SmPgFetchSql(m_server.name, CSmOdbcBackend::kBlockRows));
+    if (Ok(SQLExecDirectW(m_stmt->Get(), W(fetch), SQL_NTS))) return true;
+    Fail(m_stmt->Error());
+    // A failed fetch inside a transaction spoils it; the server cursor stays to be closed.
+    m_backend->Failed();
+    return false;
+  }
+
+  void CloseServerCursor() {
+    if (m_server.name.empty() || !m_backend) return;
+    m_backend->CloseServerCursor(m_server);
+    m_server.name.clear();
+  }
+
   // Reads the whole value of one column: binary columns as bytes, the rest as text.
   bool ReadColumn(SQLUSMALLINT column, size_t at) {
     const bool binary = IsBinaryType(m_types[at]);
@@ -181,13 +254,19 @@ class CSmOdbcCursor : public CSmDbCursor {
     return true;
   }
 
+  CSmOdbcBackend* m_backend;  // null once the connection has closed
   std::unique_ptr<CStmt> m_stmt;
+  CSmOdbcBackend::ServerCursor m_server;  // an empty name: none open
+  bool m_dropped = false;                 // a rollback took the server cursor away
+  int m_blockRows = 0;                    // rows read of the present block
   std::vector<std::string> m_names;
   std::vector<SQLSMALLINT> m_types;
   std::vector<std::string> m_values;
   std::vector<bool> m_nulls;
   std::string m_error;
 };
+
+namespace {
 
 // A value of a connection string, in braces when it holds a separator.
 std::string ConnValue(const std::string& v) {
@@ -313,6 +392,9 @@ bool CSmOdbcBackend::Create(const std::string& name) {
 
 void CSmOdbcBackend::Close() {
   DropPrepared();
+  for (CSmOdbcCursor* cursor : m_cursors) cursor->Detach();
+  m_cursors.clear();
+  m_closeLater.clear();
   if (m_dbc) {
     if (m_transDepth > 0) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     SQLDisconnect(m_dbc);
@@ -473,7 +555,8 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   return false;
 }
 
-std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::string* error) {
+std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::string* error,
+                                                   SmFetch fetch) {
   if (Refused(error)) return nullptr;
   const std::optional<std::string> adapted = Adapt(sql, error);
   if (!adapted) return nullptr;
@@ -485,14 +568,46 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
   if (m_timeout > 0)
     SQLSetStmtAttr(stmt->Get(), SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);
-  std::u16string wide = Wide(*adapted);
-  const SQLRETURN r = SQLExecDirectW(stmt->Get(), W(wide), SQL_NTS);
+  std::string cursor;
+  if (fetch == SmFetch::InBlocks && SmIsPostgres(m_dbms) && SmPgReadsThroughCursor(*adapted))
+    cursor = "sm_rows" + std::to_string(++m_cursorsMade);
+  std::u16string wide =
+      Wide(cursor.empty() ? *adapted : SmPgDeclareCursorSql(cursor, *adapted, kBlockRows));
+  SQLRETURN r = SQLExecDirectW(stmt->Get(), W(wide), SQL_NTS);
+  // The first result is the cursor declared, the second its first block.
+  if (Ok(r) && !cursor.empty()) r = SQLMoreResults(stmt->Get());
   if (!Ok(r)) {
+    // A failure ends the message: the server has no cursor left of it.
     if (error) *error = stmt->Error();
     Failed();
     return nullptr;
   }
-  return std::make_unique<CSmOdbcCursor>(std::move(stmt));
+  return std::make_unique<CSmOdbcCursor>(this, std::move(stmt), std::move(cursor));
+}
+
+void CSmOdbcBackend::CloseServerCursor(const ServerCursor& cursor) {
+  if (m_transFailed) {
+    // The statement would be refused; a cursor of the spoiled level goes with its rollback.
+    if (cursor.depth < m_transDepth) m_closeLater.push_back(cursor);
+    return;
+  }
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
+  std::u16string wide = Wide(SmPgCloseCursorSql(cursor.name));
+  if (!stmt.Get() || !Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS))) Failed();
+}
+
+void CSmOdbcBackend::CloseLeftCursors() {
+  if (m_transFailed) return;
+  for (const ServerCursor& cursor : std::exchange(m_closeLater, {})) CloseServerCursor(cursor);
+}
+
+void CSmOdbcBackend::EndLevel(int level, bool committed) {
+  for (CSmOdbcCursor* cursor : m_cursors) cursor->EndLevel(level, committed);
+  std::erase_if(m_closeLater, [&](ServerCursor& cursor) {
+    if (cursor.depth < level) return false;
+    cursor.depth = level - 1;
+    return !committed;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -525,6 +640,9 @@ bool CSmOdbcBackend::EndOutermost(bool commit) {
   SetAutocommit(true);
   m_transDepth = 0;
   m_transFailed = false;
+  // A commit that fails has rolled the transaction back.
+  EndLevel(1, commit && Ok(r));
+  CloseLeftCursors();
   if (!commit) {
     m_tablesLoaded = false;  // a rolled-back change may have been a schema change
     m_columnTypes.clear();
@@ -568,7 +686,7 @@ bool CSmOdbcBackend::CommitTrans() {
     return false;
   }
   if (!RunSavepointStep("RELEASE SAVEPOINT", nullptr)) return false;  // still open: roll it back
-  --m_transDepth;
+  EndLevel(m_transDepth--, true);
   return true;
 }
 
@@ -579,8 +697,9 @@ bool CSmOdbcBackend::Rollback() {
   // transaction around it is usable again even after a failed statement.
   const bool back = RunSavepointStep("ROLLBACK TO SAVEPOINT", "ROLLBACK TRANSACTION") &&
                     RunSavepointStep("RELEASE SAVEPOINT", nullptr);
-  --m_transDepth;
+  EndLevel(m_transDepth--, false);
   m_transFailed = !back;
+  CloseLeftCursors();
   m_tablesLoaded = false;
   m_columnTypes.clear();
   return back;

@@ -4,6 +4,10 @@
 // names one); kind 2 names the server and an ODBC driver
 // (the workstation setting "OdbcDriver"). Statements arrive in the server form; when the
 // driver says the server is PostgreSQL they are adapted by SmSqlDialectPg.
+//
+// Rows come in blocks as they are read. PostgreSQL's driver would hold a whole result in memory,
+// so a SELECT there is read through a server cursor of its own (SmPgDeclareCursorSql), kBlockRows
+// rows a fetch; SQL Server's driver streams a forward-only result as it is read.
 #include <map>
 #include <optional>
 #include <string>
@@ -13,8 +17,13 @@
 #include "core/SmDbBackend.h"
 #include "core/SmSqlDialect.h"
 
+class CSmOdbcCursor;
+
 class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
  public:
+  // The rows of one fetch through a server cursor.
+  static constexpr int kBlockRows = 1000;
+
   explicit CSmOdbcBackend(int kind) : m_kind(kind) {}
   ~CSmOdbcBackend() override;
   CSmOdbcBackend(const CSmOdbcBackend&) = delete;
@@ -35,7 +44,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   bool Execute(const std::string& sql, std::string* error,
                std::span<const SmDbValue> params = {}) override;
   long long RowsChanged() const override { return m_rowsChanged; }
-  std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error) override;
+  std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error,
+                                     SmFetch fetch = SmFetch::InBlocks) override;
 
   // A failed statement inside a transaction spoils it (PostgreSQL aborts it): later
   // statements are refused and the commit rolls back and fails. A nested transaction is a
@@ -59,6 +69,15 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string ConnectError() const override { return m_connectError; }
 
  private:
+  friend class CSmOdbcCursor;
+
+  // A server cursor and the transaction depth it was declared at (0: outside any), which a
+  // rollback of that level drops and a commit hands to the level around it.
+  struct ServerCursor {
+    std::string name;
+    int depth = 0;
+  };
+
   bool Connect(const std::string& name);
   // The ODBC driver the connection goes through (kind 1: the data source's).
   std::string Driver() const;
@@ -72,6 +91,13 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Commits or rolls back the outermost transaction and goes back to autocommit.
   bool EndOutermost(bool commit);
   void Failed();
+  // Settles the cursors of transaction level `level` (CSmOdbcCursor) as it ends: a commit hands
+  // them to the level around it, a rollback drops those the server has dropped.
+  void EndLevel(int level, bool committed);
+  // Closes a server cursor whose rows are no longer read; while a failed statement spoils the
+  // transaction, once it has been rolled back (if the cursor outlives that).
+  void CloseServerCursor(const ServerCursor& cursor);
+  void CloseLeftCursors();
   // No statement handle could be made: the connection's reason; false.
   bool NoStatement(std::string* error);
   // The prepared statement of `text`, kept while a transaction lasts: a statement run again and
@@ -93,6 +119,11 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_transError;  // why the last transaction step failed
   void* m_prepared = nullptr;
   std::string m_preparedText;
+  // The open cursors, told when the connection closes or their transaction level ends.
+  std::vector<CSmOdbcCursor*> m_cursors;
+  long long m_cursorsMade = 0;  // names the next server cursor
+  // Server cursors to close once the spoiled transaction has been rolled back.
+  std::vector<ServerCursor> m_closeLater;
   // Column types of the tables for the `+` rewrite, dropped when the schema changes.
   bool m_tablesLoaded = false;
   std::vector<std::string> m_tables;

@@ -85,7 +85,7 @@ bool CSmQuery::Open(const std::string& jet, const std::string& server) {
     if (m_kind != 2) SmMessageBox(kNotOpen + translated);
     return false;
   }
-  std::unique_ptr<CSmDbCursor> cursor = m_db->OpenCursor(translated);
+  std::unique_ptr<CSmDbCursor> cursor = m_db->OpenCursor(translated, m_fetch);
   std::string error = cursor ? std::string() : m_db->LastError();
   const int declared = static_cast<int>(m_ints.size() + m_doubles.size() + m_strings.size());
   if (cursor && cursor->ColumnCount() < declared) {

@@ -25,6 +25,9 @@ class CSmQuery {
   void SetFieldNames(int type, const std::vector<std::string>& names);
   // Longest text read on the server kinds (255 unless set).
   void SetTextWidth(int width) { m_textWidth = width; }
+  // How the rows of the next Open come from a server (SmFetch): in blocks as they are read,
+  // unless set.
+  void SetFetch(SmFetch fetch) { m_fetch = fetch; }
 
   // Runs the statement; an empty server text means the Jet text. Failures are reported.
   bool Open(const std::string& jet, const std::string& server = {});
@@ -69,6 +72,7 @@ class CSmQuery {
   CSmDatabase* m_db = nullptr;
   int m_kind = 0;
   int m_textWidth = 255;
+  SmFetch m_fetch = SmFetch::InBlocks;
   std::unique_ptr<CSmDbCursor> m_cursor;
   std::string m_translated;  // the statement as it was run
   bool m_eof = true;

@@ -289,3 +289,42 @@ std::string SmPgDatabaseNamesSql(const std::string& quotedPrefix, int length) {
 std::string SmPgSeriesLockSql(const std::string& quotedName) {
   return "Select pg_advisory_xact_lock(hashtext('" + quotedName + "'))";
 }
+
+bool SmPgReadsThroughCursor(std::string_view sql) {
+  bool selecting = false;
+  bool afterFor = false;
+  for (size_t at = 0; at < sql.size();) {
+    const SmSqlTokenView token = SmNextSqlToken(sql, at);
+    at += token.text.size();
+    if (token.kind == SmSqlTokenKind::Space) continue;
+    const bool name = token.kind == SmSqlTokenKind::Name;
+    if (!selecting) {
+      // "(Select ...) Union (Select ...)" begins with its brackets.
+      if (token.text == "(") continue;
+      if (!name || !SmSqlSameName(token.text, "select")) return false;
+      selecting = true;
+      continue;
+    }
+    if (token.kind == SmSqlTokenKind::Symbol && token.text == ";") return false;
+    if (name && SmSqlSameName(token.text, "into")) return false;
+    if (name && afterFor)
+      for (const char* lock : {"update", "share", "no", "key"})
+        if (SmSqlSameName(token.text, lock)) return false;
+    afterFor = name && SmSqlSameName(token.text, "for");
+  }
+  return selecting;
+}
+
+std::string SmPgDeclareCursorSql(const std::string& name, std::string_view select, int rows) {
+  std::string sql = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR ";
+  sql += select;
+  return sql + ";" + SmPgFetchSql(name, rows);
+}
+
+std::string SmPgFetchSql(const std::string& name, int rows) {
+  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + name;
+}
+
+std::string SmPgCloseCursorSql(const std::string& name) {
+  return "CLOSE " + name;
+}

@@ -49,3 +49,19 @@ std::string SmPgServerAddressSql();
 // Takes the lock of a named series until the transaction ends (another transaction asking for
 // it waits).
 std::string SmPgSeriesLockSql(const std::string& quotedName);
+
+// Rows read in blocks through a server cursor. The cursor is declared WITH HOLD in the same
+// message as its first fetch: the server works out the whole result there, as it would for the
+// statement alone (what it sees, and any error, are the statement's), keeps it, and sends it a
+// block at a time; a commit leaves the cursor open, and no transaction stays open while the rows
+// are read.
+
+// Whether the rows of `sql` (as the server runs it) can be read through a cursor: one SELECT
+// that neither stores its rows (INTO) nor locks them (FOR UPDATE, FOR SHARE ...).
+bool SmPgReadsThroughCursor(std::string_view sql);
+// Declares cursor `name` for `select` and fetches its first `rows` rows: two results, the second
+// the rows.
+std::string SmPgDeclareCursorSql(const std::string& name, std::string_view select, int rows);
+// The next `rows` rows of cursor `name`.
+std::string SmPgFetchSql(const std::string& name, int rows);
+std::string SmPgCloseCursorSql(const std::string& name);

@@ -440,7 +440,8 @@ bool CSmSqliteBackend::Execute(const std::string& sql, std::string* error,
   return ok;
 }
 
-std::unique_ptr<CSmDbCursor> CSmSqliteBackend::Query(const std::string& sql, std::string* error) {
+std::unique_ptr<CSmDbCursor> CSmSqliteBackend::Query(const std::string& sql, std::string* error,
+                                                     SmFetch /*fetch*/) {
   if (!m_db) {
     if (error) *error = "not open";
     return nullptr;

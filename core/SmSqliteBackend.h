@@ -77,7 +77,8 @@ class CSmSqliteBackend : public CSmDbBackend, private CSmSqlSchema {
   bool Execute(const std::string& sql, std::string* error,
                std::span<const SmDbValue> params = {}) override;
   long long RowsChanged() const override { return m_rowsChanged; }
-  std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error) override;
+  std::unique_ptr<CSmDbCursor> Query(const std::string& sql, std::string* error,
+                                     SmFetch fetch = SmFetch::InBlocks) override;
 
   bool BeginTrans() override;
   bool CommitTrans() override;

@@ -10,6 +10,7 @@
 #include "app/SmOpLog.h"
 #include "app/SmOperator.h"
 #include "app/SmWorkstation.h"
+#include "cane/TsCodeTable.h"
 #include "cane/TsDocTemplates.h"
 #include "cane/TsDriverRec.h"
 #include "cane/TsItems.h"
@@ -474,17 +475,17 @@ void CTsYfDoc::Refresh() {
   m_readStamp = TsVoucherStamp(rows);
   RecoverItem(rows);
   const int item = m_voucherKind <= 4 ? ItemNumber() : -1;
+  // The names of the voucher's households, read once for all its rows.
+  const auto names =
+      TsCodeNames(m_party == 1 ? "DriverDir" : "NHDir",
+                  FormatStr("Select KNO From jsSheet Where LB='%d' And DB='%d' And DH='%s'",
+                            m_party, m_voucherKind, m_db->SqlText(ShownNumber()).c_str()),
+                  m_db);
   std::vector<Household> households;
   for (const CTsjsRec& row : rows) {
     m_header = row;
     Household household{TrimChars(row.KNO), {}, {}, row.MRY};
-    if (m_party == 1) {
-      CTsDriverRec driver;
-      if (TsDriverLoad(driver, household.code, m_db) > 0) household.name = driver.NA;
-    } else {
-      CNH farmer(m_db, household.code);
-      if (farmer.Load(0) > 0) household.name = farmer.NA;
-    }
+    household.name = TsCodeName(names, household.code);
     if (m_voucherKind == 5) {
       household.amount = PlainAmount(row.MU[0], 4);
     } else if (m_voucherKind == 6) {

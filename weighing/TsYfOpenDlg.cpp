@@ -228,7 +228,9 @@ void CTsYfOpenDlg::FillList() {
   CTsjsRec rec;
   std::vector<CTsjsRec> vouchers;
   rec.QueryDocumentList(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, vouchers, m_db);
-  m_stamps = TsVoucherStamps(m_party, m_kind, m_db);
+  m_stamps = TsVoucherStamps(
+      CTsjsRec::DocumentListWhere(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, m_db),
+      m_db);
   for (const CTsjsRec& v : vouchers)
     m_list->AddRow({v.DH, v.T, v.OPR[0], v.OPR[1]}, v.OPR[1].empty() ? 0 : 1);
 }
@@ -280,7 +282,10 @@ void CTsYfOpenDlg::ShowAsStored(const std::vector<std::string>& numbers) {
   std::string gone;
   std::string other;
   for (const std::string& n : numbers) {
-    std::string& list = m_stamps.count(n) ? other : gone;
+    // One the list no longer shows may be stored still, outside the month or review chosen.
+    const bool stored =
+        m_stamps.count(n) || !TsVoucherStoredStamp(m_party, m_kind, n, m_db).empty();
+    std::string& list = stored ? other : gone;
     list += (list.empty() ? "" : "、") + n;
   }
   if (!gone.empty())

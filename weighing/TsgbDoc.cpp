@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/SmApp.h"
+#include "cane/TsCodeTable.h"
 #include "cane/TsDocTemplates.h"
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
@@ -19,20 +20,6 @@
 namespace {
 
 constexpr int kTicketTemplate = 255;
-
-// Code to name of the rows of a directory that the tickets of a day name in `column`.
-std::map<std::string, std::string> DayNames(const char* table, const char* column,
-                                            const std::string& day, CSmDatabase* db) {
-  std::vector<std::string> rows[2];
-  db->QueryStrings(FormatStr("Select rtrim(KNO),NA From %s Where KNO In (Select %s From gbSheet "
-                             "Where T='%s')",
-                             table, column, day.c_str()),
-                   rows, 2);
-  std::map<std::string, std::string> names;
-  for (size_t i = 0; i < rows[0].size() && i < rows[1].size(); ++i)
-    names.emplace(TrimChars(rows[0][i]), TrimChars(rows[1][i]));
-  return names;
-}
 
 }  // namespace
 
@@ -132,18 +119,18 @@ void CTsgbListView::LoadRows() {
   CTsgbRec reader;
   reader.Select(FormatStr("Where T='%s'", day.c_str()), "Order by DH", tickets, doc->m_db);
   // The names of the day's drivers and farmers, read once for the whole list.
-  const auto drivers = DayNames("DriverDir", "KNO1", day, doc->m_db);
-  const auto farmers = DayNames("NHDir", "KNO0", day, doc->m_db);
-  const auto name = [](const std::map<std::string, std::string>& names, const std::string& code) {
-    const auto found = names.find(code);
-    return found == names.end() ? std::string() : found->second;
+  const auto codes = [&](int k) {
+    return FormatStr("Select KNO%d From gbSheet Where T='%s'", k, day.c_str());
   };
+  const auto drivers = TsCodeNames("DriverDir", codes(1), doc->m_db);
+  const auto farmers = TsCodeNames("NHDir", codes(0), doc->m_db);
   m_shown.clear();
   for (const CTsgbRec& t : tickets) m_shown.emplace(t.DH, t);
   for (const CTsgbRec& t : tickets) {
     const int icon =
         (t.OPR[1].empty() ? 0 : 1) + (t.JN[0].empty() ? 0 : 1) + 2 * (t.JN[1].empty() ? 0 : 1);
-    SetItems({t.DH, name(drivers, t.KNO[1]), name(farmers, t.KNO[0]), t.JN[1], t.JN[0]}, icon);
+    SetItems({t.DH, TsCodeName(drivers, t.KNO[1]), TsCodeName(farmers, t.KNO[0]), t.JN[1], t.JN[0]},
+             icon);
   }
   if ((doc->m_queryKind || !doc->m_tare) && HasSmRightCode("1623"))
     SetItems({kTsNewTicket, "", "", "", ""}, 0);

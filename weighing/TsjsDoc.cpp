@@ -7,9 +7,8 @@
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
+#include "cane/TsCodeTable.h"
 #include "cane/TsDocTemplates.h"
-#include "cane/TsDriverRec.h"
-#include "cane/TsNH.h"
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
@@ -38,16 +37,6 @@ int SlipLogCode(int kind) {
 // Right x of the slips of the kind: 1 make, 2 delete, 3 pay, 4 review, 5 print again.
 bool HasSlipRight(int kind, int x) {
   return HasSmRight(16, FormatStr("%d", 30 + 10 * kind + x));
-}
-
-std::string HouseholdName(int kind, const std::string& code, CSmDatabase* db) {
-  if (code.empty()) return {};
-  if (kind == 1) {
-    CTsDriverRec driver;
-    return TsDriverLoad(driver, code, db) > 0 ? driver.NA : std::string();
-  }
-  CNH farmer(db, code);
-  return farmer.Load(0) > 0 ? farmer.NA : std::string();
 }
 
 // Why slips paid through a bank batch (`slips`: "number（第n期）", …) were left alone by step
@@ -288,9 +277,14 @@ void CTsjsListView::LoadRows() {
   std::vector<TsSlipLine> slips;
   TsSlipList(k, doc->m_date, slips, doc->m_db);
   m_stamps = TsjsSlipStamps(k, doc->m_date, doc->m_db);
+  // The names of the day's households, farmers or drivers, read once for the whole list.
+  const auto names = TsCodeNames(k == 1 ? "DriverDir" : "NHDir",
+                                 FormatStr("Select KNO%d From gbSheet Where JT%d='%s'", k, k,
+                                           doc->m_db->SqlText(doc->m_date).c_str()),
+                                 doc->m_db);
   for (const TsSlipLine& s : slips) {
     const int icon = (s.payer.empty() ? 0 : 1) + (s.prints > 0 ? 2 : 0);
-    SetItems({s.number, HouseholdName(k, s.household, doc->m_db), s.settler, s.payer, s.reviewer,
+    SetItems({s.number, TsCodeName(names, s.household), s.settler, s.payer, s.reviewer,
               FormatStr("%d", s.prints)},
              icon);
   }

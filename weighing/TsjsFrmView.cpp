@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/SmApp.h"
 #include "cane/TsDriverDirDlg.h"
@@ -315,11 +318,19 @@ bool CTsjsFrmView::ConfirmTickets() {
   const std::vector<std::string> chosen = ChosenTickets();
   if (chosen.empty()) return SmRefuse("未选择过磅单!", Control(kPicker));
   doc->m_tickets = static_cast<int>(chosen.size());
+  // The chosen tickets, read at once; one gone meanwhile counts as an empty ticket.
+  std::string numbers;
+  for (const std::string& dh : chosen)
+    numbers += (numbers.empty() ? "'" : ",'") + doc->m_db->SqlText(dh) + "'";
+  std::vector<CTsgbRec> read;
+  CTsgbRec().Select("Where DH In (" + numbers + ")", {}, read, doc->m_db);
+  std::map<std::string, CTsgbRec> stored;
+  for (CTsgbRec& ticket : read) stored.emplace(ticket.DH, std::move(ticket));
   bool samePrice = true;
   std::string firstPrice;
   for (size_t i = 0; i < chosen.size(); ++i) {
-    CTsgbRec ticket;
-    ticket.Load(FormatStr("Where DH='%s'", doc->m_db->SqlText(chosen[i]).c_str()), doc->m_db);
+    const auto found = stored.find(chosen[i]);
+    const CTsgbRec ticket = found == stored.end() ? CTsgbRec() : found->second;
     doc->AddTicket(ticket, i == 0);
     const std::string price = Plain(ticket.PR[k], 2, 4);
     if (i == 0) firstPrice = price;

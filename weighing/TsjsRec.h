@@ -97,6 +97,9 @@ class CTsjsRec {
   // The vouchers (distinct DH, T, OPR0, OPR1, in number order) of a party and kind, opening rows
   // never; `month` ("mm", empty for all) is taken in the accounting year of the open file. Each
   // is read into this record and copied to `list` (emptied first); their number.
+  // DocumentListWhere is the "Where ..." over jsSheet of the rows the list takes them from.
+  static std::string DocumentListWhere(const std::string& month, int party, int kind,
+                                       bool unreviewedOnly, bool reviewedOnly, CSmDatabase* db);
   int QueryDocumentList(const std::string& month, int party, int kind, bool unreviewedOnly,
                         bool reviewedOnly, std::vector<CTsjsRec>& list, CSmDatabase* db);
   // Per household of the party (under `prefix` for farmers) up to `date`: summed area MU0,
@@ -138,8 +141,9 @@ class CTsjsRec {
 std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows);
 // The stamp of voucher `number` of a party and kind as stored now.
 std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db);
-// The stamps of the vouchers of a party and kind, by number.
-std::map<std::string, std::string> TsVoucherStamps(int party, int kind, CSmDatabase* db);
+// The stamps of the vouchers a list shows (`listWhere`: the list's "Where ..." over jsSheet,
+// CTsjsRec::DocumentListWhere), by number, in one statement.
+std::map<std::string, std::string> TsVoucherStamps(const std::string& listWhere, CSmDatabase* db);
 // Inside a change: whether the voucher is stored as `shown` (its stamp when the clerk read it).
 // The number is locked first, so that no station saves under it until the change has ended.
 bool TsVoucherStoredAs(int party, int kind, const std::string& number, const std::string& shown,

@@ -177,9 +177,8 @@ bool CTsjsRec::GetHouseholdSums(int party, const std::string& code, CSmDatabase*
   return true;
 }
 
-int CTsjsRec::QueryDocumentList(const std::string& month, int party, int kind, bool unreviewedOnly,
-                                bool reviewedOnly, std::vector<CTsjsRec>& list, CSmDatabase* db) {
-  list.clear();
+std::string CTsjsRec::DocumentListWhere(const std::string& month, int party, int kind,
+                                        bool unreviewedOnly, bool reviewedOnly, CSmDatabase* db) {
   std::string where = FormatStr("Where LB='%d' And DB='%d' And DH<>''", party, kind);
   if (!month.empty()) {
     // A month before the start month lies in the calendar year after the start.
@@ -189,6 +188,13 @@ int CTsjsRec::QueryDocumentList(const std::string& month, int party, int kind, b
   }
   if (unreviewedOnly) where += " And OPR1=''";
   if (reviewedOnly) where += " And OPR1<>''";
+  return where;
+}
+
+int CTsjsRec::QueryDocumentList(const std::string& month, int party, int kind, bool unreviewedOnly,
+                                bool reviewedOnly, std::vector<CTsjsRec>& list, CSmDatabase* db) {
+  list.clear();
+  const std::string where = DocumentListWhere(month, party, kind, unreviewedOnly, reviewedOnly, db);
   CSmQuery query(0, 0, 4, db);
   if (!query.Open("Select distinct DH,T,OPR0,OPR1 From jsSheet " + where + " Order By DH"))
     return 0;
@@ -291,9 +297,11 @@ std::string TsVoucherStoredStamp(int party, int kind, const std::string& number,
   return TsVoucherStamp(rows);
 }
 
-std::map<std::string, std::string> TsVoucherStamps(int party, int kind, CSmDatabase* db) {
+std::map<std::string, std::string> TsVoucherStamps(const std::string& listWhere, CSmDatabase* db) {
+  // A voucher is written and reviewed whole: the rows the list takes its vouchers from are all
+  // the rows of those vouchers.
   std::vector<CTsjsRec> rows;
-  CTsjsRec().Query(FormatStr("Where LB='%d' And DB='%d' And DH<>''", party, kind), {}, rows, db);
+  CTsjsRec().Query(listWhere, {}, rows, db);
   std::map<std::string, std::vector<CTsjsRec>> vouchers;
   for (CTsjsRec& row : rows) vouchers[TrimChars(row.DH)].push_back(std::move(row));
   std::map<std::string, std::string> stamps;

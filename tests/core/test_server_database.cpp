@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 #include "core/SmQuery.h"
 #include "core/SmString.h"
@@ -254,4 +257,180 @@ TEST_P(ServerDatabase, LockAndConnectionFailuresAreSaidInChinese) {
     EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", reason),
               std::string("无法连接此数据源！\n") + c.sentence + "\n" + TrimChars(reason));
   }
+}
+
+// ---------------------------------------------------------------- rows read in blocks
+
+namespace {
+
+const int kBlock = CSmOdbcBackend::kBlockRows;
+
+// The texts of the boxes shown since the last reset.
+std::vector<std::string> ShownTexts() {
+  std::vector<std::string> texts;
+  for (const SmShownMessage& m : CSmMessageService::Instance().Shown()) texts.push_back(m.text);
+  return texts;
+}
+
+// Stores numbers `from` to `to` in table T(N).
+bool StoreNumbers(CSmDatabase& db, int from, int to) {
+  return db.ExecuteSQL(
+      FormatStr("Insert Into T(N) Select g From generate_series(%d,%d) g", from, to));
+}
+
+// The numbers the query reads from where it stands, joined with "," between runs: "1-2001".
+std::string ReadNumbers(CSmQuery& query) {
+  std::string runs;
+  long first = 0, last = 0;
+  const auto close = [&] {
+    if (first) runs += (runs.empty() ? "" : ",") + FormatStr("%ld-%ld", first, last);
+  };
+  for (; !query.IsEOF(); query.MoveNext()) {
+    const long n = query.GetInt(0);
+    if (first && n == last + 1) {
+      last = n;
+      continue;
+    }
+    close();
+    first = last = n;
+  }
+  close();
+  return runs;
+}
+
+}  // namespace
+
+// A large result comes from the server a block at a time as it is read, through a cursor of the
+// server that is closed when the rows end or the query does; rows across the block edges arrive
+// whole and in order. A statement of one value is read whole.
+TEST_P(ServerDatabase, RowsComeFromTheServerInBlocksAsTheyAreRead) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int,S Char(12))"));
+  ASSERT_TRUE(m_db.ExecuteSQL(FormatStr(
+      "Insert Into T(N,S) Select g,'行'||g From generate_series(1,%d) g", 2 * kBlock + 1)));
+  // The driver reads the description of a table's columns once, with the first row of it.
+  EXPECT_EQ(m_db.QueryInt("Select N From T Where N=1"), 1);
+  const long pid = m_db.QueryInt("Select pg_backend_pid()");
+  CSmDatabase watcher(GetParam());
+  ASSERT_TRUE(watcher.Open(m_name, SmPgLogin(GetParam())));
+  // The last statement the connection sent, as the server saw it.
+  const auto lastSent = [&] {
+    return watcher.QueryCountString(
+        FormatStr("Max(query) From pg_stat_activity Where pid=%ld", pid), {}, nullptr, 1000);
+  };
+  const auto cursorsOpen = [&] { return m_db.QueryInt("Select Count(*) From pg_cursors"); };
+
+  CSmQuery query(1, 0, 1, &m_db);
+  ASSERT_TRUE(query.Open("Select N,S From T Order By N"));
+  EXPECT_TRUE(lastSent().starts_with("DECLARE sm_rows")) << lastSent();
+  int read = 0;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    ++read;
+    ASSERT_EQ(query.GetInt(0), read);
+    ASSERT_EQ(query.GetString(0), "行" + std::to_string(read));
+    if (read == kBlock + 1) {
+      EXPECT_TRUE(lastSent().starts_with(FormatStr("FETCH FORWARD %d FROM sm_rows", kBlock)))
+          << "the second block is fetched when its first row is read: " << lastSent();
+      // While the rows are read no transaction stays open: another station's change of the
+      // table, even of its columns, does not wait for the reader.
+      EXPECT_EQ(watcher.QueryCountString(
+                    FormatStr("Max(state) From pg_stat_activity Where pid=%ld", pid)),
+                "idle");
+      EXPECT_TRUE(watcher.ExecuteSQL("Alter Table T Add X Int"));
+      EXPECT_EQ(cursorsOpen(), 1);
+    }
+  }
+  EXPECT_EQ(read, 2 * kBlock + 1);
+  EXPECT_TRUE(query.IsEOF());
+  EXPECT_EQ(cursorsOpen(), 0) << "closed at the end of the rows";
+  {
+    CSmQuery first(1, 0, 0, &m_db);
+    ASSERT_TRUE(first.Open("Select N From T"));
+    EXPECT_EQ(cursorsOpen(), 1);
+  }
+  EXPECT_EQ(cursorsOpen(), 0) << "closed with its query";
+  EXPECT_EQ(m_db.QueryCountInt("Max(N) From T"), 2 * kBlock + 1);
+  EXPECT_FALSE(lastSent().starts_with("DECLARE")) << "one value is read whole";
+  EXPECT_TRUE(ShownTexts().empty());
+
+  // A statement the server refuses is said with the statement as it was written, and the next
+  // one runs: no transaction is left behind.
+  EXPECT_FALSE(query.Open("Select 1/(N-N) From T"));
+  ASSERT_EQ(ShownTexts().size(), 1u);
+  EXPECT_NE(ShownTexts()[0].find("\nSelect 1/(N-N) From T"), std::string::npos) << ShownTexts()[0];
+  EXPECT_TRUE(m_db.ExecuteSQL("Delete From T Where N=1"));
+  CSmDatabase other(GetParam());
+  ASSERT_TRUE(other.Open(m_name, SmPgLogin(GetParam())));
+  EXPECT_EQ(other.QueryInt("Select Count(*) From T"), 2 * kBlock);
+}
+
+// A change reads its own rows, not yet committed, through the same cursors: what a change sees
+// is what it saw when results came whole. A cursor of a nested level goes with its rollback and
+// the change goes on; a read opened before the change reads on after its commit and its rollback.
+TEST_P(ServerDatabase, AChangeReadsItsOwnRowsInBlocks) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
+  ASSERT_TRUE(StoreNumbers(m_db, 1, kBlock));
+  CSmDatabase other(GetParam());
+  ASSERT_TRUE(other.Open(m_name, SmPgLogin(GetParam())));
+  CSmQuery before(1, 0, 0, &m_db);
+  ASSERT_TRUE(before.Open("Select N From T Order By N"));
+  auto early = std::make_unique<CSmQuery>(1, 0, 0, &m_db);
+  ASSERT_TRUE(early->Open("Select N From T Order By N"));
+
+  ASSERT_TRUE(m_db.BeginTrans());
+  ASSERT_TRUE(StoreNumbers(m_db, kBlock + 1, 2 * kBlock + 1));
+  CSmQuery mine(1, 0, 0, &m_db);
+  ASSERT_TRUE(mine.Open("Select N From T Order By N"));
+  EXPECT_EQ(ReadNumbers(mine), FormatStr("1-%d", 2 * kBlock + 1));
+  EXPECT_EQ(other.QueryInt("Select Count(*) From T"), kBlock) << "not committed";
+
+  ASSERT_TRUE(m_db.BeginTrans());
+  CSmQuery inner(1, 0, 0, &m_db);
+  ASSERT_TRUE(inner.Open("Select N From T Order By N"));
+  ASSERT_TRUE(m_db.Rollback());
+  // What came before the rollback is read; the rest went with it, and that is said.
+  EXPECT_EQ(ReadNumbers(inner), FormatStr("1-%d", kBlock));
+  ASSERT_TRUE(m_db.ExecuteSQL("Insert Into T(N) Values(0)")) << "the change goes on";
+  ASSERT_TRUE(m_db.CommitTrans());
+  ASSERT_EQ(ShownTexts().size(), 1u);
+  EXPECT_NE(ShownTexts()[0].find("taken back"), std::string::npos) << ShownTexts()[0];
+  EXPECT_EQ(other.QueryInt("Select Count(*) From T"), 2 * kBlock + 2);
+
+  // A failed statement spoils the next change: a read of the rows before it, dropped meanwhile,
+  // is closed once the change is rolled back, and the other reads on across both changes.
+  SmResetMessages();
+  ASSERT_TRUE(m_db.BeginTrans());
+  ASSERT_TRUE(m_db.ExecuteSQL("Delete From T"));
+  EXPECT_FALSE(m_db.ExecuteSQL("Insert Into Missing(N) Values(1)", {}, 128, false));
+  early.reset();
+  ASSERT_TRUE(m_db.Rollback());
+  EXPECT_EQ(m_db.QueryInt("Select Count(*) From pg_cursors"), 1);
+  EXPECT_EQ(ReadNumbers(before), FormatStr("1-%d", kBlock));
+  EXPECT_EQ(m_db.QueryInt("Select Count(*) From pg_cursors"), 0);
+  EXPECT_EQ(m_db.QueryInt("Select Count(*) From T"), 2 * kBlock + 2);
+  EXPECT_TRUE(ShownTexts().empty());
+}
+
+// The server ends the connection while a result is read: the clerk reads that the connection
+// was lost, and the next read opens it again and reads the whole result.
+TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRead) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
+  ASSERT_TRUE(StoreNumbers(m_db, 1, 2 * kBlock));
+  const long pid = m_db.QueryInt("Select pg_backend_pid()");
+  CSmQuery query(1, 0, 0, &m_db);
+  ASSERT_TRUE(query.Open("Select N From T Order By N"));
+  {
+    CSmDatabase master(GetParam());
+    ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
+    ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
+    const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
+    for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", kBlock));
+  EXPECT_EQ(ShownTexts(),
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  SmResetMessages();
+  ASSERT_TRUE(query.Open("Select N From T Order By N"));
+  EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", 2 * kBlock));
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmReconnectedText});
 }

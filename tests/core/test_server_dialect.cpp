@@ -81,6 +81,28 @@ TEST(SqlPg, DeepNestingIsAdaptedWhole) {
   EXPECT_EQ(SmAdaptSqlForPg(in, &schema), out);
 }
 
+// A SELECT is read through a server cursor; what a cursor cannot hold runs as it stands.
+TEST(SqlPg, OnlyAPlainSelectIsReadThroughACursor) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Select KNO,NA From NHDir Order By KNO", true},
+      {"  select distinct KNO From NHDir", true},
+      {"(Select KNO From NHDir) Union (Select KNO From GP)", true},
+      {"Select substring(KNO from 1 for 2) From NHDir", true},            // FOR without a lock
+      {"Select 'into',\"into\" From NHDir Where NA='for update'", true},  // texts and names
+      {"Select KNO Into Copy From NHDir", false},                         // stores its rows
+      {"Select KNO From NHDir For Update", false},                        // locks them
+      {"Select KNO From NHDir For No Key Update", false},
+      {"Select KNO From NHDir For Share", false},
+      {"Select 1; Select 2", false},
+      {"Explain Select KNO From NHDir", false},
+      {"With T As (Select KNO From NHDir) Select KNO From T", false},
+      {"Insert Into GP Select KNO From NHDir", false},
+      {"Show lock_timeout", false},
+      {"", false},
+  };
+  for (const auto& [sql, cursor] : cases) EXPECT_EQ(SmPgReadsThroughCursor(sql), cursor) << sql;
+}
+
 TEST(SqlPg, ServerIsRecognisedByTheDriversName) {
   EXPECT_TRUE(SmIsPostgres("PostgreSQL"));
   EXPECT_FALSE(SmIsPostgres("Microsoft SQL Server"));

@@ -279,6 +279,15 @@ TEST_P(TsjsStoreTest, VoucherListsFollowTheAccountingYearAndReviewFilters) {
     for (const CTsjsRec& v : list) numbers += (numbers.empty() ? "" : " ") + v.DH;
     EXPECT_EQ(numbers, c.numbers) << c.month << c.unreviewed << c.reviewed;
     EXPECT_EQ(count, static_cast<int>(list.size()));
+    // The list keeps the stamps of the vouchers it shows, every row of each, and of no other.
+    const std::string where =
+        CTsjsRec::DocumentListWhere(c.month, 0, 2, c.unreviewed, c.reviewed, db);
+    std::string stamped;
+    for (const auto& [number, stamp] : TsVoucherStamps(where, db)) {
+      stamped += (stamped.empty() ? "" : " ") + number;
+      EXPECT_EQ(stamp, TsVoucherStoredStamp(0, 2, number, db)) << number;
+    }
+    EXPECT_EQ(stamped, c.numbers) << c.month << c.unreviewed << c.reviewed;
   }
   ASSERT_EQ(rec.QueryDocumentList("11", 0, 2, false, false, list, db), 1);
   EXPECT_EQ(list[0].T, "20151110");

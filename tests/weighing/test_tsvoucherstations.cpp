@@ -111,6 +111,31 @@ TEST_P(TsVoucherStationsTest, AListCommandOnAVoucherWhoseNumberCameBackActsOnNot
   }
 }
 
+// The list of one month keeps the stamps of the vouchers it shows; a voucher made again under a
+// listed number in another month is no longer listed, and is said to be another, not gone.
+TEST_P(TsVoucherStationsTest, AVoucherMadeAgainInAnotherMonthIsSaidToBeAnother) {
+  ASSERT_EQ(m_app.m_env.GetYear(true), 2016);  // February is 2016's
+  Run({"Delete From jsSheet", VoucherRow(0, "0001", "10101001", "101", "", "080000", 100),
+       VoucherRow(0, "0002", "10101001", "101", "", "080000", 200)});
+  CTsYfOpenDlg dlg(0, 2, false, false, "02", {}, m_conn);
+  dlg.show();
+  dlg.List()->SelectTexts({"0002"});
+  ASSERT_TRUE(TsStoreElsewhere(&m_db, {"Delete From jsSheet Where LB='0' And DB='2' And DH='0002'",
+                                       VoucherRow(0, "0002", "10101002", "101", "", "093000", 300),
+                                       "Update jsSheet Set T='20160305' Where DH='0002'"}));
+  const std::string before = Vouchers();
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  dlg.OnDelete();
+  EXPECT_EQ(
+      CSmMessageService::Instance().LastText(),
+      "下列单据已不是列表所示的单据（可能已被另一工作站修改，或删除后以同一单号重新录入），没有"
+      "修改，请看刷新后的列表：\n0002");
+  EXPECT_EQ(Vouchers(), before);
+  ASSERT_EQ(dlg.List()->RowCount(), 1);
+  EXPECT_EQ(dlg.List()->topLevelItem(0)->text(0).toStdString(), "0001");
+}
+
 // Saving an opened voucher replaces the rows read: a voucher another station saved anew under
 // the number, or deleted and made again for the other party, is left as stored and the saving
 // station is told; its own voucher read afresh saves.
