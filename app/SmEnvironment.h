@@ -131,6 +131,13 @@ class CSmEnvironment {
   std::vector<std::string> m_sysTabRead;
 };
 
+// Whether opening the data on `db` may keep the clerk waiting, so that the busy note shows for
+// it: the engine's check reads every page of a data file and the log-in's repairs read the
+// season's tickets, a second and more from a data file of kSmLongOpeningBytes on a slower
+// machine; a server's speed the program cannot tell, so opening a server database always may.
+inline constexpr long long kSmLongOpeningBytes = 64LL << 20;
+bool SmOpeningMayBeLong(CSmDatabase& db);
+
 // Why a data file (database kind 0) does not open.
 enum SmFileOpenError : int {
   SM_FILE_MISSING = -1,
