@@ -229,30 +229,31 @@ TEST_F(LoginTest, NamedFileIsPreselectedAndABadOneEndsTheStartWithAFailure) {
 // chooses it, and while the log-in reads, upgrades and repairs it after 确定. A small one opens
 // without it.
 TEST_F(LoginTest, ALargeDataFileOpensUnderTheBusyNote) {
-  const std::string root = Root("large");
-  const std::string small = SmCreateTestDataFile(2025, root + "/001");
-  const std::string large = SmCreateTestDataFile(2026, root + "/001");
-  {
-    CSmDatabase db(0);
-    ASSERT_TRUE(db.Open(large, CSmConnInfo(0)));
-    ASSERT_TRUE(db.ExecuteSQL("Create Table Filler(b LongBinary)"));
-    ASSERT_TRUE(db.ExecuteSQL("Insert Into Filler(b) Values(zeroblob(" +
-                              std::to_string(kSmLongOpeningBytes) + "))"));
-  }
   const struct {
-    const std::string& file;
-    int whileChosen;  // notes shown while the dialog looks at the chosen file
-    int afterOk;      // and after 确定
-  } cases[] = {{small, 0, 0}, {large, 1, 1}};
+    const char* name;  // of the account sets' folder and of the settings kept for the log-in
+    long long filler;  // bytes added to a new year file
+    int whileChosen;   // notes shown while the dialog looks at the chosen file
+    int afterOk;       // and after 确定
+  } cases[] = {{"Small", 0, 0, 0}, {"Large", kSmLongOpeningBytes, 1, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    LoginApp app("LoginLarge");
+    SCOPED_TRACE(c.name);
+    const std::string root = Root(std::string("busy") + c.name);
+    const std::string file = SmCreateTestDataFile(2026, root + "/001");
+    {
+      CSmDatabase db(0);
+      ASSERT_TRUE(db.Open(file, CSmConnInfo(0)));
+      ASSERT_TRUE(db.ExecuteSQL("Create Table Filler(b LongBinary)"));
+      ASSERT_TRUE(db.ExecuteSQL("Insert Into Filler(b) Values(zeroblob(" +
+                                std::to_string(c.filler) + "))"));
+    }
+    LoginApp app(std::string("LoginBusy") + c.name);
     app.m_env.SetRootDir(root);
     CSmBusyNoteWatch notes;
     int chosen = -1;
     int confirmed = -1;
     OnModal(815, [&](QWidget* dlg) {
-      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(c.file));
+      // The dialog may have chosen the file already as it opened: the last one logged in to.
+      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(file));
       chosen = notes.Shown();
       ChooseOperator(dlg, "101");
       Click(dlg, SM_ID_OK);
