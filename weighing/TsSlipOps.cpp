@@ -59,8 +59,11 @@ bool GiveSlipsOneDate(int k, CSmDatabase* db) {
 // the slip's columns than there are slips. Two passes over the index of the settled tickets,
 // which holds those columns, and no grouping: a season whose slips agree is found so at the
 // cost of reading that index. A NULL counts as a value of its own here, so a slip whose tickets
-// differ by a NULL alone is looked at by the repair, which finds what really disagrees. False
-// with `failed` set when the read failed (it has been reported).
+// differ by a NULL alone is looked at by the repair, which finds what really disagrees. Slips
+// are told apart by their number as stored, where the repair groups by the number without
+// trailing blanks: the server compares its fixed-width texts without them, and the data file
+// holds numbers without them (a table copied from a server is trimmed). False with `failed` set
+// when the read failed (it has been reported).
 bool SlipsMayDisagree(int k, CSmDatabase* db, bool& failed) {
   const std::string sql = FormatStr(
       "Select (Select Count(*) From (Select Distinct %s From gbSheet Where JN%d<>'') a)-"
