@@ -108,6 +108,12 @@ class CSmApp : public CSmWinApp {
   // a restore: the open-data-file dialog, then the chosen file on the application's connection
   // with everything that depends on it. True when a data file is open at the end.
   virtual bool LogIn(const std::string& file);
+  // The log-in after its dialog: the environment's data file opened on the application's
+  // connection, and everything that depends on it (rights, the saved environment, the program
+  // stamp, the template box, business months, the tables with their upgrades and repairs, the
+  // work session). `switching`: a data file was open before the log-in. True when the file is
+  // open at the end.
+  bool OpenChosenFile(bool switching);
   // "操作员及操作权限 ..." and "设置或更改口令": the operator dialogs on the open data file.
   virtual void OnOperators();
   virtual void OnPassword();

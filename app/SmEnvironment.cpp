@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <optional>
 
 #include "app/SmApp.h"
 #include "app/SmKeyring.h"
@@ -15,6 +16,7 @@
 #include "core/SmRegKey.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 
@@ -282,6 +284,11 @@ bool CSmEnvironment::CheckServerName(const std::string& name, int* year, bool sh
   return true;
 }
 
+bool SmOpeningMayBeLong(CSmDatabase& db) {
+  return db.GetKind() != 0 ||
+         QFileInfo(QString::fromStdString(db.GetFileName())).size() >= kSmLongOpeningBytes;
+}
+
 namespace {
 
 // The engine's check reads every page of the file, and one log-in opens the file up to three
@@ -290,6 +297,7 @@ namespace {
 // copied over it, moves the latter, and no tool can set it back (as `touch -r` sets back the
 // time of the last write).
 bool PagesAreWhole(CSmDatabase& db, const std::string& path) {
+  if (db.GetKind() != 0) return true;  // a server keeps its own pages
   struct Checked {
     QString path;
     qint64 size = -1;
@@ -300,11 +308,13 @@ bool PagesAreWhole(CSmDatabase& db, const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
   const Checked now{info.absoluteFilePath(), info.size(), info.lastModified(),
                     info.metadataChangeTime()};
-  if (db.GetKind() == 0 && now.path == lastWhole.path && now.size == lastWhole.size &&
+  if (now.path == lastWhole.path && now.size == lastWhole.size &&
       now.written == lastWhole.written && now.changed == lastWhole.changed)
     return true;
+  std::optional<CSmWaitWnd> busy;
+  if (SmOpeningMayBeLong(db)) busy.emplace();
   if (!db.PagesAreWhole()) return false;
-  if (db.GetKind() == 0) lastWhole = now;
+  lastWhole = now;
   return true;
 }
 

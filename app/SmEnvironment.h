@@ -131,6 +131,14 @@ class CSmEnvironment {
   std::vector<std::string> m_sysTabRead;
 };
 
+// Whether opening the data on `db` may keep the clerk waiting, so that the busy note shows for
+// it. The engine's check reads every page of a data file and the log-in's repairs read the
+// season's tickets: from kSmLongOpeningBytes (a season of about 200,000 tickets, a quarter of a
+// second on a fast machine) the wait grows with the file towards a second and more. A server's
+// speed and distance the program cannot tell: opening a server database always may.
+inline constexpr long long kSmLongOpeningBytes = 64LL << 20;
+bool SmOpeningMayBeLong(CSmDatabase& db);
+
 // Why a data file (database kind 0) does not open.
 enum SmFileOpenError : int {
   SM_FILE_MISSING = -1,

@@ -1,5 +1,6 @@
 // The log-in: at start-up, from "操作环境注册 ..." and after a restore.
 #include <cstdlib>
+#include <optional>
 
 #include "app/SmApp.h"
 #include "app/SmDateArray.h"
@@ -8,6 +9,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
 #include "platform/SmMessage.h"
+#include "ui/SmWaitWnd.h"
 
 bool CSmApp::LogIn(const std::string& file) {
   const bool switching = m_env.GetDatabase() != nullptr;
@@ -38,12 +40,19 @@ bool CSmApp::LogIn(const std::string& file) {
   } else if (!switching) {
     return false;
   }
+  return OpenChosenFile(switching);
+}
 
+bool CSmApp::OpenChosenFile(bool switching) {
   if (!m_env.Open(false)) {
     if (switching) EndForLostFile();
     return false;
   }
   CSmDatabase* db = m_env.GetDatabase();
+  // What follows reads, upgrades and repairs the whole file: the clerk sees that it works, on
+  // the main window drawn again where the dialog stood.
+  std::optional<CSmWaitWnd> busy;
+  if (SmOpeningMayBeLong(*db)) busy.emplace();
   // The log-in's writes stop at the first one a full disk or a read-only file refuses: the
   // user reads why once, and no session begins.
   CSmStopAtFirstFailure run(*db);

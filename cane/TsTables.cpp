@@ -185,8 +185,9 @@ const SmUniqueKey kCodeKeys[] = {
 };
 
 // Indexes that later versions added: the ticket number (numbered and counted while the other
-// stations wait to save theirs) and the slip numbers that making, cancelling, paying and
-// reviewing a slip look its tickets and money rows up by. Files made before get them quietly.
+// stations wait to save theirs), the slip numbers that making, cancelling, paying and
+// reviewing a slip look its tickets and money rows up by, and the settled tickets' slip columns
+// that the slip repair of every log-in reads. Files made before get them quietly.
 struct AddedIndex {
   const char* name;
   const char* statement;
@@ -198,13 +199,32 @@ const AddedIndex kAddedIndexes[] = {
     {"jsSheet2", "CREATE INDEX jsSheet2 ON jsSheet(DH)"},
 };
 
+// The index of the settled tickets of slip kind k over the columns their slip gives them alike.
+std::string SlipIndexName(int k) {
+  return FormatStr("gbSheet%d", 10 + k);
+}
+
+std::string SlipIndexStatement(int k) {
+  return FormatStr("CREATE INDEX %s ON gbSheet(%s) WHERE JN%d<>''", SlipIndexName(k).c_str(),
+                   TsSlipColumns(k).c_str(), k);
+}
+
 void AddLaterIndexes(CSmDatabase* db) {
   for (const AddedIndex& index : kAddedIndexes) {
     if (!db->IndexExists(index.name)) db->ExecuteSQL(index.statement);
   }
+  for (int k = 0; k < 2; ++k) {
+    if (!db->IndexExists(SlipIndexName(k))) db->ExecuteSQL(SlipIndexStatement(k));
+  }
 }
 
 }  // namespace
+
+std::string TsSlipColumns(int kind) {
+  const int k = kind;
+  return FormatStr("JN%d,JT%d,KNO%d,OPR%d,OPR%d,OPR%d%s", k, k, k, 2 + k, 4 + k, 6 + k,
+                   k == 0 ? ",FK" : "");
+}
 
 bool TsCreateGpTable(CSmDatabase* db) {
   const std::string head = "CREATE TABLE GP(KNO CHAR(15),NA CHAR(60),NT CHAR(60),PR ";
@@ -233,6 +253,7 @@ bool TsCreateSheetTables(CSmDatabase* db) {
                                  "JT0", "JT1",  "DH",   "JN0",  "JN1"};
   for (int n = 0; n < 10; ++n)
     statements.push_back({FormatStr("CREATE INDEX gbSheet%d ON gbSheet(%s)", n, indexed[n]), {}});
+  for (int k = 0; k < 2; ++k) statements.push_back({SlipIndexStatement(k), {}});
   return RunAll(db, statements);
 }
 
@@ -277,8 +298,9 @@ void CTsDataType::CreateTables(CSmDatabase* db) {
   }
   SetDefaultParams();
   LoadParams(db);
+  // The indexes first: the repair reads its slips through them.
+  AddLaterIndexes(db);
   if (!RepairSlips(WeighingService(), db)) return;
   AddTimeColumns(db);
-  AddLaterIndexes(db);
   SmEnsureUniqueKeys(db, kCodeKeys);
 }

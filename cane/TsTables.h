@@ -4,11 +4,19 @@
 // file gets them at its first log-in; an older one is brought up to date in place
 // (CTsDataType::CreateTables). Each creator runs its statements in the form of the connection's
 // engine and reports a failed statement; false then.
+#include <string>
+
 class CSmDatabase;
 
 bool TsCreateGpTable(CSmDatabase* db);
 bool TsCreateSheetTables(CSmDatabase* db);  // gbSheet
 bool TsCreateJsTable(CSmDatabase* db);
+
+// The columns every ticket of a slip of the kind (0 cane, 1 freight) carries alike, the slip
+// number first: the date, household, settler, payer and reviewer, and a cane slip's bank batch.
+// The settled tickets of each kind have an index over them, so that a look at whether the
+// tickets of some slip disagree reads the index alone.
+std::string TsSlipColumns(int kind);
 
 // The box of a data file whose tickets still live in TsSheet (no GP table): it is not converted.
 extern const char* const kTsOldFormatText;

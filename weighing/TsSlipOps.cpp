@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cane/TsTables.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
@@ -54,10 +55,28 @@ bool GiveSlipsOneDate(int k, CSmDatabase* db) {
       k, k, k, k, k, k, k, k, k, k, k));
 }
 
-}  // namespace
+// Whether the tickets of some slip of the kind may disagree: they carry more distinct sets of
+// the slip's columns than there are slips. Two passes over the index of the settled tickets,
+// which holds those columns, and no grouping: a season whose slips agree is found so at the
+// cost of reading that index. A NULL counts as a value of its own here, so a slip whose tickets
+// differ by a NULL alone is looked at by the repair, which finds what really disagrees. Slips
+// are told apart by their number as stored, where the repair groups by the number without
+// trailing blanks: the server compares its fixed-width texts without them, and the data file
+// holds numbers without them (a table copied from a server is trimmed). False with `failed` set
+// when the read failed (it has been reported).
+bool SlipsMayDisagree(int k, CSmDatabase* db, bool& failed) {
+  const std::string sql = FormatStr(
+      "Select (Select Count(*) From (Select Distinct %s From gbSheet Where JN%d<>'') a)-"
+      "(Select Count(*) From (Select Distinct JN%d From gbSheet Where JN%d<>'') b)",
+      TsSlipColumns(k).c_str(), k, k, k);
+  CSmQuery query(1, 0, 0, db);
+  failed = !query.Open(sql) || query.IsEOF();
+  return !failed && query.GetInt(0) != 0;
+}
 
-bool TsSlipRepair(int kind, CSmDatabase* db) {
-  const int k = kind;
+// The tickets of each slip of the kind whose tickets disagree made uniform, each column taking
+// the slip's largest value.
+bool MakeSlipsUniform(int k, CSmDatabase* db) {
   if (!GiveSlipsOneDate(k, db)) return false;
   // The bank batch is the cane slips': a freight slip's tickets may lie in several.
   const bool cane = k == 0;
@@ -82,7 +101,15 @@ bool TsSlipRepair(int kind, CSmDatabase* db) {
         6 + k, values[4].c_str(), k, values[0].c_str());
     if (!db->ExecuteSQL(update)) return false;
   }
-  return !cane || JoinSlipAndDeductionBatch(db);
+  return true;
+}
+
+}  // namespace
+
+bool TsSlipRepair(int kind, CSmDatabase* db) {
+  bool failed = false;
+  if (SlipsMayDisagree(kind, db, failed) && !MakeSlipsUniform(kind, db)) return false;
+  return !failed && (kind != 0 || JoinSlipAndDeductionBatch(db));
 }
 
 int TsSlipGetPrintCount(int kind, const std::string& number, CSmDatabase* db) {

@@ -86,9 +86,10 @@ bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, co
 // its batch. A cane slip and its deduction row then carry one batch: tickets that lost the
 // batch their row carries take it back (with the row's payer where theirs was taken back), a
 // row outside the tickets' batch joins it. A freight slip keeps the batch of each ticket, which
-// is its cane slip's, and has no deduction row in a batch. False when a statement failed (it has
-// been reported); the slips changed before it stay changed, the caller decides on the
-// transaction.
+// is its cane slip's, and has no deduction row in a batch. A season whose slips agree costs one
+// read of the settled tickets' index of the kind (and of the cane slips' deduction rows). False
+// when a statement failed (it has been reported); the slips changed before it stay changed, the
+// caller decides on the transaction.
 bool TsSlipRepair(int kind, CSmDatabase* db);
 
 // How often slip `number` of the kind has been printed (0 for a slip without tickets); each

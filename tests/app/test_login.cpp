@@ -23,6 +23,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
@@ -224,6 +225,48 @@ TEST_F(LoginTest, NamedFileIsPreselectedAndABadOneEndsTheStartWithAFailure) {
   EXPECT_NE(app.ExitInstance(), 0);
 }
 
+// A large data file opens under the busy note: while the dialog checks its pages as the clerk
+// chooses it, and while the log-in reads, upgrades and repairs it after 确定. A small one opens
+// without it.
+TEST_F(LoginTest, ALargeDataFileOpensUnderTheBusyNote) {
+  const struct {
+    const char* name;  // of the account sets' folder and of the settings kept for the log-in
+    long long filler;  // bytes added to a new year file
+    int whileChosen;   // notes shown while the dialog looks at the chosen file
+    int afterOk;       // and after 确定
+  } cases[] = {{"Small", 0, 0, 0}, {"Large", kSmLongOpeningBytes, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = Root(std::string("busy") + c.name);
+    const std::string file = SmCreateTestDataFile(2026, root + "/001");
+    {
+      CSmDatabase db(0);
+      ASSERT_TRUE(db.Open(file, CSmConnInfo(0)));
+      ASSERT_TRUE(db.ExecuteSQL("Create Table Filler(b LongBinary)"));
+      ASSERT_TRUE(db.ExecuteSQL("Insert Into Filler(b) Values(zeroblob(" +
+                                std::to_string(c.filler) + "))"));
+    }
+    LoginApp app(std::string("LoginBusy") + c.name);
+    app.m_env.SetRootDir(root);
+    CSmBusyNoteWatch notes;
+    int chosen = -1;
+    int confirmed = -1;
+    OnModal(815, [&](QWidget* dlg) {
+      // The dialog may have chosen the file already as it opened: the last one logged in to.
+      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(file));
+      chosen = notes.Shown();
+      ChooseOperator(dlg, "101");
+      Click(dlg, SM_ID_OK);
+      confirmed = notes.Shown();
+    });
+    ASSERT_TRUE(app.LogIn(""));
+    EXPECT_EQ(chosen, c.whileChosen);
+    EXPECT_EQ(notes.Shown() - confirmed, c.afterOk);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is taken back";
+    app.ExitInstance();
+  }
+}
+
 TEST_F(LoginTest, ServerYearFilesAreChosenFromTheirDataSource) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   ASSERT_TRUE(SmPgWriteTestDsn());
@@ -252,9 +295,11 @@ TEST_F(LoginTest, ServerYearFilesAreChosenFromTheirDataSource) {
     Click(dlg, SM_ID_OK);
     if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
   });
+  CSmBusyNoteWatch notes;
   ASSERT_TRUE(app.LogIn(""));
   EXPECT_EQ(app.m_env.GetDatabaseKind(), 1);
   EXPECT_EQ(app.m_env.GetDataFileName(), name);
+  EXPECT_EQ(notes.Shown(), 1) << "a server database opens under the busy note";
   app.ExitInstance();
   CSmDatabase master(1);
   ASSERT_TRUE(master.Open("master", login));

@@ -50,7 +50,12 @@ const std::map<std::string, std::string> kNewColumns = {
          Repeat("MY%d N12.2,", 15) + "FK I,"},
 };
 
-// Index name, then its table and columns as the engine holds them (lower case).
+// The settled tickets' slip columns, of the cane slips and the freight slips.
+const char* const kCaneSlipIndex = "gbsheet(jn0,jt0,kno0,opr2,opr4,opr6,fk) partial";
+const char* const kFreightSlipIndex = "gbsheet(jn1,jt1,kno1,opr3,opr5,opr7) partial";
+
+// Index name, then its table and columns as the engine holds them (lower case), "partial" for
+// an index of some rows only.
 const std::vector<std::pair<std::string, std::string>> kNewIndexes = {
     {"NHDir", "nhdir(kno)"},         {"AdrDir", "adrdir(kno)"},
     {"DriverDir", "driverdir(kno)"}, {"GP", "gp(kno)"},
@@ -59,6 +64,7 @@ const std::vector<std::pair<std::string, std::string>> kNewIndexes = {
     {"gbSheet4", "gbsheet(kno3)"},   {"gbSheet5", "gbsheet(jt0)"},
     {"gbSheet6", "gbsheet(jt1)"},    {"gbSheet7", "gbsheet(dh)"},
     {"gbSheet8", "gbsheet(jn0)"},    {"gbSheet9", "gbsheet(jn1)"},
+    {"gbSheet10", kCaneSlipIndex},   {"gbSheet11", kFreightSlipIndex},
     {"jsSheet0", "jssheet(t)"},      {"jsSheet1", "jssheet(kno)"},
     {"jsSheet2", "jssheet(dh)"},
 };
@@ -184,9 +190,12 @@ class TsTablesTest : public TsFileTest {
                             stored + "')",
                         rows, 2);
     if (rows[0].size() != 1) return {};
-    const std::string def = rows[1][0];
-    const size_t open = def.rfind('(');
-    return Lower(TrimChars(rows[0][0]) + def.substr(open));
+    const std::string def = Lower(rows[1][0]);
+    const size_t open = def.find('(');
+    std::string columns = def.substr(open, def.find(')', open) + 1 - open);
+    std::erase(columns, ' ');
+    const bool partial = def.find(" where ") != std::string::npos;
+    return Lower(TrimChars(rows[0][0])) + columns + (partial ? " partial" : "");
   }
 
   // Everything an upgrade could touch: the columns of the six tables, the module's parameter
@@ -277,7 +286,8 @@ std::vector<OlderFile> OlderFiles() {
               "Values('01','李四','','',0,0,0,0)"}}),
        "数据升级：为农户增加银行接口信息！", "Select rtrim(BkNA) From NHDir", "李四"},
       {"PaymentBatchMarks",
-       Join({DropColumns("gbSheet", {"FK"}),
+       Join({{"Drop Index gbSheet10"},  // the cane slips' index is younger than the column
+             DropColumns("gbSheet", {"FK"}),
              DropColumns("jsSheet", {"FK"}),
              {"Insert Into jsSheet(LB,DB,T,DH,KNO) Values('1','2','20160105','00001','D01')"}}),
        "数据升级：为结算单增加银行接口单据信息！", "Select Count(*) From jsSheet Where FK=0", "1"},
@@ -365,10 +375,9 @@ TEST_P(TsTablesTest, UpToDateFileRunsOnlyTheSlipRepair) {
 
 // A file from before the ticket and slip numbers had indexes gets them at log-in, without a box.
 TEST_P(TsTablesTest, TicketAndSlipNumberIndexesAreAddedQuietly) {
-  const std::pair<const char*, const char*> added[] = {{"gbSheet7", "gbsheet(dh)"},
-                                                       {"gbSheet8", "gbsheet(jn0)"},
-                                                       {"gbSheet9", "gbsheet(jn1)"},
-                                                       {"jsSheet2", "jssheet(dh)"}};
+  const std::pair<const char*, const char*> added[] = {
+      {"gbSheet7", "gbsheet(dh)"},   {"gbSheet8", "gbsheet(jn0)"},     {"gbSheet9", "gbsheet(jn1)"},
+      {"gbSheet10", kCaneSlipIndex}, {"gbSheet11", kFreightSlipIndex}, {"jsSheet2", "jssheet(dh)"}};
   for (const auto& [name, columns] : added) {
     std::string error;
     ASSERT_TRUE(m_db.Backend()->Execute(std::string("DROP INDEX ") + name, &error)) << error;

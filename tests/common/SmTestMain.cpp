@@ -72,8 +72,12 @@ class CBoxInChangeWatch : public QObject {
 class CUnansweredWindowWatch : public QObject {
  public:
   CUnansweredWindowWatch() {
-    // Never early: the looks in a row that fail a window take kSmUnansweredWindowMs at least.
+    // Never early: each look comes a whole interval after the one before it, so that the looks
+    // in a row that fail a window take kSmUnansweredWindowMs at least. A repeating timer would
+    // keep its first schedule and come sooner after a look the loop held late: the window
+    // found by that look would fail up to an interval early.
     m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setSingleShot(true);
     m_timer.setInterval(kSmUnansweredWindowTickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Look(); });
     m_timer.start();
@@ -83,6 +87,7 @@ class CUnansweredWindowWatch : public QObject {
   static constexpr int kLooks = kSmUnansweredWindowMs / kSmUnansweredWindowTickMs;
 
   void Look() {
+    m_timer.start();
     QWidget* window = QApplication::activePopupWidget();
     if (!window) window = QApplication::activeModalWidget();
     if (window != m_window) {

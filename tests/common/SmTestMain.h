@@ -10,8 +10,8 @@ std::string SmTestHome();
 // Clears the message service's queues and the list of shown boxes.
 void SmResetMessages();
 
-// The watch on modal dialogs, boxes and menus that nothing answers looks every
-// kSmUnansweredWindowTickMs while the event loop is free. When the same window has stood through
+// The watch on modal dialogs, boxes and menus that nothing answers looks kSmUnansweredWindowTickMs
+// after its last look, as soon as the event loop is free. When the same window has stood through
 // kSmUnansweredWindowMs / kSmUnansweredWindowTickMs looks after the one that found it, the watch
 // fails the running test, naming the window and its texts, and closes it. Each look counts one
 // interval however long the loop was held before it: time a test's own code holds the loop while

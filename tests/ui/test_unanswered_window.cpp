@@ -50,6 +50,9 @@ TEST(UnansweredWindowWatch, AWindowNothingAnswersFailsItsTestWithItsTextAndClose
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The test holds the loop past the watch's next look, as a busy machine does: the look
+    // that finds the window comes late, and the window still stands its whole time.
+    QThread::msleep(kSmUnansweredWindowTickMs * 3 / 2);
     QElapsedTimer clock;
     clock.start();
     EXPECT_NONFATAL_FAILURE(c.wait(), c.said);

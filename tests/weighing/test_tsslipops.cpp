@@ -317,6 +317,44 @@ TEST_P(TsSlipOpsTest, CancelListAndRepair) {
       SmRunInTransaction(&m_db, [&] { return TsSlipRepair(0, &m_db) && TsSlipRepair(1, &m_db); }));
 }
 
+// A slip whose tickets differ in one of the columns the slip gives them, on one ticket alone, is
+// found and made whole: the later date (a ticket without one takes the slip's), else the
+// largest value.
+TEST_P(TsSlipOpsTest, RepairFindsEachColumnThatDisagreesOnItsOwn) {
+  const struct {
+    int kind;
+    const char* column;
+    const char* value;     // the second ticket's, as SQL
+    const char* repaired;  // both tickets' afterwards
+  } cases[] = {
+      {0, "JT0", "'20161211'", "20161211|20161211"},
+      {0, "JT0", "Null", "20161210|20161210"},
+      {0, "KNO0", "'10101002'", "10101002|10101002"},
+      {0, "OPR2", "'105'", "105|105"},
+      {0, "OPR4", "'102'", "102|102"},
+      {0, "OPR6", "'103'", "103|103"},
+      {0, "FK", "5", "5|5"},
+      {1, "JT1", "'20161209'", "20161210|20161210"},
+      {1, "JT1", "Null", "20161210|20161210"},
+      {1, "KNO1", "'004'", "004|004"},
+      {1, "OPR3", "'105'", "105|105"},
+      {1, "OPR5", "'102'", "102|102"},
+      {1, "OPR7", "'103'", "103|103"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+    Run({"Delete From gbSheet"});
+    for (const char* dh : {"0001", "0002"})
+      ASSERT_NO_FATAL_FAILURE(Store(dh, StateNamed("settled")));
+    Run({FormatStr("Update gbSheet Set %s=%s Where DH='0002'", c.column, c.value)});
+    ASSERT_TRUE(SmRunInTransaction(&m_db, [&] { return TsSlipRepair(c.kind, &m_db); }));
+    EXPECT_EQ(Rows(FormatStr("Select Coalesce(Cast(%s As varchar(15)),'') From gbSheet Order By DH",
+                             c.column)),
+              c.repaired);
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
 // The bank batch column is the cane slips': a freight slip on tickets of a cane batch is made,
 // paid, reviewed, taken back and cancelled on all its tickets, and the batch stays as it was.
 TEST_P(TsSlipOpsTest, FreightSlipsLeaveTheCaneBankBatchAlone) {
