@@ -427,7 +427,7 @@ void CTsjsListView::SetStep(int step, bool cancel) {
       Append(gone, n);
     } else if (now == SlipNow::kOther) {
       Append(other, n);
-    } else if (const long batch = k == 0 ? TsSlipBankBatch(k, n, doc->m_db) : 0; batch > 0) {
+    } else if (const long batch = TsSlipBankBatch(k, n, doc->m_db); batch > 0) {
       Append(banked, FormatStr("%s（第%ld期）", n.c_str(), batch));
     } else {
       Append(untouched, n);
