@@ -1,6 +1,7 @@
 #include "weighing/TsSlipOps.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cane/TsTables.h"
@@ -189,14 +190,19 @@ std::string TsBankFarmerCondition(const std::string& column) {
                    kTsHasBankAccount);
 }
 
-int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
+namespace {
+
+// The slips of the kind whose tickets meet `where`, in number order, each with its stamp; their
+// count (0 when unreadable).
+int ReadSlips(int kind, const std::string& where, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
   const int k = kind;
   slips.clear();
-  CSmQuery query(2, 0, 5, db);
+  CSmQuery query(3, 2, 8, db);
   const std::string sql = FormatStr(
-      "Select min(FK),max(PRT%d),rtrim(JN%d),max(KNO%d),max(OPR%d),max(OPR%d),max(OPR%d) From "
-      "gbSheet \t\tWhere JT%d='%s' Group By rtrim(JN%d) Order By rtrim(JN%d)",
-      k, k, k, 2 + k, 4 + k, 6 + k, k, db->SqlText(date).c_str(), k, k);
+      "Select min(FK),max(PRT%d),Count(*),Sum(MY%d),Sum(MU0),rtrim(JN%d),max(KNO%d),max(OPR%d),"
+      "max(OPR%d),max(OPR%d),max(JT%d),min(DH),max(DH) From gbSheet \t\tWhere %s Group By "
+      "rtrim(JN%d) Order By rtrim(JN%d)",
+      k, 6 * k, k, k, 2 + k, 4 + k, 6 + k, k, where.c_str(), k, k);
   if (!query.Open(sql)) return 0;
   for (; !query.IsEOF(); query.MoveNext()) {
     TsSlipLine line;
@@ -209,9 +215,31 @@ int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips
     const bool banked = TsKindHasBankBatch(k) && batch > 0;
     line.payer = query.GetString(3) + (banked ? FormatStr("(银付%ld)", batch) : "");
     line.reviewer = query.GetString(4);
-    slips.push_back(line);
+    // Household, settler, date, first and last ticket; count, amount and gross weight.
+    for (int c : {1, 2, 5, 6, 7}) line.stamp += TrimChars(query.GetString(c)) + "|";
+    line.stamp +=
+        FormatStr("%ld|%.2f|%.3f", query.GetInt(2), query.GetDouble(0), query.GetDouble(1));
+    slips.push_back(std::move(line));
   }
   return static_cast<int>(slips.size());
+}
+
+}  // namespace
+
+int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
+  return ReadSlips(kind, FormatStr("JT%d='%s'", kind, db->SqlText(date).c_str()), slips, db);
+}
+
+bool TsSlipRead(int kind, const std::string& number, TsSlipLine& slip, CSmDatabase* db) {
+  std::vector<TsSlipLine> slips;
+  ReadSlips(kind, FormatStr("JN%d<>'' And JN%d='%s'", kind, kind, db->SqlText(number).c_str()),
+            slips, db);
+  for (TsSlipLine& line : slips) {
+    if (TrimChars(line.number) != number) continue;
+    slip = std::move(line);
+    return true;
+  }
+  return false;
 }
 
 std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDatabase* db) {

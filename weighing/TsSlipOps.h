@@ -19,10 +19,17 @@ struct TsSlipLine {
   std::string payer;  // the payer's number, with "(银付<batch>)" for a cane slip the bank paid
   std::string reviewer;
   int prints = 0;
+  // What tells the slip apart from a slip made later under its number: its household, settler,
+  // date, first and last ticket, ticket count, amount and gross weight (TsjsSlipStamp).
+  std::string stamp;
 };
 
-// The slips of the kind dated `date`, in number order; their count (0 when unreadable).
+// The slips of the kind dated `date`, in number order, with their stamps, in one statement; their
+// count (0 when unreadable).
 int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db);
+// Slip `number` of the kind read as TsSlipList reads it, whatever the dates of its tickets; false
+// when no ticket carries the number (or the read failed).
+bool TsSlipRead(int kind, const std::string& number, TsSlipLine& slip, CSmDatabase* db);
 // "Where ..." of the household's tared tickets not yet on a slip of the kind (KNO<kind> the
 // farmer or the driver): those a new slip of the household may take.
 std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDatabase* db);
