@@ -114,8 +114,9 @@ double ListThroughStore(CSmDatabase& db, long& slips) {
 
 double ListThroughBare(CBenchBare& db, long& slips) {
   CBenchPrepared list(db,
-                      "Select min(FK),max(PRT0),rtrim(JN0),max(KNO0),max(OPR2),max(OPR4),max(OPR6) "
-                      "From gbSheet Where JT0=? Group By rtrim(JN0) Order By rtrim(JN0)");
+                      "Select min(FK),max(PRT0),Count(*),Sum(MY0),Sum(MU0),rtrim(JN0),max(KNO0),"
+                      "max(OPR2),max(OPR4),max(OPR6),max(JT0),min(DH),max(DH) From gbSheet Where "
+                      "JT0=? Group By rtrim(JN0) Order By rtrim(JN0)");
   const auto start = std::chrono::steady_clock::now();
   for (int day = 0; day < kDays; ++day) {
     std::vector<TsSlipLine> lines;
@@ -125,11 +126,15 @@ double ListThroughBare(CBenchBare& db, long& slips) {
       TsSlipLine& line = lines.emplace_back();
       const int batch = sqlite3_column_int(s, 0);
       line.prints = sqlite3_column_int(s, 1);
-      line.number = CBenchBare::Column(s, 2);
-      line.household = CBenchBare::Column(s, 3);
-      line.settler = CBenchBare::Column(s, 4);
-      line.payer = CBenchBare::Column(s, 5) + (batch > 0 ? FormatStr("(银付%d)", batch) : "");
-      line.reviewer = CBenchBare::Column(s, 6);
+      line.number = CBenchBare::Column(s, 5);
+      line.household = CBenchBare::Column(s, 6);
+      line.settler = CBenchBare::Column(s, 7);
+      line.payer = CBenchBare::Column(s, 8) + (batch > 0 ? FormatStr("(银付%d)", batch) : "");
+      line.reviewer = CBenchBare::Column(s, 9);
+      // The slip's stamp, kept with its row.
+      for (int c : {6, 7, 10, 11, 12}) line.stamp += TrimChars(CBenchBare::Column(s, c)) + "|";
+      line.stamp += FormatStr("%d|%.2f|%.3f", sqlite3_column_int(s, 2), sqlite3_column_double(s, 3),
+                              sqlite3_column_double(s, 4));
     });
     slips += static_cast<long>(lines.size());
   }

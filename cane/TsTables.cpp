@@ -223,7 +223,7 @@ void AddLaterIndexes(CSmDatabase* db) {
 std::string TsSlipColumns(int kind) {
   const int k = kind;
   return FormatStr("JN%d,JT%d,KNO%d,OPR%d,OPR%d,OPR%d%s", k, k, k, 2 + k, 4 + k, 6 + k,
-                   k == 0 ? ",FK" : "");
+                   TsKindHasBankBatch(k) ? ",FK" : "");
 }
 
 bool TsCreateGpTable(CSmDatabase* db) {

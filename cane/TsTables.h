@@ -12,8 +12,16 @@ bool TsCreateGpTable(CSmDatabase* db);
 bool TsCreateSheetTables(CSmDatabase* db);  // gbSheet
 bool TsCreateJsTable(CSmDatabase* db);
 
-// The columns every ticket of a slip of the kind (0 cane, 1 freight) carries alike, the slip
-// number first: the date, household, settler, payer and reviewer, and a cane slip's bank batch.
+// Whether the slips of the kind (0 cane, 1 freight) are paid through bank batches (FK of the
+// tickets and of the slips' deduction rows): the cane slips' only, for the bank pays farmers. A
+// freight slip never writes or tests FK; its tickets keep the batch of their cane slip. Every
+// place that writes, reads or repairs a batch mark asks this.
+constexpr bool TsKindHasBankBatch(int kind) {
+  return kind == 0;
+}
+
+// The columns every ticket of a slip of the kind carries alike, the slip number first: the date,
+// household, settler, payer and reviewer, and the bank batch where the kind has one.
 // The settled tickets of each kind have an index over them, so that a look at whether the
 // tickets of some slip disagree reads the index alone.
 std::string TsSlipColumns(int kind);

@@ -22,6 +22,7 @@
 #include "platform/SmMessage.h"
 #include "reports/TsReportDoc.h"
 #include "ui/SmWaitWnd.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsRec.h"
 
@@ -197,9 +198,7 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
         const bool orphaned = TsVoucherStoredAs(kind, 0, number, read, db) &&
                               db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'",
                                                      kind, n.c_str())) == 0;
-        if (db->Spoiled()) return false;
-        changed = !orphaned;
-        return orphaned &&
+        return TsStillAsShown(orphaned && !db->Spoiled(), db, &changed) &&
                db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'",
                                         kind, n.c_str()));
       },

@@ -23,6 +23,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsRec.h"
@@ -243,8 +244,7 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
     if (shownSlips) {
       bool same = false;
       if (!BatchHoldsTheShownSlips(batch, *shownSlips, db, same)) return false;
-      if (changed) *changed = !same;
-      if (!same) return false;
+      if (!TsStillAsShown(same, db, changed)) return false;
     }
     CSmCsRecord row(db);
     row.Set(kTsBankBatchCs, batch, from + to + region, TsOperatorNo());
@@ -506,11 +506,8 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
   if (Trimmed(row.CsVal) != TsOperatorNo()) return refuse("非你所作单据，不能删除！");
   bool other = false;
   const bool deleted = SmRunInTransaction(m_db, [&] {
-    if (!BatchAsChosen(batch)) {
-      other = !m_db->Spoiled();
-      return false;
-    }
-    return TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
+    return TsStillAsShown(BatchAsChosen(batch), m_db, &other) &&
+           TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
            CTsjsRec::UnmarkBankBatch(batch, m_db) && row.Delete(kTsBankBatchCs, batch) &&
            row.Delete(kTsBankReviewCs, batch) &&
            CSmOpLog::WriteWith(
@@ -540,10 +537,7 @@ void CTsReportQueryDlg8::OnReviewBatch() {
   const bool done = SmLoggedChange(
       m_db, kBankLog,
       [&] {
-        if (!BatchAsChosen(batch)) {
-          other = !m_db->Spoiled();
-          return false;
-        }
+        if (!TsStillAsShown(BatchAsChosen(batch), m_db, &other)) return false;
         if (reviewed) {
           return TsSlipBankUnmark(0, 1, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
                  row.Delete(kTsBankReviewCs, batch);

@@ -74,8 +74,12 @@ void CTsCardListView::Refresh() {
   CSmWaitWnd busy;
   std::vector<std::string> selected;
   GetSelectedTexts(selected);
+  ShowNumbers(selected);
+}
+
+void CTsCardListView::ShowNumbers(const std::vector<std::string>& numbers) {
   LoadRows();
-  SelectTexts(selected);
+  SelectTexts(numbers);
   OnSelectionChanged();
 }
 

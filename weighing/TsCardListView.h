@@ -2,6 +2,7 @@
 // The list pane of a weighing or settlement card: rows chosen by their number, and a refresh that
 // keeps the selection and shows it in the card.
 #include <string>
+#include <vector>
 
 #include "forms/SmCardDoc.h"
 #include "forms/SmChildFrm.h"
@@ -51,6 +52,8 @@ class CTsCardListView : public CSmListView {
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
 
+  // Reads the rows again, selects those of the numbers and shows them.
+  void ShowNumbers(const std::vector<std::string>& numbers);
   // Selects only the row of the number (the last row when there is none) and shows it.
   void SelectNumber(const std::string& number);
   void SelectRow(int row);

@@ -1,6 +1,7 @@
 #include "weighing/TsSlipOps.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cane/TsTables.h"
@@ -78,23 +79,24 @@ bool SlipsMayDisagree(int k, CSmDatabase* db, bool& failed) {
 // the slip's largest value.
 bool MakeSlipsUniform(int k, CSmDatabase* db) {
   if (!GiveSlipsOneDate(k, db)) return false;
-  // The bank batch is the cane slips': a freight slip's tickets may lie in several.
-  const bool cane = k == 0;
+  // A slip of a kind without bank batches keeps each ticket's batch: its tickets may lie in
+  // several, those of their cane slips.
+  const bool banked = TsKindHasBankBatch(k);
   std::vector<std::string> slips[6];
   const std::string select = FormatStr(
       "Select rtrim(JN%d),max(KNO%d),max(OPR%d),max(OPR%d),max(OPR%d),max(FK) From gbSheet "
       "\t\tWhere JN%d<>'' Group By rtrim(JN%d) Having %smin(KNO%d)<>max(KNO%d) Or "
       "\t\tmin(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d) Or min(OPR%d)<>max(OPR%d)",
-      k, k, 2 + k, 4 + k, 6 + k, k, k, cane ? "min(FK)<>max(FK) Or " : "", k, k, 2 + k, 2 + k,
+      k, k, 2 + k, 4 + k, 6 + k, k, k, banked ? "min(FK)<>max(FK) Or " : "", k, k, 2 + k, 2 + k,
       4 + k, 4 + k, 6 + k, 6 + k);
   const int count = db->QueryStrings(select, slips, 6);
   if (db->Spoiled()) return false;  // the read failed inside the caller's transaction
   for (int n = 0; n < count; ++n) {
     std::string values[5];
     for (int c = 0; c < 5; ++c) values[c] = db->SqlText(slips[c][n]);
-    // A cane slip keeps the batch its marked tickets carry, as it keeps their payer.
+    // A slip keeps the batch its marked tickets carry, as it keeps their payer.
     const std::string batch =
-        cane ? FormatStr("FK=%d,", StrToIntDef(slips[5][n], 0)) : std::string();
+        banked ? FormatStr("FK=%d,", StrToIntDef(slips[5][n], 0)) : std::string();
     const std::string update = FormatStr(
         "Update gbSheet Set %sKNO%d='%s',OPR%d='%s',OPR%d='%s',OPR%d='%s' Where JN%d='%s'",
         batch.c_str(), k, values[1].c_str(), 2 + k, values[2].c_str(), 4 + k, values[3].c_str(),
@@ -109,7 +111,7 @@ bool MakeSlipsUniform(int k, CSmDatabase* db) {
 bool TsSlipRepair(int kind, CSmDatabase* db) {
   bool failed = false;
   if (SlipsMayDisagree(kind, db, failed) && !MakeSlipsUniform(kind, db)) return false;
-  return !failed && (kind != 0 || JoinSlipAndDeductionBatch(db));
+  return !failed && (!TsKindHasBankBatch(kind) || JoinSlipAndDeductionBatch(db));
 }
 
 int TsSlipGetPrintCount(int kind, const std::string& number, CSmDatabase* db) {
@@ -163,18 +165,18 @@ bool RunCounted(const std::string& sql, CSmDatabase* db, long long* changed) {
   return ok;
 }
 
-// The condition that keeps a step by hand off the tickets of a bank batch: the batch is the cane
-// slips', so a freight slip is paid and reviewed by hand on all its tickets.
+// The condition that keeps a step by hand off the tickets of a bank batch; a slip of a kind
+// without batches is paid and reviewed by hand on all its tickets.
 const char* OutsideBatch(int kind) {
-  return kind == 0 ? "Fk=0 And " : "";
+  return TsKindHasBankBatch(kind) ? "Fk=0 And " : "";
 }
 
-// The date range and, for cane slips, the farmers paid through the bank.
+// The date range and, for a kind with bank batches, the farmers paid through the bank.
 std::string BankFilter(int kind, const std::string& from, const std::string& to,
                        const std::string& prefix, CSmDatabase* db) {
   std::string where = FormatStr(" And JT%d>='%s' And JT%d<='%s'", kind, db->SqlText(from).c_str(),
                                 kind, db->SqlText(to).c_str());
-  if (kind != 0) return where;
+  if (!TsKindHasBankBatch(kind)) return where;
   if (!prefix.empty()) where += " And KNO0 Like '" + db->SqlText(prefix) + "\a*\b'";
   return where + TsBankFarmerCondition("KNO0");
 }
@@ -188,14 +190,19 @@ std::string TsBankFarmerCondition(const std::string& column) {
                    kTsHasBankAccount);
 }
 
-int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
+namespace {
+
+// The slips of the kind whose tickets meet `where`, in number order, each with its stamp; their
+// count (0 when unreadable).
+int ReadSlips(int kind, const std::string& where, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
   const int k = kind;
   slips.clear();
-  CSmQuery query(2, 0, 5, db);
+  CSmQuery query(3, 2, 8, db);
   const std::string sql = FormatStr(
-      "Select min(FK),max(PRT%d),rtrim(JN%d),max(KNO%d),max(OPR%d),max(OPR%d),max(OPR%d) From "
-      "gbSheet \t\tWhere JT%d='%s' Group By rtrim(JN%d) Order By rtrim(JN%d)",
-      k, k, k, 2 + k, 4 + k, 6 + k, k, db->SqlText(date).c_str(), k, k);
+      "Select min(FK),max(PRT%d),Count(*),Sum(MY%d),Sum(MU0),rtrim(JN%d),max(KNO%d),max(OPR%d),"
+      "max(OPR%d),max(OPR%d),max(JT%d),min(DH),max(DH) From gbSheet \t\tWhere %s Group By "
+      "rtrim(JN%d) Order By rtrim(JN%d)",
+      k, 6 * k, k, k, 2 + k, 4 + k, 6 + k, k, where.c_str(), k, k);
   if (!query.Open(sql)) return 0;
   for (; !query.IsEOF(); query.MoveNext()) {
     TsSlipLine line;
@@ -204,13 +211,35 @@ int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips
     line.number = query.GetString(0);
     line.household = query.GetString(1);
     line.settler = query.GetString(2);
-    // Only a cane slip is paid through the bank; a freight slip's tickets may lie in batches.
-    const bool banked = k == 0 && batch > 0;
+    // A freight slip's tickets may lie in the batches of their cane slips: not its own.
+    const bool banked = TsKindHasBankBatch(k) && batch > 0;
     line.payer = query.GetString(3) + (banked ? FormatStr("(银付%ld)", batch) : "");
     line.reviewer = query.GetString(4);
-    slips.push_back(line);
+    // Household, settler, date, first and last ticket; count, amount and gross weight.
+    for (int c : {1, 2, 5, 6, 7}) line.stamp += TrimChars(query.GetString(c)) + "|";
+    line.stamp +=
+        FormatStr("%ld|%.2f|%.3f", query.GetInt(2), query.GetDouble(0), query.GetDouble(1));
+    slips.push_back(std::move(line));
   }
   return static_cast<int>(slips.size());
+}
+
+}  // namespace
+
+int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db) {
+  return ReadSlips(kind, FormatStr("JT%d='%s'", kind, db->SqlText(date).c_str()), slips, db);
+}
+
+bool TsSlipRead(int kind, const std::string& number, TsSlipLine& slip, CSmDatabase* db) {
+  std::vector<TsSlipLine> slips;
+  ReadSlips(kind, FormatStr("JN%d<>'' And JN%d='%s'", kind, kind, db->SqlText(number).c_str()),
+            slips, db);
+  for (TsSlipLine& line : slips) {
+    if (TrimChars(line.number) != number) continue;
+    slip = std::move(line);
+    return true;
+  }
+  return false;
 }
 
 std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDatabase* db) {
@@ -225,7 +254,7 @@ std::string TsSlipAssignText(const CTsgbRec& slip, int kind, const std::string& 
   return FormatStr(
              "Update gbSheet Set %sJT%d='%s',JN%d='%s',OPR%d='%s' Where DH='%s' And "
              "OPR1<>'' And ",
-             k == 0 ? "FK=0," : "", k, db->SqlText(slip.JT[k]).c_str(), k,
+             TsKindHasBankBatch(k) ? "FK=0," : "", k, db->SqlText(slip.JT[k]).c_str(), k,
              db->SqlText(slip.JN[k]).c_str(), 2 + k, db->SqlText(slip.OPR[2 + k]).c_str(),
              db->SqlText(dh).c_str()) +
          TsgbOpenCondition(k);
@@ -290,7 +319,7 @@ bool TsSlipClearStep(int kind, int step, const std::string& number, const std::s
 }
 
 long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db) {
-  if (kind != 0) return 0;
+  if (!TsKindHasBankBatch(kind)) return 0;
   return db->QueryCountInt(
       FormatStr("Max(FK) From gbSheet Where JN%d='%s'", kind, db->SqlText(number).c_str()));
 }

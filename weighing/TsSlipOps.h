@@ -19,10 +19,17 @@ struct TsSlipLine {
   std::string payer;  // the payer's number, with "(银付<batch>)" for a cane slip the bank paid
   std::string reviewer;
   int prints = 0;
+  // What tells the slip apart from a slip made later under its number: its household, settler,
+  // date, first and last ticket, ticket count, amount and gross weight (TsjsSlipStamp).
+  std::string stamp;
 };
 
-// The slips of the kind dated `date`, in number order; their count (0 when unreadable).
+// The slips of the kind dated `date`, in number order, with their stamps, in one statement; their
+// count (0 when unreadable).
 int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips, CSmDatabase* db);
+// Slip `number` of the kind read as TsSlipList reads it, whatever the dates of its tickets; false
+// when no ticket carries the number (or the read failed).
+bool TsSlipRead(int kind, const std::string& number, TsSlipLine& slip, CSmDatabase* db);
 // "Where ..." of the household's tared tickets not yet on a slip of the kind (KNO<kind> the
 // farmer or the driver): those a new slip of the household may take.
 std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDatabase* db);
@@ -42,10 +49,9 @@ int TsSlipMakeCheck(const CTsgbRec& slip, int kind, const std::vector<std::strin
 // ("该单已付款，或已被删除！"); a number without tickets counts as released.
 int TsSlipCancel(int kind, const std::string& number, CSmDatabase* db);
 // Step 0 payment, 1 review, by the operator at work, of the slip's tickets whose previous step
-// is done, for a cane slip only those outside bank batches (the batches are the cane slips':
-// freight is never paid through the bank and leaves the batch column alone); clearing takes back
-// only the operator's own mark (and a payment only while unreviewed). True when the statement ran;
-// `changed` receives the number of tickets changed (0 when none was in the state).
+// is done, for a kind with bank batches (TsKindHasBankBatch) only those outside them; clearing
+// takes back only the operator's own mark (and a payment only while unreviewed). True when the
+// statement ran; `changed` receives the number of tickets changed (0 when none was in the state).
 bool TsSlipSetStep(int kind, int step, const std::string& number, CSmDatabase* db,
                    long long* changed = nullptr);
 bool TsSlipClearStep(int kind, int step, const std::string& number, CSmDatabase* db,
@@ -71,7 +77,7 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                       const std::string& prefix, CSmDatabase* db);
 // The bank batch slip `number` of the kind was paid in, 0 when it was not paid through the bank
-// (always for a freight slip).
+// (always for a kind without bank batches).
 long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db);
 // The same for the operator `operatorNo`.
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,

@@ -23,6 +23,7 @@
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
 #include "weighing/TsSheetOpenDlg.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsYfOpenDlg.h"
 #include "weighing/TsYfView.h"
 #include "weighing/TsgbRec.h"
@@ -645,6 +646,19 @@ bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bo
   return written;
 }
 
+namespace {
+
+// Inside a change: whether voucher `number` is stored as `stamp` and still unreviewed.
+bool StoredUnreviewedAs(int party, int kind, const std::string& number, const std::string& stamp,
+                        CSmDatabase* db) {
+  return TsVoucherStoredAs(party, kind, number, stamp, db) &&
+         db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And "
+                                "DH='%s' And OPR1<>''",
+                                party, kind, db->SqlText(number).c_str())) == 0;
+}
+
+}  // namespace
+
 bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number,
                     std::vector<CTsjsRec>& rows, CSmDatabase* db, std::string* stamp, bool* stale) {
   for (CTsjsRec& row : rows) row.DH = number;
@@ -658,13 +672,8 @@ bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number
     // The voucher replaced is the one read, still unreviewed: not one saved or made under its
     // number meanwhile.
     if (replace && stamp &&
-        (!TsVoucherStoredAs(party, kind, number, *stamp, db) ||
-         db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And "
-                                "DH='%s' And OPR1<>''",
-                                party, kind, db->SqlText(number).c_str())) != 0)) {
-      if (stale) *stale = !db->Spoiled();
+        !TsStillAsShown(StoredUnreviewedAs(party, kind, number, *stamp, db), db, stale))
       return false;
-    }
     if (replace && !CTsjsRec::DeleteDocument(party, kind, number, db)) return false;
     if (!CTsjsRec::InsertDocument(rows, db)) return false;
     otherParty = db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB<>'%d' And "

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
@@ -21,6 +22,7 @@
 #include "platform/SmMessage.h"
 #include "ui/SmFieldFocus.h"
 #include "ui/SmMenuCommands.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsRec.h"
 
@@ -228,9 +230,9 @@ void CTsYfOpenDlg::FillList() {
   CTsjsRec rec;
   std::vector<CTsjsRec> vouchers;
   rec.QueryDocumentList(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, vouchers, m_db);
-  m_stamps = TsVoucherStamps(
+  m_shown.Keep(TsVoucherStamps(
       CTsjsRec::DocumentListWhere(m_month, m_party, m_kind, m_unreviewedOnly, m_reviewedOnly, m_db),
-      m_db);
+      m_db));
   for (const CTsjsRec& v : vouchers)
     m_list->AddRow({v.DH, v.T, v.OPR[0], v.OPR[1]}, v.OPR[1].empty() ? 0 : 1);
 }
@@ -272,32 +274,31 @@ bool CTsYfOpenDlg::IsListCommandEnabled(unsigned id) {
 }
 
 std::string CTsYfOpenDlg::ShownStamp(const std::string& number) const {
-  const auto found = m_stamps.find(number);
-  return found == m_stamps.end() ? std::string() : found->second;
+  const std::string* shown = m_shown.Find(number);
+  return shown ? *shown : std::string();
 }
 
-void CTsYfOpenDlg::ShowAsStored(const std::vector<std::string>& numbers) {
-  FillList();
-  m_list->SelectTexts(numbers);
-  std::string gone;
-  std::string other;
-  for (const std::string& n : numbers) {
-    // One the list no longer shows may be stored still, outside the month or review chosen.
-    const bool stored =
-        m_stamps.count(n) || !TsVoucherStoredStamp(m_party, m_kind, n, m_db).empty();
-    std::string& list = stored ? other : gone;
-    list += (list.empty() ? "" : "、") + n;
-  }
-  if (!gone.empty())
-    SmMessageBox(
-        "下列单据已不存在（可能已被另一工作站删除），没有修改，请看刷新后的列表：\n" + gone,
-        SM_MB_ICONWARNING);
-  if (!other.empty())
-    SmMessageBox(
-        "下列单据已不是列表所示的单据（可能已被另一工作站修改，或删除后以同一单号重新录入），"
-        "没有修改，请看刷新后的列表：\n" +
-            other,
-        SM_MB_ICONWARNING);
+void CTsYfOpenDlg::ShowAsStored(const std::vector<std::string>& stale,
+                                const std::vector<std::string>& selected,
+                                const std::string& alsoSaid) {
+  // A number may be stored still, as another voucher or outside the month or review chosen.
+  std::vector<std::string> gone;
+  std::vector<std::string> other;
+  for (const std::string& n : stale)
+    (TsVoucherStoredStamp(m_party, m_kind, n, m_db).empty() ? gone : other).push_back(n);
+  const auto said = [](const char* text, const std::vector<std::string>& numbers) {
+    return numbers.empty() ? std::string() : text + JoinTexts(numbers, "、");
+  };
+  m_shown.ShowAsStored(
+      [&] {
+        FillList();
+        m_list->SelectTexts(selected);
+      },
+      {said("下列单据已不存在（可能已被另一工作站删除），没有修改，请看刷新后的列表：\n", gone),
+       said("下列单据已不是列表所示的单据（可能已被另一工作站修改，或删除后以同一单号重新录入），"
+            "没有修改，请看刷新后的列表：\n",
+            other),
+       alsoSaid});
 }
 
 void CTsYfOpenDlg::OnDelete() {
@@ -311,14 +312,12 @@ void CTsYfOpenDlg::OnDelete() {
           m_db, kVoucherLog,
           [&] {
             // Only the voucher the row shows: not one made or saved under its number meanwhile.
-            if (!TsVoucherStoredAs(m_party, m_kind, number, shown, m_db)) {
-              stale = !m_db->Spoiled();
-              return false;
-            }
-            return CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db);
+            return TsStillAsShown(TsVoucherStoredAs(m_party, m_kind, number, shown, m_db), m_db,
+                                  &stale) &&
+                   CTsjsRec::DeleteDocument(m_party, m_kind, number, m_db);
           },
           [&] { return FormatStr("修改%s：%s", LogName().c_str(), number.c_str()); })) {
-    if (stale) return ShowAsStored({number});
+    if (stale) return ShowAsStored({number}, {number});
     FillList();  // show the voucher as it now stands
     return;
   }
@@ -343,10 +342,9 @@ void CTsYfOpenDlg::OnReview(bool cancel) {
     const bool changed = SmLoggedChange(
         m_db, kVoucherLog,
         [&] {
-          if (!TsVoucherStoredAs(m_party, m_kind, number, shown, m_db)) {
-            other = !m_db->Spoiled();
+          if (!TsStillAsShown(TsVoucherStoredAs(m_party, m_kind, number, shown, m_db), m_db,
+                              &other))
             return false;
-          }
           const bool ok = cancel ? CTsjsRec::CancelReview(m_party, m_kind, number, operatorNo, m_db)
                                  : CTsjsRec::Review(m_party, m_kind, number, operatorNo, m_db);
           unchanged = ok && m_db->RowsChanged() == 0;
@@ -360,20 +358,18 @@ void CTsYfOpenDlg::OnReview(bool cancel) {
     if (unchanged) taken.push_back(number);
     if (changed) done.push_back(number);
   }
-  if (!stale.empty()) {
-    std::vector<std::string> told(stale.rbegin(), stale.rend());
-    ShowAsStored(told);
-  }
-  FillList();
-  m_list->SelectTexts(done.empty() ? (taken.empty() ? stale : taken) : done);
-  if (taken.empty()) return;
-  std::string numbers;
-  for (auto n = taken.rbegin(); n != taken.rend(); ++n)
-    numbers += (numbers.empty() ? "" : "、") + *n;
-  SmMessageBox(
-      FormatStr("下列单据已不能%s（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n%s",
-                cancel ? "取消复核" : "复核", numbers.c_str()),
-      SM_MB_ICONWARNING);
+  // The list shows what is stored, on the vouchers done (else those left alone), and says why
+  // each left alone was: one no longer the voucher shown, one another station reviewed or took
+  // back first; in list order.
+  std::reverse(stale.begin(), stale.end());
+  std::reverse(taken.begin(), taken.end());
+  const std::string takenText =
+      taken.empty()
+          ? std::string()
+          : FormatStr(
+                "下列单据已不能%s（可能已被另一工作站处理），没有修改，请看刷新后的列表：\n%s",
+                cancel ? "取消复核" : "复核", JoinTexts(taken, "、").c_str());
+  ShowAsStored(stale, done.empty() ? (taken.empty() ? stale : taken) : done, takenText);
 }
 
 void CTsYfOpenDlg::OnOK() {

@@ -2,13 +2,13 @@
 // The voucher list of the advance document: the vouchers of one party and kind, filtered by
 // month of the accounting year and by review state, to open, delete, review or take the review
 // back in place.
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/SmCommandIds.h"
 #include "ui/SmDlg.h"
 #include "ui/SmListCtrl.h"
+#include "weighing/TsShownRows.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -92,8 +92,10 @@ class CTsYfOpenDlg : public CSmDlg {
   void SelectRow(int row);
   // The voucher's stamp when the list read it (empty for a number it does not show).
   std::string ShownStamp(const std::string& number) const;
-  // Lists again, selects `numbers` and says which vouchers are no longer the ones shown.
-  void ShowAsStored(const std::vector<std::string>& numbers);
+  // Lists again, selects `selected`, says which of the vouchers `stale` left alone are no longer
+  // stored and which are no longer the ones shown, then `alsoSaid` (when not empty).
+  void ShowAsStored(const std::vector<std::string>& stale, const std::vector<std::string>& selected,
+                    const std::string& alsoSaid = {});
 
   int m_party;
   int m_kind;
@@ -101,7 +103,7 @@ class CTsYfOpenDlg : public CSmDlg {
   bool m_reviewedOnly;
   std::string m_month;
   std::vector<std::string> m_numbers;
-  std::map<std::string, std::string> m_stamps;  // of the vouchers listed, by number
+  CTsShownRows<std::string> m_shown;  // the stamps of the vouchers listed (TsVoucherStamp)
   CSmDatabase* m_db;
   CTsYfSheetList* m_list;  // children of the dialog
   QButtonGroup* m_kinds;

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <map>
+#include <utility>
 
 #include "app/SmApp.h"
 #include "cane/TsCodeTable.h"
@@ -124,8 +125,9 @@ void CTsgbListView::LoadRows() {
   };
   const auto drivers = TsCodeNames("DriverDir", codes(1), doc->m_db);
   const auto farmers = TsCodeNames("NHDir", codes(0), doc->m_db);
-  m_shown.clear();
-  for (const CTsgbRec& t : tickets) m_shown.emplace(t.DH, t);
+  std::map<std::string, CTsgbRec> shown;
+  for (const CTsgbRec& t : tickets) shown.emplace(t.DH, t);
+  m_shown.Keep(std::move(shown));
   for (const CTsgbRec& t : tickets) {
     const int icon =
         (t.OPR[1].empty() ? 0 : 1) + (t.JN[0].empty() ? 0 : 1) + 2 * (t.JN[1].empty() ? 0 : 1);
@@ -174,10 +176,9 @@ void CTsgbListView::Delete() {
   // it is now instead of asked about.
   if (!StoredAsShown(number)) return ShowAsStored(number);
   if (SmMessageBox(question, SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES) return;
-  const auto shown = m_shown.find(number);
   bool stale = false;
-  const int deleted = TsgbDeleteStored(doc->m_tare != 0, number, doc->m_db,
-                                       shown == m_shown.end() ? nullptr : &shown->second, &stale);
+  const int deleted =
+      TsgbDeleteStored(doc->m_tare != 0, number, doc->m_db, m_shown.Find(number), &stale);
   if (stale) return ShowAsStored(number);
   if (deleted < 0) return;
   // A ticket settled (or tared, for a delete) meanwhile is left alone.
@@ -188,23 +189,19 @@ void CTsgbListView::Delete() {
 
 bool CTsgbListView::StoredAsShown(const std::string& number) const {
   const CTsgbDoc* doc = Doc();
-  const auto shown = m_shown.find(number);
-  if (!doc || shown == m_shown.end()) return false;
+  const CTsgbRec* shown = m_shown.Find(number);
+  if (!doc || !shown) return false;
   CTsgbRec stored;
   return stored.Load("Where DH='" + doc->m_db->SqlText(number) + "'", doc->m_db) == 1 &&
-         stored.IsSameWeighing(shown->second);
+         stored.IsSameWeighing(*shown);
 }
 
 void CTsgbListView::ShowAsStored(const std::string& number) {
-  LoadRows();
-  m_showingStored = true;
-  SelectTexts({number});
-  OnSelectionChanged();
-  m_showingStored = false;
-  SmMessageBox(FormatStr("第%s号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有"
-                         "修改，请看刷新后的列表。",
-                         number.c_str()),
-               SM_MB_ICONWARNING);
+  m_shown.ShowAsStored(
+      [&] { ShowNumbers({number}); },
+      {FormatStr("第%s号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），"
+                 "没有修改，请看刷新后的列表。",
+                 number.c_str())});
 }
 
 void CTsgbListView::OnSelectionChanged() {
@@ -213,7 +210,7 @@ void CTsgbListView::OnSelectionChanged() {
   std::vector<std::string> numbers;
   GetSelectedTexts(numbers);
   // One ticket chosen that another station changed or deleted is shown as stored, and said.
-  if (!m_showingStored && numbers.size() == 1 && numbers[0] != kTsNewTicket &&
+  if (!m_shown.Showing() && numbers.size() == 1 && numbers[0] != kTsNewTicket &&
       !StoredAsShown(numbers[0]))
     return ShowAsStored(numbers[0]);
   doc->SelectTicket(numbers);

@@ -2,11 +2,11 @@
 // The weighing card: one window per working date and kind ("称毛重", "除皮", "过磅单") with the
 // ticket list of the date beside the ticket form. The document holds the current ticket, its
 // copy as it was selected and the step being edited.
-#include <map>
 #include <string>
 
 #include "forms/SmCardDoc.h"
 #include "weighing/TsCardListView.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsgbRec.h"
 
 class CSmView;
@@ -63,8 +63,7 @@ class CTsgbListView : public CTsCardListView {
   // Reads the rows again, selects `number`, shows it and says it is no longer the one shown.
   void ShowAsStored(const std::string& number);
 
-  std::map<std::string, CTsgbRec> m_shown;  // the tickets listed, by number
-  bool m_showingStored = false;             // ShowAsStored is choosing the row
+  CTsShownRows<CTsgbRec> m_shown;  // the tickets listed: their weighing is their stamp
 };
 
 // Installs the weighing card as the documents of template 255.

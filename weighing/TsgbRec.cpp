@@ -17,6 +17,7 @@
 #include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
+#include "weighing/TsShownRows.h"
 
 namespace {
 
@@ -196,20 +197,19 @@ int CTsgbRec::InsertNew(bool tare, CSmDatabase* db, int* missing) {
 }
 
 int CTsgbRec::Rewrite(const CTsgbRec& old, bool tare, CSmDatabase* db, bool* stale, int* missing) {
-  bool changed = false;
+  if (stale) *stale = false;
   int gone = -1;
   const std::string where = "Where DH='" + db->SqlText(old.DH) + "'";
   const bool stored = SmRunInTransaction(db, [&] {
     // Another station may have tared, settled or deleted the ticket since it was selected.
     CTsgbRec current;
     if (!db->LockRows("gbSheet", "DH", where)) return false;
-    changed = current.Load(where, db) == 0 || current != old;
-    if (changed) return false;
+    if (!TsStillAsShown(current.Load(where, db) != 0 && current.IsEqual(old), db, stale))
+      return false;
     gone = TsgbCheckCodes(*this, tare, db);
     if (gone >= 0) return false;
     return TsgbDelete(2, old.DH, db) && db->RowsChanged() > 0 && Insert(db);
   });
-  if (stale) *stale = changed;
   if (missing) *missing = gone;
   return stored ? 1 : 0;
 }
@@ -284,6 +284,13 @@ namespace {
 // The log's code of the tickets.
 constexpr int kTicketLog = 1605;
 
+// Inside a change: locks the ticket of `where` and whether it is still the weighing `shown`.
+bool StoredAsWeighed(const CTsgbRec& shown, const std::string& where, CSmDatabase* db) {
+  CTsgbRec current;
+  return db->LockRows("gbSheet", "DH", where) && current.Load(where, db) != 0 &&
+         current.IsSameWeighing(shown);
+}
+
 }  // namespace
 
 int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing) {
@@ -318,15 +325,10 @@ int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db, const CT
   const bool stored = SmLoggedChange(
       db, kTicketLog,
       [&] {
-        if (shown) {
-          // The ticket the row shows, not one stored under its number meanwhile.
-          CTsgbRec current;
-          if (!db->LockRows("gbSheet", "DH", where)) return false;
-          if (current.Load(where, db) == 0 || !current.IsSameWeighing(*shown)) {
-            deleted = db->Spoiled() ? -1 : 0;
-            if (stale) *stale = deleted == 0;
-            return false;
-          }
+        // The ticket the row shows, not one stored under its number meanwhile.
+        if (shown && !TsStillAsShown(StoredAsWeighed(*shown, where, db), db, stale)) {
+          deleted = db->Spoiled() ? -1 : 0;
+          return false;
         }
         if (!TsgbDelete(tare ? 1 : 0, dh, db)) return false;
         deleted = db->RowsChanged();

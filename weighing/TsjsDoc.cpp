@@ -12,13 +12,13 @@
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
-#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "forms/SmChildFrm.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "res/SmResource.h"
 #include "weighing/TsSheetOpenDlg.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsSlipLayout.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbDoc.h"
@@ -62,22 +62,11 @@ void Append(std::string& list, const std::string& number) {
   list += (list.empty() ? "" : "、") + number;
 }
 
-// The stamps of the slips of the kind whose tickets meet `where`, by number.
-std::map<std::string, std::string> SlipStamps(int kind, const std::string& where, CSmDatabase* db) {
-  const int k = kind;
+// The stamps of the slips read, by number.
+std::map<std::string, std::string> StampsOf(const std::vector<TsSlipLine>& slips) {
   std::map<std::string, std::string> stamps;
-  CSmQuery query(1, 2, 6, db);
-  const std::string sql = FormatStr(
-      "Select Count(*),Sum(MY%d),Sum(MU0),rtrim(JN%d),max(KNO%d),max(OPR%d),max(JT%d),min(DH),"
-      "max(DH) From gbSheet Where JN%d<>'' And %s Group By rtrim(JN%d)",
-      6 * k, k, k, 2 + k, k, k, where.c_str(), k);
-  if (!query.Open(sql)) return stamps;
-  for (; !query.IsEOF(); query.MoveNext()) {
-    std::string stamp;
-    for (int c = 1; c < 6; ++c) stamp += TrimChars(query.GetString(c)) + "|";
-    stamp += FormatStr("%ld|%.2f|%.3f", static_cast<long>(query.GetInt(0)), query.GetDouble(0),
-                       query.GetDouble(1));
-    stamps.emplace(TrimChars(query.GetString(0)), std::move(stamp));
+  for (const TsSlipLine& slip : slips) {
+    if (!TrimChars(slip.number).empty()) stamps.emplace(TrimChars(slip.number), slip.stamp);
   }
   return stamps;
 }
@@ -179,15 +168,15 @@ std::string TsjsOtherSlipText(const std::string& slips) {
 }
 
 std::string TsjsSlipStamp(int kind, const std::string& number, CSmDatabase* db) {
-  const std::map<std::string, std::string> stamps =
-      SlipStamps(kind, FormatStr("JN%d='%s'", kind, db->SqlText(number).c_str()), db);
-  const auto found = stamps.find(number);
-  return found == stamps.end() ? std::string() : found->second;
+  TsSlipLine slip;
+  return TsSlipRead(kind, number, slip, db) ? slip.stamp : std::string();
 }
 
 std::map<std::string, std::string> TsjsSlipStamps(int kind, const std::string& date,
                                                   CSmDatabase* db) {
-  return SlipStamps(kind, FormatStr("JT%d='%s'", kind, db->SqlText(date).c_str()), db);
+  std::vector<TsSlipLine> slips;
+  TsSlipList(kind, date, slips, db);
+  return StampsOf(slips);
 }
 
 bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,
@@ -218,7 +207,9 @@ bool TsjsSetSlipStep(int kind, int step, bool cancel, const std::string& number,
                      const std::string* shown) {
   changed = false;
   const bool stored = SmRunInTransaction(db, [&] {
-    if (shown && !SlipStoredAs(kind, number, *shown, db)) return !db->Spoiled();
+    // A slip no longer as shown is left alone, unchanged; the list finds why.
+    if (shown && !TsStillAsShown(SlipStoredAs(kind, number, *shown, db), db, nullptr))
+      return !db->Spoiled();
     long long rows = 0;
     const bool ok = cancel ? TsSlipClearStep(kind, step, number, operatorNo, db, &rows)
                            : TsSlipSetStep(kind, step, number, operatorNo, db, &rows);
@@ -240,10 +231,7 @@ bool TsjsCancelSlip(int kind, const std::string& number, CSmDatabase* db, const 
                     bool* stale) {
   if (stale) *stale = false;
   return SmRunInTransaction(db, [&] {
-    if (shown && !SlipStoredAs(kind, number, *shown, db)) {
-      if (stale) *stale = !db->Spoiled();
-      return false;
-    }
+    if (shown && !TsStillAsShown(SlipStoredAs(kind, number, *shown, db), db, stale)) return false;
     return TsSlipCancel(kind, number, db) == 1 && CTsjsRec::DeleteDocument(kind, 0, number, db) &&
            CSmOpLog::WriteWith(db, SlipLogCode(kind), "删除：" + number);
   });
@@ -276,7 +264,7 @@ void CTsjsListView::LoadRows() {
   const int k = doc->Kind();
   std::vector<TsSlipLine> slips;
   TsSlipList(k, doc->m_date, slips, doc->m_db);
-  m_stamps = TsjsSlipStamps(k, doc->m_date, doc->m_db);
+  m_shown.Keep(StampsOf(slips));
   // The names of the day's households, farmers or drivers, read once for the whole list.
   const auto names = TsCodeNames(k == 1 ? "DriverDir" : "NHDir",
                                  FormatStr("Select KNO%d From gbSheet Where JT%d='%s'", k, k,
@@ -347,12 +335,9 @@ void CTsjsListView::Delete() {
   const int row = List()->FirstSelected();
   // A slip paid or deleted meanwhile, or another slip under the number, is shown as it is now
   // instead of asked about.
-  if (const SlipNow now = StoredAsShown(number, StoredSlips()); now != SlipNow::kAsShown) {
-    ShowAsStored(number, now == SlipNow::kGone    ? TsjsGoneSlipText(number)
-                         : now == SlipNow::kOther ? TsjsOtherSlipText(number)
-                                                  : TakenSlipText("删除", number));
-    return;
-  }
+  if (const SlipNow now = StoredAsShown(number, StoredSlips()); now != SlipNow::kAsShown)
+    return ShowAsStored(number, now == SlipNow::kChanged ? TakenSlipText("删除", number)
+                                                         : NotAsShownText(number, now));
   const char* question =
       k == 0 ? "真的要删除第%s号蔗款结算单吗？" : "真的要删除第%s号运费结算单吗？";
   if (SmMessageBox(FormatStr(question, number.c_str()), SM_MB_YESNO | SM_MB_ICONQUESTION) !=
@@ -360,15 +345,11 @@ void CTsjsListView::Delete() {
     return;
   // Refused (paid in the meantime, said why; or no longer the slip shown) or done: the list
   // shows the slips as they are.
-  const std::string shown = m_stamps.count(number) ? m_stamps.at(number) : std::string();
+  const std::string shown = ShownStamp(number);
   bool stale = false;
   const bool deleted = TsjsCancelSlip(k, number, doc->m_db, &shown, &stale);
-  if (stale) {
-    const SlipNow now = StoredAsShown(number, StoredSlips());
-    ShowAsStored(number,
-                 now == SlipNow::kGone ? TsjsGoneSlipText(number) : TsjsOtherSlipText(number));
-    return;
-  }
+  if (stale)
+    return ShowAsStored(number, NotAsShownText(number, StoredAsShown(number, StoredSlips())));
   LoadRows();
   if (deleted) {
     SelectRow(std::min(row, List()->RowCount() - 1));
@@ -379,17 +360,16 @@ void CTsjsListView::Delete() {
 }
 
 void CTsjsListView::ShowAsStored(const std::string& number, const std::string& text) {
-  LoadRows();
-  m_showingStored = true;
-  SelectTexts({number});
-  OnSelectionChanged();
-  m_showingStored = false;
-  SmMessageBox(text, SM_MB_ICONWARNING);
+  m_shown.ShowAsStored([&] { ShowNumbers({number}); }, {text});
 }
 
-const std::string* CTsjsListView::ShownStamp(const std::string& number) const {
-  const auto found = m_stamps.find(number);
-  return found == m_stamps.end() ? nullptr : &found->second;
+std::string CTsjsListView::ShownStamp(const std::string& number) const {
+  const std::string* shown = m_shown.Find(number);
+  return shown ? *shown : std::string();
+}
+
+std::string CTsjsListView::NotAsShownText(const std::string& number, SlipNow now) {
+  return now == SlipNow::kGone ? TsjsGoneSlipText(number) : TsjsOtherSlipText(number);
 }
 
 void CTsjsListView::SetStep(int step, bool cancel) {
@@ -405,10 +385,8 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
     if (*n == kTsNewSlip) continue;
     bool marked = false;
-    const std::string* shown = ShownStamp(*n);
-    const std::string none;
-    if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db, shown ? shown : &none))
-      continue;
+    const std::string shown = ShownStamp(*n);
+    if (!TsjsSetSlipStep(k, step, cancel, *n, operatorNo, marked, doc->m_db, &shown)) continue;
     (marked ? changed : left).push_back(*n);
   }
   // A slip left alone is told when the list showed it ready for the step, or shows it otherwise
@@ -427,7 +405,7 @@ void CTsjsListView::SetStep(int step, bool cancel) {
       Append(gone, n);
     } else if (now == SlipNow::kOther) {
       Append(other, n);
-    } else if (const long batch = k == 0 ? TsSlipBankBatch(k, n, doc->m_db) : 0; batch > 0) {
+    } else if (const long batch = TsSlipBankBatch(k, n, doc->m_db); batch > 0) {
       Append(banked, FormatStr("%s（第%ld期）", n.c_str(), batch));
     } else {
       Append(untouched, n);
@@ -435,16 +413,12 @@ void CTsjsListView::SetStep(int step, bool cancel) {
   }
   if (changed.empty() && gone.empty() && other.empty() && banked.empty() && untouched.empty())
     return;
-  LoadRows();
-  SelectTexts(changed.empty() ? numbers : changed);
-  OnSelectionChanged();
-  if (!gone.empty()) SmMessageBox(TsjsGoneSlipText(gone), SM_MB_ICONWARNING);
-  if (!other.empty()) SmMessageBox(TsjsOtherSlipText(other), SM_MB_ICONWARNING);
-  if (!banked.empty()) SmMessageBox(BankSlipText(step, cancel, banked), SM_MB_ICONWARNING);
-  if (!untouched.empty()) {
-    const std::string what = std::string(cancel ? "取消" : "") + (step == 0 ? "付款" : "复核");
-    SmMessageBox(TakenSlipText(what, untouched), SM_MB_ICONWARNING);
-  }
+  const std::string what = std::string(cancel ? "取消" : "") + (step == 0 ? "付款" : "复核");
+  m_shown.ShowAsStored(
+      [&] { ShowNumbers(changed.empty() ? numbers : changed); },
+      {gone.empty() ? "" : TsjsGoneSlipText(gone), other.empty() ? "" : TsjsOtherSlipText(other),
+       banked.empty() ? "" : BankSlipText(step, cancel, banked),
+       untouched.empty() ? "" : TakenSlipText(what, untouched)});
 }
 
 std::map<std::string, TsSlipLine> CTsjsListView::StoredSlips() const {
@@ -462,7 +436,7 @@ CTsjsListView::SlipNow CTsjsListView::StoredAsShown(
   const auto found = stored.find(number);
   if (found == stored.end()) return SlipNow::kGone;
   const CTsjsDoc* doc = Doc();
-  const std::string* shown = ShownStamp(number);
+  const std::string* shown = m_shown.Find(number);
   if (!doc || !shown || TsjsSlipStamp(doc->Kind(), number, doc->m_db) != *shown)
     return SlipNow::kOther;
   for (int row = 0; row < List()->RowCount(); ++row) {
@@ -493,23 +467,11 @@ void CTsjsListView::OnSelectionChanged() {
   std::vector<std::string> numbers;
   GetSelectedTexts(numbers);
   // One slip chosen that another station deleted or made again is shown as it is now, and said.
-  if (!m_showingStored && numbers.size() == 1 && numbers[0] != kTsNewSlip) {
-    const std::string* shown = ShownStamp(numbers[0]);
-    const std::string stored = TsjsSlipStamp(doc->Kind(), numbers[0], doc->m_db);
-    if (!shown || stored != *shown) {
-      const std::string number = numbers[0];
-      const SlipNow now = StoredAsShown(number, StoredSlips());
-      LoadRows();
-      m_showingStored = true;
-      SelectTexts({number});
-      m_showingStored = false;
-      GetSelectedTexts(numbers);
-      doc->SelectSlip(numbers);
-      doc->Notify(this, kTsHintShowRecord);
-      SmMessageBox(now == SlipNow::kGone ? TsjsGoneSlipText(number) : TsjsOtherSlipText(number),
-                   SM_MB_ICONWARNING);
-      return;
-    }
+  if (!m_shown.Showing() && numbers.size() == 1 && numbers[0] != kTsNewSlip) {
+    const std::string* shown = m_shown.Find(numbers[0]);
+    if (!shown || TsjsSlipStamp(doc->Kind(), numbers[0], doc->m_db) != *shown)
+      return ShowAsStored(numbers[0],
+                          NotAsShownText(numbers[0], StoredAsShown(numbers[0], StoredSlips())));
   }
   doc->SelectSlip(numbers);
   doc->Notify(this, kTsHintShowRecord);

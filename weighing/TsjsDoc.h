@@ -8,6 +8,7 @@
 
 #include "forms/SmCardDoc.h"
 #include "weighing/TsCardListView.h"
+#include "weighing/TsShownRows.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsjsRec.h"
@@ -58,7 +59,8 @@ std::string TsjsOtherSlipText(const std::string& slips);
 // What tells slip `number` of the kind apart from a slip made later under its number: its
 // household, settler, date, tickets and amount. Empty when no ticket carries the number.
 std::string TsjsSlipStamp(int kind, const std::string& number, CSmDatabase* db);
-// The stamps of the slips of the kind dated `date`, by number.
+// The stamps of the slips of the kind dated `date`, by number, as the list keeps them (TsSlipList
+// reads them with its rows).
 std::map<std::string, std::string> TsjsSlipStamps(int kind, const std::string& date,
                                                   CSmDatabase* db);
 // Puts the tickets on the slip whose number, date and settler `slip` carries and writes its
@@ -114,12 +116,14 @@ class CTsjsListView : public CTsCardListView {
   SlipNow StoredAsShown(const std::string& number,
                         const std::map<std::string, TsSlipLine>& stored) const;
   // The slip's stamp when the list read it (empty for a number it does not show).
-  const std::string* ShownStamp(const std::string& number) const;
+  std::string ShownStamp(const std::string& number) const;
+  // What is said of a slip left alone because it is no longer as shown, by what is stored now
+  // (`now`): no longer stored, or another slip under its number.
+  static std::string NotAsShownText(const std::string& number, SlipNow now);
   // Reads the rows again, selects `number`, shows it and says `text`.
   void ShowAsStored(const std::string& number, const std::string& text);
 
-  std::map<std::string, std::string> m_stamps;  // the stamps of the rows shown, by number
-  bool m_showingStored = false;                 // the list is choosing the row of a stale one
+  CTsShownRows<std::string> m_shown;  // the stamps of the rows shown (TsjsSlipStamp)
 };
 
 // Installs the settlement card as the documents of template 256.
