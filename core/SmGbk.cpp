@@ -199,6 +199,9 @@ bool GbkToUtf8(std::string_view gbk, std::string& utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view units) {
+  // Codes, numbers and dates are plain ASCII: each unit is its byte.
+  if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; }))
+    return std::string(units.begin(), units.end());
   // QString::fromUtf16 would read a leading mark as the order of the bytes.
   return QStringView(units.data(), static_cast<qsizetype>(units.size())).toString().toStdString();
 }

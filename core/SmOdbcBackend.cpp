@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -85,6 +86,19 @@ bool IsFloatType(SQLSMALLINT t) {
 bool IsBinaryType(SQLSMALLINT t) {
   return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
+bool IsNumberType(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+      return true;
+    default:
+      return IsFloatType(t);
+  }
+}
 
 // A floating-point value as the data file shows it ("12.5", "3414.0").
 std::string FloatText(const std::string& text) {
@@ -159,7 +173,13 @@ class CSmOdbcCursor : public CSmDbCursor {
     return std::strtoll(v.c_str(), nullptr, 10);
   }
   double GetDouble(int column) const override {
-    return std::strtod(m_values[column].c_str(), nullptr);
+    // The driver's digits as they are mostly: from_chars reads them without the locale's cost
+    // and rounds as strtod does; anything else (blanks, a plus sign) is strtod's.
+    const std::string& v = m_values[column];
+    double value = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (error == std::errc() && end == v.data() + v.size()) return value;
+    return std::strtod(v.c_str(), nullptr);
   }
   std::string GetText(int column) const override {
     return IsFloatType(m_types[column]) ? FloatText(m_values[column]) : m_values[column];
@@ -221,17 +241,21 @@ class CSmOdbcCursor : public CSmDbCursor {
     m_server.name.clear();
   }
 
-  // Reads the whole value of one column: binary columns as bytes, the rest as text.
+  // Reads the whole value of one column: binary columns as bytes, numbers as the driver's
+  // narrow text (digits alone: no wide text to make and narrow again), the rest as wide text.
   bool ReadColumn(SQLUSMALLINT column, size_t at) {
-    const bool binary = IsBinaryType(m_types[at]);
-    std::string bytes;
+    const SQLSMALLINT type = m_types[at];
+    const SQLSMALLINT target = IsBinaryType(type)   ? SQL_C_BINARY
+                               : IsNumberType(type) ? SQL_C_CHAR
+                                                    : SQL_C_WCHAR;
+    std::string& value = m_values[at];
     std::u16string wide;
+    value.clear();
     m_nulls[at] = false;
     for (;;) {
       char buf[4096];
       SQLLEN got = 0;
-      const SQLRETURN r = SQLGetData(m_stmt->Get(), column, binary ? SQL_C_BINARY : SQL_C_WCHAR,
-                                     buf, sizeof buf, &got);
+      const SQLRETURN r = SQLGetData(m_stmt->Get(), column, target, buf, sizeof buf, &got);
       if (r == SQL_NO_DATA) break;
       if (!Ok(r)) {
         m_error = m_stmt->Error();
@@ -241,16 +265,17 @@ class CSmOdbcCursor : public CSmDbCursor {
         m_nulls[at] = true;  // reads as 0, 0.0 or an empty text
         break;
       }
-      const size_t room = binary ? sizeof buf : sizeof buf - sizeof(SQLWCHAR);
+      const size_t ends = target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
+      const size_t room = sizeof buf - ends;
       const size_t n =
           got == SQL_NO_TOTAL || static_cast<size_t>(got) > room ? room : static_cast<size_t>(got);
-      if (binary)
-        bytes.append(buf, n);
-      else
+      if (target == SQL_C_WCHAR)
         wide.append(reinterpret_cast<const char16_t*>(buf), n / sizeof(char16_t));
+      else
+        value.append(buf, n);
       if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
     }
-    m_values[at] = binary ? bytes : Utf16ToUtf8(wide);
+    if (target == SQL_C_WCHAR) value = Utf16ToUtf8(wide);
     return true;
   }
 

@@ -15,6 +15,8 @@
 #include "cane/TsCaneContext.h"
 #include "cane/TsCodeTable.h"
 #include "cane/TsGp.h"
+#include "cane/TsItems.h"
+#include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmPgArray.h"
@@ -107,8 +109,28 @@ namespace {
 // A ticket's amounts, MY0 to MY11.
 constexpr size_t kAmounts = 12;
 
-// What a new price changes of a ticket, as it is stored: the price of the kind and the amounts,
-// with two decimals.
+// The amounts a re-pricing of the kind may change: the kind's base amount and each item's
+// that has a formula. The others keep what is stored and are neither read nor written.
+std::vector<int> ChangedAmounts(int kind, const CTsgbItemCalc& calc) {
+  std::vector<int> amounts{TsTicketMoneyColumn(kind, -1)};
+  for (int k = 0; k < 2; ++k) {
+    for (int item = 0; item < TsGetItemCount(0); ++item)
+      if (calc.HasFormula(k, item)) amounts.push_back(TsTicketMoneyColumn(k, item));
+  }
+  std::sort(amounts.begin(), amounts.end());
+  return amounts;
+}
+
+// The amounts read of each ticket: those that may change and the base amounts the formulas read.
+std::vector<int> ReadAmounts(std::vector<int> changed) {
+  for (int k = 0; k < 2; ++k) changed.push_back(TsTicketMoneyColumn(k, -1));
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
+
+// What a new price changes of a ticket, as it is stored: the price of the kind and the amounts
+// (those of ChangedAmounts), with two decimals.
 struct Repriced {
   std::string dh;
   double price = 0;
@@ -121,28 +143,28 @@ Repriced RepricedOf(const CTsgbRec& ticket, int kind) {
   return r;
 }
 
-// Writes the new prices and amounts over the tickets, each found by its number and only while it
-// is still tared, open in the kind and of the code. On PostgreSQL a batch goes in one statement
-// whose values are whole columns; elsewhere one prepared statement a ticket.
+// Writes the new prices and the amounts of `amounts` over the tickets, each found by its number
+// and only while it is still tared, open in the kind and of the code. On PostgreSQL a batch goes
+// in one statement whose values are whole columns; elsewhere one prepared statement a ticket.
 class CRepricedWriter {
  public:
-  CRepricedWriter(int kind, const std::string& code, CSmDatabase* db)
-      : m_db(db), m_byColumn(db->OnPostgres()) {
+  CRepricedWriter(int kind, const std::string& code, std::vector<int> amounts, CSmDatabase* db)
+      : m_db(db), m_byColumn(db->OnPostgres()), m_amounts(std::move(amounts)) {
     const std::string open = "OPR1<>'' And " + TsgbOpenCondition(kind);
     const std::string sqlCode = db->SqlText(code);
     m_sql = FormatStr("Update gbSheet Set PR%d=", kind);
     if (m_byColumn) {
       std::string columns = "unnest(?::_bpchar) As sm_dh,unnest(?::_numeric) As sm_pr";
       m_sql += "sm_v.sm_pr";
-      for (size_t i = 0; i < kAmounts; ++i) {
-        m_sql += FormatStr(",MY%d=sm_v.sm_my%d", static_cast<int>(i), static_cast<int>(i));
-        columns += FormatStr(",unnest(?::_numeric) As sm_my%d", static_cast<int>(i));
+      for (int i : m_amounts) {
+        m_sql += FormatStr(",MY%d=sm_v.sm_my%d", i, i);
+        columns += FormatStr(",unnest(?::_numeric) As sm_my%d", i);
       }
       m_sql += " From (Select " + columns + ") sm_v Where DH=sm_v.sm_dh And " + open +
                FormatStr(" And KNO%d='%s'", 3 - kind, sqlCode.c_str());
     } else {
       m_sql += "?";
-      for (size_t i = 0; i < kAmounts; ++i) m_sql += FormatStr(",MY%d=?", static_cast<int>(i));
+      for (int i : m_amounts) m_sql += FormatStr(",MY%d=?", i);
       // The code compared trimmed, as the slip number is: the engine finds the row by its
       // number alone.
       m_sql += " Where DH=? And " + open +
@@ -158,11 +180,11 @@ class CRepricedWriter {
  private:
   long long WriteByColumn(std::span<const Repriced> tickets) {
     CSmPgArray numbers, prices;
-    std::array<CSmPgArray, kAmounts> amounts;
+    std::vector<CSmPgArray> amounts(m_amounts.size());
     for (const Repriced& t : tickets) {
       numbers.Add(std::string_view(t.dh));
       prices.Add(t.price);
-      for (size_t i = 0; i < kAmounts; ++i) amounts[i].Add(t.amounts[i]);
+      for (size_t i = 0; i < m_amounts.size(); ++i) amounts[i].Add(t.amounts[m_amounts[i]]);
     }
     std::vector<SmDbValue> values{SmDbValue::OfText(numbers.Take()),
                                   SmDbValue::OfText(prices.Take())};
@@ -172,10 +194,11 @@ class CRepricedWriter {
 
   long long WriteByTicket(std::span<const Repriced> tickets) {
     long long changed = 0;
-    std::array<SmDbValue, kAmounts + 2> values;
+    std::vector<SmDbValue> values(m_amounts.size() + 2);
     for (const Repriced& t : tickets) {
       values[0] = SmDbValue::OfDouble(t.price);
-      for (size_t i = 0; i < kAmounts; ++i) values[i + 1] = SmDbValue::OfDouble(t.amounts[i]);
+      for (size_t i = 0; i < m_amounts.size(); ++i)
+        values[i + 1] = SmDbValue::OfDouble(t.amounts[m_amounts[i]]);
       values.back() = SmDbValue::OfText(t.dh);
       if (!m_db->ExecuteBound(m_sql, {}, values, false)) return -1;
       changed += m_db->RowsChanged();
@@ -185,6 +208,7 @@ class CRepricedWriter {
 
   CSmDatabase* m_db;
   bool m_byColumn;
+  std::vector<int> m_amounts;
   std::string m_sql;
 };
 
@@ -253,29 +277,43 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
     // reads them, another server beforehand; the data file's write lock holds them already.
     const bool lockedAsRead = db->OnPostgres();
     if (!lockedAsRead && !db->LockRows("gbSheet", "DH", where)) return false;
-    // One calculator for every ticket: the formulas, the evaluator and the master data the
-    // formulas read are taken once. Only what the new price changes is kept of each ticket.
+    // One calculator for every ticket: the formulas and the evaluator are taken once, the master
+    // data the formulas read once a code, for a batch of tickets at a time. Only what the new
+    // price changes is kept of each ticket.
     CTsgbItemCalc calc(TsCaneContextFromApp(db));
-    calc.LoadMasterData();
+    const std::vector<int> changed = ChangedAmounts(kind, calc);
+    const std::vector<int> amounts = ReadAmounts(changed);
     std::vector<Repriced> priced;
-    CSmQuery query(0, 18, 6, db);
-    if (!query.Open("Select " + TsgbPricingColumns() + " From gbSheet " + where +
+    std::vector<CTsgbRec> read;  // the tickets of the batch, their room kept for the next
+    size_t count = 0;
+    const auto reprice = [&] {
+      const auto batch = std::span(read).first(count);
+      calc.LoadMasterData(batch);
+      if (db->Spoiled()) return false;  // the failed read has said why
+      for (CTsgbRec& ticket : batch) {
+        ticket.SetPrice(add, kind, price, calc);
+        priced.push_back(RepricedOf(ticket, kind));
+      }
+      count = 0;
+      return true;
+    };
+    CSmQuery query(0, 6 + static_cast<int>(amounts.size()), 6, db);
+    if (!query.Open("Select " + TsgbPricingColumns(amounts) + " From gbSheet " + where +
                     (lockedAsRead ? " For Update" : "")))
       return false;  // the query has said why
-    CTsgbRec ticket;
     for (; !query.IsEOF(); query.MoveNext()) {
-      TsgbReadPricing(query, ticket);
-      ticket.SetPrice(add, kind, price, calc);
-      priced.push_back(RepricedOf(ticket, kind));
+      if (count == read.size()) read.emplace_back();
+      TsgbReadPricing(query, amounts, read[count++]);
+      if (count == kTsRepriceBatch && !reprice()) return false;
       CSmWaitWnd::KeepPainted();
     }
     // A row that could not be read has been told: none is re-priced rather than some.
-    if (db->Spoiled() || query.ReadFailed()) return false;
+    if (db->Spoiled() || query.ReadFailed() || !reprice()) return false;
     std::sort(priced.begin(), priced.end(),
               [](const Repriced& a, const Repriced& b) { return a.dh < b.dh; });
     // The engine refuses a ticket seldom: a batch at once first, its tickets one by one only
     // when that fails.
-    CRepricedWriter writer(kind, code, db);
+    CRepricedWriter writer(kind, code, changed, db);
     for (size_t first = 0; first < priced.size(); first += kTsRepriceBatch) {
       const auto batch =
           std::span(priced).subspan(first, std::min(kTsRepriceBatch, priced.size() - first));

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -49,9 +50,42 @@ const Rec* Cached(std::unordered_map<std::string, std::optional<Rec>>& cache,
   return found->second ? &*found->second : nullptr;
 }
 
+// The codes of `tickets` in KNO<index> that `cache` holds nothing of yet, each once.
+template <class Cache>
+std::vector<std::string> CodesToLoad(std::span<const CTsgbRec> tickets, int index,
+                                     const Cache& cache) {
+  std::vector<std::string> codes;
+  for (const CTsgbRec& ticket : tickets) {
+    const std::string& code = ticket.KNO[index];
+    if (!code.empty() && !cache.contains(code)) codes.push_back(code);
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
+
+// Loads the records of `codes` into `cache` with `select` ("Select ... From table" of `numbers`
+// number and `texts` text columns, the code the text at `codeAt`), each found by its code alone
+// as the records' own loads find it; a code the statement does not find is kept as not on file.
+template <class Rec, class Read>
+void LoadCodes(CSmDatabase* db, std::unordered_map<std::string, std::optional<Rec>>& cache,
+               const std::vector<std::string>& codes, const std::string& select, int numbers,
+               int texts, int codeAt, Read read) {
+  if (codes.empty()) return;
+  std::string list;
+  for (const std::string& code : codes)
+    list += (list.empty() ? "'" : ",'") + db->SqlText(code) + "'";
+  CSmQuery query(0, numbers, texts, db);
+  query.SetFetch(SmFetch::Whole);  // a batch's codes at most: no server cursor to declare and close
+  if (!query.Open(select + " Where KNO In (" + list + ")")) return;  // it has said why
+  for (; !query.IsEOF(); query.MoveNext()) cache.try_emplace(query.GetString(codeAt), read(query));
+  if (query.ReadFailed()) return;
+  for (const std::string& code : codes) cache.try_emplace(code);  // not on file
+}
+
 // The variables of a ticket's formulas, in the order FormulaText writes them in: the ticket's
 // own ten, then those of its farmer, driver and place.
-constexpr const char* kVariableNames[CTsgbItemCalc::kVariables] = {
+constexpr std::string_view kVariableNames[CTsgbItemCalc::kVariables] = {
     "#mz",   "#pz",   "#zz",   "#zb",  "#sl",  "#ysl",  "#djz",  "#djy",  "#jez",  "#jey", "#ncs1",
     "#ncs2", "#ncs3", "#ncs4", "#xzx", "#xzs", "#ccs1", "#ccs2", "#ccs3", "#ccs4", "#yj"};
 constexpr int kTicketVariables = 10;
@@ -109,7 +143,7 @@ bool StartsToken(char c) {
 int VariableAt(const std::string& text, size_t at) {
   if (at > 0 && !StartsToken(text[at - 1])) return -1;
   for (int v = 0; v < CTsgbItemCalc::kVariables; ++v) {
-    const size_t length = std::strlen(kVariableNames[v]);
+    const size_t length = kVariableNames[v].size();
     if (text.compare(at, length, kVariableNames[v]) != 0) continue;
     if (at + length == text.size() || EndsToken(text[at + length])) return v;
   }
@@ -275,17 +309,18 @@ void CTsgbRec::ComputeItem(int kind, int item, CSmDatabase* db) {
   CTsgbItemCalc(TsCaneContextFromApp(db)).Compute(*this, kind, item);
 }
 
-std::string TsgbPricingColumns() {
+std::string TsgbPricingColumns(std::span<const int> amounts) {
   std::string columns = "MU0,MU1,MU2,MU3,PR0,PR1";
-  for (int i = 0; i < 12; ++i) columns += FormatStr(",MY%d", i);
+  for (int i : amounts) columns += FormatStr(",MY%d", i);
   return columns + ",DH,JN0,JN1,KNO0,KNO1,KNO2";
 }
 
-void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket) {
+void TsgbReadPricing(CSmQuery& query, std::span<const int> amounts, CTsgbRec& ticket) {
   for (int i = 0; i < 4; ++i) ticket.MU[i] = query.GetDouble(i);
   for (int k = 0; k < 2; ++k) ticket.PR[k] = query.GetDouble(4 + k);
   ticket.MY.resize(12);
-  for (int i = 0; i < 12; ++i) ticket.MY[i] = query.GetDouble(6 + i);
+  int at = 6;
+  for (int i : amounts) ticket.MY[i] = query.GetDouble(at++);
   ticket.DH = query.GetString(0);
   for (int k = 0; k < 2; ++k) ticket.JN[k] = query.GetString(1 + k);
   for (int k = 0; k < 3; ++k) ticket.KNO[k] = query.GetString(3 + k);
@@ -301,8 +336,14 @@ CTsgbItemCalc::CTsgbItemCalc(const TsCaneContext& context)
   hooked->m_values = &m_values;
   m_hooked = std::move(hooked);
   for (int kind = 0; kind < 2; ++kind) {
-    for (int item = 0; item < kItemFormulas; ++item)
+    for (int item = 0; item < kItemFormulas; ++item) {
       m_formulas[kind][item] = ReadFormula(TsGetTicketItemFormula(kind, item));
+      const std::string& text = m_formulas[kind][item].text;
+      for (int v = kTicketVariables; v < kVariables; ++v) {
+        if (text.find(kVariableNames[v]) == std::string::npos) continue;
+        m_readsMaster[v < kFarmerVariables ? 0 : v < kDriverVariables ? 1 : 2] = true;
+      }
+    }
   }
 }
 
@@ -369,48 +410,32 @@ void CTsgbItemCalc::Compute(CTsgbRec& rec, int kind, int item) {
   rec.MY[TsTicketMoneyColumn(kind, item)] = RoundTo(value, 2);
 }
 
-void CTsgbItemCalc::LoadMasterData() {
-  bool farmers = false, drivers = false, places = false;
-  for (const auto& kind : m_formulas) {
-    for (const Formula& f : kind) {
-      for (int v = kTicketVariables; v < kVariables; ++v) {
-        if (f.text.find(kVariableNames[v]) == std::string::npos) continue;
-        farmers = farmers || v < kFarmerVariables;
-        drivers = drivers || (v >= kFarmerVariables && v < kDriverVariables);
-        places = places || v >= kDriverVariables;
-      }
-    }
+void CTsgbItemCalc::LoadMasterData(std::span<const CTsgbRec> tickets) {
+  if (m_readsMaster[0]) {
+    LoadCodes(m_db, m_farmers, CodesToLoad(tickets, 0, m_farmers),
+              "Select cs0,cs1,cs2,cs3,KNO From NHDir", 4, 1, 0, [](CSmQuery& query) {
+                return Farmer{{query.GetDouble(0), query.GetDouble(1), query.GetDouble(2),
+                               query.GetDouble(3)}};
+              });
   }
-  // The codes each is found by alone, its trimmed code: on the data file a code stored with
-  // trailing blanks is not.
-  const std::string asLookedUp = " Where KNO=rtrim(KNO)";
-  if (farmers) {
-    CSmQuery query(0, 4, 1, m_db);
-    if (query.Open("Select cs0,cs1,cs2,cs3,KNO From NHDir" + asLookedUp)) {
-      for (; !query.IsEOF(); query.MoveNext()) {
-        m_farmers.try_emplace(query.GetString(0), Farmer{{query.GetDouble(0), query.GetDouble(1),
-                                                          query.GetDouble(2), query.GetDouble(3)}});
-      }
-    }
+  if (m_readsMaster[1]) {
+    LoadCodes(m_db, m_drivers, CodesToLoad(tickets, 1, m_drivers),
+              "Select KNO,rtrim(WG0),rtrim(WG1) From DriverDir", 0, 3, 0,
+              [](CSmQuery& query) { return DriverOf(query.GetString(1), query.GetString(2)); });
   }
-  if (drivers) {
-    CSmQuery query(0, 0, 3, m_db);
-    if (query.Open("Select KNO,rtrim(WG0),rtrim(WG1) From DriverDir" + asLookedUp)) {
-      for (; !query.IsEOF(); query.MoveNext()) {
-        m_drivers.try_emplace(query.GetString(0), DriverOf(query.GetString(1), query.GetString(2)));
-      }
-    }
+  if (m_readsMaster[2]) {
+    LoadCodes(m_db, m_places, CodesToLoad(tickets, 2, m_places),
+              "Select cs0,cs1,cs2,cs3,jl,KNO From AdrDir", 5, 1, 0, [](CSmQuery& query) {
+                return Place{{query.GetDouble(0), query.GetDouble(1), query.GetDouble(2),
+                              query.GetDouble(3)},
+                             query.GetDouble(4)};
+              });
   }
-  if (places) {
-    CSmQuery query(0, 5, 1, m_db);
-    if (query.Open("Select cs0,cs1,cs2,cs3,jl,KNO From AdrDir" + asLookedUp)) {
-      for (; !query.IsEOF(); query.MoveNext()) {
-        m_places.try_emplace(query.GetString(0), Place{{query.GetDouble(0), query.GetDouble(1),
-                                                        query.GetDouble(2), query.GetDouble(3)},
-                                                       query.GetDouble(4)});
-      }
-    }
-  }
+}
+
+bool CTsgbItemCalc::HasFormula(int kind, int item) const {
+  return kind >= 0 && kind <= 1 && item >= 0 && item < kItemFormulas &&
+         !m_formulas[kind][item].text.empty();
 }
 
 std::string CTsgbItemCalc::FormulaText(const CTsgbRec& rec, const std::string& formula) {

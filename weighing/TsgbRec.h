@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -165,9 +166,13 @@ class CTsgbItemCalc {
   // Ticket item j (0-4) of the kind from its formula; a missing formula, or one the evaluator
   // cannot read, leaves the stored amount.
   void Compute(CTsgbRec& rec, int kind, int item);
-  // Loads at once every farmer, driver and place of the kinds the formulas read, so that a run
-  // over many tickets asks for none of them one by one.
-  void LoadMasterData();
+  // Loads the farmers, drivers and places of `tickets` that the formulas read and that are not
+  // loaded yet, one statement a kind for them all, so that a run over many tickets asks for none
+  // of them one by one. A code not on file is kept as such; a failed statement has been
+  // reported, and leaves its codes to be asked for one by one.
+  void LoadMasterData(std::span<const CTsgbRec> tickets);
+  // Whether ticket item j (0-4) of the kind has a formula: one without keeps its stored amount.
+  bool HasFormula(int kind, int item) const;
 
   // The variables a formula reads of a ticket, in the order they are written into its text.
   static constexpr int kVariables = 21;
@@ -208,6 +213,8 @@ class CTsgbItemCalc {
   const Place* FindPlace(const std::string& code);
 
   CSmDatabase* m_db = nullptr;
+  // Whether a formula reads the farmer's, the driver's or the place's values (KNO order).
+  std::array<bool, 3> m_readsMaster{};
   std::unique_ptr<CSmVarCaculate> m_evaluator;
   std::unique_ptr<CCaculate> m_hooked;  // answers the ticket's variables, the rest m_evaluator
   std::array<std::optional<std::string>, kVariables> m_values;
@@ -220,10 +227,12 @@ class CTsgbItemCalc {
 };
 
 // The columns of gbSheet a ticket's amounts are worked out from (CTsgbRec::SetPrice and the
-// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, MY0-MY11, then DH, JN0, JN1, KNO0-KNO2.
-std::string TsgbPricingColumns();
-// Reads a row of those columns into `ticket`; its other fields stay as they were.
-void TsgbReadPricing(CSmQuery& query, CTsgbRec& ticket);
+// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, the amounts MY<n> of `amounts`, then DH, JN0,
+// JN1, KNO0-KNO2.
+std::string TsgbPricingColumns(std::span<const int> amounts);
+// Reads a row of those columns into `ticket` (MY twelve amounts long); the amounts not read and
+// its other fields stay as they were.
+void TsgbReadPricing(CSmQuery& query, std::span<const int> amounts, CTsgbRec& ticket);
 
 // What a ticket's write transaction checks of the codes it names: the farmer (a lowest-level
 // code), the place and the driver when given, and in the tare step the variety (a lowest-level

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -182,6 +183,45 @@ TEST_P(ServerDatabase, BoundValuesAndChineseTextsRoundTrip) {
   auto cursor = m_db.Backend()->Query("Select B From T", nullptr);
   ASSERT_TRUE(cursor && cursor->Next());
   EXPECT_EQ(cursor->GetBlob(0), blob);
+}
+
+// Numbers of every type read as their text, their value and their whole part: the digits the
+// server writes, a floating-point value as the data file shows it, a null as nothing, and a
+// number longer than one read of the driver whole.
+TEST_P(ServerDatabase, NumbersReadAsTheServerWritesThem) {
+  const std::string huge(5000, '9');
+  struct Case {
+    std::string expression;
+    std::string text;
+    double value;
+    long long whole;
+  };
+  const Case cases[] = {
+      {"Cast(12.50 As Numeric(12,2))", "12.50", 12.5, 12},
+      {"Cast(-0.5 As Numeric(12,4))", "-0.5000", -0.5, 0},
+      {"Cast(1e-7 As Double Precision)", "1e-07", 1e-7, 0},
+      {"Cast(3414 As Double Precision)", "3414.0", 3414, 3414},
+      {"Cast(-2147483648 As Int)", "-2147483648", -2147483648.0, -2147483648LL},
+      {"Cast(9007199254740993 As BigInt)", "9007199254740993", 9007199254740992.0,
+       9007199254740993LL},
+      {"Cast(" + huge + " As Numeric)", huge, HUGE_VAL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression.substr(0, 40));
+    auto cursor =
+        m_db.Backend()->Query("Select " + c.expression + ",Cast(Null As Numeric)", nullptr);
+    ASSERT_TRUE(cursor && cursor->Next());
+    EXPECT_FALSE(cursor->IsNull(0));
+    EXPECT_EQ(cursor->GetText(0), c.text);
+    EXPECT_EQ(cursor->GetDouble(0), c.value);
+    if (c.text != huge) {
+      EXPECT_EQ(cursor->GetInt(0), c.whole);
+    }
+    EXPECT_TRUE(cursor->IsNull(1));
+    EXPECT_EQ(cursor->GetText(1), "");
+    EXPECT_EQ(cursor->GetDouble(1), 0.0);
+    EXPECT_EQ(cursor->GetInt(1), 0);
+  }
 }
 
 TEST_P(ServerDatabase, DatabaseInUseIsNotDroppedAndRecreateEmptiesIt) {

@@ -332,6 +332,29 @@ TEST_P(TsRepricingTest, EveryTicketIsRepricedOnceAcrossTheBatches) {
   }
 }
 
+// The items that have a formula are worked out again, in each kind the ticket is not settled
+// in; an item without one and the other kind's base amount keep what is stored, even where it is
+// not what a formula or the weight would give.
+TEST_P(TsRepricingTest, ItemsWithAFormulaFollowThePriceAndTheOthersKeepTheirAmounts) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  for (int i = 0; i < 10; ++i) m_type->m_strParams[i].clear();
+  m_type->m_strParams[0] = "品种补助\t0+\t#djz+1";  // the variety's first item, MY1
+  m_type->m_strParams[5] = "运费补助\t0+\t#djy*2";  // the place's first item, MY7
+  TsBuildItemTables();
+  ASSERT_NO_FATAL_FAILURE(AddTickets(2));
+  Run({"Update gbSheet Set PR0=30,MY0=123.5,MY1=0,MY2=7.75,MY7=0,MY9=3.25",
+       "Update gbSheet Set JN0='00000001' Where DH='00002'"});
+  ASSERT_NO_FATAL_FAILURE(SetPlacePrice(25, &m_db));
+  Reprice(kFirstPrice, 25, db);
+  // DH:PR1:MY6:MY7, then MY0, MY1, MY2 and MY9 in hundredths.
+  EXPECT_EQ(Rows("Select DH||':'||Cast(PR1 As Integer)||':'||Cast(MY6 As Integer)||':'||"
+                 "Cast(MY7 As Integer)||':'||Cast(MY0*100 As Integer)||':'||"
+                 "Cast(MY1*100 As Integer)||':'||Cast(MY2*100 As Integer)||':'||"
+                 "Cast(MY9*100 As Integer) From gbSheet Order By DH"),
+            "00001:25:500:50:12350:3100:775:325|00002:25:500:50:12350:0:775:325");
+}
+
 // While the tickets are rewritten under the busy note, the program's paint events go on being
 // delivered, so that the windows stay drawn; the note is shown once.
 TEST_P(TsRepricingTest, TheWindowsStayPaintedWhileTheTicketsAreRewritten) {
