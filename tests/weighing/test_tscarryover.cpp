@@ -341,6 +341,9 @@ TEST_P(TsCarryOverTest, TwoCarryOversAtOnceCarryEachItemOnce) {
   const std::string oldFile = m_old.GetFileName();
   const std::string newFile = m_new->GetFileName();
   const CSmConnInfo login = m_new->GetConnInfo();
+  // A station process must not talk over the connection it inherited: the program's own one is
+  // closed while the stations work.
+  m_new->Close();
   const std::vector<int> results = SmRunStations(2, [&](int, const std::function<bool()>& go) {
     CSmDatabase source(GetParam()), target(GetParam());
     if (!source.Open(oldFile, login) || !target.Open(newFile, login)) return 99;
