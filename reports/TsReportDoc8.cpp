@@ -45,16 +45,15 @@ std::string Trimmed(const std::string& text) {
 // The farmers the bank pays, by code.
 std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
   std::unordered_map<std::string, BankDetails> farmers;
-  std::vector<std::string> columns[5];
-  db->QueryStrings(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
-                               "From NHDir Where ") +
-                       kTsHasBankAccount,
-                   columns, 5);
-  farmers.reserve(columns[0].size());
-  for (size_t i = 0; i < columns[0].size(); ++i) {
-    farmers.insert_or_assign(Trimmed(columns[0][i]),
-                             BankDetails{std::move(columns[1][i]), std::move(columns[2][i]),
-                                         std::move(columns[3][i]), std::move(columns[4][i])});
+  CSmQuery query(0, 0, 5, db);
+  if (!query.Open(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
+                              "From NHDir Where ") +
+                  kTsHasBankAccount))
+    return farmers;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    farmers.insert_or_assign(Trimmed(query.GetString(0)),
+                             BankDetails{query.GetString(1), query.GetString(2), query.GetString(3),
+                                         query.GetString(4)});
   }
   return farmers;
 }
@@ -85,7 +84,7 @@ class CSlipsByNumber {
   explicit CSlipsByNumber(const std::vector<CTsReportRow>& slips) {
     m_numbers.reserve(slips.size());
     for (size_t i = 0; i < slips.size(); ++i) m_numbers.emplace_back(slips[i].sName, i);
-    std::stable_sort(m_numbers.begin(), m_numbers.end(), ByNumber);
+    std::sort(m_numbers.begin(), m_numbers.end());  // by number, then slip
     const auto sameNumber = [](const Entry& a, const Entry& b) { return a.first == b.first; };
     m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end(), sameNumber), m_numbers.end());
   }
@@ -111,11 +110,11 @@ class CSlipsByNumber {
 };
 
 // Appends the cane slips whose tickets meet `tickets`, one per slip number and farmer in farmer
-// order (sCode the farmer, sName the number, a slip count of 1 and the ticket sums), with the
-// sums of the deduction rows that meet `deductions` added by number (to the first slip of the
-// number). A row whose number no slip read carries stands as a slip of no farmer, after the
-// slips. False when a query failed (it has said why).
-bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CTsReportRow& work,
+// order (sCode the farmer, sName the number, no texts, `valueCount` values: a slip count of 1 and
+// the ticket sums), with the sums of the deduction rows that meet `deductions` added by number
+// (to the first slip of the number). A row whose number no slip read carries stands as a slip of
+// no farmer, after the slips. False when a query failed (it has said why).
+bool ReadBankSlips(const std::string& tickets, const std::string& deductions, size_t valueCount,
                    std::vector<CTsReportRow>& slips, CSmDatabase* db) {
   const TsSettlementItems items(0);
   CSmQuery ticketSums(1, items.c00 + items.c01 + 2, 2, db);
@@ -123,10 +122,12 @@ bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CT
                        "rtrim(KNO0),rtrim(JN0) From gbSheet Where " + tickets +
                        " Group By KNO0,JN0 Order By KNO0,JN0"))
     return false;
+  // A slip has no texts of its own until it is shown with its farmer's bank details.
+  CTsReportRow slip(static_cast<int>(valueCount));
   for (; !ticketSums.IsEOF(); ticketSums.MoveNext()) {
-    TsReadSettlementTicket(ticketSums, items, work);
-    work.sName = ticketSums.GetString(1);
-    slips.push_back(work);
+    TsReadSettlementTicket(ticketSums, items, slip);
+    slip.sName = ticketSums.GetString(1);
+    slips.push_back(slip);
   }
   CSmQuery deductionSums(0, items.c11 + items.c12, 1, db);
   if (!deductionSums.Open("Select " + TsSettlementSlipSums(0) +
@@ -137,16 +138,16 @@ bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CT
   std::vector<CTsReportRow> orphans;
   const int first = items.FirstSlipItem();
   for (; !deductionSums.IsEOF(); deductionSums.MoveNext()) {
-    TsReadSettlementSlip(deductionSums, items, work);
-    size_t slip = 0;
-    if (!byNumber.Find(work.sCode, slip)) {
-      work.sName = work.sCode;
-      work.sCode.clear();
-      orphans.push_back(work);
+    TsReadSettlementSlip(deductionSums, items, slip);
+    size_t found = 0;
+    if (!byNumber.Find(slip.sCode, found)) {
+      slip.sName = slip.sCode;
+      slip.sCode.clear();
+      orphans.push_back(slip);
       continue;
     }
-    std::vector<double>& values = slips[slip].Values;
-    for (int j = first; j < first + items.c11 + items.c12; ++j) values[j] += work.Values[j];
+    std::vector<double>& values = slips[found].Values;
+    for (int j = first; j < first + items.c11 + items.c12; ++j) values[j] += slip.Values[j];
   }
   std::move(orphans.begin(), orphans.end(), std::back_inserter(slips));
   return true;
@@ -172,10 +173,10 @@ bool BySlip(const CTsReportRow& a, const CTsReportRow& b) {
 // that carries its number, whatever its date, region or farmer. False when it could not be read.
 bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmDatabase* db,
                              bool& same) {
-  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
   std::vector<CTsReportRow> marked;
   const std::string inBatch = FormatStr("FK=%d", batch);
-  if (!ReadBankSlips(inBatch, inBatch, work, marked, db)) return false;
+  const auto valueCount = static_cast<size_t>(TsSettlementItems(0).ValueCount());
+  if (!ReadBankSlips(inBatch, inBatch, valueCount, marked, db)) return false;
   const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
   if (db->Spoiled()) return false;
   for (CTsReportRow& slip : marked) {
@@ -230,7 +231,9 @@ TsBankQuery::TsBankQuery(int batch, const std::string& dateFrom, const std::stri
 int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsReportRow>& rows,
                     CSmDatabase* db, std::vector<CTsReportRow>* shownSlips) {
   std::vector<CTsReportRow> slips;
-  if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work, slips, db)) return 0;
+  if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work.Values.size(), slips,
+                     db))
+    return 0;
   const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
   std::unordered_map<std::string, size_t> rowOf;
   // The slips come by farmer: his details and row are looked up when the farmer changes.
