@@ -113,13 +113,14 @@ class CSlipsByNumber {
 // order (sCode the farmer, sName the number, no texts, `valueCount` values: a slip count of 1 and
 // the ticket sums), with the sums of the deduction rows that meet `deductions` added by number
 // (to the first slip of the number). A row whose number no slip read carries stands as a slip of
-// no farmer, after the slips. False when a query failed (it has said why).
+// no farmer, after the slips. False when a query failed (it has said why). The codes and numbers
+// are read as stored: the query trims what it reads.
 bool ReadBankSlips(const std::string& tickets, const std::string& deductions, size_t valueCount,
                    std::vector<CTsReportRow>& slips, CSmDatabase* db) {
   const TsSettlementItems items(0);
   CSmQuery ticketSums(1, items.c00 + items.c01 + 2, 2, db);
   if (!ticketSums.Open("Select 1,sum(MU0-MU1-MU2)," + TsSettlementTicketSums(0) +
-                       "rtrim(KNO0),rtrim(JN0) From gbSheet Where " + tickets +
+                       "KNO0,JN0 From gbSheet Where " + tickets +
                        " Group By KNO0,JN0 Order By KNO0,JN0"))
     return false;
   // A slip has no texts of its own until it is shown with its farmer's bank details.
@@ -131,7 +132,7 @@ bool ReadBankSlips(const std::string& tickets, const std::string& deductions, si
   }
   CSmQuery deductionSums(0, items.c11 + items.c12, 1, db);
   if (!deductionSums.Open("Select " + TsSettlementSlipSums(0) +
-                          "rtrim(DH) From jsSheet Where LB='0' And DB='0' And " + deductions +
+                          "DH From jsSheet Where LB='0' And DB='0' And " + deductions +
                           " Group By DH"))
     return false;
   CSlipsByNumber byNumber(slips);
