@@ -401,13 +401,15 @@ void CSeasonRun::Reports() {
        money + "OPR1<>'' Group By KNO Order By KNO"},
       {Directory(",BkNO,BkHO,BkNA"),
        tickets + "JT0 Between " + period +
-           " And JN0<>'' And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
+           " And JN0<>'' And OPR2<>'' And OPR4='' And Coalesce(KNO0,'') In (Select KNO From NHDir "
+           "Where "
            "rtrim(BkHO)<>'') Group By 1 Order By 1",
        money +
            "DB='0' And DH<>'' And FK=0 And OPR1='' And DH In (Select JN0 From gbSheet Where "
            "JT0 Between " +
            period +
-           " And JN0<>'' And OPR2<>'' And OPR4='' And KNO0 In (Select KNO From NHDir Where "
+           " And JN0<>'' And OPR2<>'' And OPR4='' And Coalesce(KNO0,'') In (Select KNO From NHDir "
+           "Where "
            "rtrim(BkHO)<>'')) Group By KNO Order By KNO"},
   };
   const auto builders = Builders();
@@ -643,7 +645,7 @@ void CSeasonRun::BankBatch() {
     m_bare->Run("Begin Immediate");
     m_bare->Count("Select Max(CsN) From SysCsTab Where Cs=4160");
     m_bare->Run("Update gbSheet Set FK=1,OPR4='101' Where OPR2<>'' And OPR4='' And JT0" + period +
-                " And KNO0 In (Select KNO From NHDir Where rtrim(BkHO)<>'')");
+                " And Coalesce(KNO0,'') In (Select KNO From NHDir Where rtrim(BkHO)<>'')");
     marked = m_bare->Changes();
     m_bare->Run(
         "Update jsSheet Set FK=1,OPR1='101' Where LB='0' And DB='0' And FK=0 And OPR1='' And DH "

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 
@@ -44,15 +44,17 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The farmers the bank pays, by code.
-std::map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
-  std::map<std::string, BankDetails> farmers;
-  std::vector<std::string> columns[5];
-  db->QueryStrings(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
-                               "From NHDir Where ") +
-                       kTsHasBankAccount,
-                   columns, 5);
-  for (size_t i = 0; i < columns[0].size(); ++i) {
-    farmers[Trimmed(columns[0][i])] = {columns[1][i], columns[2][i], columns[3][i], columns[4][i]};
+std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
+  std::unordered_map<std::string, BankDetails> farmers;
+  CSmQuery query(0, 0, 5, db);
+  if (!query.Open(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
+                              "From NHDir Where ") +
+                  kTsHasBankAccount))
+    return farmers;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    farmers.insert_or_assign(Trimmed(query.GetString(0)),
+                             BankDetails{query.GetString(1), query.GetString(2), query.GetString(3),
+                                         query.GetString(4)});
   }
   return farmers;
 }
@@ -75,43 +77,81 @@ std::string DeductionCondition(const TsBankQuery& q, CSmDatabase* db) {
          " And DH In (Select JN0 From gbSheet Where " + TicketCondition(q, db) + ")";
 }
 
+// The slips read so far found by number: the first slip of each number, in the order of the
+// numbers. The deduction rows come in that order too as a rule, so each is looked for next to
+// the one before; a number out of that order is looked up.
+class CSlipsByNumber {
+ public:
+  explicit CSlipsByNumber(const std::vector<CTsReportRow>& slips) {
+    m_numbers.reserve(slips.size());
+    for (size_t i = 0; i < slips.size(); ++i) m_numbers.emplace_back(slips[i].sName, i);
+    std::sort(m_numbers.begin(), m_numbers.end());  // by number, then slip
+    const auto sameNumber = [](const Entry& a, const Entry& b) { return a.first == b.first; };
+    m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end(), sameNumber), m_numbers.end());
+  }
+
+  // The index of the slip with `number`; false when no slip carries it.
+  bool Find(const std::string& number, size_t& slip) {
+    auto entry = m_numbers.begin() + static_cast<std::ptrdiff_t>(m_next);
+    if (entry == m_numbers.end() || entry->first != number) {
+      entry = std::lower_bound(m_numbers.begin(), m_numbers.end(), Entry(number, 0), ByNumber);
+      if (entry == m_numbers.end() || entry->first != number) return false;
+    }
+    slip = entry->second;
+    m_next = static_cast<size_t>(entry - m_numbers.begin()) + 1;
+    return true;
+  }
+
+ private:
+  using Entry = std::pair<std::string, size_t>;
+  static bool ByNumber(const Entry& a, const Entry& b) { return a.first < b.first; }
+
+  std::vector<Entry> m_numbers;
+  size_t m_next = 0;
+};
+
 // Appends the cane slips whose tickets meet `tickets`, one per slip number and farmer in farmer
-// order (sCode the farmer, sName the number, a slip count of 1 and the ticket sums), with the
-// sums of the deduction rows that meet `deductions` added by number. A row whose number no slip
-// read carries stands as a slip of no farmer. False when a query failed (it has said why).
-bool ReadBankSlips(const std::string& tickets, const std::string& deductions, CTsReportRow& work,
+// order (sCode the farmer, sName the number, no texts, `valueCount` values: a slip count of 1 and
+// the ticket sums), with the sums of the deduction rows that meet `deductions` added by number
+// (to the first slip of the number). A row whose number no slip read carries stands as a slip of
+// no farmer, after the slips. False when a query failed (it has said why). The codes and numbers
+// are read as stored: the query trims what it reads.
+bool ReadBankSlips(const std::string& tickets, const std::string& deductions, size_t valueCount,
                    std::vector<CTsReportRow>& slips, CSmDatabase* db) {
   const TsSettlementItems items(0);
   CSmQuery ticketSums(1, items.c00 + items.c01 + 2, 2, db);
   if (!ticketSums.Open("Select 1,sum(MU0-MU1-MU2)," + TsSettlementTicketSums(0) +
-                       "rtrim(KNO0),rtrim(JN0) From gbSheet Where " + tickets +
+                       "KNO0,JN0 From gbSheet Where " + tickets +
                        " Group By KNO0,JN0 Order By KNO0,JN0"))
     return false;
-  std::unordered_map<std::string, size_t> byNumber;
+  // A slip has no texts of its own until it is shown with its farmer's bank details.
+  CTsReportRow slip(static_cast<int>(valueCount));
   for (; !ticketSums.IsEOF(); ticketSums.MoveNext()) {
-    TsReadSettlementTicket(ticketSums, items, work);
-    work.sName = ticketSums.GetString(1);
-    byNumber.emplace(work.sName, slips.size());
-    slips.push_back(work);
+    TsReadSettlementTicket(ticketSums, items, slip);
+    slip.sName = ticketSums.GetString(1);
+    slips.push_back(slip);
   }
   CSmQuery deductionSums(0, items.c11 + items.c12, 1, db);
   if (!deductionSums.Open("Select " + TsSettlementSlipSums(0) +
-                          "rtrim(DH) From jsSheet Where LB='0' And DB='0' And " + deductions +
+                          "DH From jsSheet Where LB='0' And DB='0' And " + deductions +
                           " Group By DH"))
     return false;
+  CSlipsByNumber byNumber(slips);
+  std::vector<CTsReportRow> orphans;
   const int first = items.FirstSlipItem();
   for (; !deductionSums.IsEOF(); deductionSums.MoveNext()) {
-    TsReadSettlementSlip(deductionSums, items, work);
-    const auto slip = byNumber.find(work.sCode);
-    if (slip == byNumber.end()) {
-      work.sName = work.sCode;
-      work.sCode.clear();
-      slips.push_back(work);
+    TsReadSettlementSlip(deductionSums, items, slip);
+    size_t found = 0;
+    if (!byNumber.Find(slip.sCode, found)) {
+      slip.sName = slip.sCode;
+      slip.sCode.clear();
+      orphans.push_back(slip);
       continue;
     }
-    std::vector<double>& values = slips[slip->second].Values;
-    for (int j = first; j < first + items.c11 + items.c12; ++j) values[j] += work.Values[j];
+    std::vector<double>& values = slips[found].Values;
+    for (int j = first; j < first + items.c11 + items.c12; ++j) values[j] += slip.Values[j];
   }
+  std::move(orphans.begin(), orphans.end(), std::back_inserter(slips));
   return true;
 }
 
@@ -135,11 +175,11 @@ bool BySlip(const CTsReportRow& a, const CTsReportRow& b) {
 // that carries its number, whatever its date, region or farmer. False when it could not be read.
 bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmDatabase* db,
                              bool& same) {
-  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
   std::vector<CTsReportRow> marked;
   const std::string inBatch = FormatStr("FK=%d", batch);
-  if (!ReadBankSlips(inBatch, inBatch, work, marked, db)) return false;
-  const std::map<std::string, BankDetails> farmers = LoadBankFarmers(db);
+  const auto valueCount = static_cast<size_t>(TsSettlementItems(0).ValueCount());
+  if (!ReadBankSlips(inBatch, inBatch, valueCount, marked, db)) return false;
+  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
   if (db->Spoiled()) return false;
   for (CTsReportRow& slip : marked) {
     const auto farmer = farmers.find(Trimmed(slip.sCode));
@@ -193,27 +233,41 @@ TsBankQuery::TsBankQuery(int batch, const std::string& dateFrom, const std::stri
 int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsReportRow>& rows,
                     CSmDatabase* db, std::vector<CTsReportRow>* shownSlips) {
   std::vector<CTsReportRow> slips;
-  if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work, slips, db)) return 0;
-  const std::map<std::string, BankDetails> farmers = LoadBankFarmers(db);
+  if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work.Values.size(), slips,
+                     db))
+    return 0;
+  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
   std::unordered_map<std::string, size_t> rowOf;
-  for (CTsReportRow& slip : slips) {
-    // A slip of no farmer, or of one the bank no longer pays, is not shown.
-    const std::string code = Trimmed(slip.sCode);
-    const auto farmer = code.empty() ? farmers.end() : farmers.find(code);
-    if (farmer == farmers.end()) continue;
-    slip.Texts = {farmer->second.number, farmer->second.account, farmer->second.accountName};
-    auto [row, added] = rowOf.emplace(code, rows.size());
-    if (added) {
-      work.Clear();
-      work.sCode = slip.sCode;
-      work.sName = farmer->second.name;
-      work.Texts = slip.Texts;
-      rows.push_back(work);
+  // The slips come by farmer: his details and row are looked up when the farmer changes.
+  std::string code;
+  const BankDetails* paid = nullptr;
+  size_t row = 0;
+  for (size_t i = 0; i < slips.size(); ++i) {
+    CTsReportRow& slip = slips[i];
+    std::string slipCode = Trimmed(slip.sCode);
+    if (i == 0 || slipCode != code) {
+      code = std::move(slipCode);
+      // A slip of no farmer, or of one the bank no longer pays, is not shown.
+      const auto farmer = code.empty() ? farmers.end() : farmers.find(code);
+      paid = farmer == farmers.end() ? nullptr : &farmer->second;
+      if (!paid) continue;
+      const auto [at, added] = rowOf.emplace(code, rows.size());
+      if (added) {
+        work.Clear();
+        work.sCode = slip.sCode;
+        work.sName = paid->name;
+        work.Texts = {paid->number, paid->account, paid->accountName};
+        rows.push_back(work);
+      }
+      row = at->second;
     }
-    rows[row->second].AddChildQty(slip, true);
-    if (shownSlips) shownSlips->push_back(slip);
+    if (!paid) continue;
+    rows[row].AddChildQty(slip, true);
+    if (!shownSlips) continue;
+    slip.Texts = {paid->number, paid->account, paid->accountName};
+    shownSlips->push_back(std::move(slip));
   }
-  for (CTsReportRow& row : rows) ComputeSettlementTotals(row, 0);
+  for (CTsReportRow& farmerRow : rows) ComputeSettlementTotals(farmerRow, 0);
   return static_cast<int>(rows.size());
 }
 

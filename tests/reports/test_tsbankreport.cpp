@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "app/SmApp.h"
@@ -273,6 +274,45 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
                              f.code, f.code)),
               batch + "|" + batch);
   }
+}
+
+// Slip numbers that each engine orders its own way (case, letters before or after digits): every
+// slip keeps its own deduction rows in the report, and the batch holds the slips as shown.
+TEST_P(TsBankReportTest, EachSlipKeepsItsOwnDeductionsWhateverOrderTheNumbersComeIn) {
+  const struct {
+    const char* slip;
+    const char* farmer;
+    double deducted;
+  } slips[] = {
+      {"b00001", "10301004", 11}, {"C00002", "10301004", 22}, {"a00003", "10301004", 33},
+      {"100004", "10301005", 44}, {"B00005", "10301005", 55}, {"z00006", "10301004", 66},
+  };
+  Run({"Insert Into NHDir(KNO,NA,BkNO,BkHO,BkNA) Values('10301004','户4','B','6222010','户')",
+       "Insert Into NHDir(KNO,NA,BkNO,BkHO,BkNA) Values('10301005','户5','B','6222011','户')"});
+  int n = 10;
+  for (const auto& s : slips) {
+    Run({TsSettledTicketRow({FormatStr("%06d", n++).c_str(), s.farmer, "1", 30, 10, 6000, 0, 0, 0,
+                             0, "20160320", s.slip, "102", "", 0, 0, ""}),
+         TsDeductionRow(0, s.slip, s.farmer, "20160320", "102", "", 1, s.deducted)});
+  }
+  CTsReportRow work(3, TsSettlementItems(0).ValueCount());
+  std::vector<CTsReportRow> rows, shown;
+  FillBankPayment(TsBankQuery{0, "20160301", "20160331", "103"}, work, rows, &m_db, &shown);
+  const TsSettlementItems items(0);
+  const auto deducted = [&](const CTsReportRow& row) {
+    double sum = 0;
+    for (int j = 0; j < items.c11 + items.c12; ++j) sum += row.Values[items.FirstSlipItem() + j];
+    return sum;
+  };
+  std::map<std::string, double> bySlip, expected;
+  for (const CTsReportRow& slip : shown) bySlip[slip.sName] += deducted(slip);
+  for (const auto& s : slips) expected[s.slip] = s.deducted;
+  EXPECT_EQ(bySlip, expected);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(deducted(rows[0]) + deducted(rows[1]), 11 + 22 + 33 + 44 + 55 + 66);
+  bool changed = true;
+  EXPECT_EQ(TsRecordBankBatch("20160301", "20160331", "103", &m_db, &shown, &changed), 1);
+  EXPECT_FALSE(changed);
 }
 
 TEST(TsBankBatchOverlap, RegionsByPrefixEitherWayAndPeriodsThatTouch) {
