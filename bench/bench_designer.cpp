@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_program.h"
+#include "bench/bench_server.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
@@ -44,11 +45,6 @@ struct StoredRow {
   int ny;
   std::string value;
 };
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -293,9 +289,9 @@ bool TimeBareSqlite(const std::string& path, const std::vector<StoredRow>& rows,
 }
 
 std::string Psql(const std::string& database, const std::string& args) {
-  return "PGPASSWORD='" + Env("SM_PG_PASSWORD") + "' psql -q -X -v ON_ERROR_STOP=1 -h " +
-         Env("SM_PG_HOST") + " -p " + Env("SM_PG_PORT") + " -U " + Env("SM_PG_USER") + " -d " +
-         database + " " + args + " >/dev/null";
+  return "PGPASSWORD='" + BenchEnv("SM_PG_PASSWORD") + "' psql -q -X -v ON_ERROR_STOP=1 -h " +
+         BenchEnv("SM_PG_HOST") + " -p " + BenchEnv("SM_PG_PORT") + " -U " +
+         BenchEnv("SM_PG_USER") + " -d " + database + " " + args + " >/dev/null";
 }
 
 // A text as a field of a CSV file.
@@ -384,16 +380,9 @@ int main(int argc, char** argv) {
   // Reading, an index on every selected row is no help: the floor of the reads is the one above.
   Print("data file ", ours, indexed, "with indexes", false);
 
-  if (Env("SM_PG_PORT").empty()) {
-    std::printf(
-        "report tables: SM_PG_* not set (scripts/pg.sh start DIR prints them); server "
-        "skipped\n");
-    return 0;
-  }
-  CSmConnInfo login(2);
-  login.server = Env("SM_PG_HOST") + "," + Env("SM_PG_PORT");
-  login.user = Env("SM_PG_USER");
-  login.password = Env("SM_PG_PASSWORD");
+  const std::optional<CSmConnInfo> cluster = BenchServerLogin("report tables, server");
+  if (!cluster) return 0;
+  const CSmConnInfo& login = *cluster;
   const std::string database = "sm_bench_report";
   {
     CSmDatabase master(2);

@@ -19,6 +19,7 @@
 #include "app/SmServerYearFile.h"
 #include "bench/bench_bare.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_server.h"
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
@@ -34,11 +35,6 @@ const int kRounds = 3;
 const double kGoalSeconds = 1.5;
 const char* const kOperator = "102";
 const char* const kServerCode = "0901";  // the account set of the server database
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 template <class F>
 double Timed(F work) {
@@ -214,15 +210,9 @@ class COpenBench {
   }
 
   void OnServer(const std::string& path) {
-    if (Env("SM_PG_PORT").empty()) {
-      std::printf(
-          "  on PostgreSQL: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n");
-      return;
-    }
-    CSmConnInfo login(2);
-    login.server = Env("SM_PG_HOST") + "," + Env("SM_PG_PORT");
-    login.user = Env("SM_PG_USER");
-    login.password = Env("SM_PG_PASSWORD");
+    const std::optional<CSmConnInfo> cluster = BenchServerLogin("  on PostgreSQL");
+    if (!cluster) return;
+    const CSmConnInfo& login = *cluster;
     const std::string name = SmServerDatabaseName("tsd", kServerCode, kYear);
     DropServerDatabase(login, name);
     if (!CopySeason(login, name, path)) {

@@ -24,6 +24,7 @@
 
 #include "bench/bench_bare.h"
 #include "bench/bench_season.h"
+#include "bench/bench_server.h"
 #include "cane/TsDataType.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
@@ -37,11 +38,6 @@ namespace {
 
 const int kYear = 2016;
 const int kRounds = 3;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 template <class F>
 double Timed(F work) {
@@ -169,12 +165,9 @@ void Compare(const std::string& engine, CSmDatabase& db, const Target& t,
         ours, bare);
 }
 
+// Asked once OnServer has found the cluster's login.
 CSmConnInfo ServerLogin() {
-  CSmConnInfo login(2);
-  login.server = Env("SM_PG_HOST") + "," + Env("SM_PG_PORT");
-  login.user = Env("SM_PG_USER");
-  login.password = Env("SM_PG_PASSWORD");
-  return login;
+  return BenchServerLogin("  on PostgreSQL").value_or(CSmConnInfo(2));
 }
 
 void DropServerDatabase(const std::string& name) {
@@ -311,11 +304,7 @@ double BareConvert(const std::vector<TableRows>& tables, const std::string& path
 }
 
 void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2], int tickets) {
-  if (Env("SM_PG_PORT").empty()) {
-    std::printf(
-        "  on PostgreSQL: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n");
-    return;
-  }
+  if (!BenchServerLogin("  on PostgreSQL")) return;
   const std::string name = FormatStr("sm_bench_reprice_%d", tickets);
   DropServerDatabase(name);
   CSmDatabase server(2);
@@ -359,7 +348,7 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
 }
 
 int Tickets() {
-  const std::string env = Env("SM_BENCH_TICKETS");
+  const std::string env = BenchEnv("SM_BENCH_TICKETS");
   return env.empty() ? 200000 : static_cast<int>(StrToLongDef(env, 200000));
 }
 

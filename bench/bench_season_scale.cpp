@@ -36,6 +36,7 @@
 #include "app/SmSystemTables.h"
 #include "bench/bench_bare.h"
 #include "bench/bench_season.h"
+#include "bench/bench_server.h"
 #include "cane/TsItems.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
@@ -965,19 +966,9 @@ void CSeasonRun::ServerPlans(CSmDatabase& server) {
 // open tickets up, the statements each report sends (each built once), and the lists beside the
 // driver used by hand.
 void CSeasonRun::OnServer() {
-  const auto env = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value ? value : "");
-  };
-  if (env("SM_PG_PORT").empty()) {
-    std::printf(
-        "  on PostgreSQL: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n");
-    return;
-  }
-  CSmConnInfo login(2);
-  login.server = env("SM_PG_HOST") + "," + env("SM_PG_PORT");
-  login.user = env("SM_PG_USER");
-  login.password = env("SM_PG_PASSWORD");
+  const std::optional<CSmConnInfo> cluster = BenchServerLogin("  on PostgreSQL");
+  if (!cluster) return;
+  const CSmConnInfo& login = *cluster;
   const std::string name = FormatStr("sm_bench_season_%d", m_shape.tickets);
   {
     CSmDatabase master(2);
@@ -1006,9 +997,9 @@ void CSeasonRun::OnServer() {
   }
   std::printf("  on PostgreSQL (PG), beside the ODBC driver used by hand:\n");
   {
-    COdbcFloor floor("DRIVER={" + SmOdbcDriverName() + "};SERVER=" + env("SM_PG_HOST") +
-                     ";PORT=" + env("SM_PG_PORT") + ";DATABASE=" + name +
-                     ";UID=" + env("SM_PG_USER") + ";PWD=" + env("SM_PG_PASSWORD"));
+    COdbcFloor floor("DRIVER={" + SmOdbcDriverName() + "};SERVER=" + BenchEnv("SM_PG_HOST") +
+                     ";PORT=" + BenchEnv("SM_PG_PORT") + ";DATABASE=" + name +
+                     ";UID=" + BenchEnv("SM_PG_USER") + ";PWD=" + BenchEnv("SM_PG_PASSWORD"));
     Lists(server, floor, " on PG");
   }
   server.Close();

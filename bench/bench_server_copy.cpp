@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_server.h"
 #include "core/SmDatabase.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
@@ -32,11 +33,6 @@ const char kColumns[] =
 const char kList[] =
     "KNO,CNO,NA,CAR,T1,T2,OP,NOTE,N0,N1,N2,N3,N4,N5,MZ,PZ,ZB,KZ,JZ,PR,MY0,MY1,MY2,MY3,MY4,MY5,"
     "MY6,MY7";
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -96,9 +92,9 @@ bool WriteCsv(CSmDatabase& file, const std::string& path) {
 }
 
 double PsqlCopy(const std::string& database, const std::string& csv) {
-  const std::string command = "PGPASSWORD='" + Env("SM_PG_PASSWORD") + "' psql -q -h " +
-                              Env("SM_PG_HOST") + " -p " + Env("SM_PG_PORT") + " -U " +
-                              Env("SM_PG_USER") + " -d " + database + " -c \"\\copy TICKET(" +
+  const std::string command = "PGPASSWORD='" + BenchEnv("SM_PG_PASSWORD") + "' psql -q -h " +
+                              BenchEnv("SM_PG_HOST") + " -p " + BenchEnv("SM_PG_PORT") + " -U " +
+                              BenchEnv("SM_PG_USER") + " -d " + database + " -c \"\\copy TICKET(" +
                               kList + ") From '" + csv + "' With (Format csv)\"";
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return -1;
@@ -127,14 +123,9 @@ double TimeInserts(CSmDatabase& server, bool bound) {
 }  // namespace
 
 int main() {
-  if (Env("SM_PG_PORT").empty()) {
-    std::printf("server copy: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n");
-    return 0;
-  }
-  CSmConnInfo login(2);
-  login.server = Env("SM_PG_HOST") + "," + Env("SM_PG_PORT");
-  login.user = Env("SM_PG_USER");
-  login.password = Env("SM_PG_PASSWORD");
+  const std::optional<CSmConnInfo> cluster = BenchServerLogin("server copy");
+  if (!cluster) return 0;
+  const CSmConnInfo& login = *cluster;
   const std::string database = "sm_bench_copy";
   {
     CSmDatabase master(2);

@@ -1,0 +1,27 @@
+#pragma once
+// The benchmarks' PostgreSQL cluster, named by the SM_PG_* variables that
+// `scripts/pg.sh start DIR` prints. Without them a benchmark skips its server part.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/SmConnInfo.h"
+
+inline std::string BenchEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The cluster's login; none when the variables are not set, after saying that `part` is skipped.
+inline std::optional<CSmConnInfo> BenchServerLogin(const char* part) {
+  if (BenchEnv("SM_PG_PORT").empty()) {
+    std::printf("%s: SM_PG_* not set (scripts/pg.sh start DIR prints them); skipped\n", part);
+    return std::nullopt;
+  }
+  CSmConnInfo login(2);
+  login.server = BenchEnv("SM_PG_HOST") + "," + BenchEnv("SM_PG_PORT");
+  login.user = BenchEnv("SM_PG_USER");
+  login.password = BenchEnv("SM_PG_PASSWORD");
+  return login;
+}
