@@ -10,6 +10,14 @@ inline double BenchElapsed(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The seconds `work` takes.
+template <class Work>
+double BenchTimed(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return BenchElapsed(start);
+}
+
 // Keeps the shortest of several rounds: other work on the machine only ever slows a round.
 inline void BenchKeepBest(double& best, double seconds) {
   if (seconds >= 0 && (best == 0 || seconds < best)) best = seconds;

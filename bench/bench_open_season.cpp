@@ -36,13 +36,6 @@ const double kGoalSeconds = 1.5;
 const char* const kOperator = "102";
 const char* const kServerCode = "0901";  // the account set of the server database
 
-template <class F>
-double Timed(F work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return BenchElapsed(start);
-}
-
 void Print(const std::string& name, double ours, double floor) {
   std::printf("  %-44s %9.1f ms %9.1f ms %7.2f\n", name.c_str(), ours * 1000, floor * 1000,
               ours / floor);
@@ -153,13 +146,13 @@ class COpenBench {
   bool LogIn(const CSmEnvironment& chosen, double* look = nullptr, double* after = nullptr) {
     CSmEnvironment copy(chosen);
     bool opened = false;
-    const double looked = Timed([&] {
+    const double looked = BenchTimed([&] {
       opened =
           copy.OpenFile(chosen.GetConnInfo().server, chosen.GetDataFileName(), kOperator, false);
       copy.Close();
     });
     m_app.m_env = chosen;
-    const double logged = Timed([&] { opened = opened && m_app.OpenChosenFile(false); });
+    const double logged = BenchTimed([&] { opened = opened && m_app.OpenChosenFile(false); });
     m_app.m_opLog.EndWork();
     m_app.m_env.Close();
     if (!opened) {
@@ -173,13 +166,13 @@ class COpenBench {
 
   // The slip repair of both kinds in one transaction, as the log-in runs it.
   static double Repair(CSmDatabase& db) {
-    return Timed([&] {
+    return BenchTimed([&] {
       SmRunInTransaction(&db, [&] { return TsSlipRepair(0, &db) && TsSlipRepair(1, &db); });
     });
   }
 
   static double BareChecks(CBenchBare& db) {
-    return Timed([&] {
+    return BenchTimed([&] {
       db.Run("BEGIN IMMEDIATE");
       if (db.Count(SlipCheck(0)) != 0 || db.Count(SlipCheck(1)) != 0 || db.Count(kBatchCheck) != 0)
         std::printf("  the floor finds slips to repair\n");
@@ -191,9 +184,9 @@ class COpenBench {
     double look = 1e9, after = 1e9, floor = 1e9, pages = 1e9, checks = 1e9, repair = 1e9;
     for (int r = 0; r < kRounds; ++r) {
       if (!LogIn(chosen, &look, &after)) return;
-      const double opened = Timed([&] {
+      const double opened = BenchTimed([&] {
         CBenchBare bare(barePath);
-        pages = std::min(pages, Timed([&] { bare.Count("PRAGMA quick_check(1)"); }));
+        pages = std::min(pages, BenchTimed([&] { bare.Count("PRAGMA quick_check(1)"); }));
         checks = std::min(checks, BareChecks(bare));
       });
       floor = std::min(floor, opened);
@@ -226,8 +219,8 @@ class COpenBench {
     for (int r = 0; r < kRounds; ++r) {
       if (!LogIn(chosen, &look, &after)) break;
       CSmDatabase db(2);
-      connect = std::min(connect, Timed([&] { db.Open(name, login); }));
-      checks = std::min(checks, Timed([&] {
+      connect = std::min(connect, BenchTimed([&] { db.Open(name, login); }));
+      checks = std::min(checks, BenchTimed([&] {
                           db.BeginTrans();
                           if (db.QueryInt(SlipCheck(0)) != 0 || db.QueryInt(SlipCheck(1)) != 0 ||
                               db.QueryInt(kBatchCheck) != 0)

@@ -39,13 +39,6 @@ namespace {
 const int kYear = 2016;
 const int kRounds = 3;
 
-template <class F>
-double Timed(F work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return BenchElapsed(start);
-}
-
 void Print(const std::string& what, double ours, double floor) {
   std::printf("  %-44s %9.3f s %9.3f s %7.2f\n", what.c_str(), ours, floor,
               floor > 0 ? ours / floor : 0);
@@ -139,7 +132,7 @@ const TsRepricing kTexts[2] = {
 double Reprice(CSmDatabase& db, const Target& t, int price) {
   db.ExecuteSQL(SetCardPrice(t, price + 1));
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  const double seconds = Timed([&] {
+  const double seconds = BenchTimed([&] {
     TsOfferRepricing(kTexts[t.kind], t.kind, t.code, t.code, price, price + 1,
                      t.kind == 0 ? 1604 : 1602, &db);
   });
@@ -317,7 +310,7 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
   server.ExecuteSQL("Analyze");
   for (const Target& t : targets) {
     Compare("server", server, t, [&](int price) {
-      return Timed([&] {
+      return BenchTimed([&] {
         server.BeginTrans();
         server.ExecuteSQL(OneUpdate(t, price));
         server.CommitTrans();
@@ -337,7 +330,7 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
       std::printf("  the data file of the conversion cannot be made\n");
       break;
     }
-    BenchKeepBest(ours, Timed([&] {
+    BenchKeepBest(ours, BenchTimed([&] {
                     if (!CopyAll(server, converted)) std::printf("  the conversion failed\n");
                   }));
     rows = converted.QueryInt("Select Count(*) From gbSheet");
@@ -387,7 +380,7 @@ int main(int argc, char** argv) {
     Compare("data file", file, t, [&](int price) {
       // Each to a price of its own: the engine leaves a row it is asked to write unchanged as
       // it was, without writing its page.
-      BenchKeepBest(update, Timed([&] {
+      BenchKeepBest(update, BenchTimed([&] {
                       bare.Run("BEGIN IMMEDIATE");
                       if (!bare.Run(OneUpdate(t, price + 5))) std::printf("  the update failed\n");
                       bare.Run("COMMIT");

@@ -90,13 +90,6 @@ Figure Best(const std::string& name, double goal, int rounds, const std::functio
   return f;
 }
 
-template <class F>
-double Timed(F work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return BenchElapsed(start);
-}
-
 // The resident set's high-water mark and size of this process, in kB.
 long ProcKb(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -417,8 +410,9 @@ void CSeasonRun::Reports() {
   for (size_t i = 0; i < builders.size(); ++i) {
     size_t rows = 0;
     Best(
-        builders[i].first, 2.5, 3, [&] { return Timed([&] { rows = builders[i].second(m_db); }); },
-        [&] { return Timed([&] { ReadAll(*m_bare, floors[i]); }); });
+        builders[i].first, 2.5, 3,
+        [&] { return BenchTimed([&] { rows = builders[i].second(m_db); }); },
+        [&] { return BenchTimed([&] { ReadAll(*m_bare, floors[i]); }); });
     if (rows == 0) std::printf("  (the %s has no rows)\n", builders[i].first.c_str());
   }
 }
@@ -448,7 +442,7 @@ void CSeasonRun::EveryTicket(CSmDatabase& db, CFloor& floor, const std::string& 
   long rows = 0, floorRows = 0;
   auto measured = [](long& peak, const std::function<void()>& work) {
     const long base = ResetPeak();
-    const double seconds = Timed(work);
+    const double seconds = BenchTimed(work);
     peak = std::max(peak, ProcKb("VmHWM:") - base);
     return seconds;
   };
@@ -493,13 +487,13 @@ void CSeasonRun::DetailList(CSmDatabase& db, CFloor& floor, const std::string& o
     SetUpDetailList(doc, db);
     const long base = first ? ResetPeak() : 0;
     const long long before = db.StatementsSent();
-    const double seconds = Timed([&] { doc.Refresh(); });
+    const double seconds = BenchTimed([&] { doc.Refresh(); });
     statements = db.StatementsSent() - before;
     if (std::exchange(first, false)) peak = ProcKb("VmHWM:") - base;
     rows = doc.m_rows.size();
     return seconds;
   };
-  auto bare = [&] { return Timed([&] { floor.Read(join); }); };
+  auto bare = [&] { return BenchTimed([&] { floor.Read(join); }); };
   Best("ticket detail list, first opening" + on, 2.5, 1, open, bare);
   Best("ticket detail list, opened again" + on, 2.5, 3, open, bare);
   std::printf(
@@ -542,12 +536,12 @@ void CSeasonRun::SlipLists(CSmDatabase& db, CFloor& floor, const std::string& on
     Best((kind == 0 ? "cane slips of a day" : "freight slips of a day") + on, 3.5, 3,
          [&] {
            const long long before = db.StatementsSent();
-           const double seconds = Timed([&] { view.LoadRows(); });
+           const double seconds = BenchTimed([&] { view.LoadRows(); });
            statements = db.StatementsSent() - before;
            return seconds;
          },
          [&] {
-           return Timed([&] {
+           return BenchTimed([&] {
              list.clear();
              floor.Read(sql, &list);
            });
@@ -574,13 +568,13 @@ void CSeasonRun::VoucherList(CSmDatabase& db, CFloor& floor, const std::string& 
       [&] {
         const long long before = db.StatementsSent();
         CTsYfOpenDlg dlg(0, 2, false, false, "11", {}, &db);
-        const double seconds = Timed([&] { dlg.show(); });
+        const double seconds = BenchTimed([&] { dlg.show(); });
         statements = db.StatementsSent() - before;
         rows = dlg.List()->RowCount();
         return seconds;
       },
       [&] {
-        return Timed([&] {
+        return BenchTimed([&] {
           list.clear();
           floor.Read(sql, &list);
         });
@@ -602,7 +596,7 @@ void CSeasonRun::Recalculation() {
     const std::string perTon = std::to_string(subsidy);
     cane->m_strParams[0] = "补助款\t0+\t" + perTon + "*#sl";
     cane->BuildItemTables();
-    f.floor = std::min(f.floor, Timed([&] {
+    f.floor = std::min(f.floor, BenchTimed([&] {
                          m_bare->Run("Begin");
                          m_bare->Run("Update gbSheet Set MY1=round(" + perTon +
                                      "*(MU0-MU1-MU2),2) Where T>='" + From() + "' And T<='" + To() +
@@ -620,7 +614,7 @@ void CSeasonRun::Recalculation() {
     }
     doc.chosen[0][0][0] = true;
     const long base = ResetPeak();
-    f.ours = std::min(f.ours, Timed([&] {
+    f.ours = std::min(f.ours, BenchTimed([&] {
                         int leftAlone = 0;
                         changed = doc.RecalculateTickets(leftAlone);
                         doc.Refresh();
@@ -642,7 +636,7 @@ void CSeasonRun::BankBatch() {
   long marked = 0;
   Figure f{"bank batch of the season", 0, 0, 2.5};
   const std::string period = " Between '" + From() + "' And '" + To() + "'";
-  f.floor = Timed([&] {
+  f.floor = BenchTimed([&] {
     m_bare->Run("Begin Immediate");
     m_bare->Count("Select Max(CsN) From SysCsTab Where Cs=4160");
     m_bare->Run("Update gbSheet Set FK=1,OPR4='101' Where OPR2<>'' And OPR4='' And JT0" + period +
@@ -654,7 +648,7 @@ void CSeasonRun::BankBatch() {
     m_bare->Run("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','101')");
     m_bare->Run("Commit");
   });
-  f.ours = Timed([&] { batch = TsRecordBankBatch(From(), To(), "", &m_db); });
+  f.ours = BenchTimed([&] { batch = TsRecordBankBatch(From(), To(), "", &m_db); });
   Print(f);
   std::printf("  batch %d, %ld tickets paid\n", batch, marked);
 }
@@ -693,7 +687,7 @@ void CSeasonRun::OpenTickets() {
   Best(
       "a farmer's open tickets (500 farmers)", 1.5, 3,
       [&] {
-        return Timed([&] {
+        return BenchTimed([&] {
           rows = 0;
           CTsgbRec reader;
           std::vector<CTsgbRec> tickets;
@@ -704,7 +698,7 @@ void CSeasonRun::OpenTickets() {
         });
       },
       [&] {
-        return Timed([&] {
+        return BenchTimed([&] {
           for (const std::string& farmer : farmers) ReadAll(*m_bare, {bareText(farmer)});
         });
       });
@@ -775,14 +769,14 @@ void CSeasonRun::Rewrites() {
   Figure f{"rewriting a ticket (500 tickets)", 1e9, 1e9, 1.5};
   CBareRewrite bare(*m_bare);
   for (int round = 0; round < 2; ++round) {
-    f.floor = std::min(f.floor, Timed([&] {
+    f.floor = std::min(f.floor, BenchTimed([&] {
                          for (const std::string& dh : chosen) bare.Run(dh);
                        }));
     // The card holds the ticket as it was selected, and the clerk changed its impurity.
     std::vector<CTsgbRec> selected(chosen.size());
     for (size_t i = 0; i < chosen.size(); ++i)
       selected[i].Load("Where DH='" + chosen[i] + "'", &m_db);
-    f.ours = std::min(f.ours, Timed([&] {
+    f.ours = std::min(f.ours, BenchTimed([&] {
                         stored = 0;
                         for (const CTsgbRec& old : selected) {
                           CTsgbRec ticket = old;
@@ -808,7 +802,7 @@ void CSeasonRun::Slips() {
            dh + "' And OPR1<>'' And rtrim(JN0)=''";
   };
   Figure f{"a slip for each of 500 farmers", 0, 0, 1.5};
-  f.floor = Timed([&] {
+  f.floor = BenchTimed([&] {
     size_t i = 0;
     for (const auto& [farmer, tickets] : open) {
       if (i >= kTimed) break;
@@ -819,7 +813,7 @@ void CSeasonRun::Slips() {
       m_bare->Run("Commit");
     }
   });
-  f.ours = Timed([&] {
+  f.ours = BenchTimed([&] {
     for (const auto& [farmer, tickets] : open) {
       if (static_cast<size_t>(n) >= kTimed) break;
       CTsgbRec slip;
@@ -839,10 +833,10 @@ void CSeasonRun::BackupAndRestore() {
   const std::string archive = (folder / "season.bak").string();
   const std::string copy = (folder / "vacuum.tsd").string();
   Best(
-      "backup", 3, 2, [&] { return Timed([&] { CSmMDBBak(m_db).SaveBackup(archive); }); },
+      "backup", 3, 2, [&] { return BenchTimed([&] { CSmMDBBak(m_db).SaveBackup(archive); }); },
       [&] {
         std::filesystem::remove(copy);
-        return Timed([&] { m_bare->Run("Vacuum Into '" + copy + "'"); });
+        return BenchTimed([&] { m_bare->Run("Vacuum Into '" + copy + "'"); });
       });
   // The floor: the tables made in a fresh file, every row copied by one INSERT ... SELECT a
   // table, then the indexes built.
@@ -855,12 +849,12 @@ void CSeasonRun::BackupAndRestore() {
               });
   const std::string fresh = (folder / "fresh.tsd").string();
   Best(
-      "restore", 5, 2, [&] { return Timed([&] { CSmMDBBak(m_db).LoadBackup(archive, 2); }); },
+      "restore", 5, 2, [&] { return BenchTimed([&] { CSmMDBBak(m_db).LoadBackup(archive, 2); }); },
       [&] {
         std::filesystem::remove(fresh);
         std::ofstream{fresh};  // an empty file is an empty database to attach
         CBenchBare source(copy);
-        return Timed([&] {
+        return BenchTimed([&] {
           source.Run("Attach '" + fresh + "' As fresh");
           source.Run("Begin");
           for (const std::string& table : tables) {
@@ -897,14 +891,14 @@ void CSeasonRun::CarryOver() {
       [&] {
         CSmDatabase target;
         if (!target.Open(fresh())) return 0.0;
-        return Timed([&] {
+        return BenchTimed([&] {
           for (int item = 0; item < 5; ++item) cane->CarryOver(0, item, &m_db, &target, nullptr);
         });
       },
       [&] {
         const std::string path = fresh();
         CBenchBare target(path);
-        return Timed([&] {
+        return BenchTimed([&] {
           target.Run("Attach '" + m_barePath + "' As old");
           target.Run("Begin");
           for (const char* table : {"NHDir", "AdrDir", "DriverDir", "GP"})
@@ -991,7 +985,7 @@ void CSeasonRun::OnServer() {
   for (const auto& [report, build] : Builders()) {
     const long long before = server.StatementsSent();
     size_t rows = 0;
-    const double seconds = Timed([&] { rows = build(server); });
+    const double seconds = BenchTimed([&] { rows = build(server); });
     std::printf("  on PostgreSQL: %-30s %6lld statements, %zu rows, %.1f ms\n", report.c_str(),
                 server.StatementsSent() - before, rows, seconds * 1000);
   }
