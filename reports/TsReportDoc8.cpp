@@ -77,9 +77,7 @@ std::string DeductionCondition(const TsBankQuery& q, CSmDatabase* db) {
          " And DH In (Select JN0 From gbSheet Where " + TicketCondition(q, db) + ")";
 }
 
-// The slips read so far found by number: the first slip of each number, in the order of the
-// numbers. The deduction rows come in that order too as a rule, so each is looked for next to
-// the one before; a number out of that order is looked up.
+// The slips read so far found by number: the first slip of each number.
 class CSlipsByNumber {
  public:
   explicit CSlipsByNumber(const std::vector<CTsReportRow>& slips) {
@@ -91,23 +89,18 @@ class CSlipsByNumber {
   }
 
   // The index of the slip with `number`; false when no slip carries it.
-  bool Find(const std::string& number, size_t& slip) {
-    auto entry = m_numbers.begin() + static_cast<std::ptrdiff_t>(m_next);
-    if (entry == m_numbers.end() || entry->first != number) {
-      entry = std::lower_bound(m_numbers.begin(), m_numbers.end(), Entry(number, 0), ByNumber);
-      if (entry == m_numbers.end() || entry->first != number) return false;
-    }
+  bool Find(const std::string& number, size_t& slip) const {
+    const auto entry =
+        std::lower_bound(m_numbers.begin(), m_numbers.end(), number,
+                         [](const Entry& a, const std::string& n) { return a.first < n; });
+    if (entry == m_numbers.end() || entry->first != number) return false;
     slip = entry->second;
-    m_next = static_cast<size_t>(entry - m_numbers.begin()) + 1;
     return true;
   }
 
  private:
   using Entry = std::pair<std::string, size_t>;
-  static bool ByNumber(const Entry& a, const Entry& b) { return a.first < b.first; }
-
   std::vector<Entry> m_numbers;
-  size_t m_next = 0;
 };
 
 // Appends the cane slips whose tickets meet `tickets`, one per slip number and farmer in farmer
