@@ -307,7 +307,9 @@ void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2
   }
   season.App().AfterOpen(&server);
   if (!CopyAll(file, server)) std::printf("  the season could not be copied to the server\n");
-  server.ExecuteSQL("Analyze");
+  // Vacuumed as well: the copy leaves the server a vacuum of its own to do, which would run
+  // beside the rounds and time them rather than the re-pricing.
+  server.ExecuteSQL("Vacuum Analyze");
   for (const Target& t : targets) {
     Compare("server", server, t, [&](int price) {
       return BenchTimed([&] {

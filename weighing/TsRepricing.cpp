@@ -133,19 +133,21 @@ std::vector<int> ReadAmounts(std::vector<int> changed) {
 // (those of ChangedAmounts), with two decimals.
 struct Repriced {
   std::string dh;
+  std::string address;  // where it stands in the table, read under its lock
   double price = 0;
   std::array<double, kAmounts> amounts{};
 };
 
-Repriced RepricedOf(const CTsgbRec& ticket, int kind) {
-  Repriced r{TrimChars(ticket.DH), RoundTo(ticket.PR[kind], 2), {}};
+Repriced RepricedOf(const CTsgbRec& ticket, std::string address, int kind) {
+  Repriced r{TrimChars(ticket.DH), std::move(address), RoundTo(ticket.PR[kind], 2), {}};
   std::copy_n(ticket.MY.begin(), std::min(ticket.MY.size(), r.amounts.size()), r.amounts.begin());
   return r;
 }
 
-// Writes the new prices and the amounts of `amounts` over the tickets, each found by its number
-// and only while it is still tared, open in the kind and of the code. On PostgreSQL a batch goes
-// in one statement whose values are whole columns; elsewhere one prepared statement a ticket.
+// Writes the new prices and the amounts of `amounts` over the tickets, each found where it was
+// read and only while it is still tared, open in the kind and of the code. On PostgreSQL a batch
+// goes in one statement whose values are whole columns; elsewhere one prepared statement a
+// ticket.
 class CRepricedWriter {
  public:
   CRepricedWriter(int kind, const std::string& code, std::vector<int> amounts, CSmDatabase* db)
@@ -154,20 +156,18 @@ class CRepricedWriter {
     const std::string sqlCode = db->SqlText(code);
     m_sql = FormatStr("Update gbSheet Set PR%d=", kind);
     if (m_byColumn) {
-      std::string columns = "unnest(?::_bpchar) As sm_dh,unnest(?::_numeric) As sm_pr";
+      std::string columns = "unnest(?::_tid) As sm_at,unnest(?::_numeric) As sm_pr";
       m_sql += "sm_v.sm_pr";
       for (int i : m_amounts) {
         m_sql += FormatStr(",MY%d=sm_v.sm_my%d", i, i);
         columns += FormatStr(",unnest(?::_numeric) As sm_my%d", i);
       }
-      m_sql += " From (Select " + columns + ") sm_v Where DH=sm_v.sm_dh And " + open +
+      m_sql += " From (Select " + columns + ") sm_v Where gbSheet.ctid=sm_v.sm_at And " + open +
                FormatStr(" And KNO%d='%s'", 3 - kind, sqlCode.c_str());
     } else {
       m_sql += "?";
       for (int i : m_amounts) m_sql += FormatStr(",MY%d=?", i);
-      // The code compared trimmed, as the slip number is: the engine finds the row by its
-      // number alone.
-      m_sql += " Where DH=? And " + open +
+      m_sql += " Where rowid=? And " + open +
                FormatStr(" And rtrim(KNO%d)='%s'", 3 - kind, sqlCode.c_str());
     }
   }
@@ -179,14 +179,14 @@ class CRepricedWriter {
 
  private:
   long long WriteByColumn(std::span<const Repriced> tickets) {
-    CSmPgArray numbers, prices;
+    CSmPgArray addresses, prices;
     std::vector<CSmPgArray> amounts(m_amounts.size());
     for (const Repriced& t : tickets) {
-      numbers.Add(std::string_view(t.dh));
+      addresses.Add(std::string_view(t.address));
       prices.Add(t.price);
       for (size_t i = 0; i < m_amounts.size(); ++i) amounts[i].Add(t.amounts[m_amounts[i]]);
     }
-    std::vector<SmDbValue> values{SmDbValue::OfText(numbers.Take()),
+    std::vector<SmDbValue> values{SmDbValue::OfText(addresses.Take()),
                                   SmDbValue::OfText(prices.Take())};
     for (CSmPgArray& a : amounts) values.push_back(SmDbValue::OfText(a.Take()));
     return m_db->ExecuteBound(m_sql, {}, values, false) ? m_db->RowsChanged() : -1;
@@ -199,7 +199,7 @@ class CRepricedWriter {
       values[0] = SmDbValue::OfDouble(t.price);
       for (size_t i = 0; i < m_amounts.size(); ++i)
         values[i + 1] = SmDbValue::OfDouble(t.amounts[m_amounts[i]]);
-      values.back() = SmDbValue::OfText(t.dh);
+      values.back() = SmDbValue::OfInt(StrToLongDef(t.address, -1));
       if (!m_db->ExecuteBound(m_sql, {}, values, false)) return -1;
       changed += m_db->RowsChanged();
     }
@@ -284,31 +284,34 @@ bool TsRepriceTickets(bool add, int kind, double price, const std::string& code,
     const std::vector<int> changed = ChangedAmounts(kind, calc);
     const std::vector<int> amounts = ReadAmounts(changed);
     std::vector<Repriced> priced;
-    std::vector<CTsgbRec> read;  // the tickets of the batch, their room kept for the next
+    std::vector<CTsgbRec> read;          // the tickets of the batch, their room kept for the next
+    std::vector<std::string> addresses;  // where each of them stands
     size_t count = 0;
     const auto reprice = [&] {
       const auto batch = std::span(read).first(count);
       calc.LoadMasterData(batch);
       if (db->Spoiled()) return false;  // the failed read has said why
-      for (CTsgbRec& ticket : batch) {
-        ticket.SetPrice(add, kind, price, calc);
-        priced.push_back(RepricedOf(ticket, kind));
+      for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i].SetPrice(add, kind, price, calc);
+        priced.push_back(RepricedOf(batch[i], std::move(addresses[i]), kind));
       }
       count = 0;
       return true;
     };
-    CSmQuery query(0, 6 + static_cast<int>(amounts.size()), 6, db);
-    if (!query.Open("Select " + TsgbPricingColumns(amounts) + " From gbSheet " + where +
-                    (lockedAsRead ? " For Update" : "")))
-      return false;  // the query has said why
-    for (; !query.IsEOF(); query.MoveNext()) {
-      if (count == read.size()) read.emplace_back();
-      TsgbReadPricing(query, amounts, read[count++]);
+    CTsgbPricingRead tickets(amounts, db);
+    if (!tickets.Open(where)) return false;  // the query has said why
+    for (; !tickets.IsEOF(); tickets.MoveNext()) {
+      if (count == read.size()) {
+        read.emplace_back();
+        addresses.emplace_back();
+      }
+      addresses[count] = tickets.Address();
+      tickets.Read(read[count++]);
       if (count == kTsRepriceBatch && !reprice()) return false;
       CSmWaitWnd::KeepPainted();
     }
     // A row that could not be read has been told: none is re-priced rather than some.
-    if (db->Spoiled() || query.ReadFailed() || !reprice()) return false;
+    if (db->Spoiled() || tickets.ReadFailed() || !reprice()) return false;
     std::sort(priced.begin(), priced.end(),
               [](const Repriced& a, const Repriced& b) { return a.dh < b.dh; });
     // The engine refuses a ticket seldom: a batch at once first, its tickets one by one only

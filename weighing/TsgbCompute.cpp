@@ -309,21 +309,60 @@ void CTsgbRec::ComputeItem(int kind, int item, CSmDatabase* db) {
   CTsgbItemCalc(TsCaneContextFromApp(db)).Compute(*this, kind, item);
 }
 
-std::string TsgbPricingColumns(std::span<const int> amounts) {
-  std::string columns = "MU0,MU1,MU2,MU3,PR0,PR1";
-  for (int i : amounts) columns += FormatStr(",MY%d", i);
-  return columns + ",DH,JN0,JN1,KNO0,KNO1,KNO2";
+// ---------------------------------------------------------------- CTsgbPricingRead
+
+CTsgbPricingRead::CTsgbPricingRead(std::vector<int> amounts, CSmDatabase* db)
+    : m_amounts(std::move(amounts)),
+      m_server(db->OnPostgres()),
+      m_texts(m_server ? 7 : 6),
+      m_query(0, m_server ? 0 : 6 + static_cast<int>(m_amounts.size()), m_texts + 1, db) {}
+
+std::string CTsgbPricingRead::Columns() const {
+  std::vector<std::string> numbers{"MU0", "MU1", "MU2", "MU3", "PR0", "PR1"};
+  for (int i : m_amounts) numbers.push_back(FormatStr("MY%d", i));
+  const std::string texts = "DH,JN0,JN1,KNO0,KNO1,KNO2";
+  if (!m_server) return JoinTexts(numbers, ",") + "," + texts + ",rowid";
+  // A null reads as 0 here as it does as a column of its own.
+  for (std::string& n : numbers) n = "Coalesce(" + n + ",0)";
+  return "concat_ws(' '," + JoinTexts(numbers, ",") + ")," + texts + ",ctid";
 }
 
-void TsgbReadPricing(CSmQuery& query, std::span<const int> amounts, CTsgbRec& ticket) {
-  for (int i = 0; i < 4; ++i) ticket.MU[i] = query.GetDouble(i);
-  for (int k = 0; k < 2; ++k) ticket.PR[k] = query.GetDouble(4 + k);
+bool CTsgbPricingRead::Open(const std::string& where) {
+  return m_query.Open("Select " + Columns() + " From gbSheet " + where +
+                      (m_server ? " For Update" : ""));
+}
+
+void CTsgbPricingRead::Read(CTsgbRec& ticket) {
   ticket.MY.resize(12);
+  if (m_server) {
+    ReadPacked(ticket);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) ticket.MU[i] = m_query.GetDouble(i);
+  for (int k = 0; k < 2; ++k) ticket.PR[k] = m_query.GetDouble(4 + k);
   int at = 6;
-  for (int i : amounts) ticket.MY[i] = query.GetDouble(at++);
-  ticket.DH = query.GetString(0);
-  for (int k = 0; k < 2; ++k) ticket.JN[k] = query.GetString(1 + k);
-  for (int k = 0; k < 3; ++k) ticket.KNO[k] = query.GetString(3 + k);
+  for (int i : m_amounts) ticket.MY[i] = m_query.GetDouble(at++);
+  ticket.DH = m_query.GetString(0);
+  for (int k = 0; k < 2; ++k) ticket.JN[k] = m_query.GetString(1 + k);
+  for (int k = 0; k < 3; ++k) ticket.KNO[k] = m_query.GetString(3 + k);
+}
+
+void CTsgbPricingRead::ReadPacked(CTsgbRec& ticket) {
+  const std::string& numbers = m_query.GetString(0);
+  const char* at = numbers.data();
+  const char* const end = at + numbers.size();
+  const auto next = [&] {
+    double v = 0;
+    while (at < end && *at == ' ') ++at;
+    at = std::from_chars(at, end, v).ptr;
+    return v;
+  };
+  for (int i = 0; i < 4; ++i) ticket.MU[i] = next();
+  for (int k = 0; k < 2; ++k) ticket.PR[k] = next();
+  for (int i : m_amounts) ticket.MY[i] = next();
+  ticket.DH = m_query.GetString(1);
+  for (int k = 0; k < 2; ++k) ticket.JN[k] = m_query.GetString(2 + k);
+  for (int k = 0; k < 3; ++k) ticket.KNO[k] = m_query.GetString(4 + k);
 }
 
 // ---------------------------------------------------------------- CTsgbItemCalc

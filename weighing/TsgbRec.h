@@ -13,6 +13,7 @@
 
 #include "cane/TsCaneContext.h"  // TsOperatorNo
 #include "cane/TsWeighingService.h"
+#include "core/SmQuery.h"
 #include "core/SmRefusal.h"
 
 class CSmDatabase;
@@ -226,13 +227,34 @@ class CTsgbItemCalc {
   std::unordered_map<std::string, std::optional<Place>> m_places;
 };
 
-// The columns of gbSheet a ticket's amounts are worked out from (CTsgbRec::SetPrice and the
-// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, the amounts MY<n> of `amounts`, then DH, JN0,
-// JN1, KNO0-KNO2.
-std::string TsgbPricingColumns(std::span<const int> amounts);
-// Reads a row of those columns into `ticket` (MY twelve amounts long); the amounts not read and
-// its other fields stay as they were.
-void TsgbReadPricing(CSmQuery& query, std::span<const int> amounts, CTsgbRec& ticket);
+// Reads tickets with what their amounts are worked out from (CTsgbRec::SetPrice and the
+// variables of CTsgbItemCalc): MU0-MU3, PR0, PR1, the amounts MY<n> of `amounts`, DH, JN0, JN1,
+// KNO0-KNO2, and where the ticket stands in the table (`Address`, the row's place on the server,
+// its rowid on the data file), found by it again in the same change while the row is locked. On
+// the server, whose driver costs about as much a value as a row, the numbers come as one text.
+class CTsgbPricingRead {
+ public:
+  CTsgbPricingRead(std::vector<int> amounts, CSmDatabase* db);
+
+  // Opens the read of the tickets of `where` (a "Where ..." of gbSheet), locked on the server.
+  bool Open(const std::string& where);
+  bool IsEOF() const { return m_query.IsEOF(); }
+  void MoveNext() { m_query.MoveNext(); }
+  bool ReadFailed() const { return m_query.ReadFailed(); }
+  // The row into `ticket` (MY twelve amounts long); the amounts not read and its other fields
+  // stay as they were.
+  void Read(CTsgbRec& ticket);
+  const std::string& Address() { return m_query.GetString(m_texts); }
+
+ private:
+  std::string Columns() const;
+  void ReadPacked(CTsgbRec& ticket);
+
+  std::vector<int> m_amounts;
+  bool m_server;
+  int m_texts;  // the text columns before the address
+  CSmQuery m_query;
+};
 
 // What a ticket's write transaction checks of the codes it names: the farmer (a lowest-level
 // code), the place and the driver when given, and in the tare step the variety (a lowest-level

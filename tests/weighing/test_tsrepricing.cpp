@@ -332,6 +332,21 @@ TEST_P(TsRepricingTest, EveryTicketIsRepricedOnceAcrossTheBatches) {
   }
 }
 
+// Each ticket is written where it was read, not found again by its number: two tickets under one
+// number (as an old file may hold) each get the amount of their own weight.
+TEST_P(TsRepricingTest, TwoTicketsUnderOneNumberEachKeepTheirOwnWeight) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  ASSERT_NO_FATAL_FAILURE(AddTickets(2));
+  Run({"Update gbSheet Set DH='00001',MU0=40,MY6=600 Where DH='00002'"});
+  ASSERT_NO_FATAL_FAILURE(SetPlacePrice(25, &m_db));
+  Reprice(kFirstPrice, 25, db);
+  // DH:net:PR1:MY6.
+  EXPECT_EQ(Rows("Select DH||':'||Cast(MU0-MU1 As Integer)||':'||Cast(PR1 As Integer)||':'||"
+                 "Cast(MY6 As Integer) From gbSheet Order By MU0"),
+            "00001:20:25:500|00001:30:25:750");
+}
+
 // The items that have a formula are worked out again, in each kind the ticket is not settled
 // in; an item without one and the other kind's base amount keep what is stored, even where it is
 // not what a formula or the weight would give.
