@@ -149,6 +149,8 @@ class CRiloData : public SmRiloFields {
   // Screen and print factors, per cent.
   static constexpr int kMinFactor = 10;
   static constexpr int kMaxFactor = 400;
+  // Rows of one report table that one statement writes on the server.
+  static constexpr int kServerBatchRows = 5000;
   // Whether a sheet of that many rows and columns stays within the designer's limits.
   static bool FitsLimits(long long rows, long long cols);
   // "报表有%d行、%d栏，超出..." for counts past the limits.

@@ -12,6 +12,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmPath.h"
+#include "core/SmPgArray.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "core/SmUtil.h"
@@ -140,13 +141,26 @@ bool Run(CSmDatabase* db, const std::string& sql) {
   return db->ExecuteSQL(sql);
 }
 
-// One insert run for many rows of a table: the statement is prepared once and each row's
-// values are bound to it (the values are set in place between the runs).
+// One insert run for many rows of a table, each row's values set in place between the runs. On
+// the data file the statement is prepared once and each row's values are bound to it. On
+// PostgreSQL the rows go CRiloData::kServerBatchRows at a time, each column one array that the
+// statement unpacks, so that a large report is not a round trip a cell; Finish sends the rest.
 class CRowInsert {
  public:
-  CRowInsert(CSmDatabase* db, const char* sql, std::initializer_list<SmDbValue::Type> types)
-      : m_db(db), m_sql(sql) {
-    for (SmDbValue::Type type : types) m_values.emplace_back().type = type;
+  CRowInsert(CSmDatabase* db, const char* table, const char* columns,
+             std::initializer_list<SmDbValue::Type> types)
+      : m_db(db), m_server(db->OnPostgres()) {
+    std::string marks;
+    std::string arrays;
+    for (SmDbValue::Type type : types) {
+      m_values.emplace_back().type = type;
+      marks += marks.empty() ? "?" : ",?";
+      arrays += arrays.empty() ? "" : ",";
+      arrays += type == SmDbValue::Int ? "unnest(?::_int8)" : "unnest(?::_text)";
+    }
+    m_sql = FormatStr("Insert into %s(%s) ", table, columns) +
+            (m_server ? "Select " + arrays : "Values(" + marks + ")");
+    if (m_server) m_columns.resize(m_values.size());
   }
   CRowInsert& Int(size_t k, long long value) {
     m_values[k].i = value;
@@ -156,12 +170,34 @@ class CRowInsert {
     m_values[k].text.assign(value);
     return *this;
   }
-  bool Run() { return m_db->ExecuteBound(m_sql, {}, m_values); }
+  bool Run() {
+    if (!m_server) return m_db->ExecuteBound(m_sql, {}, m_values);
+    for (size_t k = 0; k < m_values.size(); ++k) {
+      const SmDbValue& v = m_values[k];
+      if (v.type == SmDbValue::Int)
+        m_columns[k].Add(v.i);
+      else
+        m_columns[k].Add(std::string_view(v.text));
+    }
+    return ++m_pending < CRiloData::kServerBatchRows || Finish();
+  }
+  // Sends the rows the server has not had yet.
+  bool Finish() {
+    if (m_pending == 0) return true;
+    m_pending = 0;
+    std::vector<SmDbValue> arrays;
+    arrays.reserve(m_columns.size());
+    for (CSmPgArray& column : m_columns) arrays.push_back(SmDbValue::OfText(column.Take()));
+    return m_db->ExecuteBound(m_sql, {}, arrays);
+  }
 
  private:
   CSmDatabase* m_db;
-  const char* m_sql;
+  bool m_server;
+  std::string m_sql;
   std::vector<SmDbValue> m_values;
+  std::vector<CSmPgArray> m_columns;
+  int m_pending = 0;
 };
 
 }  // namespace
@@ -449,32 +485,32 @@ bool CRiloData::WriteLayout(int nNo, CSmDatabase* db) const {
 
 bool CRiloData::WriteBreaks(int nNo, CSmDatabase* db) const {
   if (!Run(db, FormatStr("Delete From bbInfo2 Where nNo=%d", nNo))) return false;
-  CRowInsert insert(db, "Insert into bbInfo2(nNo,sFlg,sValue) Values(?,?,?)",
+  CRowInsert insert(db, "bbInfo2", "nNo,sFlg,sValue",
                     {SmDbValue::Int, SmDbValue::Text, SmDbValue::Text});
   insert.Int(0, nNo);
   for (int value : m_colBreaks)
     if (!insert.Text(1, "0").Text(2, std::to_string(value)).Run()) return false;
   for (int value : m_rowBreaks)
     if (!insert.Text(1, "1").Text(2, std::to_string(value)).Run()) return false;
-  return true;
+  return insert.Finish();
 }
 
 bool CRiloData::WriteSizes(int nNo, CSmDatabase* db) const {
   if (!Run(db, FormatStr("Delete From bbInfo3 Where nNo=%d", nNo))) return false;
-  CRowInsert insert(db, "Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)",
+  CRowInsert insert(db, "bbInfo3", "nNo,sFlg,nxy,nValue",
                     {SmDbValue::Int, SmDbValue::Text, SmDbValue::Int, SmDbValue::Int});
   insert.Int(0, nNo);
   for (int i = 0; i < m_rows; ++i)
     if (!insert.Text(1, "1").Int(2, i + 1).Int(3, At(m_rowHeights, i, 0)).Run()) return false;
   for (int i = 0; i < m_cols; ++i)
     if (!insert.Text(1, "0").Int(2, i + 1).Int(3, At(m_colWidths, i, 0)).Run()) return false;
-  return true;
+  return insert.Finish();
 }
 
 bool CRiloData::WriteFormats(int nNo, CSmDatabase* db) const {
   if (!Run(db, FormatStr("Delete From bbInfo4 Where nNo=%d", nNo))) return false;
   CRowInsert insert(
-      db, "Insert into bbInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)",
+      db, "bbInfo4", "nNo,sFlg,nx,ny,sValue",
       {SmDbValue::Int, SmDbValue::Text, SmDbValue::Int, SmDbValue::Int, SmDbValue::Text});
   insert.Int(0, nNo);
   const auto row = [&](char kind, int nx, int ny, const std::string& value) {
@@ -500,6 +536,7 @@ bool CRiloData::WriteFormats(int nNo, CSmDatabase* db) const {
         return false;
     }
   }
+  if (!insert.Finish()) return false;
   // The note keeps the data file's literal form of its text (SqlText).
   const std::vector<std::string> chunks = NoteChunks(m_noteText);
   for (size_t k = 0; k < chunks.size(); ++k) {
@@ -514,7 +551,7 @@ bool CRiloData::WriteFormats(int nNo, CSmDatabase* db) const {
 bool CRiloData::WriteTexts(int nNo, CSmDatabase* db) const {
   if (!Run(db, FormatStr("Delete From bbInfo5 Where nNo=%d", nNo))) return false;
   CRowInsert insert(
-      db, "Insert into bbInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)",
+      db, "bbInfo5", "nNo,sFlg,nx,ny,sValue",
       {SmDbValue::Int, SmDbValue::Text, SmDbValue::Int, SmDbValue::Int, SmDbValue::Text});
   insert.Int(0, nNo);
   // Rows go in the order of the table's index (layer, column, row), so that reading one layer
@@ -531,7 +568,7 @@ bool CRiloData::WriteTexts(int nNo, CSmDatabase* db) const {
       }
     }
   }
-  return true;
+  return insert.Finish();
 }
 
 bool CRiloData::WriteChildCells(int nNo, const std::string& subNo, bool alone,
@@ -541,7 +578,7 @@ bool CRiloData::WriteChildCells(int nNo, const std::string& subNo, bool alone,
   if (!Run(db, FormatStr("Delete From bbInfo6 Where nNo=%d And sSubNo='%s'", nNo, quoted.c_str())))
     return false;
   CRowInsert insert(
-      db, "Insert into bbInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)",
+      db, "bbInfo6", "nNo,sSubNo,nx,ny,sValue",
       {SmDbValue::Int, SmDbValue::Text, SmDbValue::Int, SmDbValue::Int, SmDbValue::Text});
   insert.Int(0, nNo).Text(1, path);
   // In the order of the table's index, as the master's texts.
@@ -552,7 +589,7 @@ bool CRiloData::WriteChildCells(int nNo, const std::string& subNo, bool alone,
       if (!insert.Int(2, c + 1).Int(3, r + 1).Text(4, SmStoredCellText(value)).Run()) return false;
     }
   }
-  return WriteCatalogEntry(nNo, path, db);
+  return insert.Finish() && WriteCatalogEntry(nNo, path, db);
 }
 
 bool CRiloData::WriteCatalogEntry(int nNo, const std::string& subNo, CSmDatabase* db) const {

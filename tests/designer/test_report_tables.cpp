@@ -426,6 +426,50 @@ TEST_P(RiloDbTest, TooLongTextsAreRefusedBeforeWriting) {
   }
 }
 
+// More cells than the server takes in one statement, each text with what an array of the server
+// must keep apart: braces, commas, quotes, a backslash, the word NULL and blanks.
+CRiloData LargeChild() {
+  CRiloData sheet = SampleChild();
+  sheet.InsertColumns(sheet.m_cols, 10 - sheet.m_cols);
+  sheet.InsertRows(sheet.m_rows, CRiloData::kServerBatchRows / 10 + 1 - sheet.m_rows);
+  for (size_t i = 0; i < sheet.m_texts.size(); ++i) {
+    sheet.m_texts[i] = FormatStr("{%zu,\"a b\"}\\NULL 甲'\x01\x01\x01%zu", i, i);
+    sheet.m_numberFormats[i] = {0, 0};
+  }
+  return sheet;
+}
+
+// The last cell in the order the texts are written, which falls past the first statement.
+const char* const kRefuseLastCell[] = {
+    "Create Trigger sm_refuse Before Insert On bbInfo5 When New.nNo=8 And New.nx=10 "
+    "And New.ny=501 "
+    "Begin Select Raise(Abort,'refused'); End",
+    "", "Alter Table bbInfo5 Add Constraint sm_refuse Check (Not (nNo=8 And nx=10 And ny=501))"};
+
+TEST_P(RiloDbTest, AReportOfManyStatementsIsStoredWholeOrNotAtAll) {
+  CRiloData stored = LargeChild();
+  ASSERT_EQ(stored.m_rows, 501);
+  ASSERT_TRUE(stored.SaveToDb(7, "3", false, m_db));
+  CRiloData child;
+  ASSERT_TRUE(child.LoadFromDb(7, "3", false, m_db));
+  ExpectSameReport(child, stored);
+  EXPECT_EQ(Count("Count(*) From bbInfo5 Where nNo=7"), 5010);
+  EXPECT_EQ(Count("Count(*) From bbInfo6 Where nNo=7"), 5010);
+  EXPECT_EQ(Strings("Select rtrim(sValue) From bbInfo5 Where nNo=7 And nx=10 And ny=501"),
+            std::vector<std::string>{"{5009,\"a b\"}\\NULL 甲\x0F"});
+
+  ASSERT_TRUE(SampleSheet().SaveToDb(8, {}, false, m_db));
+  ASSERT_TRUE(Run(kRefuseLastCell[GetParam()])) << m_db->LastError();
+  SmResetMessages();
+  CRiloData refused = LargeChild();
+  EXPECT_FALSE(refused.SaveToDb(8, {}, false, m_db));
+  ASSERT_EQ(ShownTexts().size(), 1u);
+  EXPECT_TRUE(IsSqlError(ShownTexts()[0]));
+  ExpectSameReport(Load(8), SampleSheet());
+  EXPECT_EQ(Count("Count(*) From bbInfo5 Where nNo=8"), 8);
+  EXPECT_EQ(Count("Count(*) From bbInfo4 Where nNo=8"), 8);
+}
+
 TEST_P(RiloDbTest, FailedStatementRollsTheWholeSaveBack) {
   ASSERT_TRUE(SampleSheet().SaveToDb(7, {}, false, m_db));
   ASSERT_TRUE(Run("Drop Table bbInfo6"));
