@@ -16,6 +16,7 @@
 #include "admin/SmMDBBak.h"
 #include "app/SmApp.h"
 #include "app/SmSystemTables.h"
+#include "bench/bench_bare.h"
 #include "bench/bench_folder.h"
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
@@ -50,10 +51,6 @@ class CaneTables : public CSmDataType {
     if (!db->TableExists("Farmer")) db->ExecuteSQL(kFarmerTable);
   }
 };
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::string FarmerNo(int i) {
   return "F" + std::to_string(100000 + i % kFarmers);
@@ -158,7 +155,7 @@ Timing BareEngine(const std::string& path, const std::string& copy) {
   auto start = std::chrono::steady_clock::now();
   const Rows tickets = ReadAll(source, "Ticket");
   const Rows farmers = ReadAll(source, "Farmer");
-  t.read = Seconds(start);
+  t.read = BenchElapsed(start);
   sqlite3_close(source);
   t.rows = tickets.size() + farmers.size();
 
@@ -172,7 +169,7 @@ Timing BareEngine(const std::string& path, const std::string& copy) {
   InsertAll(target, kTicketInsert, tickets);
   InsertAll(target, kFarmerInsert, farmers);
   sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr);
-  t.insert = Seconds(start);
+  t.insert = BenchElapsed(start);
   sqlite3_close(target);
   return t;
 }
@@ -183,10 +180,10 @@ Timing Archive(CSmDatabase& db, const std::string& archive) {
   Timing t;
   auto start = std::chrono::steady_clock::now();
   if (!CSmMDBBak(db).SaveBackup(archive)) return t;
-  t.read = Seconds(start);
+  t.read = BenchElapsed(start);
   start = std::chrono::steady_clock::now();
   if (!CSmMDBBak(db).LoadBackup(archive, 2)) return t;
-  t.insert = Seconds(start);
+  t.insert = BenchElapsed(start);
   t.rows = static_cast<size_t>(db.QueryInt("Select Count(*) From Ticket") +
                                db.QueryInt("Select Count(*) From Farmer"));
   return t;

@@ -74,9 +74,9 @@ double ThroughModule(CTsDataType& type, const std::string& source, const std::st
   if (!from.Open(source) || !to.Open(target)) return -1;
   const auto start = std::chrono::steady_clock::now();
   bool ok = type.CarryOver(0, 0, &from, &to, nullptr);
-  farmers = BenchSeconds(start);
+  farmers = BenchElapsed(start);
   ok = ok && type.CarryOver(0, 4, &from, &to, nullptr);
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   rows = to.QueryInt("Select Count(*) From NHDir") + to.QueryInt("Select Count(*) From jsSheet");
   return ok ? seconds : -1;
 }
@@ -126,7 +126,7 @@ double ThroughBareEngine(const std::string& source, const std::string& target, l
   sqlite3_finalize(read);
   sqlite3_finalize(write);
   sqlite3_exec(to, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   rows = BenchBareInt(to, "Select (Select Count(*) From NHDir)+(Select Count(*) From jsSheet)");
   sqlite3_close(from);
   sqlite3_close(to);

@@ -45,7 +45,7 @@ double ThroughRecord(const std::string& path, long& moved) {
   target.NA = "北村";
   const auto start = std::chrono::steady_clock::now();
   const bool ok = target.ChangeCode(village, true);
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   moved = db.QueryInt("Select Count(*) From gbSheet Where KNO0 Like '111\x07*\x08'");
   return ok ? seconds : -1;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_bare.h"
 #include "bench/bench_program.h"
 #include "bench/bench_server.h"
 #include "core/SmDatabase.h"
@@ -45,10 +46,6 @@ struct StoredRow {
   int ny;
   std::string value;
 };
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 double PeakMegabytes() {
   rusage usage{};
@@ -91,7 +88,7 @@ double TimeDesignerCalc(const CRiloDoc& doc, std::vector<std::string>& values) {
   const auto start = std::chrono::steady_clock::now();
   CRiloCalcDlg dlg(doc);
   dlg.OnCommand(1049);
-  const double seconds = Seconds(start);
+  const double seconds = BenchElapsed(start);
   if (!dlg.IsFinished()) return -1;
   values = dlg.Values();
   return seconds;
@@ -120,7 +117,7 @@ double TimeEvaluatorAlone(const CRiloDoc& doc, const std::vector<std::string>& c
       }
     }
   }
-  return Seconds(start);
+  return BenchElapsed(start);
 }
 
 bool RunCalculation() {
@@ -212,7 +209,7 @@ double BestOf(Load load) {
   for (int round = 0; round < kLoadRounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     load();
-    best = std::min(best, Seconds(start));
+    best = std::min(best, BenchElapsed(start));
   }
   return best;
 }
@@ -226,7 +223,7 @@ bool TimeOurs(CSmDatabase& db, const CRiloData& sheet, Times& times) {
   saved.m_vars = sheet.m_vars;
   auto start = std::chrono::steady_clock::now();
   if (!saved.SaveToDb(kReport, {}, false, &db)) return false;
-  times.save = Seconds(start);
+  times.save = BenchElapsed(start);
   CRiloData loaded;
   times.load = BestOf([&] {
     loaded = CRiloData();
@@ -270,7 +267,7 @@ bool TimeBareSqlite(const std::string& path, const std::vector<StoredRow>& rows,
   sqlite3_finalize(cells);
   sqlite3_finalize(sizes);
   sqlite3_exec(raw, "Commit", nullptr, nullptr, nullptr);
-  times.save = Seconds(start);
+  times.save = BenchElapsed(start);
 
   times.load = BestOf([&] {
     std::vector<std::string> texts(kRows * kCols);
@@ -289,9 +286,7 @@ bool TimeBareSqlite(const std::string& path, const std::vector<StoredRow>& rows,
 }
 
 std::string Psql(const std::string& database, const std::string& args) {
-  return "PGPASSWORD='" + BenchEnv("SM_PG_PASSWORD") + "' psql -q -X -v ON_ERROR_STOP=1 -h " +
-         BenchEnv("SM_PG_HOST") + " -p " + BenchEnv("SM_PG_PORT") + " -U " +
-         BenchEnv("SM_PG_USER") + " -d " + database + " " + args + " >/dev/null";
+  return BenchPsql(database) + " " + args + " >/dev/null";
 }
 
 // A text as a field of a CSV file.
@@ -330,14 +325,14 @@ bool TimeBarePsql(CSmDatabase& server, const std::string& database,
   }
   auto start = std::chrono::steady_clock::now();
   if (std::system(Psql(database, "-1 -f " + write).c_str()) != 0) return false;
-  times.save = Seconds(start);
+  times.save = BenchElapsed(start);
   if (server.QueryInt("Select Count(*) From bare5") +
           server.QueryInt("Select Count(*) From bare3") !=
       static_cast<long>(rows.size()))
     return false;
   start = std::chrono::steady_clock::now();
   if (std::system(Psql(database, "-f " + read).c_str()) != 0) return false;
-  times.load = Seconds(start);
+  times.load = BenchElapsed(start);
   return true;
 }
 

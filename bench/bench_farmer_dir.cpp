@@ -65,7 +65,7 @@ double ThroughDialog(CSmDatabase* db, int& rows) {
   dlg.SetupColumns();
   const auto start = std::chrono::steady_clock::now();
   dlg.FillList();
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   rows = dlg.List()->RowCount();
   return seconds;
 }
@@ -85,7 +85,7 @@ double ThroughBareEngine(const std::string& path, int& rows) {
     sqlite3_finalize(stmt);
     rows = count;
   }
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   sqlite3_close(db);
   return seconds;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the timed programs over a farmer directory share: the clock and the codes and rows of two
-// towns of ten villages of ten groups of farmers (level lengths 1, 2, 2, 3).
+// What the timed programs over a farmer directory share: the codes and rows of two towns
+// of ten villages of ten groups of farmers (level lengths 1, 2, 2, 3).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -10,10 +10,6 @@
 #include "bench/bench_bare.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
-
-inline double BenchSeconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The code of a village, of a group in it or of a farmer in the group.
 inline std::string BenchFarmerCode(int village, int group = -1, int farmer = -1) {
@@ -112,7 +108,7 @@ double BenchRunBare(const std::string& path, const char* const (&statements)[N],
     }
     sqlite3_finalize(stmt);
   }
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   counted = BenchBareInt(db, count);
   sqlite3_close(db);
   return ok ? seconds : -1;

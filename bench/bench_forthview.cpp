@@ -81,7 +81,7 @@ template <class Work>
 double Timed(Work work) {
   const auto start = std::chrono::steady_clock::now();
   work();
-  return BenchSeconds(start);
+  return BenchElapsed(start);
 }
 
 void GridRound(const std::string& textFile, GridTimes& best) {

@@ -46,7 +46,7 @@ double ThroughParamSave(const std::string& path, long& grown) {
   const auto start = std::chrono::steady_clock::now();
   change.rewrites = TsLevelLengthRewrites(true, 1, 2, 3);
   const bool ok = TsSaveParamChange(&db, change);
-  const double seconds = BenchSeconds(start);
+  const double seconds = BenchElapsed(start);
   grown = db.QueryInt(kGrownTickets);
   return ok ? seconds : -1;
 }

@@ -13,6 +13,14 @@ inline std::string BenchEnv(const char* name) {
   return value ? value : "";
 }
 
+// psql on `database` of the cluster, quiet, without the user's settings, stopping at the first
+// error; the caller adds what it runs.
+inline std::string BenchPsql(const std::string& database) {
+  return "PGPASSWORD='" + BenchEnv("SM_PG_PASSWORD") + "' psql -q -X -v ON_ERROR_STOP=1 -h " +
+         BenchEnv("SM_PG_HOST") + " -p " + BenchEnv("SM_PG_PORT") + " -U " +
+         BenchEnv("SM_PG_USER") + " -d " + database;
+}
+
 // The cluster's login; none when the variables are not set, after saying that `part` is skipped.
 inline std::optional<CSmConnInfo> BenchServerLogin(const char* part) {
   if (BenchEnv("SM_PG_PORT").empty()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_bare.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_server.h"
 #include "core/SmDatabase.h"
@@ -33,10 +34,6 @@ const char kColumns[] =
 const char kList[] =
     "KNO,CNO,NA,CAR,T1,T2,OP,NOTE,N0,N1,N2,N3,N4,N5,MZ,PZ,ZB,KZ,JZ,PR,MY0,MY1,MY2,MY3,MY4,MY5,"
     "MY6,MY7";
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Processor time of this process: the copy's own share of its wall time, the rest being the
 // driver's wait for the server.
@@ -92,13 +89,11 @@ bool WriteCsv(CSmDatabase& file, const std::string& path) {
 }
 
 double PsqlCopy(const std::string& database, const std::string& csv) {
-  const std::string command = "PGPASSWORD='" + BenchEnv("SM_PG_PASSWORD") + "' psql -q -h " +
-                              BenchEnv("SM_PG_HOST") + " -p " + BenchEnv("SM_PG_PORT") + " -U " +
-                              BenchEnv("SM_PG_USER") + " -d " + database + " -c \"\\copy TICKET(" +
-                              kList + ") From '" + csv + "' With (Format csv)\"";
+  const std::string command = BenchPsql(database) + " -c \"\\copy TICKET(" + kList + ") From '" +
+                              csv + "' With (Format csv)\"";
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return -1;
-  return Seconds(start);
+  return BenchElapsed(start);
 }
 
 // Inserts through ExecuteSQL (values in the text) or ExecuteBound, in one transaction.
@@ -117,7 +112,7 @@ double TimeInserts(CSmDatabase& server, bool bound) {
     }
   }
   server.CommitTrans();
-  return Seconds(start);
+  return BenchElapsed(start);
 }
 
 }  // namespace
@@ -149,7 +144,7 @@ int main() {
   const double cpuStart = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
   const bool copied = CSmDatabase::CopyTable(&file, &server, "TICKET");
-  const double ours = Seconds(start);
+  const double ours = BenchElapsed(start);
   const double ourCpu = CpuSeconds() - cpuStart;
   const long count = server.QueryInt("Select Count(*) From TICKET");
   server.ExecuteSQL("Delete From TICKET");
