@@ -16,6 +16,7 @@
 #include "cane/TsParams.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "forms/SmChildFrm.h"
 #include "platform/SmCommandIds.h"
@@ -173,13 +174,30 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
   }
 }
 
-// What became of a settlement deduction whose tickets the ledger did not find.
+// Whether settlement deduction `number` of `kind` is orphaned: no ticket of the kind is settled
+// on its slip any more. The ledger asks about such a row only, and deletes it only while it still
+// is. A count that cannot be read is no orphan.
+bool IsOrphanedDeduction(int kind, const std::string& number, CSmDatabase* db) {
+  CSmQuery query(1, 0, 0, db);
+  return query.Open(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", kind,
+                              db->SqlText(number).c_str())) &&
+         !query.IsEOF() && query.GetInt(0) == 0;
+}
+
+// Whether a ticket of household `code` is settled on slip `number`: one the ledger did not read.
+bool SlipHoldsTicketsOf(int kind, const std::string& number, const std::string& code,
+                        CSmDatabase* db) {
+  return db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s' And KNO%d='%s'", kind,
+                                db->SqlText(number).c_str(), kind, db->SqlText(code).c_str())) > 0;
+}
+
+// What became of an orphaned settlement deduction.
 enum class Orphan { Kept, Deleted, Changed };
 
-// Asks whether to delete the deduction row `voucher` of slip `number` whose tickets the ledger
-// did not find; 是 deletes it as a change of its own with its log row, only while no ticket of
-// the kind carries the number and the row is as the ledger read it (no slip was settled or made
-// again under it since). Changed when it was not: nothing is deleted and the clerk is told.
+// Asks whether to delete the orphaned deduction row `voucher` of slip `number`; 是 deletes it as
+// a change of its own with its log row, only while it is still orphaned and as the ledger read it
+// (no slip was settled or made again under it since). Changed when it was not: nothing is
+// deleted and the clerk is told.
 Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& voucher,
                          CSmDatabase* db) {
   const int answer = SmMessageBox(
@@ -187,7 +205,6 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
                 number.c_str()),
       SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION);
   if (answer != SM_IDYES) return Orphan::Kept;
-  const std::string n = db->SqlText(number);
   const std::string read = TsVoucherStamp({voucher});
   bool changed = false;
   const bool deleted = SmLoggedChange(
@@ -195,12 +212,11 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
       [&] {
         // The slip's number is locked first: no station settles under it until this has ended.
         if (!TsLockDocNo(kTsSlipNumbers + kind, number, db)) return false;
-        const bool orphaned = TsVoucherStoredAs(kind, 0, number, read, db) &&
-                              db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'",
-                                                     kind, n.c_str())) == 0;
+        const bool orphaned =
+            TsVoucherStoredAs(kind, 0, number, read, db) && IsOrphanedDeduction(kind, number, db);
         return TsStillAsShown(orphaned && !db->Spoiled(), db, &changed) &&
                db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'",
-                                        kind, n.c_str()));
+                                        kind, db->SqlText(number).c_str()));
       },
       [&] { return "删除异常记录：" + number; });
   if (changed) {
@@ -260,9 +276,11 @@ TsLedgerLayout::TsLedgerLayout(int kind)
 
 namespace {
 
-// One reading of the ledger into `rows` (emptied first); false when the clerk's 是 to deleting an
-// orphaned deduction found it changed, so that the ledger must be read again. The orphans the
-// clerk chose to keep are in `kept` and not asked about again.
+// One reading of the ledger into `rows` (emptied first); false when it must be read again: the
+// clerk's 是 to deleting an orphaned deduction found it changed, or a deduction left over had its
+// slip settled on tickets of the household since they were read. The orphans the clerk chose to
+// keep are in `kept` and not asked about again. A deduction left over whose slip holds another
+// household's tickets is no orphan: it is listed, not asked about.
 bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows,
                 std::set<std::string>& kept, CSmDatabase* db,
                 const std::function<void()>& betweenReads) {
@@ -289,10 +307,15 @@ bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& ro
   for (const CTsjsRec& voucher : vouchers) {
     const std::string number = TrimRightSet(voucher.DH, " ");
     if (voucher.DB == 0 && !number.empty() && !kept.count(number)) {
-      const Orphan orphan = AskToDeleteOrphan(kind, number, voucher, db);
-      if (orphan == Orphan::Changed) return false;
-      if (orphan == Orphan::Deleted) continue;
-      kept.insert(number);
+      if (IsOrphanedDeduction(kind, number, db)) {
+        const Orphan orphan = AskToDeleteOrphan(kind, number, voucher, db);
+        if (orphan == Orphan::Changed) return false;
+        if (orphan == Orphan::Deleted) continue;
+        kept.insert(number);
+      } else if (std::find(settlements.begin(), settlements.end(), number) == settlements.end() &&
+                 SlipHoldsTicketsOf(kind, number, code, db)) {
+        return false;
+      }
     }
     CTsReportRow row;
     if (VoucherRow(l, voucher, row)) InsertByDate(rows, std::move(row));

@@ -41,10 +41,12 @@ enum TsLedgerEntry { kTsLedgerBalance = -2, kTsLedgerTicket = -1, kTsLedgerSettl
 // Fills `rows` (emptied first) with the ledger of household `code` in settlement kind `kind`:
 // the tickets, one row per settlement after its latest ticket, the advances, returns and
 // interest, the opening balance and, with more than one row, the year's total. A settlement
-// deduction whose tickets are gone is offered for deletion, a logged change of its own that
-// deletes it only while it is still without tickets and as read (else the clerk is told and the
-// ledger read again); kept, it is listed as "异常记录". `betweenReads` runs once the tickets are
-// read, before the money rows are: where a test puts another station's work. The number of rows.
+// deduction whose tickets are gone (no ticket of the kind is settled on its slip) is offered for
+// deletion, a logged change of its own that deletes it only while it is still so and as read
+// (else the clerk is told and the ledger read again); kept, it is listed as "异常记录", as is,
+// unasked, one whose slip holds only another household's tickets. `betweenReads` runs once the
+// tickets are read, before the money rows are: where a test puts another station's work. The
+// number of rows.
 int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows, CSmDatabase* db,
                const std::function<void()>& betweenReads = {});
 

@@ -137,6 +137,32 @@ class TsLedgerTest : public TsFileTest {
       lines.push_back({r.nTag, r.sDate, r.sCode, r.sName, r.Values});
     return lines;
   }
+
+  // Once: another station settles 李四's open ticket 000003 on slip 0010, deducting 20.
+  std::function<void()> SettleTicket3Elsewhere() {
+    return [this, settled = false]() mutable {
+      if (std::exchange(settled, true)) return;
+      EXPECT_TRUE(TsChangeElsewhere(&m_db, [](CSmDatabase& other) {
+        CTsgbRec slip;
+        slip.JN[0] = "0010";
+        slip.JT[0] = "20160305";
+        slip.OPR[2] = "104";
+        CTsjsRec row;
+        row.MY.assign(CTsjsRec::kItemCount, 0);
+        row.MY[1] = 20;
+        row.T = "20160305";
+        row.KNO = "10101002";
+        row.DH = "0010";
+        row.OPR[0] = "104";
+        return TsjsSettle(slip, 0, {"000003"}, row, &other);
+      }));
+    };
+  }
+  static std::vector<std::string> Listed(const std::vector<CTsReportRow>& rows) {
+    std::vector<std::string> listed;
+    for (const CTsReportRow& row : rows) listed.push_back(row.sCode + " " + row.sName);
+    return listed;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsLedgerTest, testing::Values(0, 2));
@@ -236,56 +262,53 @@ TEST_P(TsLedgerTest, SingleAdvanceItemCountsAsTheAdvanceTotal) {
                                                       500, 16162, 500, -500}));
 }
 
-// A settlement deduction whose tickets are gone: Yes deletes it, any other answer lists it.
+// A settlement deduction whose tickets are gone: Yes deletes it, any other answer lists it. One
+// whose slip holds another household's ticket (0012, 张三's) is no orphan: it is never asked
+// about and stays listed. A second answer waits, so that a question too many shows in the boxes.
 TEST_P(TsLedgerTest, OrphanedDeductionIsDeletedOnYesAndListedOtherwise) {
-  Run({Money(0, 0, "20160306", "0009", "10101002", "", {0, 60, 0, 0, 0})});
-  const std::string question =
-      "数据异常：结算单0009的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？";
+  Run({Money(0, 0, "20160306", "0009", "10101002", "", {0, 60, 0, 0, 0}),
+       Ticket{
+           "000004", "20160305", "10101001", "", 12, 2, 0, 500, 5000, {0, 0, 0, 0}, 0, "0012", ""}
+           .Sql(),
+       Money(0, 0, "20160307", "0012", "10101002", "", {0, 40, 0, 0, 0})});
+  const std::vector<std::string> asked = {
+      "数据异常：结算单0009的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？"};
   for (int answer : {SM_IDNO, SM_IDCANCEL, SM_IDYES}) {
     SmResetMessages();
     CSmMessageService::Instance().QueueAnswer(answer);
+    CSmMessageService::Instance().QueueAnswer(SM_IDNO);
     const std::vector<Line> lines = Fill(0, "10101002");
-    EXPECT_TRUE(::Shown(question)) << answer;
+    EXPECT_EQ(Shown(), asked) << answer;
     const bool kept = answer != SM_IDYES;
-    ASSERT_EQ(lines.size(), kept ? 3u : 1u) << answer;
+    std::vector<std::string> listed;
+    for (const Line& line : lines) listed.push_back(line.code + " " + line.name);
+    const std::vector<std::string> expected =
+        kept ? std::vector<std::string>{"000003 交蔗(未结)", "0009 异常记录", "0012 异常记录",
+                                        " 本年累计"}
+             : std::vector<std::string>{"000003 交蔗(未结)", "0012 异常记录", " 本年累计"};
+    EXPECT_EQ(listed, expected) << answer;
     if (kept) {
-      EXPECT_EQ(lines[1].name, "异常记录");
+      ASSERT_EQ(lines.size(), 4u);
       EXPECT_EQ(lines[1].values[11], -60);
       EXPECT_EQ(lines[1].values[15], -60);
     }
-    EXPECT_EQ(Rows("Select DH From jsSheet Where DH='0009'"), kept ? "0009" : "") << answer;
+    EXPECT_EQ(Rows("Select rtrim(DH) From jsSheet Where DB='0' And KNO='10101002' Order By DH"),
+              kept ? "0009|0012" : "0012")
+        << answer;
   }
 }
 
 // 是 deletes a settlement deduction as a change of its own, with its log row, and only while no
 // ticket carries its number and the row is as the ledger read it. Another station settles 李四's
 // open ticket on slip 0010 between the ledger's reads of the tickets and of the money rows, so
-// that its deduction row looks orphaned: it stays, the clerk is told and the ledger is read
-// again. The true orphan 0009 is deleted. Row 0011, which another station makes again while the
-// question about it stands, stays too.
+// that its deduction row comes without its ticket: it is no orphan, nobody is asked, and the
+// ledger is read again. The true orphan 0009 is deleted. Row 0011, which another station makes
+// again while the question about it stands, stays: the clerk is told and asked again.
 TEST_P(TsLedgerTest, AYesDeletesOnlyADeductionStillWithoutTickets) {
   CSmDatabase* db = OpenAppConnection();
   ASSERT_NE(db, nullptr);
   Run({Money(0, 0, "20160306", "0009", "10101002", "", {0, 60, 0, 0, 0}),
        Money(0, 0, "20160307", "0011", "10101002", "", {0, 70, 0, 0, 0})});
-  bool settled = false;
-  auto settleBetweenTheReads = [&] {
-    if (std::exchange(settled, true)) return;
-    EXPECT_TRUE(TsChangeElsewhere(&m_db, [](CSmDatabase& other) {
-      CTsgbRec slip;
-      slip.JN[0] = "0010";
-      slip.JT[0] = "20160305";
-      slip.OPR[2] = "104";
-      CTsjsRec row;
-      row.MY.assign(CTsjsRec::kItemCount, 0);
-      row.MY[1] = 20;
-      row.T = "20160305";
-      row.KNO = "10101002";
-      row.DH = "0010";
-      row.OPR[0] = "104";
-      return TsjsSettle(slip, 0, {"000003"}, row, &other);
-    }));
-  };
   bool remade = false;
   std::function<void(const std::string&)> remakeWhileAsked = [&](const std::string& text) {
     if (text.find("结算单0011的") != std::string::npos) {
@@ -298,10 +321,10 @@ TEST_P(TsLedgerTest, AYesDeletesOnlyADeductionStillWithoutTickets) {
   };
   SmResetMessages();
   CSmMessageService::Instance().WhileNextShown(remakeWhileAsked);
-  for (int answer : {SM_IDYES, SM_IDOK, SM_IDYES, SM_IDYES, SM_IDOK, SM_IDNO})
+  for (int answer : {SM_IDYES, SM_IDYES, SM_IDOK, SM_IDNO})
     CSmMessageService::Instance().QueueAnswer(answer);
   std::vector<CTsReportRow> rows;
-  FillLedger(0, "10101002", rows, db, settleBetweenTheReads);
+  FillLedger(0, "10101002", rows, db, SettleTicket3Elsewhere());
 
   auto asked = [](const char* number) {
     return FormatStr("数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
@@ -312,18 +335,28 @@ TEST_P(TsLedgerTest, AYesDeletesOnlyADeductionStillWithoutTickets) {
         "结算单%s已有变化（可能另一工作站已结算），没有删除；明细账已按现在的数据重新读出。",
         number);
   };
-  EXPECT_EQ(Shown(), (std::vector<std::string>{asked("0010"), changed("0010"), asked("0009"),
-                                               asked("0011"), changed("0011"), asked("0011")}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{asked("0009"), asked("0011"), changed("0011"),
+                                               asked("0011")}));
   EXPECT_EQ(Rows("Select rtrim(DH)||':'||Cast(Cast(MY1 As Integer) As varchar(8)) From jsSheet "
                  "Where DB='0' And KNO='10101002' Order By DH"),
             "0010:20|0011:75");
   EXPECT_EQ(Rows("Select rtrim(sNote) From SmLog Where nTaskID=1606 Order By 1"),
             "删除异常记录：0009|新增：0010")
       << "one row of the deletion, and the other station's slip";
-  std::vector<std::string> listed;
-  for (const CTsReportRow& row : rows) listed.push_back(row.sCode + " " + row.sName);
-  EXPECT_EQ(listed, (std::vector<std::string>{"000003 交蔗(已结0010)", "0010 结1张过磅单",
-                                              "0011 异常记录", " 本年累计"}));
+  EXPECT_EQ(Listed(rows), (std::vector<std::string>{"000003 交蔗(已结0010)", "0010 结1张过磅单",
+                                                    "0011 异常记录", " 本年累计"}));
+}
+
+// Slip 0010 settled by another station between the ledger's reads of the tickets and of the money
+// rows: its deduction row comes without its ticket, but it is no orphan. Nobody is asked, and the
+// ledger is read again.
+TEST_P(TsLedgerTest, ASlipSettledBetweenTheReadsIsReadAgainUnasked) {
+  SmResetMessages();
+  std::vector<CTsReportRow> rows;
+  FillLedger(0, "10101002", rows, &m_db, SettleTicket3Elsewhere());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(Listed(rows),
+            (std::vector<std::string>{"000003 交蔗(已结0010)", "0010 结1张过磅单", " 本年累计"}));
 }
 
 // ---------------------------------------------------------------- the ledger window
