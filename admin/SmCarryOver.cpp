@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <sstream>
 
 #include "app/SmApp.h"
 #include "app/SmDataType.h"
@@ -53,6 +54,17 @@ int CheckItems(CSmApp& app, const SmCarryOverItems& items, const std::vector<siz
   return refused ? -1 : (asks ? 1 : 0);
 }
 
+// Whether `db` holds rows of some table of the items; a table it lacks holds none.
+bool HoldsItemRows(const SmCarryOverItems& items, CSmDatabase* db) {
+  for (const std::string& list : items.tables) {
+    std::istringstream names(list);
+    for (std::string table; names >> table;) {
+      if (db->TableExists(table) && !db->TablesAreEmpty(table)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void SmCarryOverItems::Load(CSmApp& app) {
@@ -85,11 +97,12 @@ SmCarryOverSource SmFindCarryOverSource(const CSmEnvironment& current, int year,
 SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
                                  const std::vector<size_t>& rows, CSmDatabase* source,
                                  CSmDatabase* target, QLabel* status, unsigned doneFlags,
-                                 QProgressBar* progress, int logCode, const std::string& logNote) {
+                                 QProgressBar* progress, int logCode, const std::string& logNote,
+                                 const std::string& refusalNote) {
   std::string text;
   const int check = CheckItems(app, items, rows, source, target, text);
   if (check < 0) {
-    SmMessageBox(text + "不能执行结转！", SM_MB_OK | SM_MB_ICONERROR);
+    SmMessageBox(text + "不能执行结转！" + refusalNote, SM_MB_OK | SM_MB_ICONERROR);
     return SmCarryOverResult::Refused;
   }
   if (check > 0 &&
@@ -142,12 +155,20 @@ SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
   return SmCarryOverResult::Done;
 }
 
-SmCarryOverResult SmCarryOverAll(CSmApp& app, CSmDatabase* source, CSmDatabase* target) {
+SmCarryOverResult SmCarryOverAll(CSmApp& app, CSmDatabase* source, CSmDatabase* target,
+                                 const std::string& refusalNote) {
   SmCarryOverItems items;
   items.Load(app);
   std::vector<size_t> rows(items.size());
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
   CSmWaitWnd wait;
   wait.Show();
-  return SmRunCarryOver(app, items, rows, source, target, nullptr, SM_MB_ICONINFORMATION);
+  return SmRunCarryOver(app, items, rows, source, target, nullptr, SM_MB_ICONINFORMATION, nullptr,
+                        0, {}, refusalNote);
+}
+
+bool SmNeverCarriedInto(CSmApp& app, CSmDatabase* file, CSmDatabase* yearBefore) {
+  SmCarryOverItems items;
+  items.Load(app);
+  return HoldsItemRows(items, yearBefore) && !HoldsItemRows(items, file);
 }

@@ -40,12 +40,21 @@ enum class SmCarryOverResult { Done, Refused, Declined, Failed };
 // `doneFlags`). Nothing is copied unless every item may be. `progress`, when given, counts the
 // items copied and stands at its end when the run's last message shows. With a `logNote`, the
 // first item carried writes the log row (`logCode`, `logNote`) with its rows: the row stands
-// exactly when the run has carried something.
+// exactly when the run has carried something. `refusalNote` ends the text of a refusal.
 SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
                                  const std::vector<size_t>& rows, CSmDatabase* source,
                                  CSmDatabase* target, QLabel* status, unsigned doneFlags,
                                  QProgressBar* progress = nullptr, int logCode = 0,
-                                 const std::string& logNote = {});
+                                 const std::string& logNote = {},
+                                 const std::string& refusalNote = {});
 
-// The run over every item after a new yearly file, under the busy indicator.
-SmCarryOverResult SmCarryOverAll(CSmApp& app, CSmDatabase* source, CSmDatabase* target);
+// The run over every item after a new yearly file, under the busy indicator; `refusalNote` says
+// after a refusal's reasons what became of the new file.
+SmCarryOverResult SmCarryOverAll(CSmApp& app, CSmDatabase* source, CSmDatabase* target,
+                                 const std::string& refusalNote);
+
+// Whether nothing was ever carried into `file` from `yearBefore`, the file of the year before
+// it: that one holds rows of some item and `file` of none. A carry-over writes nothing into the
+// new year's file but the rows of its items (the dialog shows an item whose tables hold rows as
+// carried), so an empty file after a year with rows was never carried into.
+bool SmNeverCarriedInto(CSmApp& app, CSmDatabase* file, CSmDatabase* yearBefore);

@@ -217,22 +217,27 @@ bool CSmNewYearFileDlg::BuildNames(int* year) {
   } else if (yearText.empty()) {
     return SmRefuse("文件名有误！", m_year);
   }
-  const std::string previousText = FormatStr("%04d", *year - 1);
   if (m_kind != 0) {
     const int sequence = StrToIntDef(m_place->text().trimmed().toStdString(), 0);
     if (sequence < 1) return SmRefuse("序号有误！", m_place);
     const std::string code = FormatStr("%04d", sequence);
     m_place->setText(QString::fromStdString(code));
-    m_newFile = Ext() + code + (yearly ? yearText : std::string());
-    m_previousFile = Ext() + code + previousText;
     m_folder.clear();
-    return true;
+    m_newFile = Ext() + code + (yearly ? yearText : std::string());
+  } else {
+    m_folder = TrimSlashes(m_place->text().trimmed().toStdString());
+    if (m_folder.empty()) return SmRefuse("位置有误！", m_place);
+    m_newFile = m_folder + "/" + yearText + "." + Ext();
   }
-  m_folder = TrimSlashes(m_place->text().trimmed().toStdString());
-  if (m_folder.empty()) return SmRefuse("位置有误！", m_place);
-  m_newFile = m_folder + "/" + yearText + "." + Ext();
-  m_previousFile = m_folder + "/" + previousText + "." + Ext();
+  m_previousFile = YearFile(*year - 1);
+  m_earlierFile = YearFile(*year - 2);
   return true;
+}
+
+std::string CSmNewYearFileDlg::YearFile(int year) const {
+  const std::string yearText = FormatStr("%04d", year);
+  if (m_kind != 0) return Ext() + m_place->text().toStdString() + yearText;
+  return m_folder + "/" + yearText + "." + Ext();
 }
 
 bool CSmNewYearFileDlg::CreateDataFile() {
@@ -241,8 +246,8 @@ bool CSmNewYearFileDlg::CreateDataFile() {
   if (!BuildNames(&year)) return false;
   const SmYearFileJob job = Job(year);
   if (!ShowRefusal(SmCheckNewYearFile(job, m_app.HasYearFiles(), &m_previousExists))) return false;
-  if (!m_convert &&
-      SmMessageBox("真的要创建吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES)
+  if (!m_convert && SmMessageBox(NeverCarriedWarning(job) + "真的要创建吗？",
+                                 SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES)
     return false;
   if (!ShowRefusal(SmMakeYearFile(m_app, job, m_previousExists))) return false;
   if (m_convert) {
@@ -254,6 +259,16 @@ bool CSmNewYearFileDlg::CreateDataFile() {
   }
   if (m_app.GetDatabase()) CSmOpLog(kLogCode, "建立数据文件：" + m_newFile);
   return true;
+}
+
+std::string CSmNewYearFileDlg::NeverCarriedWarning(const SmYearFileJob& job) const {
+  if (!m_previousExists || !SmPreviousYearNeverCarried(m_app, job)) return {};
+  const int previous = job.year - 1;
+  return FormatStr(
+      "年度文件“%s”没有执行过%d─→%d年数据结转，其中没有%d年的余额和目录！"
+      "从它结转，%d年也将没有这些余额。请先在年度文件“%s”中执行“年末转账”。\n\n",
+      m_previousFile.c_str(), previous - 1, previous, previous - 1, job.year,
+      m_previousFile.c_str());
 }
 
 void CSmNewYearFileDlg::OfferCarryOver(int year) {
@@ -271,12 +286,16 @@ void CSmNewYearFileDlg::OfferCarryOver(int year) {
     SmRefuse("打开年度文件“" + m_newFile + "” 失败！", m_year);
     return;
   }
-  SmCarryOverAll(m_app, &previous, &made);
+  const std::string refusalNote = FormatStr(
+      "\n\n年度文件“%s”已建立，但没有结转%d年的余额和目录。待%d年的单据全部结清后，在年度文件"
+      "“%s”中执行“年末转账”即可结转。",
+      m_newFile.c_str(), year - 1, year - 1, m_newFile.c_str());
+  SmCarryOverAll(m_app, &previous, &made, refusalNote);
 }
 
 SmYearFileJob CSmNewYearFileDlg::Job(int year) const {
-  return {m_kind, m_server,  m_folder,       m_newFile,   m_previousFile,
-          year,   m_convert, m_sourceServer, m_sourceFile};
+  return {m_kind,        m_server, m_folder,  m_newFile,      m_previousFile,
+          m_earlierFile, year,     m_convert, m_sourceServer, m_sourceFile};
 }
 
 bool CSmNewYearFileDlg::ShowRefusal(const SmRefusal& refusal) {

@@ -60,8 +60,14 @@ class CSmNewYearFileDlg : public CSmAppDlg {
   void InitAccessFields();
   void InitServerFields();
   void OnBrowse();
-  // The names of the new and the previous year's file from the fields; false after a refusal.
+  // The names of the new file and of the files of the two years before it from the fields; false
+  // after a refusal.
   bool BuildNames(int* year);
+  // The file of `year` of the account set the fields name (read by BuildNames).
+  std::string YearFile(int year) const;
+  // What the question before the making says first when the previous year was never carried
+  // into: carrying from it would leave the new year without the balances. Else empty.
+  std::string NeverCarriedWarning(const SmYearFileJob& job) const;
   // What the fields ask to be made as the file of `year`.
   SmYearFileJob Job(int year) const;
   // A refusal of the making shown on its field; false after a stop.
@@ -80,6 +86,7 @@ class CSmNewYearFileDlg : public CSmAppDlg {
   std::string m_folder;
   std::string m_newFile;
   std::string m_previousFile;
+  std::string m_earlierFile;  // the file of the year before the previous one
   bool m_previousExists = false;
 
   QLabel* m_placeLabel = nullptr;

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <filesystem>
 
+#include "admin/SmCarryOver.h"
 #include "app/SmApp.h"
 #include "app/SmEnvironment.h"
 #include "core/SmCsRecord.h"
@@ -207,6 +208,16 @@ SmRefusal SmCheckNewYearFile(const SmYearFileJob& job, bool yearly, bool* previo
   if (master.DatabaseExists(job.newFile)) return SmRefusal::Stop(kYear, exists);
   *previousExists = yearly && master.DatabaseExists(job.previousFile);
   return {};
+}
+
+bool SmPreviousYearNeverCarried(CSmApp& app, const SmYearFileJob& job) {
+  const CSmConnInfo login = SmYearFileLogin(job.kind, job.server);
+  CSmDatabase previous(job.kind);
+  if (job.earlierFile.empty() || !previous.Open(job.previousFile, login) ||
+      !previous.DatabaseExists(job.earlierFile))
+    return false;
+  CSmDatabase earlier(job.kind);
+  return earlier.Open(job.earlierFile, login) && SmNeverCarriedInto(app, &previous, &earlier);
 }
 
 SmRefusal SmMakeYearFile(CSmApp& app, const SmYearFileJob& job, bool fromPrevious) {

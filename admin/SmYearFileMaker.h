@@ -18,6 +18,7 @@ struct SmYearFileJob {
   std::string folder;        // the data file's folder (kind 0)
   std::string newFile;       // path, or database name
   std::string previousFile;  // the previous year's, named the same way
+  std::string earlierFile;   // the year's before the previous year, named the same way
   int year = 0;
   bool convert = false;  // every table of `sourceFile` of the other back end copied in
   std::string sourceServer;
@@ -33,6 +34,10 @@ CSmConnInfo SmYearFileLogin(int kind, const std::string& server);
 // Whether the new file may be made: the server answers and the file does not exist yet.
 // `previousExists` tells whether the previous year's file is there (only with year files).
 SmRefusal SmCheckNewYearFile(const SmYearFileJob& job, bool yearly, bool* previousExists);
+
+// Whether the previous year's file was never carried into from the year before it
+// (SmNeverCarriedInto); false when either file is not there or cannot be opened.
+bool SmPreviousYearNeverCarried(CSmApp& app, const SmYearFileJob& job);
 
 // Makes the file, filled from the previous year's file when `fromPrevious`, else fresh (or by
 // conversion). A refusal when it failed, with nothing left behind; its text is empty when a

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "admin/SmAdminCommands.h"
+#include "admin/SmCarryOver.h"
 #include "admin/SmNewYearFileDlg.h"
 #include "app/SmSystemTables.h"
 #include "cane/TsDataType.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-// One carry-over item: the rows of table CoA.
+// One carry-over item: the rows of table CoA. A negative row is business still open in the
+// year carried from (an unpaid slip): it refuses the carry-over.
 class YearType : public CSmDataType {
  public:
   YearType() { m_number = 16; }
@@ -33,6 +35,13 @@ class YearType : public CSmDataType {
     codes = {1};
     captions = {"农户目录"};
     tables = {"CoA"};
+  }
+  int CanCarryOver(int subCode, int item, const std::string& caption, const std::string& tables,
+                   CSmDatabase* source, CSmDatabase* target, std::string& message) override {
+    if (source->QueryInt("Select Count(*) From CoA Where K<0") == 0)
+      return CSmDataType::CanCarryOver(subCode, item, caption, tables, source, target, message);
+    message = "还有未付蔗款的结算单，如：20161210-000001";
+    return -1;
   }
   bool CarryOver(int, int, CSmDatabase* source, CSmDatabase* target, QLabel*) override {
     return CSmDatabase::CopyTable(source, target, "CoA");
@@ -234,6 +243,63 @@ TEST_P(NewYearFileTest, AFailedCopyFromThePreviousYearLeavesNoHalfMadeFile) {
             "从年度文件“" + FileOf(2016) + "”拷贝信息失败！");
   EXPECT_FALSE(Exists(FileOf(2017)));
   EXPECT_TRUE(LogNotes(5).empty());
+}
+
+// Open business refuses the carry-over after the new year's file was made: the refusal says the
+// file stays without it and how to carry it later. The next new year, from that empty year, says
+// so before anything is made; once the year is carried into, it asks as before.
+TEST_P(NewYearFileTest, ARefusedCarryOverIsToldAndTheEmptyYearWarnsTheNextNewYear) {
+  if (GetParam() != 0) DropServerFile(2018);
+  for (const char* sql : {"Insert Into CoA(K) Values(7)", "Insert Into CoA(K) Values(-1)"})
+    ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
+  auto texts = [] {
+    std::vector<std::string> shown;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      shown.push_back(box.text);
+    return shown;
+  };
+  auto make = [&](int year, std::vector<int> answers) {
+    SmResetMessages();
+    for (int answer : answers) CSmMessageService::Instance().QueueAnswer(answer);
+    auto dlg = Dialog();
+    SetField(dlg.get(), CSmNewYearFileDlg::kYearEdit, std::to_string(year));
+    return dlg->CreateDataFile();
+  };
+  const std::string y2017 = FileOf(2017), y2018 = FileOf(2018);
+  ASSERT_TRUE(make(2017, {SM_IDYES, SM_IDYES}));
+  EXPECT_EQ(
+      texts(),
+      (std::vector<std::string>{
+          "真的要创建吗？", "年度文件“" + y2017 + "” 创建成功！\n\n要执行2016─→2017年数据结转吗？",
+          "还有未付蔗款的结算单，如：20161210-000001\n不能执行结转！\n\n年度文件“" + y2017 +
+              "”已建立，但没有结转2016年的余额和目录。待2016年的单据全部结清后，"
+              "在年度文件“" +
+              y2017 + "”中执行“年末转账”即可结转。"}));
+  CSmDatabase made(GetParam());
+  ASSERT_TRUE(Open(made, y2017));
+  EXPECT_EQ(made.QueryInt("Select Count(*) From CoA"), 0);
+
+  EXPECT_FALSE(make(2018, {SM_IDNO}));
+  EXPECT_EQ(texts(), std::vector<std::string>{
+                         "年度文件“" + y2017 +
+                         "”没有执行过2016─→2017年数据结转，其中没有2016年的余额和目录！从它结转，"
+                         "2018年也将没有这些余额。请先在年度文件“" +
+                         y2017 + "”中执行“年末转账”。\n\n真的要创建吗？"});
+  EXPECT_FALSE(Exists(y2018));
+
+  // The slip paid, the year end carried in 2017: the next year is asked for as before.
+  ASSERT_TRUE(m_db->ExecuteSQL("Delete From CoA Where K<0"));
+  SmResetMessages();
+  EXPECT_EQ(SmCarryOverAll(m_app, m_db, &made, {}), SmCarryOverResult::Done);
+  made.Close();
+  ASSERT_TRUE(make(2018, {SM_IDYES, SM_IDYES}));
+  EXPECT_EQ(texts().front(), "真的要创建吗？");
+  EXPECT_EQ(texts().back(), "结转完毕！");
+  CSmDatabase next(GetParam());
+  ASSERT_TRUE(Open(next, y2018));
+  EXPECT_EQ(next.QueryInt("Select K From CoA"), 7);
+  next.Close();
+  if (GetParam() != 0) DropServerFile(2018);
 }
 
 // A data file turned into a server database from the log-in's tree, and back into a file.
