@@ -184,11 +184,11 @@ std::string BankFilter(int kind, const std::string& from, const std::string& to,
 }  // namespace
 
 std::string TsBankFarmerCondition(const std::string& column) {
-  // A farmer card stores the account as typed: a blank or two is no account, on the data file
-  // as on the server (where the fixed-width column ignores trailing blanks anyway). The code is
-  // tested through Coalesce, which no index serves, so that the statement's period leads: the
-  // data file took the code's index for the farmers with an account and visited every ticket
-  // of theirs, settled or not, of the whole season.
+  // An account of blanks of any kind, stored before the card left such an account empty, is
+  // no account, on the data file as on the server. The code is tested through Coalesce, which
+  // no index serves, so that the statement's period leads: the data file took the code's index
+  // for the farmers with an account and visited every ticket of theirs, settled or not, of the
+  // whole season.
   return FormatStr(" And Coalesce(%s,'') In (Select KNO From NHDir Where %s)", column.c_str(),
                    kTsHasBankAccount);
 }

@@ -235,7 +235,8 @@ TEST_P(TsBankReportTest, ASlipSettledBetweenTheMarksStaysOutOfTheBatch) {
 }
 
 // Whether a farmer has a bank account is one rule on both engines, and the batch pays exactly the
-// farmers the report shows: an account of blanks is none.
+// farmers the report shows: an account of blanks of any kind is none, and one with something
+// visible among them is listed as it is stored.
 TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim) {
   const struct {
     const char* code;
@@ -246,6 +247,17 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
       {"10301002", " ", false},
       {"10301003", "    ", false},
       {"10301004", "6222010", true},
+      {"10301005", "\t", false},
+      {"10301006", "\r\n", false},
+      {"10301007", "\u00A0", false},
+      {"10301008", "\u3000\u3000", false},  // the full-width space
+      {"10301009", "\u200B", false},
+      {"10301010", "\uFEFF\u2060\u200D", false},
+      {"10301011", " \t\u00A0\u3000\u200B ", false},
+      {"10301012", "\U000E0020", false},  // a tag space
+      {"10301013", "6222\u3000011", true},
+      {"10301014", "\u00A06222012\u200B", true},
+      {"10301015", "\t农行", true},
   };
   int n = 10;
   for (const auto& f : farmers) {
@@ -264,10 +276,11 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
   EXPECT_FALSE(changed);
   for (const auto& f : farmers) {
     SCOPED_TRACE(FormatStr("account '%s'", f.account));
-    const bool shown = std::any_of(rows.begin(), rows.end(), [&](const CTsReportRow& row) {
+    const auto shown = std::find_if(rows.begin(), rows.end(), [&](const CTsReportRow& row) {
       return TrimChars(row.sCode) == f.code;
     });
-    EXPECT_EQ(shown, f.paid);
+    EXPECT_EQ(shown != rows.end(), f.paid);
+    EXPECT_EQ(shown == rows.end() ? f.account : shown->Texts[1], f.account);
     const std::string batch = f.paid ? "1" : "0";
     EXPECT_EQ(Rows(FormatStr("Select Cast(FK As varchar(4)) From gbSheet Where KNO0='%s' Union "
                              "All Select Cast(FK As varchar(4)) From jsSheet Where KNO='%s'",
