@@ -70,9 +70,10 @@ std::string TsBankFarmerCondition(const std::string& column);
 inline constexpr const char* kTsHasBankAccount = "SmHasVisible(BkHO)=1";
 
 // Mode 0 pays the settled, unpaid slips of the kind dated from-to through bank batch `batch`;
-// mode 1 reviews the paid, unreviewed tickets of the batch. Cane slips only of farmers the bank
-// pays, and with `prefix` only under that farmer code. Unmarking takes back the operator's own
-// marks (a payment only while unreviewed). True when the statement ran.
+// mode 1 reviews the paid, unreviewed tickets of the batch. Cane slips with `prefix` only under
+// that farmer code, and a payment takes only farmers the bank pays (a review, every ticket of
+// the batch). Unmarking takes back the operator's own marks (a payment only while unreviewed)
+// on every ticket of the batch. True when the statement ran.
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                     const std::string& prefix, CSmDatabase* db);
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,

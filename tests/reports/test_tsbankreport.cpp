@@ -289,6 +289,33 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
   }
 }
 
+// A batch keeps its tickets whatever becomes of an account once it is recorded (cleared on the
+// card, or left as blanks an older card stored): its review and its deletion take them all.
+TEST_P(TsBankReportTest, ABatchIsReviewedAndDeletedWholeAfterAnAccountTurnsBlank) {
+  for (const char* blank : {"\u3000", ""}) {
+    SCOPED_TRACE(FormatStr("account '%s'", blank));
+    Run({"Update NHDir Set BkHO='6222001' Where KNO='10101001'"});
+    const int batch = TsRecordBankBatch("20160301", "20160331", "", &m_db);
+    ASSERT_GT(batch, 0);
+    const std::string marks = FormatStr(
+        "Select rtrim(DH)||':'||rtrim(OPR6) From gbSheet Where FK=%d Union All Select 'row "
+        "'||rtrim(DH) From jsSheet Where FK=%d Order By 1",
+        batch, batch);
+    const std::string paid = "000001:|000002:|000004:|row 000001|row 000001|row 000003";
+    EXPECT_EQ(Rows(marks), paid);
+    Run({FormatStr("Update NHDir Set BkHO='%s' Where KNO='10101001'", blank)});
+    ASSERT_TRUE(TsSlipBankMark(0, 1, batch, "20160301", "20160331", "", &m_db));
+    EXPECT_EQ(Rows(marks), "000001:101|000002:101|000004:101|row 000001|row 000001|row 000003");
+    ASSERT_TRUE(TsSlipBankUnmark(0, 1, batch, "20160301", "20160331", "", &m_db));
+    EXPECT_EQ(Rows(marks), paid);
+    ASSERT_TRUE(TsSlipBankUnmark(0, 0, batch, "20160301", "20160331", "", &m_db));
+    ASSERT_TRUE(CTsjsRec::UnmarkBankBatch(batch, &m_db));
+    EXPECT_EQ(Rows("Select rtrim(DH) From gbSheet Where FK<>0 Or OPR4='101' Union All Select "
+                   "rtrim(DH) From jsSheet Where FK<>0"),
+              "");
+  }
+}
+
 // Slip numbers that each engine orders its own way (case, letters before or after digits): every
 // slip keeps its own deduction rows in the report, and the batch holds the slips as shown.
 TEST_P(TsBankReportTest, EachSlipKeepsItsOwnDeductionsWhateverOrderTheNumbersComeIn) {
