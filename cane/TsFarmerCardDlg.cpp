@@ -11,6 +11,7 @@
 #include "cane/TsParams.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
+#include "core/SmVisible.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "ui/SmEdit.h"
@@ -164,7 +165,10 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
   rec.NA = Text(m_name);
   rec.TEL = Text(static_cast<CSmEdit*>(Control(1014)));
   rec.BkNO = Text(static_cast<CSmEdit*>(Control(1016)));
+  // An account of blanks alone (a tab, U+00A0, the full-width space, U+200B ...) is none: it
+  // is stored empty, as the bank report and its batches read it.
   rec.BkHO = Text(static_cast<CSmEdit*>(Control(1017)));
+  if (!SmHasVisibleChar(rec.BkHO)) rec.BkHO.clear();
   rec.BkNA = Text(static_cast<CSmEdit*>(Control(1018)));
   rec.NT = Text(m_note);
   TsSlipAmounts amounts{};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/SmSqlDialectSqlite.h"
+#include "core/SmString.h"
+#include "core/SmVisible.h"
 
 namespace {
 
@@ -58,6 +60,23 @@ struct CallForm {
   std::string close;
 };
 
+// A pattern that finds a visible character: one outside the invisible ranges, each written as a
+// code point escape of the pattern (the server has no character 0), in an escape literal,
+// which reads alike whatever the session's standard_conforming_strings says.
+const std::string& VisibleCharPattern() {
+  static const std::string pattern = [] {
+    const auto escape = [](char32_t c) {
+      const unsigned code = c < 1 ? 1 : static_cast<unsigned>(c);
+      return code > 0xFFFF ? FormatStr("\\\\U%08X", code) : FormatStr("\\\\u%04X", code);
+    };
+    std::string text = "E'[^";
+    for (const SmCodeRange& r : SmInvisibleRanges())
+      text += r.first == r.last ? escape(r.first) : escape(r.first) + "-" + escape(r.last);
+    return text + "]'";
+  }();
+  return pattern;
+}
+
 // The form of `name` with `count` arguments; nullopt when the call needs no change.
 std::optional<CallForm> FormOfCall(const std::string& name, size_t count) {
   const std::string text = " AS text)";
@@ -90,6 +109,9 @@ std::optional<CallForm> FormOfCall(const std::string& name, size_t count) {
   if (name == "iif" && count == 3)
     return CallForm{"(CASE WHEN ", "", {" THEN ", " ELSE "}, " END)"};
   if (name == "isnull" && count == 2) return CallForm{"COALESCE(", "", {","}, ")"};
+  if (name == "smhasvisible" && count == 1)
+    return CallForm{
+        "(CASE WHEN CAST(", text + " ~ " + VisibleCharPattern(), {}, " THEN 1 ELSE 0 END)"};
   // stuff(text, start, length, insert): PostgreSQL's overlay takes its arguments in another
   // order, so they are named once in a scalar subquery and used there.
   if (name == "stuff" && count == 4)

@@ -16,7 +16,9 @@ bool SmIsPostgres(std::string_view dbmsName);
 // - `+` between texts becomes `||` (SmRewriteConcat);
 // - Len, Mid/Substring, Left, Right, RTrim, LTrim, UCase/Upper, LCase/Lower, InStr take their
 //   first argument as text (SQL Server converts numbers to text there); CStr and Val convert;
-//   iif becomes a CASE; getdate() the local time stamp; IsNull becomes Coalesce;
+//   iif becomes a CASE; getdate() the local time stamp; IsNull becomes Coalesce; the
+//   program's own SmHasVisible(text) (1 when the text holds a visible character,
+//   core/SmVisible.h, else 0) a pattern match over the same characters;
 // - LIKE patterns have no escape character (a backslash is an ordinary character);
 // - an index named like its table gets the derived name, in Create Index and Drop Index
 //   ("Drop Index name On table" and "Drop Index table.name" both);

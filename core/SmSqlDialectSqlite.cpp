@@ -10,6 +10,7 @@
 
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmVisible.h"
 
 namespace {
 
@@ -286,6 +287,12 @@ void FnLCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   ResultText(ctx, AsciiLower(ArgText(argv[0])));
 }
 
+// SmHasVisible(text): 1 when the text holds a visible character (core/SmVisible.h), else 0,
+// for Null too.
+void FnHasVisible(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  sqlite3_result_int(ctx, !AnyNull(argc, argv) && SmHasVisibleChar(ArgText(argv[0])) ? 1 : 0);
+}
+
 }  // namespace
 
 std::string SmSqliteIndexName(std::string_view name) {
@@ -368,11 +375,13 @@ bool SmRegisterJetFunctions(sqlite3* db) {
     void (*call)(sqlite3_context*, int, sqlite3_value**);
   };
   static const Fn kFunctions[] = {
-      {"Mid", 2, FnMid},         {"Mid", 3, FnMid},     {"jet_left", 2, FnLeft},
-      {"jet_right", 2, FnRight}, {"Len", 1, FnLen},     {"InStr", 2, FnInStr},
-      {"InStr", 3, FnInStr},     {"InStr", 4, FnInStr}, {"stuff", 4, FnStuff},
-      {"Val", 1, FnVal},         {"CStr", 1, FnCStr},   {"UCase", 1, FnUCase},
-      {"LCase", 1, FnLCase},
+      {"Mid", 2, FnMid},       {"Mid", 3, FnMid},
+      {"jet_left", 2, FnLeft}, {"jet_right", 2, FnRight},
+      {"Len", 1, FnLen},       {"InStr", 2, FnInStr},
+      {"InStr", 3, FnInStr},   {"InStr", 4, FnInStr},
+      {"stuff", 4, FnStuff},   {"Val", 1, FnVal},
+      {"CStr", 1, FnCStr},     {"UCase", 1, FnUCase},
+      {"LCase", 1, FnLCase},   {"SmHasVisible", 1, FnHasVisible},
   };
   for (const Fn& f : kFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -28,5 +28,7 @@ std::optional<std::string> SmAdaptSqlTokensForSqlite(std::string_view jetSql, CS
 // The name an index gets when it is named like its table.
 std::string SmSqliteIndexName(std::string_view name);
 
-// Registers Mid, Left, Right, Len, InStr, Val, CStr, UCase, LCase on the connection.
+// Registers Mid, Left, Right, Len, InStr, Val, CStr, UCase, LCase, and the program's own
+// SmHasVisible(text) (1 when the text holds a visible character, core/SmVisible.h), on the
+// connection.
 bool SmRegisterJetFunctions(sqlite3* db);

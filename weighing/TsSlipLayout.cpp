@@ -11,6 +11,7 @@
 #include "cane/TsParams.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
+#include "core/SmVisible.h"
 #include "forms/SmCardLayout.h"
 #include "weighing/TsgbRec.h"
 #include "weighing/TsgbTicketLayout.h"
@@ -157,7 +158,8 @@ void FillHousehold(const std::string& code, int kind, int columns, CSmCardLayout
   SetText(layout, 5, code + "\\" + levels);
   if (code.empty() || farmer.Load(0) <= 0) return;
   SetText(layout, 4 * columns + 13, farmer.NA);
-  if (!farmer.BkHO.empty()) {
+  // Only a farmer the bank pays: an account of blanks alone is none (core/SmVisible.h).
+  if (SmHasVisibleChar(farmer.BkHO)) {
     SetText(layout, 4 * columns + 26,
             FormatStr("注：户码(%s)，账号(%s)，户名(%s)", farmer.BkNO.c_str(), farmer.BkHO.c_str(),
                       farmer.BkNA.c_str()));

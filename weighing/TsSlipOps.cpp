@@ -171,24 +171,26 @@ const char* OutsideBatch(int kind) {
   return TsKindHasBankBatch(kind) ? "Fk=0 And " : "";
 }
 
-// The date range and, for a kind with bank batches, the farmers paid through the bank.
+// The date range and, for a kind with bank batches, the prefix and, when tickets `join` a
+// batch, the farmers paid through the bank. The tickets of a batch stay the batch's whatever
+// became of a farmer's account since: its review and its deletion take every one of them.
 std::string BankFilter(int kind, const std::string& from, const std::string& to,
-                       const std::string& prefix, CSmDatabase* db) {
+                       const std::string& prefix, bool join, CSmDatabase* db) {
   std::string where = FormatStr(" And JT%d>='%s' And JT%d<='%s'", kind, db->SqlText(from).c_str(),
                                 kind, db->SqlText(to).c_str());
   if (!TsKindHasBankBatch(kind)) return where;
   if (!prefix.empty()) where += " And KNO0 Like '" + db->SqlText(prefix) + "\a*\b'";
-  return where + TsBankFarmerCondition("KNO0");
+  return join ? where + TsBankFarmerCondition("KNO0") : where;
 }
 
 }  // namespace
 
 std::string TsBankFarmerCondition(const std::string& column) {
-  // A farmer card stores the account as typed: a blank or two is no account, on the data file
-  // as on the server (where the fixed-width column ignores trailing blanks anyway). The code is
-  // tested through Coalesce, which no index serves, so that the statement's period leads: the
-  // data file took the code's index for the farmers with an account and visited every ticket
-  // of theirs, settled or not, of the whole season.
+  // An account of blanks of any kind, stored before the card left such an account empty, is
+  // no account, on the data file as on the server. The code is tested through Coalesce, which
+  // no index serves, so that the statement's period leads: the data file took the code's index
+  // for the farmers with an account and visited every ticket of theirs, settled or not, of the
+  // whole season.
   return FormatStr(" And Coalesce(%s,'') In (Select KNO From NHDir Where %s)", column.c_str(),
                    kTsHasBankAccount);
 }
@@ -344,7 +346,7 @@ bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, cons
     sql = FormatStr("Update gbSheet Set OPR%d='%s' Where FK=%d And OPR%d<>'' And OPR%d=''", mark,
                     opr.c_str(), batch, mark - 2, mark);
   }
-  return db->ExecuteSQL(sql + BankFilter(kind, from, to, prefix, db));
+  return db->ExecuteSQL(sql + BankFilter(kind, from, to, prefix, mode == 0, db));
 }
 
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,
@@ -364,5 +366,5 @@ bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, co
     sql = FormatStr("Update gbSheet Set OPR%d='' Where FK=%d And OPR%d='%s'", mark, batch, mark,
                     opr.c_str());
   }
-  return db->ExecuteSQL(sql + BankFilter(kind, from, to, prefix, db));
+  return db->ExecuteSQL(sql + BankFilter(kind, from, to, prefix, false, db));
 }

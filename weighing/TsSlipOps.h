@@ -62,16 +62,18 @@ bool TsSlipSetStep(int kind, int step, const std::string& number, const std::str
 bool TsSlipClearStep(int kind, int step, const std::string& number, const std::string& operatorNo,
                      CSmDatabase* db, long long* changed = nullptr);
 // " And <column> In (...)": the farmer code in `column` is of a farmer the bank pays, one whose
-// account number (BkHO) holds more than blanks. The one rule of the bank report, its batches and
-// their marks, alike on every engine.
+// account number (BkHO) holds a visible character (core/SmVisible.h): an account of blanks of
+// any kind (tabs, U+00A0, U+3000, U+200B ...) is none. The one rule of the bank report, its
+// batches and their marks, alike on every engine.
 std::string TsBankFarmerCondition(const std::string& column);
 // That rule on the rows of the farmer directory.
-inline constexpr const char* kTsHasBankAccount = "rtrim(BkHO)<>''";
+inline constexpr const char* kTsHasBankAccount = "SmHasVisible(BkHO)=1";
 
 // Mode 0 pays the settled, unpaid slips of the kind dated from-to through bank batch `batch`;
-// mode 1 reviews the paid, unreviewed tickets of the batch. Cane slips only of farmers the bank
-// pays, and with `prefix` only under that farmer code. Unmarking takes back the operator's own
-// marks (a payment only while unreviewed). True when the statement ran.
+// mode 1 reviews the paid, unreviewed tickets of the batch. Cane slips with `prefix` only under
+// that farmer code, and a payment takes only farmers the bank pays (a review, every ticket of
+// the batch). Unmarking takes back the operator's own marks (a payment only while unreviewed)
+// on every ticket of the batch. True when the statement ran.
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,
                     const std::string& prefix, CSmDatabase* db);
 bool TsSlipBankUnmark(int kind, int mode, int batch, const std::string& from, const std::string& to,

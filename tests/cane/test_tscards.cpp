@@ -113,6 +113,29 @@ TEST_F(TsCardsTest, FarmerFieldsFollowWhereTheFarmerStands) {
   EXPECT_DOUBLE_EQ(m_weighing->openings["201"][2], 35);
 }
 
+// An account of blanks alone (what a full-width space bar types, a paste of invisible
+// characters) is no account and is stored empty; one with something visible, as typed.
+TEST_F(TsCardsTest, AnAccountOfBlanksAloneIsStoredEmpty) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\t", ""},
+      {"\u00A0", ""},
+      {"\u3000\u3000", ""},
+      {"\u200B", ""},
+      {" \uFEFF\u2060 ", ""},
+      {"6222\u3000001", "6222\u3000001"},
+      {"\u00A06222002", "\u00A06222002"},
+  };
+  for (const auto& [typed, stored] : cases) {
+    SCOPED_TRACE(typed);
+    CTsFarmerCardDlg card(m_db, "10101", "10101001", false);
+    card.show();
+    Set(&card, 1017, typed);
+    card.OnOK();
+    EXPECT_EQ(card.result(), QDialog::Accepted);
+    EXPECT_EQ(Rows("Select BkHO From NHDir Where KNO='10101001'"), stored);
+  }
+}
+
 // The card offers its open tickets the change once the new price is saved; the question and
 // the re-pricing are the weighing tickets' (tests/weighing/test_tsrepricing.cpp).
 TEST_F(TsCardsTest, VarietyPriceChangeOffersToRepriceOpenTickets) {

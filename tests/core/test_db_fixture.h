@@ -2,6 +2,7 @@
 // A fresh data file per test, opened on a kind 0 connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/SmSqliteBackend.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmTestMain.h"
+#include "tests/core/test_server_fixture.h"
 
 inline std::string SmFreshDataFile(const std::string& name) {
   std::filesystem::path dir = std::filesystem::path(SmTestHome()) / "data";
@@ -23,6 +25,20 @@ inline std::string SmFreshDataFile(const std::string& name) {
 inline std::string SmTestName() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   return std::string(info->test_suite_name()) + "_" + info->name();
+}
+
+// A fresh, empty database of the test, left open on `db`: a data file named after the test on
+// kind 0, else a server database (SmServerTestName with `serverPrefix`).
+inline void SmFreshTestDatabase(CSmDatabase& db, const std::string& serverPrefix) {
+  if (db.GetKind() != 0) return SmFreshServerDatabase(db, SmServerTestName(serverPrefix));
+  std::string name = SmTestName();
+  std::replace(name.begin(), name.end(), '/', '_');
+  ASSERT_TRUE(db.Open(SmFreshDataFile(name)));
+}
+
+// The kind of a test run on both engines, in its name.
+inline std::string SmEngineName(const testing::TestParamInfo<int>& info) {
+  return info.param == 0 ? "DataFile" : "Server";
 }
 
 class DataFileTest : public testing::Test {

@@ -17,13 +17,7 @@ namespace {
 class TransactionTest : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (GetParam() == 0) {
-      std::string name = SmTestName();
-      std::replace(name.begin(), name.end(), '/', '_');
-      ASSERT_TRUE(m_db.Open(SmFreshDataFile(name)));
-    } else {
-      ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(m_db, SmServerTestName("tr")));
-    }
+    ASSERT_NO_FATAL_FAILURE(SmFreshTestDatabase(m_db, "tr"));
     ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(A Char(10))"));
     ASSERT_TRUE(m_db.ExecuteSQL("Create Unique Index TA On T(A)"));
     SmResetMessages();
@@ -40,10 +34,6 @@ class TransactionTest : public testing::TestWithParam<int> {
 
   CSmDatabase m_db{GetParam()};
 };
-
-std::string KindName(const testing::TestParamInfo<int>& info) {
-  return info.param == 0 ? "DataFile" : "Server";
-}
 
 // The wiring faults raised while it lives, kept instead of failing the test.
 class CFaultsCaught {
@@ -64,7 +54,7 @@ class CFaultsCaught {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, testing::Values(0, 2), KindName);
+INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, testing::Values(0, 2), SmEngineName);
 
 // Each step: B begin, C commit, R rollback, a letter inserts it, ! a statement that fails
 // ("a", which the table holds from the start, a second time: the unique key refuses it), W work

@@ -235,7 +235,8 @@ TEST_P(TsBankReportTest, ASlipSettledBetweenTheMarksStaysOutOfTheBatch) {
 }
 
 // Whether a farmer has a bank account is one rule on both engines, and the batch pays exactly the
-// farmers the report shows: an account of blanks is none.
+// farmers the report shows: an account of blanks of any kind is none, and one with something
+// visible among them is listed as it is stored.
 TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim) {
   const struct {
     const char* code;
@@ -246,6 +247,17 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
       {"10301002", " ", false},
       {"10301003", "    ", false},
       {"10301004", "6222010", true},
+      {"10301005", "\t", false},
+      {"10301006", "\r\n", false},
+      {"10301007", "\u00A0", false},
+      {"10301008", "\u3000\u3000", false},  // the full-width space
+      {"10301009", "\u200B", false},
+      {"10301010", "\uFEFF\u2060\u200D", false},
+      {"10301011", " \t\u00A0\u3000\u200B ", false},
+      {"10301012", "\U000E0020", false},  // a tag space
+      {"10301013", "6222\u3000011", true},
+      {"10301014", "\u00A06222012\u200B", true},
+      {"10301015", "\t农行", true},
   };
   int n = 10;
   for (const auto& f : farmers) {
@@ -264,15 +276,43 @@ TEST_P(TsBankReportTest, AFarmerIsPaidThroughTheBankExactlyWhenTheReportShowsHim
   EXPECT_FALSE(changed);
   for (const auto& f : farmers) {
     SCOPED_TRACE(FormatStr("account '%s'", f.account));
-    const bool shown = std::any_of(rows.begin(), rows.end(), [&](const CTsReportRow& row) {
+    const auto shown = std::find_if(rows.begin(), rows.end(), [&](const CTsReportRow& row) {
       return TrimChars(row.sCode) == f.code;
     });
-    EXPECT_EQ(shown, f.paid);
+    EXPECT_EQ(shown != rows.end(), f.paid);
+    EXPECT_EQ(shown == rows.end() ? f.account : shown->Texts[1], f.account);
     const std::string batch = f.paid ? "1" : "0";
     EXPECT_EQ(Rows(FormatStr("Select Cast(FK As varchar(4)) From gbSheet Where KNO0='%s' Union "
                              "All Select Cast(FK As varchar(4)) From jsSheet Where KNO='%s'",
                              f.code, f.code)),
               batch + "|" + batch);
+  }
+}
+
+// A batch keeps its tickets whatever becomes of an account once it is recorded (cleared on the
+// card, or left as blanks an older card stored): its review and its deletion take them all.
+TEST_P(TsBankReportTest, ABatchIsReviewedAndDeletedWholeAfterAnAccountTurnsBlank) {
+  for (const char* blank : {"\u3000", ""}) {
+    SCOPED_TRACE(FormatStr("account '%s'", blank));
+    Run({"Update NHDir Set BkHO='6222001' Where KNO='10101001'"});
+    const int batch = TsRecordBankBatch("20160301", "20160331", "", &m_db);
+    ASSERT_GT(batch, 0);
+    const std::string marks = FormatStr(
+        "Select rtrim(DH)||':'||rtrim(OPR6) From gbSheet Where FK=%d Union All Select 'row "
+        "'||rtrim(DH) From jsSheet Where FK=%d Order By 1",
+        batch, batch);
+    const std::string paid = "000001:|000002:|000004:|row 000001|row 000001|row 000003";
+    EXPECT_EQ(Rows(marks), paid);
+    Run({FormatStr("Update NHDir Set BkHO='%s' Where KNO='10101001'", blank)});
+    ASSERT_TRUE(TsSlipBankMark(0, 1, batch, "20160301", "20160331", "", &m_db));
+    EXPECT_EQ(Rows(marks), "000001:101|000002:101|000004:101|row 000001|row 000001|row 000003");
+    ASSERT_TRUE(TsSlipBankUnmark(0, 1, batch, "20160301", "20160331", "", &m_db));
+    EXPECT_EQ(Rows(marks), paid);
+    ASSERT_TRUE(TsSlipBankUnmark(0, 0, batch, "20160301", "20160331", "", &m_db));
+    ASSERT_TRUE(CTsjsRec::UnmarkBankBatch(batch, &m_db));
+    EXPECT_EQ(Rows("Select rtrim(DH) From gbSheet Where FK<>0 Or OPR4='101' Union All Select "
+                   "rtrim(DH) From jsSheet Where FK<>0"),
+              "");
   }
 }
 

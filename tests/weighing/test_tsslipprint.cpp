@@ -199,6 +199,16 @@ TEST_P(TsSlipPrintTest, FilledCaneSlipShowsItsValuesInTheirCells) {
   const CSmCardLayout missing = Filled(unknown, 0, CaneDeductions());
   EXPECT_EQ(missing.m_items[37].sText, "");
   EXPECT_EQ(missing.m_items[50].sText, "");
+
+  // An account of blanks alone is none: no note; one with something visible keeps it.
+  const std::pair<const char*, const char*> accounts[] = {
+      {"\u3000\t\u200B", ""},
+      {"62001\u00A0", "注：户码(A1)，账号(62001\u00A0)，户名(张大)"},
+  };
+  for (const auto& [account, note] : accounts) {
+    Run({FormatStr("Update NHDir Set BkHO='%s' Where KNO='10102001'", account)});
+    EXPECT_EQ(Filled(CaneSums(), 0, CaneDeductions()).m_items[50].sText, note) << account;
+  }
 }
 
 // A weight reads alike on the ticket, on the slip and in their print variables: every decimal

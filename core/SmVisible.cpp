@@ -1,0 +1,42 @@
+#include "core/SmVisible.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/SmGbk.h"
+
+namespace {
+
+// White_Space, controls and Default_Ignorable_Code_Point of Unicode 15, merged where they
+// touch.
+constexpr SmCodeRange kInvisible[] = {
+    {0x0000, 0x0020},   {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160},   {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x2000, 0x200F},
+    {0x2028, 0x202F},   {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF},
+};
+
+}  // namespace
+
+std::span<const SmCodeRange> SmInvisibleRanges() {
+  return kInvisible;
+}
+
+bool SmIsInvisibleChar(char32_t c) {
+  // The first range that does not end before c.
+  const auto range = std::lower_bound(std::begin(kInvisible), std::end(kInvisible), c,
+                                      [](const SmCodeRange& r, char32_t v) { return r.last < v; });
+  return range != std::end(kInvisible) && range->first <= c;
+}
+
+bool SmHasVisibleChar(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t size = Utf8Next(text, i, &c);
+    if (size == 1 && c >= 0x80) return true;  // a stray byte, not the character of its value
+    if (!SmIsInvisibleChar(c)) return true;
+    i += size;
+  }
+  return false;
+}
