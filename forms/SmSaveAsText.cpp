@@ -286,7 +286,7 @@ CSaveAsTextPage3::CSaveAsTextPage3(CSmDoc& doc, QWidget* parent)
   auto* browse = new QPushButton(QStringLiteral("…"), this);
   browse->setObjectName(QString::number(CSaveAsTextSheet::kBrowse));
   browse->setAutoDefault(false);
-  auto* label = new QLabel(QStringLiteral("保存成："), this);
+  auto* label = new QLabel(QStringLiteral("&A.保存成："), this);
   label->setBuddy(m_name);
   auto* row = new QHBoxLayout;
   row->addWidget(label);
@@ -407,7 +407,7 @@ CSaveAsTextSheet::CSaveAsTextSheet(CSmDoc& doc, QWidget* parent)
                    QWizard::FinishButton, QWizard::CancelButton});
   setButtonText(QWizard::BackButton, QStringLiteral("< 上一步(&B)"));
   setButtonText(QWizard::NextButton, QStringLiteral("下一步(&N) >"));
-  setButtonText(QWizard::FinishButton, QStringLiteral("完成"));
+  setButtonText(QWizard::FinishButton, QStringLiteral("完成(&F)"));
   setButtonText(QWizard::CancelButton, QStringLiteral("取消"));
   button(QWizard::BackButton)->setObjectName("12323");
   button(QWizard::NextButton)->setObjectName(QString::number(kNext));

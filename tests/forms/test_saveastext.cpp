@@ -1,7 +1,7 @@
 // Saving chosen columns of a table document as a text file: the column page and its stored
-// choice, the preview, the proposed name, and finishing with its refusals, the file's bytes,
-// the stored rows and the log row; a file the document recorded that cannot take its name, and
-// the leftovers of killed exports.
+// choice, the preview, the proposed name, the keys of the last page, and finishing with its
+// refusals, the file's bytes, the stored rows and the log row; a file the document recorded
+// that cannot take its name, and the leftovers of killed exports.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -317,6 +318,45 @@ TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
   }
   QFile::setPermissions(QString::fromStdString(locked),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The last page by keyboard: Alt+A goes to the file name, Alt+F finishes; no Alt key types a
+// letter into the name.
+TEST_F(SaveAsTextTest, TheLastPagesAltKeysActAndTypeNothing) {
+  const std::string path = Path("键盘.TXT");
+  auto sheet = Wizard({0});
+  sheet->next();
+  sheet->next();
+  auto* name = Control<CSmEdit>(sheet.get(), CSaveAsTextSheet::kFileName);
+  name->setText(QString::fromStdString(path));
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  auto* tips = Control<QPlainTextEdit>(sheet.get(), CSaveAsTextSheet::kTips);
+  const auto focused = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                       : std::string("none");
+  };
+  const std::string kName = std::to_string(CSaveAsTextSheet::kFileName);
+  const struct {
+    QWidget* from;
+    Qt::Key key;
+  } cases[] = {{name, Qt::Key_A}, {name, Qt::Key_Z}, {tips, Qt::Key_A}};
+  for (const auto& c : cases) {
+    const std::string what =
+        c.from->objectName().toStdString() + " Alt+" + QKeySequence(c.key).toString().toStdString();
+    c.from->setFocus();
+    ASSERT_EQ(focused(), c.from->objectName().toStdString()) << what;
+    QTest::keyClick(c.from, c.key, Qt::AltModifier);
+    EXPECT_EQ(focused(), kName) << what;
+    EXPECT_EQ(name->text().toStdString(), path) << what;
+  }
+  QTest::keyClick(name, Qt::Key_F, Qt::AltModifier);
+  // A button's key presses it as a click would, shown pressed for a moment first.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 5000));
+  EXPECT_EQ(name->text().toStdString(), path);
+  EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  EXPECT_EQ(ReadBytes(path), Gbk("张三\r\n李四\r\n\r\n"));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "保存完毕！");
 }
 
 // Once the document recorded the file, the file is not deleted: when it cannot take its name it
