@@ -101,6 +101,9 @@ class CSmDoc : public CSmDocument {
   virtual std::string GetTextFileName();
   // Asked before a text file of the rows is written; false refuses the writing.
   virtual bool OnSaveAsText(const std::string& /*fileName*/) { return true; }
+  // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
+  // the file could not take its name afterwards.
+  virtual std::string GetTextFileRecord() { return {}; }
   // Asked by the settings sheet before it saves each kind of change of the definition: -1 any
   // change (asked first), 0 columns (`index` the first differing one, -1 when the counts
   // differ), 1 header blocks, 2 notes, 3 title, 4 header rows, 5 form number, 6 page totals.

@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -97,26 +98,54 @@ std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns
 
 namespace {
 
+// An export holds its temporary file while the document records what it holds, which may wait
+// for the clerk's answers and another station's lock: a day is longer than any export takes.
+constexpr std::chrono::hours kExportInProgressAtMost{24};
+
 // The temporary files earlier exports to `target` left beside it when they were killed before
-// their file took its name: ".~<name>." and six more characters.
+// their file took its name: ".~<name>." and six more characters, last written longer ago than
+// an export takes, and not read-only (as one is kept whose export was recorded).
 void RemoveLeftoverTemporaries(const QFileInfo& target) {
+  namespace fs = std::filesystem;
   const std::string prefix = ".~" + target.fileName().toStdString() + ".";
+  const fs::file_time_type oldest = fs::file_time_type::clock::now() - kExportInProgressAtMost;
   std::error_code error;
-  std::vector<std::filesystem::path> leftovers;
-  for (std::filesystem::directory_iterator entry(target.absolutePath().toStdString(), error);
-       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(*entry);
   }
-  for (const std::filesystem::path& leftover : leftovers) {
-    if (std::filesystem::is_regular_file(leftover, error)) std::filesystem::remove(leftover, error);
+  for (const fs::path& leftover : leftovers) {
+    const fs::file_status status = fs::status(leftover, error);
+    if (error || !fs::is_regular_file(status)) continue;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) continue;
+    const fs::file_time_type written = fs::last_write_time(leftover, error);
+    if (!error && written < oldest) fs::remove(leftover, error);
   }
+}
+
+// Where the written file stays when it cannot take `target`'s name: the first free name of
+// "<name>(n).<ext>" beside it, else its own name, read-only; empty when it is gone.
+std::string KeepUnderAnotherName(const QString& temporary, const QFileInfo& target) {
+  const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
+  const QString stem = target.absolutePath() + "/" +
+                       (suffix.isEmpty() ? target.fileName() : target.completeBaseName());
+  for (int n = 1; n < 100; ++n) {
+    const QString other = stem + "(" + QString::number(n) + ")" + suffix;
+    if (QFile::rename(temporary, other)) return other.toStdString();
+    // Only a name that is taken is worth another try.
+    if (!QFileInfo::exists(other)) break;
+  }
+  if (!QFile::exists(temporary)) return {};
+  QFile::setPermissions(temporary, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  return temporary.toStdString();
 }
 
 }  // namespace
 
 int SmWriteTextFileSafely(const std::string& path, const std::string& text,
-                          const std::function<bool()>& agree) {
+                          const std::function<bool()>& agree, std::string* kept) {
   const QFileInfo target(QString::fromStdString(path));
   RemoveLeftoverTemporaries(target);
   // The temporary file only reserves a name beside the target; the text file writes it.
@@ -124,13 +153,15 @@ int SmWriteTextFileSafely(const std::string& path, const std::string& text,
   if (!reserved.open()) return 1;
   const std::string temporary = reserved.fileName().toStdString();
   reserved.close();
-  // The file is whole on the disk before `agree` records anything; what `agree` refuses, or a
-  // name the file cannot take, leaves no file behind.
+  // The file is whole on the disk before `agree` records anything; what `agree` refuses leaves
+  // no file behind.
   CSmTextFile file;
   if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return 1;
   file.WriteString(text);
   if (!file.Flush() || !file.Close()) return 1;
   if (!agree()) return 2;
+  // From here the file is what was recorded.
+  reserved.setAutoRemove(false);
   // The new file keeps the permissions of the one it replaces, or gets the usual ones.
   QFile::setPermissions(
       QString::fromStdString(temporary),
@@ -138,9 +169,10 @@ int SmWriteTextFileSafely(const std::string& path, const std::string& text,
                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
-  if (error) return 1;
-  reserved.setAutoRemove(false);
-  return 0;
+  if (!error) return 0;
+  const std::string other = KeepUnderAnotherName(QString::fromStdString(temporary), target);
+  if (kept) *kept = other;
+  return 3;
 }
 
 // ---------------------------------------------------------------- column list
@@ -254,7 +286,7 @@ CSaveAsTextPage3::CSaveAsTextPage3(CSmDoc& doc, QWidget* parent)
   auto* browse = new QPushButton(QStringLiteral("…"), this);
   browse->setObjectName(QString::number(CSaveAsTextSheet::kBrowse));
   browse->setAutoDefault(false);
-  auto* label = new QLabel(QStringLiteral("保存成："), this);
+  auto* label = new QLabel(QStringLiteral("&A.保存成："), this);
   label->setBuddy(m_name);
   auto* row = new QHBoxLayout;
   row->addWidget(label);
@@ -307,17 +339,29 @@ bool CSaveAsTextPage3::validatePage() {
     return false;
   }
   busy.Show();
-  const int written = SmWriteTextFileSafely(m_fileName, m_fileText,
-                                            [this] { return m_doc.OnSaveAsText(m_fileName); });
+  std::string kept;
+  const int written = SmWriteTextFileSafely(
+      m_fileName, m_fileText, [this] { return m_doc.OnSaveAsText(m_fileName); }, &kept);
   busy.Hide();
   if (written == 1) SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
   if (written == 2) ShowRowsReadAgain();
-  if (written != 0) return false;
+  if (written == 3) TellWhereKept(kept);
+  if (written != 0 && kept.empty()) return false;
   LastTextFolder() = target.absolutePath().toStdString();
-  SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
+  if (written == 0) SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
   StoreChoiceAndPath();
-  CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(), m_fileName.c_str()));
+  CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(),
+                         (kept.empty() ? m_fileName : kept).c_str()));
   return true;
+}
+
+void CSaveAsTextPage3::TellWhereKept(const std::string& kept) {
+  std::string text = m_doc.GetTextFileRecord();
+  if (!text.empty()) text += "\n";
+  text += kept.empty()
+              ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", m_fileName.c_str())
+              : FormatStr("文件不能保存为“%s”，已保存为“%s”。", m_fileName.c_str(), kept.c_str());
+  SmMessageBox(text, SM_MB_OK | SM_MB_ICONWARNING);
 }
 
 void CSaveAsTextPage3::ShowRowsReadAgain() {
@@ -363,7 +407,7 @@ CSaveAsTextSheet::CSaveAsTextSheet(CSmDoc& doc, QWidget* parent)
                    QWizard::FinishButton, QWizard::CancelButton});
   setButtonText(QWizard::BackButton, QStringLiteral("< 上一步(&B)"));
   setButtonText(QWizard::NextButton, QStringLiteral("下一步(&N) >"));
-  setButtonText(QWizard::FinishButton, QStringLiteral("完成"));
+  setButtonText(QWizard::FinishButton, QStringLiteral("完成(&F)"));
   setButtonText(QWizard::CancelButton, QStringLiteral("取消"));
   button(QWizard::BackButton)->setObjectName("12323");
   button(QWizard::NextButton)->setObjectName(QString::number(kNext));

@@ -29,12 +29,17 @@ std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns
                               const std::string& lineEnd);
 // Writes the text as a GBK text file through a temporary file in the same folder: the text is
 // written whole and flushed to the disk first, then `agree` is asked (it may record what the file
-// holds), and only then does the file take the name's place. The temporary files an export to
-// the same name left when it was killed go first. 0 written; 1 not written (`agree` not asked
-// and nothing changed, or the name could not be taken after it agreed); 2 `agree` refused (no
-// file is left).
+// holds), and only then does the file take the name's place. Once `agree` agreed the file is
+// never deleted: when it cannot take the name (a folder of that name made meanwhile, the folder
+// changed) it takes the first free name "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or
+// when the folder takes no name, stays under its temporary name, read-only, so that no export
+// takes it for a leftover. The temporary files that exports to the same name left when they were
+// killed go first, once older than an export in progress could be (another station may be
+// writing one). 0 written; 1 not written (`agree` not asked and nothing changed); 2 `agree`
+// refused (no file is left); 3 agreed, the file kept under `kept` (empty when it is no longer
+// where it was written: its folder was moved or removed).
 int SmWriteTextFileSafely(const std::string& path, const std::string& text,
-                          const std::function<bool()>& agree);
+                          const std::function<bool()>& agree, std::string* kept = nullptr);
 
 // The shown columns of the document with the texts of the settings column list.
 class CSaveAsTextColList : public CSmListCtrl {
@@ -104,6 +109,9 @@ class CSaveAsTextPage3 : public QWizardPage {
   // After the document refused the file: when it read its rows again meanwhile, the wizard goes
   // back to the preview of those rows, so that Finish writes what is shown.
   void ShowRowsReadAgain();
+  // After the document recorded the file, when it could not take its name: where it is, or that
+  // it is gone with its folder, and what the document recorded, in one box.
+  void TellWhereKept(const std::string& kept);
   void StoreChoiceAndPath();
 
   CSmDoc& m_doc;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <csignal>
 
 #include "admin/SmAdminCommands.h"
 #include "cane/TsDataType.h"
@@ -13,6 +14,12 @@
 #include "weighing/TsYfDoc.h"
 #include "weighing/TsgbDoc.h"
 #include "weighing/TsjsDoc.h"
+
+void TsStartProcess() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 CTsApp::CTsApp() {
   SmInstallAdminCommands(*this);

@@ -2,6 +2,10 @@
 // The product's application: the cane purchasing accounting program.
 #include "app/SmApp.h"
 
+// The first thing the program does: a write past the file-size limit (ulimit -f) fails as on a
+// full disk, refused with "File too large", instead of ending the process with SIGXFSZ.
+void TsStartProcess();
+
 class CTsApp : public CSmApp {
  public:
   // Installs the data-file administration's dialogs.

@@ -5,6 +5,7 @@
 #include "product/TsApp.h"
 
 int main(int argc, char** argv) {
+  TsStartProcess();
   QApplication qtApp(argc, argv);
   SmUseCNumericLocale();
   CTsApp app;

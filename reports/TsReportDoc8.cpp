@@ -373,6 +373,10 @@ bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/) {
   return SaveBankBatch();
 }
 
+std::string CTsReportDoc8::GetTextFileRecord() {
+  return FormatStr("第%d期银行付款数据已记录。", bankQuery.nBatch);
+}
+
 bool CTsReportDoc8::SaveBankBatch() {
   if (IsEmptyDoc()) {
     SmMessageBox("空文档！", SM_MB_OK | SM_MB_ICONERROR);

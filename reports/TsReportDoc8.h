@@ -71,6 +71,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   // Saving as text records a batch: only with the right to pay cane slips.
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
   bool OnSaveAsText(const std::string& fileName) override;
+  // The batch the text file was recorded as.
+  std::string GetTextFileRecord() override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,
   // the slips it shows and no other; false, with nothing written, when empty, refused, failed or
   // when those slips are no longer what the period lists (the report is then read again and the

@@ -1,6 +1,7 @@
 // Saving chosen columns of a table document as a text file: the column page and its stored
-// choice, the preview, the proposed name, and finishing with its refusals, the file's bytes,
-// the stored rows and the log row.
+// choice, the preview, the proposed name, the keys of the last page, and finishing with its
+// refusals, the file's bytes, the stored rows and the log row; a file the document recorded
+// that cannot take its name, and the leftovers of killed exports.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "app/SmApp.h"
 #include "core/SmCsRecord.h"
@@ -46,8 +51,10 @@ class TextDoc : public CSmDoc {
   }
   bool OnSaveAsText(const std::string& fileName) override {
     m_hookAsked = fileName;
+    if (m_hookAgrees && m_meanwhile) m_meanwhile();
     return m_hookAgrees;
   }
+  std::string GetTextFileRecord() override { return m_record; }
   void Open(const std::vector<std::vector<std::string>>& rows) {
     InitDocument();
     LoadFormDef();
@@ -62,6 +69,8 @@ class TextDoc : public CSmDoc {
 
   bool m_hookAgrees = true;
   std::string m_hookAsked;
+  std::function<void()> m_meanwhile;  // once the hook agreed: what happens then
+  std::string m_record;
 };
 
 const std::vector<std::vector<std::string>> kRows = {
@@ -309,6 +318,153 @@ TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
   }
   QFile::setPermissions(QString::fromStdString(locked),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The last page by keyboard: Alt+A goes to the file name, Alt+F finishes; no Alt key types a
+// letter into the name.
+TEST_F(SaveAsTextTest, TheLastPagesAltKeysActAndTypeNothing) {
+  const std::string path = Path("键盘.TXT");
+  auto sheet = Wizard({0});
+  sheet->next();
+  sheet->next();
+  auto* name = Control<CSmEdit>(sheet.get(), CSaveAsTextSheet::kFileName);
+  name->setText(QString::fromStdString(path));
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  auto* tips = Control<QPlainTextEdit>(sheet.get(), CSaveAsTextSheet::kTips);
+  const auto focused = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                       : std::string("none");
+  };
+  const std::string kName = std::to_string(CSaveAsTextSheet::kFileName);
+  const struct {
+    QWidget* from;
+    Qt::Key key;
+  } cases[] = {{name, Qt::Key_A}, {name, Qt::Key_Z}, {tips, Qt::Key_A}};
+  for (const auto& c : cases) {
+    const std::string what =
+        c.from->objectName().toStdString() + " Alt+" + QKeySequence(c.key).toString().toStdString();
+    c.from->setFocus();
+    ASSERT_EQ(focused(), c.from->objectName().toStdString()) << what;
+    QTest::keyClick(c.from, c.key, Qt::AltModifier);
+    EXPECT_EQ(focused(), kName) << what;
+    EXPECT_EQ(name->text().toStdString(), path) << what;
+  }
+  QTest::keyClick(name, Qt::Key_F, Qt::AltModifier);
+  // A button's key presses it as a click would, shown pressed for a moment first.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 5000));
+  EXPECT_EQ(name->text().toStdString(), path);
+  EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  EXPECT_EQ(ReadBytes(path), Gbk("张三\r\n李四\r\n\r\n"));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "保存完毕！");
+}
+
+// Once the document recorded the file, the file is not deleted: when it cannot take its name it
+// stays beside under another, one box tells what was recorded and where the file is, and the
+// wizard ends as saved; when its folder went away meanwhile the box says so and the wizard
+// stays.
+TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
+  const std::string text = Gbk("张三\r\n李四\r\n\r\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> before;  // then 完成
+    std::function<void(const std::string& folder)> meanwhile;
+    const char* kept;  // "" when gone with the folder, "*" its temporary name
+  };
+  const auto folderAtTheName = [](const std::string& folder) {
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder + "/新.TXT")));
+  };
+  const Case cases[] = {
+      {"a folder made at the name", nullptr, folderAtTheName, "新(1).TXT"},
+      {"the next name taken too",
+       [](const std::string& folder) { WriteBytes(folder + "/新(1).TXT", "other"); },
+       folderAtTheName, "新(2).TXT"},
+      {"no other name free",
+       [](const std::string& folder) {
+         for (int n = 1; n < 100; ++n) WriteBytes(folder + FormatStr("/新(%d).TXT", n), "other");
+       },
+       folderAtTheName, "*"},
+      {"the folder moved away", nullptr,
+       [](const std::string& folder) {
+         ASSERT_TRUE(QDir().rename(QString::fromStdString(folder),
+                                   QString::fromStdString(folder + "-moved")));
+       },
+       ""},
+  };
+  m_doc.m_record = "第7期数据已记录。";
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmResetMessages();
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog"));
+    const std::string folder = Path(FormatStr("case%d", ++number));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    const std::string target = folder + "/新.TXT";
+    if (c.before) c.before(folder);
+    m_doc.m_meanwhile = [&] { c.meanwhile(folder); };
+    auto sheet = Wizard({0});
+    Finish(*sheet, target);
+    std::string kept = *c.kept ? folder + "/" + c.kept : "";
+    if (std::string(c.kept) == "*") {
+      const QStringList temporaries = QDir(QString::fromStdString(folder))
+                                          .entryList({".~新.TXT.*"}, QDir::Files | QDir::Hidden);
+      ASSERT_EQ(temporaries.size(), 1);
+      kept = folder + "/" + temporaries[0].toStdString();
+      EXPECT_FALSE(QFileInfo(QString::fromStdString(kept)).permissions() & QFile::WriteOwner)
+          << "read-only, so that no export takes it for a leftover";
+    }
+    const std::string told = kept.empty()
+                                 ? "文件不能保存为“" + target + "”：它所在的文件夹已被移走或删除。"
+                                 : "文件不能保存为“" + target + "”，已保存为“" + kept + "”。";
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), "第7期数据已记录。\n" + told);
+    if (kept.empty()) {
+      EXPECT_TRUE(sheet->isVisible());
+      EXPECT_EQ(sheet->currentPage(), sheet->Page3());
+      EXPECT_TRUE(LogNotes().empty());
+      const QDir moved(QString::fromStdString(folder + "-moved"));
+      const QStringList there = moved.entryList(QDir::Files | QDir::Hidden);
+      ASSERT_EQ(there.size(), 1) << "the file went with its folder";
+      EXPECT_EQ(ReadBytes(moved.filePath(there[0]).toStdString()), text);
+      continue;
+    }
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(ReadBytes(kept), text);
+    if (c.before) {
+      EXPECT_EQ(ReadBytes(folder + "/新(1).TXT"), "other");
+    }
+    EXPECT_EQ(LogNotes(), std::vector<std::string>{"将“收购统计表”保存成文本文档：" + kept});
+    EXPECT_EQ(Stored(9139, 2, ""), target);
+  }
+}
+
+// An export removes the temporary files that exports to the same name left when they were
+// killed, once older than an export in progress could be: a younger one may be another
+// station's export, and one kept read-only holds a file its document recorded.
+TEST_F(SaveAsTextTest, OnlyOldLeftoversOfTheSameNameAreRemoved) {
+  struct Leftover {
+    const char* name;
+    int hoursOld;
+    bool readOnly;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {".~新.TXT.Ab12Cd", 25, false, true},  {".~新.TXT.Ef34Gh", 23, false, false},
+      {".~新.TXT.Ij56Kl", 0, false, false},  {".~新.TXT.Mn78Op", 48, true, false},
+      {".~旧.TXT.Qr90St", 48, false, false}, {".~新.TXT.Uv12", 48, false, false},
+  };
+  for (const Leftover& l : leftovers) {
+    const std::string path = Path(l.name);
+    WriteBytes(path, "killed");
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(l.hoursOld));
+    if (l.readOnly) QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner);
+  }
+  auto sheet = Wizard({0});
+  Finish(*sheet, Path("新.TXT"));
+  ASSERT_FALSE(sheet->isVisible());
+  for (const Leftover& l : leftovers)
+    EXPECT_EQ(QFile::exists(QString::fromStdString(Path(l.name))), !l.removed) << l.name;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 #include "tests/product/TsStationApp.h"
+#include "tests/reports/TsReportDirs.h"
+#include "tests/reports/TsSettlementFixture.h"
 
 namespace {
 
@@ -307,6 +309,53 @@ TEST_F(StationFaultTest, LogInStopsAtTheFullDiskAndBeginsNoSession) {
   CSmDatabase db(0);
   ASSERT_TRUE(db.Open(file));
   EXPECT_EQ(db.QueryInt("Select Count(*) From SmTask"), 1);
+}
+
+// The bank payment report saved for the bank on a full disk: the text file is refused before
+// anything is recorded, and the batch recorded on its own is refused by the data file; nothing
+// is paid or recorded, and nothing is left beside the data file, not even a temporary file.
+// With room the same export records batch 1 and writes its file.
+TEST_F(StationFaultTest, BankExportOnAFullDiskRecordsNothingAndLeavesNothing) {
+  const std::string folder = Folder("bank") + "/001";
+  std::string file;
+  ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+  {
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    std::vector<std::string> rows = TsReportDirectoryRows();
+    for (const std::string& row : TsSettlementRows()) rows.push_back(row);
+    rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
+    for (const std::string& sql : rows) ASSERT_TRUE(db.ExecuteSQL(sql)) << sql;
+  }
+  const auto everything = [&] {
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::Files | QDir::Hidden)
+        .join(",")
+        .toStdString();
+  };
+  const auto recorded = [&] {
+    CSmDatabase db(0);
+    if (!db.Open(file)) return std::string("no data file");
+    return FormatStr("paid %ld, batches %ld, log %ld",
+                     db.QueryInt("Select Count(*) From gbSheet Where FK<>0") +
+                         db.QueryInt("Select Count(*) From jsSheet Where FK<>0"),
+                     db.QueryInt("Select Count(*) From SysCsTab Where Cs=4160"),
+                     db.QueryInt("Select Count(*) From SmLog Where nTaskID=1606"));
+  };
+  const QStringList task = {"bankexport", QString::fromStdString(file),
+                            QString::fromStdString(folder + "/bank.txt")};
+  const StationRun full = RunStation(task, {{"SM_FILE_SIZE_LIMIT", "16"}});  // below the text
+  EXPECT_EQ(full.exitCode, 1) << "the station ended by itself";
+  EXPECT_EQ(full.boxes,
+            (std::vector<std::string>{"创建文件失败！", kFull, "修改单据的收款属性失败！"}));
+  EXPECT_EQ(recorded(), "paid 0, batches 0, log 0");
+  EXPECT_EQ(everything(), "2016.tsd");
+
+  const StationRun room = RunStation(task);
+  EXPECT_EQ(room.exitCode, 0);
+  EXPECT_EQ(room.boxes, std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(recorded(), "paid 4, batches 1, log 1");
+  EXPECT_EQ(everything(), "2016.tsd,bank.txt");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Two stations and the export of the bank payment report, on the data file and the server:
 // another station settles a slip of the period, or makes one again under another number, while
 // the clerk is in the text file wizard. The batch marks what the report showed and the file
-// holds, or nothing; a file that cannot be written whole records nothing.
+// holds, or nothing; a file that cannot be written whole records nothing, and one that cannot
+// take its name after its batch is recorded is kept.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -226,6 +228,34 @@ TEST_P(TsBankExportStationsTest, ASlipMadeAgainUnderAnotherNumberIsAnotherSlip) 
             "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
 }
 
+// The file cannot take its name once the batch is recorded: a folder of that name was made while
+// the clerk answered whether to save over an earlier batch. The batch and its marks stay, the
+// file is kept beside under another name, and one box tells the batch and that name.
+TEST_P(TsBankExportStationsTest, AFileThatCannotTakeItsNameIsKeptWithItsBatch) {
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')"));
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path, [&] {
+    CSmMessageService::Instance().WhileNextShown(
+        [&](const std::string&) { ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path))); });
+  });
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"当前报表与第1期报表有重合部份，还要保存吧？",
+                                               "第2期银行付款数据已记录。\n文件不能保存为“" + path +
+                                                   "”，已保存为“" + kept + "”。"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(Marks(), "000001:2|000002:2|000004:2");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160 And CsN=2"), 1);
+  EXPECT_EQ(FileText(kept),
+            "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank(1).txt");
+}
+
 namespace {
 
 // A disk that fills up under the file for the bank: the process may write no file beyond
@@ -272,6 +302,8 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
   {
     QFile killed(leftover);
     ASSERT_TRUE(killed.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(killed.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                   QFileDevice::FileModificationTime));
   }
   SmResetMessages();
   {

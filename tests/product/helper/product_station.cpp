@@ -11,13 +11,16 @@
 //                                                       and the copy to the position
 //   product_station login <root> <data file>            the log-in to a file of an account set
 //   product_station restore <data file>                 数据恢复, shown for a person to use
+//   product_station bankexport <data file> <text file>  the bank payment report of March 2016
+//                                                       saved as the text file, then its batch
+//                                                       recorded again straight away
 //
-// SM_FILE_SIZE_LIMIT (bytes) limits how far any file may grow, as a full disk would: a write
-// past it is refused with the system's "File too large". SM_AS_NOBODY=1 runs the task as the
-// unprivileged user, to whom the test's folders are read-only. SM_LOOK=1 shows the boxes to a
-// person instead of answering them (for looking at the windows under a virtual display).
+// The station starts as the program does (TsStartProcess). SM_FILE_SIZE_LIMIT (bytes) limits
+// how far any file may grow, as a full disk would: a write past it is refused with the system's
+// "File too large". SM_AS_NOBODY=1 runs the task as the unprivileged user, to whom the test's
+// folders are read-only. SM_LOOK=1 shows the boxes to a person instead of answering them (for
+// looking at the windows under a virtual display).
 #include <grp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,8 +40,10 @@
 #include "app/SmOpenDataDlg.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
+#include "reports/TsReportDoc8.h"
 #include "tests/product/TsStationApp.h"
 
 namespace {
@@ -48,7 +53,6 @@ void EnterTheTestsWorld() {
   std::printf("begin\n");
   std::fflush(stdout);
   if (const char* limit = std::getenv("SM_FILE_SIZE_LIMIT")) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
     const rlim_t bytes = std::strtoull(limit, nullptr, 10);
     const rlimit size{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &size);
@@ -97,6 +101,34 @@ bool ShowRestore(TsStationApp& app, const std::string& file) {
   return dlg.DoModal() == SM_IDOK;
 }
 
+// The report as the clerk opens it for a new batch of every farmer, its name, bank columns and
+// paid amount saved through the text file wizard; then the batch recorded once more as the
+// wizard's 完成 records it, which writes the data file alone.
+bool BankExport(TsStationApp& app, const std::string& file, const std::string& text) {
+  if (!app.m_env.OpenFile("", file, "101", true)) return false;
+  app.m_env.SetRights("1633 ");
+  CTsReportDoc8 doc;
+  doc.nFlag = 272;
+  doc.SetTitle("银行代付蔗款报表");
+  doc.InitDocument();
+  doc.bankQuery = TsBankQuery(0, "20160301", "20160331", "");
+  doc.LoadFormDef();
+  doc.Refresh();
+  CSaveAsTextSheet sheet(doc);
+  sheet.show();
+  CSaveAsTextColList* list = sheet.Page1()->List();
+  for (int row = 0; row < list->RowCount(); ++row)
+    list->SetCheck(row, row < 4 || row == list->RowCount() - 1);
+  sheet.next();
+  sheet.next();
+  sheet.findChild<QLineEdit*>(QString::number(CSaveAsTextSheet::kFileName))
+      ->setText(QString::fromStdString(text));
+  EnterTheTestsWorld();
+  sheet.findChild<QPushButton*>(QString::number(CSaveAsTextSheet::kFinish))->click();
+  const bool exported = !sheet.isVisible();
+  return doc.SaveBankBatch() && exported;
+}
+
 bool LogIn(TsStationApp& app, const std::string& root, const std::string& file) {
   app.m_env.SetRootDir(root);
   // The open-data-file dialog: the file, operator 101 and no password.
@@ -125,6 +157,7 @@ bool LogIn(TsStationApp& app, const std::string& root, const std::string& file) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  TsStartProcess();
   BecomeNobody();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication qt(argc, argv);
@@ -141,6 +174,8 @@ int main(int argc, char** argv) {
     done = Backup(app, args[1], args.size() == 3 ? args[2] : std::string());
   } else if (args.size() == 2 && args[0] == "restore") {
     done = ShowRestore(app, args[1]);
+  } else if (args.size() == 3 && args[0] == "bankexport") {
+    done = BankExport(app, args[1], args[2]);
   } else if (args.size() == 3 && args[0] == "login") {
     done = LogIn(app, args[1], args[2]);
   } else {
