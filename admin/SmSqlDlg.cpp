@@ -73,6 +73,17 @@ std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, 
   return {};
 }
 
+std::string SmFindDroppedSqlCharacter(const std::vector<std::string>& statements, bool server) {
+  const SmSqlReader reader = server ? SmSqlReader::Server : SmSqlReader::DataFile;
+  for (const std::string& statement : statements) {
+    for (const std::string& text : {statement, CSmDatabase::TranslateSQL(server, statement)}) {
+      if (std::string dropped = SmSqlDroppedCharacter(text, reader); !dropped.empty())
+        return dropped;
+    }
+  }
+  return {};
+}
+
 CSmSqlDlg::CSmSqlDlg(CSmDatabase* db, QWidget* parent) : CSmDlg(795, parent), m_db(db) {
   setWindowTitle(QStringLiteral("SQL语言数据维护"));
   m_editor = new QPlainTextEdit(this);
@@ -149,6 +160,12 @@ bool CSmSqlDlg::RunSql() {
         FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。",
                   word.c_str()),
         m_editor);
+  }
+  if (const std::string dropped = SmFindDroppedSqlCharacter(statements, server); !dropped.empty()) {
+    return SmRefuse(FormatStr("不能执行SQL语句：引号和注释以外的“%s”在送往服务器时会被去掉，"
+                              "服务器执行的将不是所写的语句。",
+                              dropped.c_str()),
+                    m_editor);
   }
   // The statements are tried and taken back, so that the data is free while the question
   // waits; Yes runs them again, with their log row, in a transaction of their own. Another

@@ -15,6 +15,10 @@ class CSmDatabase;
 // upper-cased; empty when there is none. Every statement is read as it stands and as translated
 // for the engine (`server`), in every reading the engine may give it (SmSqlStatementHeads).
 std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, bool server);
+// The first character among the statements, as they stand and as translated for the engine,
+// that the way to the engine drops before the engine reads the statement (SmSqlDroppedCharacter);
+// empty when there is none.
+std::string SmFindDroppedSqlCharacter(const std::vector<std::string>& statements, bool server);
 
 class CSmSqlDlg : public CSmDlg {
   Q_OBJECT
