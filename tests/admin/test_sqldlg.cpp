@@ -213,6 +213,18 @@ TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
   EXPECT_TRUE(LogNotes(26).empty());
 }
 
+// The window's statements run on a connection of their own: the program's connection learns the
+// tables they made, so that its statements adapt to their columns.
+TEST_P(SqlDlgTest, TheProgramKnowsTheTablesTheWindowMade) {
+  EXPECT_EQ(TrimChars(m_db->QueryCountString("Max(NA+'') From SYSTAB")), Unit());
+  CSmSqlDlg dlg(m_db);
+  dlg.SetSqlText(
+      "Create Table SqlCat(A varchar(4), B varchar(4)); Insert Into SqlCat(A,B) Values('ab','cd')");
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_EQ(m_db->QueryCountString("Max(A+B) From SqlCat"), "abcd");
+}
+
 // Yes runs the statements again: when another station has changed the data while the question
 // stood, so that they change other numbers of rows than the clerk was asked about, nothing is
 // kept or logged and the clerk reads which statement differed. Run again, they are kept.
