@@ -73,6 +73,17 @@ std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, 
   return {};
 }
 
+std::string SmFindDroppedSqlCharacter(const std::vector<std::string>& statements, bool server) {
+  const SmSqlReader reader = server ? SmSqlReader::Server : SmSqlReader::DataFile;
+  for (const std::string& statement : statements) {
+    for (const std::string& text : {statement, CSmDatabase::TranslateSQL(server, statement)}) {
+      if (std::string dropped = SmSqlDroppedCharacter(text, reader); !dropped.empty())
+        return dropped;
+    }
+  }
+  return {};
+}
+
 CSmSqlDlg::CSmSqlDlg(CSmDatabase* db, QWidget* parent) : CSmDlg(795, parent), m_db(db) {
   setWindowTitle(QStringLiteral("SQL语言数据维护"));
   m_editor = new QPlainTextEdit(this);
@@ -150,42 +161,62 @@ bool CSmSqlDlg::RunSql() {
                   word.c_str()),
         m_editor);
   }
+  if (const std::string dropped = SmFindDroppedSqlCharacter(statements, server); !dropped.empty()) {
+    return SmRefuse(FormatStr("不能执行SQL语句：引号和注释以外的“%s”在送往服务器时会被去掉，"
+                              "服务器执行的将不是所写的语句。",
+                              dropped.c_str()),
+                    m_editor);
+  }
   // The statements are tried and taken back, so that the data is free while the question
   // waits; Yes runs them again, with their log row, in a transaction of their own. Another
   // station may change the data meanwhile: a second run that does not change the rows the
-  // first one did (as far as their numbers tell) is taken back and said.
+  // first one did (as far as their numbers tell) is taken back and said. Each run has a
+  // connection of its own, so that the second starts where the first did.
   std::vector<long long> tried;
   {
     CSmWaitWnd wait;
     wait.Show();
-    if (!m_db->BeginTrans()) return false;
-    const bool ran = RunStatements(statements, tried);
-    m_db->Rollback();
+    const std::unique_ptr<CSmDatabase> db = OpenRunConnection();
+    if (!db || !db->BeginTrans()) return false;
+    const bool ran = RunStatements(*db, statements, tried);
+    db->Rollback();
     if (!ran) return false;
   }
   if (SmMessageBox("SQL语句处理完毕！提交吗？", SM_MB_YESNO | SM_MB_ICONQUESTION) != SM_IDYES)
     return false;
   CSmWaitWnd wait;
   wait.Show();
-  SmLoggedChange(
-      m_db, kLogCode,
+  const std::unique_ptr<CSmDatabase> db = OpenRunConnection();
+  if (!db) return false;
+  const bool kept = SmLoggedChange(
+      db.get(), kLogCode,
       [&] {
         std::vector<long long> rows;
-        if (!RunStatements(statements, rows)) return false;
+        if (!RunStatements(*db, statements, rows)) return false;
         const std::string differ = RowsDifferMessage(tried, rows);
         if (differ.empty()) return true;
         SmMessageBox(differ, SM_MB_OK | SM_MB_ICONWARNING);
         return false;
       },
       [&] { return FormatStr("执行SQL语句：%s", text.c_str()); });
+  // The statements may have changed tables the program's connection knows the columns of.
+  if (kept) m_db->ForgetCatalogue();
   return false;
 }
 
-bool CSmSqlDlg::RunStatements(const std::vector<std::string>& statements,
+std::unique_ptr<CSmDatabase> CSmSqlDlg::OpenRunConnection() {
+  auto db = std::make_unique<CSmDatabase>(m_db->GetKind());
+  if (db->Open(m_db->GetFileName(true), m_db->GetConnInfo())) return db;
+  SmMessageBox(SmConnectFailureReport("不能连接数据库，SQL语句没有执行！", db->LastError()),
+               SM_MB_OK | SM_MB_ICONERROR);
+  return nullptr;
+}
+
+bool CSmSqlDlg::RunStatements(CSmDatabase& db, const std::vector<std::string>& statements,
                               std::vector<long long>& rows) {
   for (const std::string& statement : statements) {
-    if (!m_db->ExecuteSQL(statement, statement)) return false;
-    rows.push_back(m_db->RowsChanged());
+    if (!db.ExecuteSQL(statement, statement)) return false;
+    rows.push_back(db.RowsChanged());
   }
   return true;
 }

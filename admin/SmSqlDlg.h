@@ -1,7 +1,8 @@
 #pragma once
 // "SQL语言数据维护" (template 795): free SQL text run on the open data file inside one
-// transaction, run again and committed on the user's Yes; scripts are read from and saved to
-// ".sql" files (GBK text).
+// transaction, run again and committed on the user's Yes, each time on a connection of the
+// window's own; scripts are read from and saved to ".sql" files (GBK text).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ class CSmDatabase;
 // upper-cased; empty when there is none. Every statement is read as it stands and as translated
 // for the engine (`server`), in every reading the engine may give it (SmSqlStatementHeads).
 std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, bool server);
+// The first character among the statements, as they stand and as translated for the engine,
+// that the way to the engine drops before the engine reads the statement (SmSqlDroppedCharacter);
+// empty when there is none.
+std::string SmFindDroppedSqlCharacter(const std::vector<std::string>& statements, bool server);
 
 class CSmSqlDlg : public CSmDlg {
   Q_OBJECT
@@ -34,9 +39,15 @@ class CSmSqlDlg : public CSmDlg {
   bool ValidateAndSave() override { return RunSql(); }
 
  private:
-  // Runs the statements in the open transaction and appends to `rows` the number of rows each
-  // changed; false at the first that fails.
-  bool RunStatements(const std::vector<std::string>& statements, std::vector<long long>& rows);
+  // A connection of the window's own to the data the program works on, for one run of the
+  // statements: what they leave in their session (settings, roles, temporary tables, prepared
+  // statements, session locks) ends with it, and the program's own session stays as its log-in
+  // made it. Null, said to the user, when it does not open.
+  std::unique_ptr<CSmDatabase> OpenRunConnection();
+  // Runs the statements in the open transaction of `db` and appends to `rows` the number of
+  // rows each changed; false at the first that fails.
+  static bool RunStatements(CSmDatabase& db, const std::vector<std::string>& statements,
+                            std::vector<long long>& rows);
 
   CSmDatabase* m_db;
   QPlainTextEdit* m_editor;

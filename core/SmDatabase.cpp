@@ -186,8 +186,13 @@ std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
     m_lastError = backend->ConnectError();
     return nullptr;
   }
-  // A row another session keeps locked fails the statement after a while instead of freezing.
-  if (SmIsPostgres(backend->DbmsName())) backend->Execute("SET lock_timeout = 5000", nullptr);
+  if (SmIsPostgres(backend->DbmsName())) {
+    // A row another session keeps locked fails the statement after a while instead of freezing.
+    backend->Execute("SET lock_timeout = 5000", nullptr);
+    // A backslash in a quoted text is a character like any other, as SqlText writes it, whatever
+    // the server, the database or the user would have by default.
+    backend->Execute("SET standard_conforming_strings = on", nullptr);
+  }
   return backend;
 }
 

@@ -196,6 +196,10 @@ class CSmDatabase {
   int GetTableColumns(const std::string& table, std::vector<std::string>* arrays,
                       std::vector<long>* lengths = nullptr);
   int GetUserTables(std::vector<std::string>* names);
+  // Another connection of the program has changed the tables (CSmDbBackend::ForgetCatalogue).
+  void ForgetCatalogue() {
+    if (m_backend) m_backend->ForgetCatalogue();
+  }
   // True when no other program uses the server database (always on the data file).
   bool ListDatabaseUsers(bool report);
   // Kind 0: `name` is the path of a new data file, which must not exist yet. On a server a

@@ -143,6 +143,9 @@ class CSmDbBackend {
   // Catalogue: user tables (and, with `withSystem`, the engine's own) and their columns.
   virtual bool GetTables(std::vector<std::string>& names, bool withSystem) = 0;
   virtual bool GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) = 0;
+  // Another connection may have changed the tables: what is known of them is read again when
+  // next needed (the data file's engine notices by itself).
+  virtual void ForgetCatalogue() {}
 };
 
 // The back end of a kind: kind 0 is the embedded data file, kinds 1 and 2 the server through

@@ -59,6 +59,10 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
 
   bool GetTables(std::vector<std::string>& names, bool withSystem) override;
   bool GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) override;
+  void ForgetCatalogue() override {
+    m_tablesLoaded = false;
+    m_columnTypes.clear();
+  }
 
   // The statement as the server runs it; nothing, with the reason in `error`, for a statement
   // nested too deep to adapt.

@@ -23,10 +23,18 @@ struct Lexeme {
   size_t size;
 };
 
-bool IsBlank(unsigned char c) {
-  // The data file's engine takes a vertical tab as white space after another blank, newer
-  // servers everywhere: it counts as white space wherever it stands.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// The byte order mark U+FEFF in UTF-8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The size of the white space character at `i`; 0 when none stands there. The data file's
+// engine takes a vertical tab as white space after another blank, newer servers everywhere; it
+// takes a byte order mark for white space where a word would begin, and the server's way in
+// drops one that begins a statement: both count as white space wherever they stand.
+size_t BlankSize(std::string_view s, size_t i) {
+  if (i >= s.size()) return 0;
+  const char c = s[i];
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+  return s.substr(i, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
 }
 
 bool IsDigit(unsigned char c) {
@@ -110,9 +118,9 @@ size_t BlockNoteSize(std::string_view s, size_t start, bool nested) {
 Lexeme Next(std::string_view s, size_t i, const Reading& reading) {
   const unsigned char c = At(s, i);
   const unsigned char next = At(s, i + 1);
-  if (IsBlank(c)) {
-    size_t end = i + 1;
-    while (end < s.size() && IsBlank(At(s, end))) ++end;
+  if (BlankSize(s, i) > 0) {
+    size_t end = i;
+    while (const size_t blank = BlankSize(s, end)) end += blank;
     return {Kind::Blank, end - i};
   }
   if (c == '-' && next == '-') return {Kind::Note, LineNoteSize(s, i, reading.server)};
@@ -130,12 +138,13 @@ Lexeme Next(std::string_view s, size_t i, const Reading& reading) {
     if (reading.server && (c | 0x20) == 'e' && next == '\'')
       return {Kind::Quoted, 1 + QuotedSize(s, i + 1, '\'', true)};
     size_t end = i + 1;
-    while (end < s.size() && IsWordByte(At(s, end))) ++end;
+    while (end < s.size() && IsWordByte(At(s, end)) && BlankSize(s, end) == 0) ++end;
     return {Kind::Word, end - i};
   }
   if (IsDigit(c)) {
     size_t end = i + 1;
-    while (end < s.size() && (IsWordStart(At(s, end)) || IsDigit(At(s, end)) || s[end] == '.'))
+    while (end < s.size() && (IsWordStart(At(s, end)) || IsDigit(At(s, end)) || s[end] == '.') &&
+           BlankSize(s, end) == 0)
       ++end;
     return {Kind::Other, end - i};
   }
@@ -150,8 +159,12 @@ std::string Upper(std::string_view word) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(At(s, 0))) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(At(s, s.size() - 1))) s.remove_suffix(1);
+  while (const size_t blank = BlankSize(s, 0)) s.remove_prefix(blank);
+  while (!s.empty()) {
+    const size_t last = s.ends_with(kByteOrderMark) ? kByteOrderMark.size() : 1;
+    if (BlankSize(s, s.size() - last) != last) break;
+    s.remove_suffix(last);
+  }
   return s;
 }
 
@@ -222,4 +235,17 @@ std::vector<SmSqlHead> SmSqlStatementHeads(std::string_view text, SmSqlReader re
   }
   for (const Reading& reading : kServerReadings) AddHeads(text, reading, heads);
   return heads;
+}
+
+std::string SmSqlDroppedCharacter(std::string_view text, SmSqlReader reader) {
+  if (reader == SmSqlReader::DataFile) return {};
+  for (const Reading& reading : kServerReadings) {
+    for (size_t i = 0; i < text.size();) {
+      const Lexeme lexeme = Next(text, i, reading);
+      if (lexeme.kind == Kind::Other && (text[i] == '{' || text[i] == '}'))
+        return std::string(1, text[i]);
+      i += lexeme.size;
+    }
+  }
+  return {};
 }

@@ -26,5 +26,13 @@ struct SmSqlHead {
 // The heads of every statement of `text`, as the engine, or a driver in front of it, may read
 // it: the server's notes nested (its own reading) and not, and its quotes with and without a
 // backslash taking the next character (the server's standard_conforming_strings off); white
-// space is every character either engine takes as such.
+// space is every character either engine takes as such or its way in drops before a
+// statement (a byte order mark among them).
 std::vector<SmSqlHead> SmSqlStatementHeads(std::string_view text, SmSqlReader reader);
+
+// The first character outside quotes, quoted names and notes, in any reading of `text`, that
+// the way to the engine drops or rewrites in the middle of a statement, so that no reading of
+// the text tells what the engine runs: on the server the braces of the ODBC driver's escape
+// sequences (it drops a "}" wherever it stands, and "{oj ...}" becomes what it holds). Empty
+// when there is none.
+std::string SmSqlDroppedCharacter(std::string_view text, SmSqlReader reader);

@@ -1,9 +1,9 @@
 // A script as the SQL window reads it: split into statements and searched for the keywords it
-// refuses, on the data file and on the server. Each statement comes out whole (read again, it is
-// one statement); on the data file, no statement the window lets through is one that the engine
-// itself takes for a transaction step or an attachment, as SQLite's authorizer reports while it
-// prepares the statement the way the data file's back end does (translated, adapted, the first
-// statement of the text).
+// refuses and the characters the way to the engine would drop, on the data file and on the
+// server. Each statement comes out whole (read again, it is one statement); on the data file, no
+// statement the window lets through is one that the engine itself takes for a transaction step
+// or an attachment and would run, as SQLite's authorizer reports while it prepares the statement
+// the way the data file's back end does (translated, adapted, the first statement of the text).
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -47,13 +47,15 @@ sqlite3* Engine() {
   return db;
 }
 
-// Whether the engine takes the first statement of `text` for a transaction step or an attachment.
+// Whether the engine takes the first statement of `text` for a transaction step or an attachment
+// that it would run: one it only describes (EXPLAIN), or cannot prepare, runs none.
 bool EngineTakesForATransactionStep(const std::string& text) {
   g_transactionSteps = 0;
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(Engine(), text.c_str(), static_cast<int>(text.size()) + 1, &stmt, nullptr);
+  const bool runs = stmt && sqlite3_stmt_isexplain(stmt) == 0;
   sqlite3_finalize(stmt);
-  return g_transactionSteps > 0;
+  return runs && g_transactionSteps > 0;
 }
 
 }  // namespace
@@ -67,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SmFuzzFail("a statement read again is not one statement");
     }
     const bool server = reader == SmSqlReader::Server;
-    if (server || !SmFindRefusedSqlKeyword(statements, server).empty()) continue;
+    const bool refused = !SmFindRefusedSqlKeyword(statements, server).empty() ||
+                         !SmFindDroppedSqlCharacter(statements, server).empty();
+    if (server || refused) continue;
     CNoSchema schema;
     for (const std::string& statement : statements) {
       const std::string translated = SmTranslateSql(false, statement);

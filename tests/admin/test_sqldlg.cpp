@@ -55,6 +55,29 @@ TEST(SqlStatements, RefusedKeywordsAsTheEngineReadsThem) {
   }
 }
 
+// The server's ODBC driver drops a "}" outside quotes and notes wherever it stands and unwraps
+// "{oj ...}": such a brace is found in every reading of the server, never on the data file.
+TEST(SqlStatements, BracesTheServerDriverDropsAreFound) {
+  struct Case {
+    const char* name;
+    std::string statement;
+    bool server;
+    const char* dropped;
+  };
+  const Case cases[] = {
+      {"inside a word", "COM}MIT", true, "}"},
+      {"an escape around", "{oj End}", true, "{"},
+      {"after a quote that a backslash may end or not", "Select '\\'}'", true, "}"},
+      {"in quotes, quoted names and dollar quotes", "Select '{}', \"}\", $t$ } $t$", true, ""},
+      {"in a note", "Select 1 /* } */", true, ""},
+      {"on the data file", "COM}MIT", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SmFindDroppedSqlCharacter({c.statement}, c.server), c.dropped);
+  }
+}
+
 TEST_P(SqlDlgTest, StatementsAreKeptOnlyWhenCommitted) {
   CSmSqlDlg dlg(m_db);
   dlg.SetSqlText("Update SYSTAB Set NA='改过'");
@@ -103,33 +126,53 @@ TEST_P(SqlDlgTest, AFailingOrRefusedScriptChangesNothing) {
 
 // Texts that would end, open or split the window's transaction, whatever stands before the
 // statement, are refused before anything runs, so that 否 keeps nothing and 是 nothing unlogged;
-// keywords inside quotes and notes are no statements, and such texts run and are kept on 是 with
-// their log row.
+// so are the braces the server's driver would drop or unwrap (the data file's engine refuses the
+// statement itself). Keywords and braces inside quotes and notes are no statements, and such
+// texts run and are kept on 是 with their log row.
 TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
   const std::string first = "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'a');";
   const std::string second = "\nInsert Into SysCsTab(Cs,CsN,CsNa) Values(9999,2,'b')";
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto keyword = [](const char* word) {
+    return FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。", word);
+  };
+  const auto brace = [&](const char* dropped) {
+    if (GetParam() == 0) return std::string("执行下列SQL语句时出错！");
+    return FormatStr(
+        "不能执行SQL语句：引号和注释以外的“%s”在送往服务器时会被去掉，服务器执行的将"
+        "不是所写的语句。",
+        dropped);
+  };
   struct Case {
     const char* name;
     std::string text;
-    const char* refused;  // empty: run
+    std::string refused;  // what the box says; empty: run
     long kept;            // rows of 9999 after 是
   };
   const Case cases[] = {
-      {"after a form feed", first + "\n\fCOMMIT;" + second, "COMMIT", 0},
-      {"after vertical tabs", first + "\v \vcommit work;" + second, "COMMIT", 0},
-      {"after notes of both forms", first + " /* it's; */ -- ;\n End;" + second, "END", 0},
-      {"the server's rollback", first + "\r\nabort;" + second, "ABORT", 0},
-      {"a transaction begun", first + "Start Transaction;" + second, "START", 0},
-      {"begin", "begin;" + first + "commit", "BEGIN", 0},
-      {"a savepoint", first + "Savepoint s;" + second + ";Rollback To s", "SAVEPOINT", 0},
-      {"a savepoint released", first + "Release s;" + second, "RELEASE", 0},
-      {"prepared to commit", first + "Prepare Transaction 'x'", "PREPARE TRANSACTION", 0},
+      {"after a form feed", first + "\n\fCOMMIT;" + second, keyword("COMMIT"), 0},
+      {"after vertical tabs", first + "\v \vcommit work;" + second, keyword("COMMIT"), 0},
+      {"after notes of both forms", first + " /* it's; */ -- ;\n End;" + second, keyword("END"), 0},
+      {"the server's rollback", first + "\r\nabort;" + second, keyword("ABORT"), 0},
+      {"a transaction begun", first + "Start Transaction;" + second, keyword("START"), 0},
+      {"begin", "begin;" + first + "commit", keyword("BEGIN"), 0},
+      {"a savepoint", first + "Savepoint s;" + second + ";Rollback To s", keyword("SAVEPOINT"), 0},
+      {"a savepoint released", first + "Release s;" + second, keyword("RELEASE"), 0},
+      {"prepared to commit", first + "Prepare Transaction 'x'", keyword("PREPARE TRANSACTION"), 0},
+      {"after a byte order mark", first + "\n" + bom + "COMMIT;" + second, keyword("COMMIT"), 0},
+      {"after byte order marks among blanks", first + " " + bom + "\t" + bom + "End;" + second,
+       keyword("END"), 0},
+      {"a rollback after a byte order mark", first + bom + "Rollback;" + second,
+       keyword("ROLLBACK"), 0},
+      {"a brace inside a word", first + "COM}MIT;" + second, brace("}"), 0},
+      {"a brace before a word", first + "}End;" + second, brace("}"), 0},
+      {"an escape around", first + "{oj Rollback};" + second, brace("{"), 0},
       {"after a doubled quote", "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'it''s;');COMMIT",
-       "COMMIT", 0},
+       keyword("COMMIT"), 0},
       {"keywords in quotes", "Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'commit; end')", "",
        1},
-      {"keywords in notes",
-       "-- COMMIT;\n/* ROLLBACK; */ " + first + " -- ;abort\n" + second + "/* ;end */", "", 2},
+      {"keywords and braces in notes",
+       "-- COMMIT;\n/* ROLLBACK; } */ " + first + " -- ;abort}\n" + second + "/* ;end */", "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,19 +182,25 @@ TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
       SmResetMessages();
       Boxes().QueueAnswer(answer);
       EXPECT_FALSE(dlg.RunSql());
-      const bool kept = answer == SM_IDYES && !*c.refused;
+      const bool kept = answer == SM_IDYES && c.refused.empty();
       EXPECT_EQ(Rows(), kept ? c.kept : 0);
       EXPECT_EQ(LogNotes(26), kept ? std::vector<std::string>{"执行SQL语句：" + c.text}
                                    : std::vector<std::string>());
-      if (*c.refused) {
-        EXPECT_EQ(Boxes().LastText(),
-                  FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。",
-                            c.refused));
+      if (!c.refused.empty()) {
+        EXPECT_NE(Boxes().LastText().find(c.refused), std::string::npos);
       }
     }
     ASSERT_TRUE(m_db->ExecuteSQL("Delete From SysCsTab Where Cs=9999"));
     ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where nTaskID=26"));
   }
+  // Braces in quotes are stored as written.
+  CSmSqlDlg quoted(m_db);
+  quoted.SetSqlText("Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'{oj}')");
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(quoted.RunSql());
+  EXPECT_EQ(m_db->QueryCountString("Max(CsNa) From SysCsTab Where Cs=9999"), "{oj}");
+  ASSERT_TRUE(m_db->ExecuteSQL("Delete From SysCsTab Where Cs=9999"));
+  ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where nTaskID=26"));
   if (GetParam() == 0) return;
   // A block of the server may hold a COMMIT: the server refuses it inside the window's
   // transaction, and the block changes nothing.
@@ -162,6 +211,18 @@ TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
   EXPECT_NE(Boxes().LastText().find("执行下列SQL语句时出错！"), std::string::npos);
   EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(LogNotes(26).empty());
+}
+
+// The window's statements run on a connection of their own: the program's connection learns the
+// tables they made, so that its statements adapt to their columns.
+TEST_P(SqlDlgTest, TheProgramKnowsTheTablesTheWindowMade) {
+  EXPECT_EQ(TrimChars(m_db->QueryCountString("Max(NA+'') From SYSTAB")), Unit());
+  CSmSqlDlg dlg(m_db);
+  dlg.SetSqlText(
+      "Create Table SqlCat(A varchar(4), B varchar(4)); Insert Into SqlCat(A,B) Values('ab','cd')");
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_EQ(m_db->QueryCountString("Max(A+B) From SqlCat"), "abcd");
 }
 
 // Yes runs the statements again: when another station has changed the data while the question

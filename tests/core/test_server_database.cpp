@@ -185,6 +185,20 @@ TEST_P(ServerDatabase, BoundValuesAndChineseTextsRoundTrip) {
   EXPECT_EQ(cursor->GetBlob(0), blob);
 }
 
+// A database whose sessions would read a backslash in quotes as an escape by default: the
+// program's connection reads quotes as SqlText writes them, and a text holding a quote and a
+// backslash is stored as it stands.
+TEST_P(ServerDatabase, QuotedTextsAreExactWhateverTheDatabasesDefaults) {
+  ASSERT_TRUE(
+      m_db.ExecuteSQL("Alter Database " + m_name + " Set standard_conforming_strings = off"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(S varchar(40))"));
+  CSmDatabase other(GetParam());
+  ASSERT_TRUE(other.Open(m_name, m_db.GetConnInfo()));
+  const std::string text = "王'五\\'); Drop Table T; --";
+  EXPECT_TRUE(other.ExecuteSQL("Insert Into T(S) Values('" + other.SqlText(text) + "')"));
+  EXPECT_EQ(m_db.QueryCountString("Max(S) From T"), text);
+}
+
 // Numbers of every type read as their text, their value and their whole part: the digits the
 // server writes, a floating-point value as the data file shows it, a null as nothing, and a
 // number longer than one read of the driver whole.
