@@ -286,7 +286,7 @@ CSaveAsTextPage3::CSaveAsTextPage3(CSmDoc& doc, QWidget* parent)
   auto* browse = new QPushButton(QStringLiteral("…"), this);
   browse->setObjectName(QString::number(CSaveAsTextSheet::kBrowse));
   browse->setAutoDefault(false);
-  auto* label = new QLabel(QStringLiteral("&A.保存成："), this);
+  auto* label = new QLabel(QStringLiteral("保存成："), this);
   label->setBuddy(m_name);
   auto* row = new QHBoxLayout;
   row->addWidget(label);

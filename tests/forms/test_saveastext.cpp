@@ -322,7 +322,7 @@ TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
 
 // The last page by keyboard: Alt+A goes to the file name, Alt+F finishes; no Alt key types a
 // letter into the name.
-TEST_F(SaveAsTextTest, TheLastPagesAltKeysActAndTypeNothing) {
+TEST_F(SaveAsTextTest, AltKeysInTheFileNameTypeNothingAndAltFFinishes) {
   const std::string path = Path("键盘.TXT");
   auto sheet = Wizard({0});
   sheet->next();
@@ -331,22 +331,15 @@ TEST_F(SaveAsTextTest, TheLastPagesAltKeysActAndTypeNothing) {
   name->setText(QString::fromStdString(path));
   sheet->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
-  auto* tips = Control<QPlainTextEdit>(sheet.get(), CSaveAsTextSheet::kTips);
   const auto focused = [] {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                        : std::string("none");
   };
   const std::string kName = std::to_string(CSaveAsTextSheet::kFileName);
-  const struct {
-    QWidget* from;
-    Qt::Key key;
-  } cases[] = {{name, Qt::Key_A}, {name, Qt::Key_Z}, {tips, Qt::Key_A}};
-  for (const auto& c : cases) {
-    const std::string what =
-        c.from->objectName().toStdString() + " Alt+" + QKeySequence(c.key).toString().toStdString();
-    c.from->setFocus();
-    ASSERT_EQ(focused(), c.from->objectName().toStdString()) << what;
-    QTest::keyClick(c.from, c.key, Qt::AltModifier);
+  name->setFocus();
+  for (const Qt::Key key : {Qt::Key_A, Qt::Key_Z}) {
+    const std::string what = "Alt+" + QKeySequence(key).toString().toStdString();
+    QTest::keyClick(name, key, Qt::AltModifier);
     EXPECT_EQ(focused(), kName) << what;
     EXPECT_EQ(name->text().toStdString(), path) << what;
   }
