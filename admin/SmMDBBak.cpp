@@ -454,9 +454,13 @@ bool CSmMDBBak::FillSide(CSmArchiveReader& in, int tables, CSmDatabase& side) {
     }
   }
   if (ok && m_alongside) ok = m_alongside(side);
-  if (ok) return side.CommitTrans();
-  side.Rollback();
-  return false;
+  if (!ok) {
+    side.Rollback();
+    return false;
+  }
+  if (!side.CommitTrans()) return false;
+  side.AnalyzeLoaded(names);
+  return true;
 }
 
 bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,

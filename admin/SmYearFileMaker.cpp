@@ -120,6 +120,7 @@ SmRefusal ConvertInto(const SmYearFileJob& job, CSmDatabase& db, const CSmStopAt
     if (db.TableExists(table)) db.ExecuteSQL("Delete From " + table);
     if (!CSmDatabase::CopyTable(&source, &db, table)) failed += table + "\n";
   }
+  if (failed.empty()) db.AnalyzeLoaded(tables);
   wait.Hide();
   // A file that lacks some of the source's rows must not pass for a whole copy.
   if (!failed.empty() || run.Stopped())

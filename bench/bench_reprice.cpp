@@ -6,11 +6,15 @@
 // ticket's new price and base amount with one prepared UPDATE, all in one transaction; one
 // UPDATE of the same rows is shown beside the loop. When the test cluster is given (SM_PG_HOST,
 // SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh prints them), the same on a server
-// database holding the season, beside one UPDATE sent to the server; and the conversion of that
-// server database into a new data file (every table through CSmDatabase::CopyTable, as the year
-// file's conversion does it), beside the least any program does for it: the same rows, already
-// in memory, written by prepared multi-row inserts of the bare SQLite C API in one transaction.
+// database that the program's own conversion made of the data file, beside one UPDATE sent to
+// the server, with nothing analysed but by the program and the server's own maintenance: the
+// first re-pricing right after the conversion beside the best later one, and the same right
+// after the data file's backup was restored onto the server. Then the conversion of that server
+// database into a new data file (every table through CSmDatabase::CopyTable, as the year file's
+// conversion does it), beside the least any program does for it: the same rows, already in
+// memory, written by prepared multi-row inserts of the bare SQLite C API in one transaction.
 // Best of three rounds, the ratio to the floor.
+#include <QByteArray>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "admin/SmMDBBak.h"
+#include "admin/SmYearFileMaker.h"
 #include "bench/bench_bare.h"
 #include "bench/bench_season.h"
 #include "bench/bench_server.h"
@@ -144,18 +150,22 @@ double Reprice(CSmDatabase& db, const Target& t, int price) {
   return seconds;
 }
 
-// The program's re-pricing and the floor (`floor` sets the price given), best of the rounds.
-void Compare(const std::string& engine, CSmDatabase& db, const Target& t,
-             const std::function<double(int)>& floor) {
+std::string Named(const Target& t) {
+  return FormatStr("%s %s, %ld tickets", t.kind == 0 ? "variety" : "place", t.code.c_str(), t.open);
+}
+
+// The program's re-pricing and the floor (`floor` sets the price given), best of the rounds; the
+// program's best.
+double Compare(const std::string& engine, CSmDatabase& db, const Target& t,
+               const std::function<double(int)>& floor) {
   double ours = 0, bare = 0;
   for (int r = 0; r < kRounds; ++r) {
     const int price = 1000 + 10 * r;
     BenchKeepBest(bare, floor(price));
     BenchKeepBest(ours, Reprice(db, t, price));
   }
-  Print(FormatStr("%s: %s %s, %ld tickets", engine.c_str(), t.kind == 0 ? "variety" : "place",
-                  t.code.c_str(), t.open),
-        ours, bare);
+  Print(engine + ": " + Named(t), ours, bare);
+  return ours;
 }
 
 // Asked once OnServer has found the cluster's login.
@@ -296,29 +306,81 @@ double BareConvert(const std::vector<TableRows>& tables, const std::string& path
   return ok ? BenchElapsed(start) : -1;
 }
 
+// The season's data file made a server database by the program's own conversion, as a mill
+// converts it: nothing but the program and the server's own maintenance looks at the rows
+// afterwards. False after saying why.
+bool ConvertToServer(CSmApp& app, const std::string& path, const std::string& name) {
+  SmYearFileJob job;
+  job.kind = 2;
+  job.server = ServerLogin().server;
+  job.newFile = name;
+  job.year = kYear;
+  job.convert = true;
+  job.sourceFile = path;
+  if (!SmMakeYearFile(app, job, false)) return true;
+  std::printf("  the conversion into the server failed: %s\n",
+              CSmMessageService::Instance().LastText().c_str());
+  return false;
+}
+
+// The first re-pricing of each target right after a load of the server's database, each beside
+// the best of the later ones (`later` times the rounds of a target and returns its best).
+void FirstAndLater(const std::string& load, CSmDatabase& server, const Target (&targets)[2],
+                   const std::function<double(const Target&)>& later) {
+  double first[2];
+  for (int k = 0; k < 2; ++k) first[k] = Reprice(server, targets[k], 900 + 10 * k);
+  double best[2];
+  for (int k = 0; k < 2; ++k) best[k] = later(targets[k]);
+  std::printf("  first re-pricing right after the %s, beside the best later one:\n", load.c_str());
+  for (int k = 0; k < 2; ++k) Print("server: " + Named(targets[k]), first[k], best[k]);
+}
+
 void OnServer(CBenchSeason& season, CSmDatabase& file, const Target (&targets)[2], int tickets) {
   if (!BenchServerLogin("  on PostgreSQL")) return;
+  // The program's settings, the server's log-in among them, in the run's folder.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(season.Folder() / "config"));
+  season.App().m_env.WriteDbLogin(ServerLogin());
   const std::string name = FormatStr("sm_bench_reprice_%d", tickets);
   DropServerDatabase(name);
+  bool converted = false;
+  const double conversion =
+      BenchTimed([&] { converted = ConvertToServer(season.App(), file.GetFileName(true), name); });
   CSmDatabase server(2);
-  if (!server.CreateDatabase(ServerLogin(), name)) {
-    std::printf("  the test cluster cannot be reached\n");
+  if (!converted || !server.Open(name, ServerLogin())) {
+    std::printf("  the server's database cannot be opened\n");
+    DropServerDatabase(name);
     return;
   }
   season.App().AfterOpen(&server);
-  if (!CopyAll(file, server)) std::printf("  the season could not be copied to the server\n");
-  // Vacuumed as well: the copy leaves the server a vacuum of its own to do, which would run
-  // beside the rounds and time them rather than the re-pricing.
-  server.ExecuteSQL("Vacuum Analyze");
-  for (const Target& t : targets) {
-    Compare("server", server, t, [&](int price) {
+  std::printf("  the data file converted into the server in %.3f s\n", conversion);
+  FirstAndLater("conversion", server, targets, [&](const Target& t) {
+    return Compare("server", server, t, [&](int price) {
       return BenchTimed([&] {
         server.BeginTrans();
         server.ExecuteSQL(OneUpdate(t, price));
         server.CommitTrans();
       });
     });
+  });
+
+  // The data file's backup restored over the server's database.
+  const std::string archive = season.Folder() / "season.bak";
+  bool restored = CSmMDBBak(file).SaveBackup(archive);
+  const double restore =
+      BenchTimed([&] { restored = restored && CSmMDBBak(server).LoadBackup(archive, 2); });
+  if (!restored || !server.IsOpen()) {
+    std::printf("  the restore onto the server failed: %s\n",
+                CSmMessageService::Instance().LastText().c_str());
+    DropServerDatabase(name);
+    return;
   }
+  std::printf("  the data file's backup restored onto the server in %.3f s\n", restore);
+  FirstAndLater("restore", server, targets, [&](const Target& t) {
+    double best = 0;
+    for (int r = 0; r < kRounds; ++r) BenchKeepBest(best, Reprice(server, t, 1000 + 10 * r));
+    return best;
+  });
+
   // The server's season into a new data file.
   const std::vector<TableRows> rowsInMemory = ReadTables(server);
   double ours = 0, floor = 0;

@@ -200,6 +200,11 @@ class CSmDatabase {
   void ForgetCatalogue() {
     if (m_backend) m_backend->ForgetCatalogue();
   }
+  // After a load of many rows into `tables` at once (a conversion, a restore): the server's
+  // planner gets their statistics now rather than when its own maintenance comes round, which
+  // may be after the clerk's first work on them. Nothing on the data file. The load stands
+  // without them: a failure is not reported.
+  void AnalyzeLoaded(const std::vector<std::string>& tables);
   // True when no other program uses the server database (always on the data file).
   bool ListDatabaseUsers(bool report);
   // Kind 0: `name` is the path of a new data file, which must not exist yet. On a server a

@@ -183,6 +183,11 @@ int CSmDatabase::GetUserTables(std::vector<std::string>* names) {
   return static_cast<int>(names->size());
 }
 
+void CSmDatabase::AnalyzeLoaded(const std::vector<std::string>& tables) {
+  if (tables.empty() || !IsOpen() || !OnPostgres()) return;
+  ExecuteSQL("Analyze " + JoinTexts(tables, ","), {}, 128, false);
+}
+
 namespace {
 
 // One row per client program on the database `name`: host, program, lowest and highest process

@@ -268,6 +268,8 @@ TEST(MDBBakServer, RestoreSwapsInAFilledSideDatabase) {
   std::vector<std::string> rows[1];
   db.QueryStrings("Select T From Ticket Where W=12.12345678", rows, 1);
   EXPECT_EQ(rows[0], std::vector<std::string>{"甘蔗's|1"});
+  // The planner knows the restored rows from the first statement on.
+  EXPECT_EQ(SmPgTablesWithoutStatistics(db), std::vector<std::string>{});
   app.m_dataTypes.clear();
 }
 

@@ -360,6 +360,8 @@ TEST(NewYearFileConvertTest, AFileBecomesAServerDatabaseAndBackWithEveryRow) {
     CSmDatabase db(1);
     ASSERT_TRUE(db.Open(server, SmPgLogin(1)));
     EXPECT_EQ(counts(db, tables), before);
+    // The planner knows the converted rows from the first statement on.
+    EXPECT_EQ(SmPgTablesWithoutStatistics(db), std::vector<std::string>{});
   }
 
   SmResetMessages();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
@@ -73,4 +74,19 @@ inline std::string SmServerTestName(const std::string& prefix, size_t length = 6
   char tail[10];
   std::snprintf(tail, sizeof tail, "_%08x", static_cast<unsigned>(hash));
   return name.substr(0, length - 9) + tail;
+}
+
+// The tables of the server database on `db` that hold rows of which the planner has no column
+// statistics: no ANALYZE has looked at them yet.
+inline std::vector<std::string> SmPgTablesWithoutStatistics(CSmDatabase& db) {
+  std::vector<std::string> tables, without;
+  db.GetUserTables(&tables);
+  for (const std::string& table : tables) {
+    if (db.QueryInt("Select Count(*) From " + table) > 0 &&
+        db.QueryInt("Select Count(*) From pg_stats Where schemaname=current_schema() And "
+                    "tablename='" +
+                    db.SqlText(table) + "'") == 0)
+      without.push_back(table);
+  }
+  return without;
 }

@@ -470,6 +470,46 @@ TEST_P(RiloDbTest, AReportOfManyStatementsIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(Count("Count(*) From bbInfo4 Where nNo=8"), 8);
 }
 
+// The server's statements of a report's cells, each a full batch but the last: a trigger of each
+// statement on the cell tables notes the rows it inserted, at the batch's edge and one cell past.
+class RiloServerBatchTest : public RiloDbTest {};
+
+INSTANTIATE_TEST_SUITE_P(Server, RiloServerBatchTest, testing::Values(2));
+
+TEST_P(RiloServerBatchTest, EachStatementButTheLastTakesAWholeBatch) {
+  std::vector<std::string> setup = {
+      "CREATE TABLE sm_batch(n serial, note text)",
+      "CREATE FUNCTION sm_note_batch() RETURNS trigger AS $$ BEGIN INSERT INTO sm_batch(note) "
+      "SELECT TG_TABLE_NAME || ' ' || count(*) FROM sm_new; RETURN NULL; END $$ LANGUAGE plpgsql"};
+  for (const char* table : {"bbInfo5", "bbInfo6"})
+    setup.push_back(
+        FormatStr("CREATE TRIGGER sm_batch AFTER INSERT ON %s REFERENCING NEW TABLE "
+                  "AS sm_new FOR EACH STATEMENT EXECUTE FUNCTION sm_note_batch()",
+                  table));
+  for (const std::string& sql : setup) {
+    std::string error;
+    ASSERT_TRUE(m_db->Backend()->Execute(sql, &error)) << error;
+  }
+  const int batch = CRiloData::kServerBatchRows;
+  const struct {
+    int cells;
+    std::vector<int> rows;  // of each statement of a table
+  } cases[] = {{batch, {batch}}, {batch + 1, {batch, 1}}};
+  int nNo = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells);
+    ASSERT_TRUE(Run("Delete From sm_batch"));
+    CRiloData sheet = LargeChild();
+    for (size_t i = static_cast<size_t>(c.cells); i < sheet.m_texts.size(); ++i)
+      sheet.m_texts[i].clear();
+    ASSERT_TRUE(sheet.SaveToDb(nNo++, "3", false, m_db));
+    std::vector<std::string> expected;
+    for (const char* table : {"bbinfo5", "bbinfo6"})
+      for (int rows : c.rows) expected.push_back(FormatStr("%s %d", table, rows));
+    EXPECT_EQ(Strings("Select note From sm_batch Order By n"), expected);
+  }
+}
+
 TEST_P(RiloDbTest, FailedStatementRollsTheWholeSaveBack) {
   ASSERT_TRUE(SampleSheet().SaveToDb(7, {}, false, m_db));
   ASSERT_TRUE(Run("Drop Table bbInfo6"));

@@ -127,6 +127,44 @@ TEST(FrameDecoder, NoFrameLongerThanTheBufferComesOut) {
   }
 }
 
+// Each bound at its edge: the largest delivery, frame and unfinished buffer taken, and one byte
+// more, which is not.
+TEST(FrameDecoder, EachBoundTakesItsSizeAndRefusesOneByteMore) {
+  const size_t size = CSmFrameDecoder::kBufferSize;
+  const auto frame = [](size_t bytes) { return kStx + std::string(bytes - 1, '1'); };
+  struct Case {
+    const char* name;
+    Texts deliveries;
+    Texts shown;
+    size_t buffered;  // bytes left waiting for the next delivery
+  };
+  const Case cases[] = {
+      {"largest delivery", {frame(size - 2) + kStx}, {frame(size - 2)}, 1},
+      {"delivery a byte too long", {frame(size - 1) + kStx}, {}, 0},
+      {"largest frame",
+       {frame(size).substr(0, 512), frame(size).substr(512) + kStx},
+       {frame(size)},
+       1},
+      {"frame a byte too long",
+       {frame(size + 1).substr(0, 512), frame(size + 1).substr(512) + kStx},
+       {},
+       1},
+      {"largest unfinished frame", {frame(512), std::string(size - 512, '1')}, {}, size},
+      {"unfinished frame a byte too long", {frame(512), std::string(size - 511, '1')}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSmFrameDecoder decoder(0);
+    Texts shown;
+    for (const std::string& delivery : c.deliveries) {
+      ASSERT_LE(delivery.size(), size) << "one delivery of the port";
+      for (std::string& text : decoder.Receive(delivery)) shown.push_back(std::move(text));
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(decoder.Buffer().size(), c.buffered);
+  }
+}
+
 TEST(FrameDecoder, EncodedFramesDecodeToTheirWeight) {
   struct Case {
     int mode;

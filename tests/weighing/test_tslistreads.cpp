@@ -124,7 +124,12 @@ TEST_P(TsListReadsTest, EachListReadsItsRowsWithAFixedNumberOfStatements) {
   EXPECT_EQ(rows, (std::vector<int>{301, 301, 301, 300}));
   EXPECT_EQ(last, (std::vector<std::string>{"司机300 农户300", "农户300", "司机300", "101"}));
   EXPECT_EQ(many, few) << "ticket list, cane slips, freight slips, vouchers";
-  for (long long count : many) EXPECT_LE(count, 4);
+  for (long long count : many) {
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 4);
+  }
+  // The counter counts what the lists send: one query is one statement.
+  EXPECT_EQ(Statements([&] { m_db.QueryInt("Select Count(*) From jsSheet"); }), 1);
 }
 
 }  // namespace
