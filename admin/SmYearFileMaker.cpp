@@ -188,11 +188,8 @@ SmRefusal PutInPlace(const SmYearFileJob& job, CSmDatabase& db, const CSmStopAtF
 }  // namespace
 
 CSmConnInfo SmYearFileLogin(int kind, const std::string& server) {
-  CSmConnInfo login(kind);
-  if (kind == 0) return login;
-  login.server = server;
-  CSmEnvironment(kind).ReadDbLogin(login);
-  return login;
+  if (kind == 0) return CSmConnInfo(kind);
+  return CSmEnvironment(kind).SavedLogin(kind, server);
 }
 
 SmRefusal SmCheckNewYearFile(const SmYearFileJob& job, bool yearly, bool* previousExists) {

@@ -59,10 +59,7 @@ std::vector<SmServerSource> CSmBookStore::ListServerSources(const std::string& e
 }
 
 CSmConnInfo CSmBookStore::DataSourceLogin(const std::string& source) {
-  CSmConnInfo login(kServerKind);
-  login.server = source;
-  CSmEnvironment().ReadDbLogin(login);
-  return login;
+  return CSmEnvironment().SavedLogin(kServerKind, source);
 }
 
 CSmBookStore::Refused CSmBookStore::DeleteYearFile(const CSmEnvironment& env,

@@ -39,7 +39,7 @@ class CSmBookStore {
 
   static std::vector<SmFolderBook> ListFolderBooks(const std::string& root, const std::string& ext);
   static std::vector<SmServerSource> ListServerSources(const std::string& ext);
-  // The saved login of a data source, else the defaults with the data source as server.
+  // The saved login of a data source, else the user the data source names itself, or none.
   static CSmConnInfo DataSourceLogin(const std::string& source);
 
   // Why a deletion of a year file did not happen: the control to correct, or nothing.

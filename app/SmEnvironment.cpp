@@ -12,6 +12,7 @@
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
+#include "core/SmOdbcBackend.h"
 #include "core/SmQuery.h"
 #include "core/SmRegKey.h"
 #include "core/SmString.h"
@@ -326,12 +327,7 @@ bool CSmEnvironment::Open(bool show) {
 
 bool CSmEnvironment::OpenFile(const std::string& dataSource, const std::string& file,
                               const std::string& operatorNo, bool show) {
-  CSmConnInfo settings = m_settings;
-  if (m_dbKind != 0) {
-    settings.SetDefaults(m_dbKind);
-    settings.server = dataSource;
-    ReadDbLogin(settings);
-  }
+  const CSmConnInfo settings = m_dbKind != 0 ? SavedLogin(m_dbKind, dataSource) : m_settings;
   return OpenWith(settings, file, operatorNo, show);
 }
 
@@ -759,6 +755,13 @@ bool CSmEnvironment::ReadDbLogin(CSmConnInfo& settings) {
   }
   settings.password = ReadStoredPassword(password);
   return true;
+}
+
+CSmConnInfo CSmEnvironment::SavedLogin(int kind, const std::string& server) {
+  CSmConnInfo login(kind);
+  login.server = server;
+  if (!ReadDbLogin(login) && kind == 1) login.user = SmDataSourceUser(server);
+  return login;
 }
 
 bool CSmEnvironment::WriteDbLogin(const CSmConnInfo& settings) {

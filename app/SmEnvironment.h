@@ -43,6 +43,10 @@ class CSmEnvironment {
   bool SaveToRegistry(int moduleId);
   bool ReadDbLogin(CSmConnInfo& settings);
   bool WriteDbLogin(const CSmConnInfo& settings);
+  // The login of data source (kind 1) or server (kind 2) `server`: the one saved for it, else
+  // the defaults of the kind; a data source without a saved login offers the user it names
+  // itself, or none (another station's data source, set up without this program's settings).
+  CSmConnInfo SavedLogin(int kind, const std::string& server);
 
   void ReadLogSwitch();
   bool SaveLogSwitch();

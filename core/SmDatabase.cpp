@@ -31,6 +31,10 @@ std::string FormatTime(const std::tm& tm, const std::string& format) {
 
 const char* const kSmBusyText = "数据文件正被另一工作站使用，本次修改没有保存，请稍后再试！";
 const char* const kSmReconnectedText = "与数据库服务器的连接曾经断开，现已重新连接，可以继续工作。";
+const char* const kSmLostReadReconnectedText =
+    "与数据库服务器的连接曾经断开，数据没有读完！\n现已重新连接，请重新打开或刷新。";
+const char* const kSmLostReadText =
+    "与数据库服务器的连接已断开，数据没有读完！\n请检查服务器和网络，稍后再试。";
 
 namespace {
 
@@ -396,7 +400,7 @@ bool CSmDatabase::MayReopen() const {
   return m_kind != 0 && m_backend && (m_backend->TransDepth() == 0 || m_transStatements == 0);
 }
 
-bool CSmDatabase::ReopenLost() {
+bool CSmDatabase::ReopenLost(bool say) {
   const std::string reason = m_lastError;
   std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings);
   // Still unreachable: the dropped connection stays, to be tried again by the next statement.
@@ -408,8 +412,21 @@ bool CSmDatabase::ReopenLost() {
   m_backend = std::move(fresh);
   m_lost = false;
   m_lastError.clear();
-  SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+  if (say) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
+}
+
+void CSmDatabase::ReportLostRead() {
+  if (m_changeOpen) {
+    SmMessageBox(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0));
+    return;
+  }
+  // Found by a cursor between its rows, the loss is new: the connection is opened again now, not
+  // by the next statement with a box of its own. A statement that found it has tried already.
+  const bool found = !m_lost;
+  m_lost = true;
+  const bool reopened = found && MayReopen() && ReopenLost(false);
+  SmMessageBox(reopened ? kSmLostReadReconnectedText : kSmLostReadText);
 }
 
 void CSmDatabase::ReportLastFailure() const {

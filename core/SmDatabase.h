@@ -52,6 +52,9 @@ std::string SmConnectFailureReport(const std::string& headline, const std::strin
 extern const char* const kSmBusyText;
 // The information given when a connection the server had dropped is open again.
 extern const char* const kSmReconnectedText;
+// What a read cut off by a dropped connection says: open again at once, or still not.
+extern const char* const kSmLostReadReconnectedText;
+extern const char* const kSmLostReadText;
 
 // The kind of a failed file open or write (QFile, QSaveFile): a full disk or a read-only file
 // or folder, else Other.
@@ -247,6 +250,10 @@ class CSmDatabase {
   // Shows the box of the last failed statement, as ExecuteSQL with `report` on would have.
   // A full disk or a read-only file is said in plain words, once per stopped run.
   void ReportLastFailure() const;
+  // A read the server's dropped connection cut off, said in one box: outside a change the
+  // connection is opened again at once where that is safe, and the box says whether it is; a
+  // read inside a change says that the change is not saved.
+  void ReportLostRead();
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
 
@@ -271,8 +278,9 @@ class CSmDatabase {
   template <class Attempt>
   bool RunStatement(Attempt&& attempt, const std::string& what);
   bool MayReopen() const;
-  // Opens the dropped connection again, in the transactions it was in; says so when it did.
-  bool ReopenLost();
+  // Opens the dropped connection again, in the transactions it was in; says so when it did
+  // (`say`).
+  bool ReopenLost(bool say = true);
   // Kind 0: takes the data file's lock shared; false while another deletes the file.
   bool HoldDataFile(const std::string& path);
 

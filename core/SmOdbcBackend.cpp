@@ -884,6 +884,15 @@ std::string SmDataSourceDriver(const std::string& name) {
   return {};
 }
 
+std::string SmDataSourceUser(const std::string& name) {
+  if (name.empty()) return {};
+  char user[256] = {};
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  if (SQLGetPrivateProfileString(name.c_str(), "Username", "", user, sizeof user, "ODBC.INI") <= 0)
+    return {};
+  return user;
+}
+
 int ListOdbcDataSourcesOfDriver(std::vector<std::string>& names, const std::string& driver) {
   std::vector<std::string> all, drivers;
   if (ListOdbcDataSources(all, drivers) < 0) return -1;

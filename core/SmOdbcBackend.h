@@ -147,6 +147,9 @@ bool SmIsPgDriver(const std::string& driver);
 int ListOdbcDataSources(std::vector<std::string>& names, std::vector<std::string>& drivers);
 // The driver of a data source, or empty when there is no such data source.
 std::string SmDataSourceDriver(const std::string& name);
+// The user a data source names itself (its "Username" in the user's or the system's odbc.ini);
+// empty when it names none.
+std::string SmDataSourceUser(const std::string& name);
 // The names of the data sources of `driver` (compared without regard to case).
 int ListOdbcDataSourcesOfDriver(std::vector<std::string>& names, const std::string& driver);
 

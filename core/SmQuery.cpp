@@ -71,6 +71,8 @@ void CSmQuery::ResetValues() {
 void CSmQuery::ReportError(const std::string& translated, const std::string& engineError) {
   // A run stopped by a full disk has said why; what it left unmade is not read.
   if (m_db && m_db->Stopped()) return;
+  if (m_db && SmClassifyDbError(engineError) == SmDbFailure::LostConnection)
+    return m_db->ReportLostRead();
   SmMessageBox(
       SmDbFailureReport(SmClassifyDbError(engineError), m_kind != 0, engineError, translated));
 }

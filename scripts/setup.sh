@@ -23,5 +23,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+echo "Updating the package lists ..."
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Each package as it is fetched, unpacked and set up.
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

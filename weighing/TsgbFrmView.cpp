@@ -347,6 +347,7 @@ void CTsgbFrmView::UpdateControls() {
   doc->m_canSave =
       hasNumber && (isNew || (tare ? stage == 0 || (stage == 1 && r24) : r24 && stage == 0));
   Control(SM_ID_OK)->setEnabled(doc->m_canSave != 0);
+  Control(kPrint)->setEnabled(hasNumber);  // a card with no ticket has nothing to print
 }
 
 void CTsgbFrmView::Recalc() {
@@ -497,10 +498,23 @@ QWidget* CTsgbFrmView::NextEntryField(int id) const {
   return nullptr;
 }
 
-QWidget* CTsgbFrmView::FirstField() const {
+void CTsgbFrmView::GoOnFrom(int id) {
+  QWidget* field = SmTakesTabNow(Control(id), Form()) ? Control(id) : FirstEntryField();
+  if (field) return field->setFocus(Qt::OtherFocusReason);
+  // Nothing of the ticket shown can be typed (none is shown, or it is past this card's step):
+  // the clerk chooses the next ticket in the list.
+  if (CTsgbDoc* doc = Doc()) doc->Notify(this, kTsHintFocusList);
+}
+
+QWidget* CTsgbFrmView::FirstEntryField() const {
   for (int id : m_entryOrder) {
     if (SmTakesTabNow(Control(id), Form())) return Control(id);
   }
+  return nullptr;
+}
+
+QWidget* CTsgbFrmView::FirstField() const {
+  if (QWidget* field = FirstEntryField()) return field;
   return CSmCardFrmView::FirstField();
 }
 
@@ -581,7 +595,7 @@ bool CTsgbFrmView::OnCommand(int id) {
 
 bool CTsgbFrmView::PrintTicket(bool customPositions) {
   CTsgbDoc* doc = Doc();
-  if (!doc) return false;
+  if (!doc || doc->m_rec.DH.empty()) return false;
   const int style = customPositions ? kTsPrintAtPositions : TsGetPrintStyle(0);
   // The print's own windows take the focus away; the clerk goes on where he was.
   const QPointer<QWidget> focus = window()->focusWidget();
@@ -618,7 +632,7 @@ bool CTsgbFrmView::SaveTicket(bool print) {
     return false;
   }
   const bool written = WriteTicket(isNew);
-  FocusControl(tare ? kTare : kFarmer);
+  GoOnFrom(tare ? kTare : kFarmer);
   if (!written) return false;
   // The list shows the stored ticket, and the card with it.
   doc->Notify(this, kTsHintRowsStored, std::string(rec.DH));
@@ -664,6 +678,6 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
   } else {
     refused();
   }
-  FocusControl(kFarmer);
+  GoOnFrom(kFarmer);
   return false;
 }

@@ -93,6 +93,11 @@ class CTsgbFrmView : public CSmCardFrmView {
   void OrderTab();
   // Where Enter goes from the field: the next one of the typing order that takes the focus now.
   QWidget* NextEntryField(int id) const;
+  // The first field of the typing order that takes the focus now; nullptr for none.
+  QWidget* FirstEntryField() const;
+  // After a save the clerk goes on from field `id`; when it takes no focus now, from the first
+  // field of the typing order that does, else from the ticket list.
+  void GoOnFrom(int id);
   void FillPrice(int kind);
   // The port (0, 1) whose send key (Ctrl+1, Ctrl+2) the event is, on this card with the port's
   // send button available; else -1.

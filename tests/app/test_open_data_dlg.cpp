@@ -337,7 +337,7 @@ TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {
     Click(login, SM_ID_OK);
   });
   ASSERT_TRUE(tree->RunCommand(SM_ID_LIST_OPEN));
-  EXPECT_EQ(offered, "sa");
+  EXPECT_EQ(offered, "");  // nothing saved, and the data source names no user
   // The driver's reason follows.
   const std::string refused = CSmMessageService::Instance().LastText();
   EXPECT_EQ(refused.rfind("无法连接此数据源！\n", 0), 0u) << refused;
@@ -362,6 +362,48 @@ TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {
   EXPECT_EQ(saved.user, right.user);
   EXPECT_EQ(saved.password, right.password);
   EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+}
+
+// Another station: its odbc.ini holds the data source, but this program has saved no login for
+// it. The user offered is the one the data source names, else none; the clerk types what is
+// missing, the data source connects and its login is saved.
+TEST_F(OpenDataDlgTest, AStationWithoutASavedLoginIsOfferedTheDataSourcesOwnUser) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  const CSmConnInfo right = SmPgLogin(1);
+  const struct {
+    const char* name;
+    std::string named;  // the data source's own "Username"
+  } cases[] = {{"names its user", right.user}, {"names none", ""}};
+  int station = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ini = SmTestHome() + "/station" + std::to_string(++station) + ".odbc.ini";
+    QFile::remove(QString::fromStdString(ini));
+    setenv("ODBCINI", ini.c_str(), 1);
+    std::vector<std::string> attributes = {
+        "DSN=Mill", "Server=" + SmPgEnv("SM_PG_HOST") + "," + SmPgEnv("SM_PG_PORT"),
+        "DataBase=master"};
+    if (!c.named.empty()) attributes.push_back("Username=" + c.named);
+    ASSERT_TRUE(SmConfigDataSource(SM_DSN_ADD, SmOdbcDriverName(), attributes));
+    LoginApp app("OpenDataStation" + std::to_string(station));
+    auto dlg = Dialog(app, 1);
+    SelectSource(dlg->Tree(), "Mill");
+    std::string offered;
+    OnModalOf(&m_timers, 793, [&](QWidget* login) {
+      auto* user = Find<QLineEdit>(login, CSmDbLoginDlg::kUserEdit);
+      offered = user->text().toStdString();
+      if (offered.empty()) user->setText(QString::fromStdString(right.user));
+      Find<QLineEdit>(login, CSmDbLoginDlg::kPasswordEdit)
+          ->setText(QString::fromStdString(right.password));
+      Click(login, SM_ID_OK);
+    });
+    ASSERT_TRUE(dlg->Tree()->RunCommand(SM_ID_LIST_OPEN));
+    EXPECT_EQ(offered, c.named);
+    CSmConnInfo saved(1);
+    saved.server = "Mill";
+    ASSERT_TRUE(app.m_env.ReadDbLogin(saved));
+    EXPECT_EQ(saved.user, right.user);
+  }
 }
 
 TEST_F(OpenDataDlgTest, ADataSourceThatCannotBeReachedGetsNoNewYearFile) {

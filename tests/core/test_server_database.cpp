@@ -464,27 +464,49 @@ TEST_P(ServerDatabase, AChangeReadsItsOwnRowsInBlocks) {
   EXPECT_TRUE(ShownTexts().empty());
 }
 
-// The server ends the connection while a result is read: the clerk reads that the connection
-// was lost, and the next read opens it again and reads the whole result.
+// The server ends the connection while a result is read: the clerk reads one box, in words true
+// for a read. A read alone has its connection opened again at once, and the reads that follow
+// (a list's next statements) say nothing more; a read inside a transaction cannot be opened again
+// there, and the next read after it does so and says so. Only a change's read speaks of a change
+// not saved.
 TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRead) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
   ASSERT_TRUE(StoreNumbers(m_db, 1, 2 * kBlock));
-  const long pid = m_db.QueryInt("Select pg_backend_pid()");
-  CSmQuery query(1, 0, 0, &m_db);
-  ASSERT_TRUE(query.Open("Select N From T Order By N"));
-  {
+  const auto cut = [this] {
+    const long pid = m_db.QueryInt("Select pg_backend_pid()");
     CSmDatabase master(GetParam());
     ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
     ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
     const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
     for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  const std::string lostChange = SmFailureMessage(SmDbFailure::LostConnection, {}, true);
+  const struct {
+    const char* name;
+    bool (CSmDatabase::*begin)(std::source_location);  // the read's transaction; none: null
+    std::vector<std::string> said;                     // when the rows stop
+    std::vector<std::string> next;                     // by the next read
+  } cases[] = {
+      {"a read alone", nullptr, {kSmLostReadReconnectedText}, {}},
+      {"a snapshot", &CSmDatabase::BeginSnapshot, {kSmLostReadText}, {kSmReconnectedText}},
+      {"a change", &CSmDatabase::BeginTrans, {lostChange}, {kSmReconnectedText}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.begin) {
+      ASSERT_TRUE((m_db.*c.begin)(std::source_location::current()));
+    }
+    CSmQuery query(1, 0, 0, &m_db);
+    ASSERT_TRUE(query.Open("Select N From T Order By N"));
+    ASSERT_NO_FATAL_FAILURE(cut());
+    SmResetMessages();
+    EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", kBlock));
+    if (c.begin) m_db.Rollback();
+    EXPECT_EQ(ShownTexts(), c.said);
+    SmResetMessages();
+    ASSERT_TRUE(query.Open("Select N From T Order By N"));
+    EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", 2 * kBlock));
+    EXPECT_EQ(ShownTexts(), c.next);
   }
-  EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", kBlock));
-  EXPECT_EQ(ShownTexts(),
-            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
-  SmResetMessages();
-  ASSERT_TRUE(query.Open("Select N From T Order By N"));
-  EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", 2 * kBlock));
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmReconnectedText});
 }

@@ -291,8 +291,8 @@ class Findings {
     } else if (!SmTakesTabNow(focus) || !Seen(focus)) {
       Add(where, "打开时焦点在看不见的 " + Named(focus) + " 上");
     } else if (auto* view = qobject_cast<QAbstractItemView*>(focus);
-               view && !view->currentIndex().isValid()) {
-      // A list shows the focus on its current row only.
+               view && view->model()->rowCount() > 0 && !view->currentIndex().isValid()) {
+      // A list shows the focus on its current row only (an empty one on itself).
       Add(where, "打开时焦点在没有当前行的 " + Named(focus) + " 上");
     }
   }
@@ -580,7 +580,9 @@ class WindowWalkTest : public testing::Test {
     // The weighing card's fields lie on the cells of the drawn ticket, its gross weight above
     // the codes: Tab goes the way the ticket is typed there (test_tsgbcard).
     if (!qobject_cast<CTsgbFrmView*>(card)) m_findings.Order(where, card->Form());
-    if (focus && !card->Form()->isAncestorOf(focus)) {
+    // A card with nothing to type or press (the tare card of a day without tickets) leaves the
+    // focus to its list.
+    if (focus && !card->Form()->isAncestorOf(focus) && card->FirstField()) {
       m_findings.Add(where, "卡片打开时焦点不在卡片的字段上，在 " + Named(focus));
     }
   }

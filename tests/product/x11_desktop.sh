@@ -30,20 +30,37 @@ while getopts "d:s:p:" option; do
   esac
 done
 
-# The commands: Xvfb, openbox and the script's own, installed like the build's packages.
+# The commands: Xvfb, openbox and the script's own, installed like the build's packages (what is
+# missing is named and its installation shown).
+echo "checking the packages ..."
 bash "$here/scripts/setup.sh" xvfb openbox x11-utils xdotool imagemagick "${packages[@]}" || exit 2
 
+# Ninja's progress ("[n/N] ...") as a line each twentieth of the way; anything else it prints (a
+# compiler's error) as it comes.
+build_progress() {
+  awk '/^\[[0-9]+\/[0-9]+\]/ {
+         split(substr($1, 2), n, "/")
+         step = int(20 * n[1] / n[2])
+         if (step != shown) { shown = step; printf "  %3d%%  %d of %d\n", 5 * step, n[1], n[2] }
+         fflush(); next
+       }
+       { print; fflush() }'
+}
+
 # The program with the focus plugin and the indicator player beside it, in this checkout's
-# build folder unless another program is named; two runs at once build one after the other.
+# build folder unless another program is named; two runs at once build one after the other. The
+# first run of a fresh clone builds the whole program first.
 if [ -z "$program" ]; then
   build=$here/build
   mkdir -p "$build"
   (
-    flock 9
+    flock -n 9 || { echo "waiting for another run's build in $build ..."; flock 9; }
     if [ ! -f "$build/build.ninja" ]; then
+      echo "configuring the build in $build ..."
       cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
     fi
-    cmake --build "$build" --target canemill smfocustrace indicator_player >/dev/null
+    echo "building the program, the focus plugin and the indicator player in $build ..."
+    cmake --build "$build" --target canemill smfocustrace indicator_player | build_progress
   ) 9>"$build/.x11-scripts.lock" || { echo "the program does not build in $build"; exit 2; }
   program=$build/product/canemill
 fi

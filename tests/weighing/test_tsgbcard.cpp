@@ -1099,6 +1099,67 @@ TEST_P(TsgbCardStationsTest, AFarmerDeletedWhileTheCardAsksGetsNoTicket) {
   EXPECT_TRUE(form->Doc()->IsNew());
 }
 
+// Another station deletes the ticket the clerk corrects: the save finds it gone and the card is
+// left with no ticket. Nothing there can be printed, and the clerk goes on from the ticket list,
+// where Space chooses a row and never opens the print dialog; whether he confirmed with Enter on
+// 确认 or saved with Ctrl+S from the weight he typed.
+TEST_P(TsgbCardStationsTest, ASaveRefusedForADeletedTicketLeavesNothingToPrint) {
+  Run(kDayOfTickets);
+  CTsgbFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  form->window()->show();
+  form->window()->activateWindow();
+  QApplication::processEvents();
+  CTsgbListView* list = List(form);
+  // A weighbridge office without a printer: a print offers the print dialog.
+  struct NoPrinter {
+    NoPrinter() {
+      SmGetPrintHooks().hasDefaultPrinter = [] { return false; };
+    }
+    ~NoPrinter() { SmGetPrintHooks().hasDefaultPrinter = nullptr; }
+  } noPrinter;
+  const auto key = [form](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(form->window()->focusWidget(), key, modifiers);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> confirm;
+  } ways[] = {
+      {"Enter on 确认",
+       [&] {
+         Enter(form);
+         EXPECT_EQ(Focused(form), SM_ID_OK);
+         Enter(form);
+       }},
+      {"保存 (Ctrl+S) from the weight", [&] { key(Qt::Key_S, Qt::ControlModifier); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Run({"Delete From gbSheet Where DH='00004'", kDayOfTickets[3]});
+    list->Refresh();
+    list->SelectNumber("00004");
+    ASSERT_TRUE(form->Control(CTsgbFrmView::kPrint)->isEnabled());
+    ASSERT_TRUE(TsStoreElsewhere(m_db, {"Delete From gbSheet Where DH='00004'"}));
+    SmResetMessages();
+    form->Control(CTsgbFrmView::kGross)->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    Keys(form, "31");
+    way.confirm();
+    EXPECT_EQ(CSmMessageService::Instance().LastText(),
+              "第00004号过磅单已被另一工作站修改或删除（单号可能已是另一张过磅单），没有修改，"
+              "请看刷新后的列表。");
+    EXPECT_EQ(form->Doc()->m_rec.DH, "");
+    EXPECT_FALSE(form->Control(CTsgbFrmView::kPrint)->isEnabled());
+    EXPECT_FALSE(form->PrintTicket(false));
+    EXPECT_EQ(form->window()->focusWidget(), list->List());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(CSmMessageService::Instance().PrintDialogs().empty());
+    EXPECT_EQ(form->Doc()->m_rec.DH, "00001");
+    EXPECT_EQ(Rows("Select Count(*) From gbSheet Where DH='00004'"), "0");
+    EXPECT_EQ(Logged(), "");
+  }
+}
+
 // Another station stores a ticket while this card saves one; it holds its transaction until
 // the card waits for it: the card then takes the next number and stores at once.
 TEST_P(TsgbCardStationsTest, ATicketStoredMeanwhileMovesTheNumberOn) {
