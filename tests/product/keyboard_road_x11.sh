@@ -14,8 +14,8 @@
 # new folder /tmp/keyboard-road.XXXXXX unless -s names one. The indicator player is taken from
 # beside the program's build (tools/indicator_player/indicator_player), or from
 # INDICATOR_PLAYER. KEEP_GOING=1 goes on after a step that went wrong (to look at a program that
-# fails the road). The suite does not run it: it takes two to three minutes once the program is
-# built (the first run of a fresh clone builds it first, which takes far longer; see the README).
+# fails the road). The suite does not run it: it takes about a minute and a half once the program is
+# built (the first run of a fresh clone builds it first, which takes longer; see the README).
 set -uo pipefail
 
 name=keyboard-road

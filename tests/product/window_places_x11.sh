@@ -16,8 +16,8 @@
 # sqlite3) and builds the program and the focus plugin in build/ (tests/product/x11_desktop.sh
 # says more, and what the options choose). The screenshots and places.log go to a new folder
 # /tmp/window-places.XXXXXX unless -s names one. KEEP_GOING=1 goes on after a check that failed.
-# The suite does not run it: it takes two to three minutes once the program is built (the first
-# run of a fresh clone builds it first, which takes far longer; see the README).
+# The suite does not run it: it takes about a minute and a half once the program is built (the first
+# run of a fresh clone builds it first, which takes longer; see the README).
 set -uo pipefail
 
 name=window-places
