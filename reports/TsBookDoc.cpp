@@ -179,6 +179,7 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
 // is. A count that cannot be read is no orphan.
 bool IsOrphanedDeduction(int kind, const std::string& number, CSmDatabase* db) {
   CSmQuery query(1, 0, 0, db);
+  query.SetFetch(SmFetch::Whole);  // one row
   return query.Open(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", kind,
                               db->SqlText(number).c_str())) &&
          !query.IsEOF() && query.GetInt(0) == 0;

@@ -38,9 +38,8 @@ void CSmEdit::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  const bool control =
-      typed.isEmpty() || typed.at(0).category() == QChar::Other_Control ||
-      (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  const bool control = typed.isEmpty() || typed.at(0).category() == QChar::Other_Control ||
+                       (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (control || m_spec.empty()) {
     QLineEdit::keyPressEvent(event);
     return;
