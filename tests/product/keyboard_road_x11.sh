@@ -153,6 +153,22 @@ step refreshed "$(doc_title 蔗款结算)" 'CSmListViewCtrl' F5
 step template-box "$(doc_title 蔗款结算)" '1301' alt+2
 step report-query '.' '1020' Home Down Down Down Down Down Down Down Down Down Down Down Return
 step report "$(doc_title 甘蔗收购统计表)" 'CTsReportView' alt+o
+# The report saved as a text file through the wizard: a column chosen, Next twice to the file
+# name; Alt with a letter the page does not use types nothing into the name, Alt+F finishes.
+step text-menu "$(doc_title 甘蔗收购统计表)" '关闭(&C)' alt+f
+step text-item "$(doc_title 甘蔗收购统计表)" '保存为文本文档 ...' Down
+step text-columns '^保存为文本文档$' '1002' Return
+step text-preview '^保存为文本文档$' '1003' space alt+n
+step text-name '^保存为文本文档$' '1005' alt+n
+step text-alt-keys '^保存为文本文档$' '1005' alt+a alt+z
+step text-saved "$box_title" 'QPushButton“确定”' alt+f
+step text-done "$(doc_title 甘蔗收购统计表)" 'CTsReportView' Return
+text_files=$(cd "$home" && ls -- *.TXT* 2>/dev/null | paste -sd,)
+if [ "$text_files" = "甘蔗收购统计表.TXT" ]; then
+  say "ok    text-file: $text_files"
+else
+  fail "text-file: “$text_files”, expected “甘蔗收购统计表.TXT”"
+fi
 # And the freight card: three windows.
 step freight-date '^运费结算$' '1003' alt+2 Home Down Down Down Down Return
 step freight-card "$(doc_title 运费结算)" '1015' alt+s

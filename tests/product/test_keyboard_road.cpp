@@ -2,10 +2,10 @@
 // mill: the first start without any data file, the account set and its year file, the log-in,
 // a parameter, a farmer, a ticket weighed from the indicator and tared, its slip settled, paid
 // and reviewed from the slip list, a report and the freight card opened beside the card from the
-// template box, the document windows in turn and each closed, and a report of the designer made
-// and saved. Every step is keys sent where the keyboard's focus is (or to the open menu); after it
-// the test looks at where the focus went and, where the step stores something, at what the data
-// file holds.
+// template box, the report saved as a text file, the document windows in turn and each closed,
+// and a report of the designer made and saved. Every step is keys sent where the keyboard's focus
+// is (or to the open menu); after it the test looks at where the focus went and, where the step
+// stores something, at what the data file holds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,6 +39,7 @@
 #include "core/SmDatabase.h"
 #include "designer/RiloRowColDlg.h"
 #include "designer/RiloSaveDlg.h"
+#include "forms/SmSaveAsText.h"
 #include "forms/SmTemplateList.h"
 #include "platform/SmMessage.h"
 #include "product/TsApp.h"
@@ -439,6 +440,17 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
       {"report-query", Keys({{"Home"}, Times(11, "Down"), {"Return"}}),
        At("打开" + report, CTsReportQueryDlg::kDateFrom)},
       {"report", {"Alt+O"}, At(report, "CTsReportView")},
+      // The report saved as a text file through the wizard: a column chosen (the list 1002),
+      // past the preview (1003) to the file name; Alt with a letter the page does not use types
+      // nothing into the name, Alt+F finishes.
+      {"text-menu", {"Alt+F"}, At("菜单“文件(&F)”", "关闭(&C)")},
+      {"text-item", {"Down"}, At("菜单“文件(&F)”", "保存为文本文档 ...")},
+      {"text-columns", {"Return"}, At("保存为文本文档", "1002")},
+      {"text-preview", {"Space", "Alt+N"}, At("保存为文本文档", "1003")},
+      {"text-name", {"Alt+N"}, At("保存为文本文档", CSaveAsTextSheet::kFileName)},
+      {"text-alt-keys", {"Alt+A", "Alt+Z"}, At("保存为文本文档", CSaveAsTextSheet::kFileName)},
+      {"text-saved", {"Alt+F"}, At("框：保存完毕！", "QPushButton“确定”")},
+      Step{"text-done", {"Return"}, At(report, "CTsReportView")}.ActivatedByWindowManager(),
       // And the freight card: three windows.
       {"freight-date", Keys({{"Alt+2", "Home"}, Times(4, "Down"), {"Return"}}),
        At(freight, CTsSheetOpenDlg::kYear)},
@@ -476,4 +488,6 @@ TEST_F(KeyboardRoadTest, FromTheFirstStartToAPaidSlipAndAReportByKeysAlone) {
   m_app->InitInstance({});
   walk.WalkRest();
   EXPECT_TRUE(walk.Walked());
+  EXPECT_EQ(QDir(m_home.path()).entryList({"*.TXT*"}, QDir::Files).join(",").toStdString(),
+            "甘蔗收购统计表.TXT");
 }
