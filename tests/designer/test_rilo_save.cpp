@@ -318,10 +318,15 @@ TEST_F(RiloFileSaveTest, SaveAsTextOnAFullDiskKeepsTheEarlierFileAndSaysSo) {
   CSmStationFailures failures("the station on a full disk");
   const pid_t station = SmForkStation(failures, [&] {
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit full{16, 16};  // fewer bytes than the sheet's text
+    rlimit room{};
+    getrlimit(RLIMIT_FSIZE, &room);
+    rlimit full = room;
+    full.rlim_cur = 16;  // fewer bytes than the sheet's text
     if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 1;
     SmResetMessages();
-    EXPECT_FALSE(doc->WriteTextFile(path));
+    const bool written = doc->WriteTextFile(path);
+    setrlimit(RLIMIT_FSIZE, &room);  // the station's failures reach the test whole
+    EXPECT_FALSE(written);
     std::vector<std::string> boxes;
     for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
       boxes.push_back(box.text);
