@@ -151,23 +151,16 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     SmResetMessages();
     for (size_t box = 1; box < expected.size(); ++box)
       CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-    int otherStation = -1;
     std::function<void(const std::string&)> atTheOverlap = [&](const std::string& text) {
       if (text != overlapping) return CSmMessageService::Instance().WhileNextShown(atTheOverlap);
-      otherStation = TsChangeElsewhere(
-                         m_db,
-                         [&](CSmDatabase& other) {
-                           const SmTextFileWrite written =
-                               SmWriteTextFileSafely(path, "王五\n", SmFileStampOf(path), [&] {
-                                 return TsRecordBankBatch("20160301", "20160331", "2", &other) == 2;
-                               });
-                           return written.outcome == SmTextFileOutcome::Written;
-                         })
-                         ? 0
-                         : 1;
+      EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
+        const SmTextFileWrite written = SmWriteTextFileSafely(
+            path, "王五\n", SmFileStampOf(path),
+            [&] { return TsRecordBankBatch("20160301", "20160331", "2", &other) == 2; });
+        return written.outcome == SmTextFileOutcome::Written;
+      })) << "the other station records batch 2 and its file takes the name";
     };
     Export(doc, path, [&] { CSmMessageService::Instance().WhileNextShown(atTheOverlap); });
-    EXPECT_EQ(otherStation, 0) << "the other station recorded batch 2 and its file has the name";
     EXPECT_EQ(Shown(), expected);
     EXPECT_EQ(doc->bankQuery.nBatch, 3);
     EXPECT_EQ(Marks(), "000001:3|000002:3|000004:2");
