@@ -147,14 +147,30 @@ std::string SmConnectFailureReport(const std::string& headline, const std::strin
   return text;
 }
 
+namespace {
+
+// The system's error numbers of a full disk, and of a file or folder that takes no writes.
+constexpr int kDiskFullCodes[] = {ENOSPC, EFBIG, EDQUOT};
+constexpr int kReadOnlyCodes[] = {EROFS, EACCES, EPERM};
+
+}  // namespace
+
+SmDbFailure SmSystemFailure(int code) {
+  const auto among = [code](const auto& codes) {
+    return std::ranges::find(codes, code) != std::end(codes);
+  };
+  if (among(kDiskFullCodes)) return SmDbFailure::DiskFull;
+  if (among(kReadOnlyCodes)) return SmDbFailure::ReadOnly;
+  return code == 0 ? SmDbFailure::None : SmDbFailure::Other;
+}
+
 SmDbFailure SmFileFailure(const QFileDevice& file) {
   if (file.error() == QFileDevice::NoError) return SmDbFailure::None;
   // The device keeps the system's reason only as its text.
   const QString reason = file.errorString();
-  for (int code : {ENOSPC, EFBIG, EDQUOT})
-    if (reason == qt_error_string(code)) return SmDbFailure::DiskFull;
-  for (int code : {EROFS, EACCES, EPERM})
-    if (reason == qt_error_string(code)) return SmDbFailure::ReadOnly;
+  for (const auto* codes : {&kDiskFullCodes, &kReadOnlyCodes})
+    for (int code : *codes)
+      if (reason == qt_error_string(code)) return SmSystemFailure(code);
   return SmDbFailure::Other;
 }
 

@@ -59,6 +59,8 @@ extern const char* const kSmLostReadText;
 // The kind of a failed file open or write (QFile, QSaveFile): a full disk or a read-only file
 // or folder, else Other.
 SmDbFailure SmFileFailure(const QFileDevice& file);
+// The same from the system's error number (errno); None for 0.
+SmDbFailure SmSystemFailure(int code);
 
 class CSmDatabase {
  public:

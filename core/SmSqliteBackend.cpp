@@ -1,4 +1,5 @@
 #include "core/SmSqliteBackend.h"
+#include "core/SmDatabase.h"
 #include "core/SmString.h"
 
 #include <sqlite3.h>
@@ -38,8 +39,8 @@ std::string Lower(std::string_view s) {
 // when it is a full disk (or a file past its size limit, which SQLite calls a disk I/O error)
 // or a read-only file or folder: then the text begins with the server's state for it.
 std::string WithSystemReason(std::string text, int system, bool full, bool readOnly) {
-  full = full || system == ENOSPC || system == EFBIG || system == EDQUOT;
-  readOnly = readOnly || system == EROFS || system == EACCES || system == EPERM;
+  full = full || SmSystemFailure(system) == SmDbFailure::DiskFull;
+  readOnly = readOnly || SmSystemFailure(system) == SmDbFailure::ReadOnly;
   if (!full && !readOnly) return text;
   if (system != 0) text = std::string(std::strerror(system)) + " (" + text + ")";
   return std::string(full ? kSmDiskFullState : kSmReadOnlyState) + " " + text;

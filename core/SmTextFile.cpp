@@ -133,20 +133,30 @@ const char* ModeText(unsigned flags) {
 
 CSmTextFile::~CSmTextFile() = default;
 
+void CSmTextFile::WriteFailed(int error) {
+  if (!m_writeFailed) m_writeError = error;
+  m_writeFailed = true;
+}
+
 bool CSmTextFile::Flush() {
   if (!m_file) return false;
-  if (std::fflush(m_file) != 0) m_writeFailed = true;
+  if (std::fflush(m_file) != 0) WriteFailed(errno);
 #ifdef _WIN32
-  if (_commit(_fileno(m_file)) != 0) m_writeFailed = true;
+  if (_commit(_fileno(m_file)) != 0) WriteFailed(errno);
 #else
-  if (fsync(fileno(m_file)) != 0) m_writeFailed = true;
+  if (fsync(fileno(m_file)) != 0) WriteFailed(errno);
 #endif
   return !m_writeFailed;
 }
 
 bool CSmTextFile::Close() {
   bool written = !m_writeFailed;
-  if (std::FILE* file = m_fileOwner.release()) written = std::fclose(file) == 0 && written;
+  if (std::FILE* file = m_fileOwner.release()) {
+    if (std::fclose(file) != 0) {
+      WriteFailed(errno);
+      written = false;
+    }
+  }
   m_file = nullptr;
   m_writeFailed = false;
   return written;
@@ -155,6 +165,7 @@ bool CSmTextFile::Close() {
 bool CSmTextFile::Open(const std::string& fileName, unsigned flags, bool writeUnicode,
                        std::string* error) {
   Close();
+  m_writeError = 0;
   m_writeUnicode = writeUnicode;
   m_readUnicode = false;
   m_readUtf8 = false;
@@ -251,7 +262,7 @@ void CSmTextFile::WriteString(const std::string& text, bool normalise) {
       bytes.push_back(static_cast<char>(u & 0xFF));
       bytes.push_back(static_cast<char>(u >> 8));
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_writeFailed = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) WriteFailed(errno);
     return;
   }
   if (!(m_openFlags & typeBinary)) {
@@ -260,7 +271,9 @@ void CSmTextFile::WriteString(const std::string& text, bool normalise) {
     t = ReplaceAll(t, "\n", "\r\n");
   }
   std::string gbk;
-  if (!Utf8ToGbk(t, gbk) || std::fwrite(gbk.data(), 1, gbk.size(), m_file) != gbk.size()) {
-    m_writeFailed = true;
+  if (!Utf8ToGbk(t, gbk)) {
+    WriteFailed(0);
+  } else if (std::fwrite(gbk.data(), 1, gbk.size(), m_file) != gbk.size()) {
+    WriteFailed(errno);
   }
 }

@@ -43,6 +43,10 @@ class CSmTextFile {
   // False when something written since the file was opened did not reach it (a text that has
   // no GBK form, a full disk).
   bool Close();
+  // The system's error number (errno) of the first write, flush or close since the file was
+  // opened that failed, kept after it is closed; 0 when none failed, or when the text had no
+  // GBK form.
+  int WriteError() const { return m_writeError; }
 
   bool IsOpen() const { return m_file != nullptr; }
   bool ReadUnicode() const { return m_readUnicode; }
@@ -55,6 +59,8 @@ class CSmTextFile {
   };
 
   bool ReadRawLine(std::string& bytes);
+  // Records a failed write with the system's error number of it.
+  void WriteFailed(int error);
   bool ReadWideLine(std::u16string& units);
 
   std::unique_ptr<std::FILE, FileCloser> m_fileOwner;
@@ -63,5 +69,6 @@ class CSmTextFile {
   bool m_readUnicode = false;
   bool m_readUtf8 = false;
   bool m_writeFailed = false;
+  int m_writeError = 0;
   unsigned m_openFlags = 0;
 };

@@ -116,7 +116,8 @@ class CRiloDoc : public CSmDocument {
   // The default file name of save as text (no folder).
   std::string TextFileName() const;
   // Writes every cell's text (the master's, else the child's) tab-separated, a row a line, in
-  // GBK with CR LF. False (after a message) when the file cannot be written.
+  // GBK with CR LF, through a temporary file that replaces what stands at `path` only once it
+  // is written whole. False (after a message) when the file cannot be written or went away.
   bool WriteTextFile(const std::string& path) const;
   void SaveAsText();
 

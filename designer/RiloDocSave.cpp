@@ -12,12 +12,12 @@
 #include "core/SmDatabase.h"
 #include "core/SmPath.h"
 #include "core/SmString.h"
-#include "core/SmTextFile.h"
 #include "core/SmUtil.h"
 #include "designer/RiloDb.h"
 #include "designer/RiloDoc.h"
 #include "designer/RiloSaveDlg.h"
 #include "designer/RiloTree.h"
+#include "forms/SmSaveAsText.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
 
@@ -407,27 +407,35 @@ std::string CRiloDoc::TextFileName() const {
 }
 
 bool CRiloDoc::WriteTextFile(const std::string& path) const {
-  CSmTextFile file;
-  std::string error;
-  if (!file.Open(path, CSmTextFile::modeCreate | CSmTextFile::modeWrite | CSmTextFile::typeText,
-                 false, &error)) {
-    SmMessageBox(path + "\n\n无法写入该文件！", SM_MB_OK | SM_MB_ICONERROR);
-    return false;
-  }
+  std::string text;
   for (int r = 0; r < m_sheet.m_rows; ++r) {
-    std::string line;
     for (int c = 0; c < m_sheet.m_cols; ++c) {
       const size_t index = static_cast<size_t>(c + r * m_sheet.m_cols);
       const std::string cell = index < m_sheet.m_texts.size() ? m_sheet.m_texts[index] : "";
-      std::string text = StripCodes(Layer(cell, 0));
-      if (text.empty()) text = Layer(cell, 3);
-      if (c > 0) line += '\t';
-      line += text;
+      std::string field = StripCodes(Layer(cell, 0));
+      if (field.empty()) field = Layer(cell, 3);
+      if (c > 0) text += '\t';
+      text += SmTabSeparatedField(field);
     }
-    file.WriteString(line + "\n");
+    text += '\n';
   }
-  file.Close();
-  return true;
+  // The clerk agreed to replace what stands at the name now.
+  const SmTextFileWrite written =
+      SmWriteTextFileSafely(path, text, SmFileStampOf(path), [] { return true; });
+  switch (written.outcome) {
+    case SmTextFileOutcome::Written:
+      return true;
+    case SmTextFileOutcome::DiskFull:
+      SmMessageBox(SmFailureMessage(SmDbFailure::DiskFull, {}), SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+    case SmTextFileOutcome::KeptBeside:
+    case SmTextFileOutcome::Gone:
+      SmMessageBox(SmTextFileKeptText(path, written), SM_MB_OK | SM_MB_ICONWARNING);
+      return written.outcome == SmTextFileOutcome::KeptBeside;
+    default:
+      SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+  }
 }
 
 void CRiloDoc::SaveAsText() {

@@ -11,9 +11,19 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "app/SmOpLog.h"
 #include "core/SmCsRecord.h"
@@ -78,6 +88,12 @@ bool SmTextColumnChosen(const std::string& choice, int index) {
   return (" " + choice + " ").find(" " + std::to_string(index) + " ") != std::string::npos;
 }
 
+std::string SmTabSeparatedField(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
 std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns,
                               const std::string& lineEnd) {
   std::vector<bool> number;
@@ -89,11 +105,27 @@ std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns
     for (size_t k = 0; k < columns.size(); ++k) {
       if (k > 0) text += '\t';
       const std::string& cell = row[columns[k]];
-      text += cell.empty() && number[k] ? "0" : cell;
+      text += cell.empty() && number[k] ? "0" : SmTabSeparatedField(cell);
     }
     text += lineEnd;
   }
   return text;
+}
+
+std::optional<SmFileStamp> SmFileStampOf(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 status;
+  if (_wstat64(QString::fromStdString(path).toStdWString().c_str(), &status) != 0) return {};
+  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
+                     static_cast<unsigned long long>(status.st_ino), status.st_size,
+                     status.st_mtime * 1000000000LL};
+#else
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {};
+  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
+                     static_cast<unsigned long long>(status.st_ino), status.st_size,
+                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+#endif
 }
 
 namespace {
@@ -102,9 +134,16 @@ namespace {
 // for the clerk's answers and another station's lock: a day is longer than any export takes.
 constexpr std::chrono::hours kExportInProgressAtMost{24};
 
+// The permissions of a new text file.
+constexpr QFile::Permissions kTextFilePermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+// Those of a file its document may have recorded, until it has its name.
+constexpr QFile::Permissions kRecordedFilePermissions =
+    QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+
 // The temporary files earlier exports to `target` left beside it when they were killed before
 // their file took its name: ".~<name>." and six more characters, last written longer ago than
-// an export takes, and not read-only (as one is kept whose export was recorded).
+// an export takes, and not read-only (as one is whose document may have recorded it).
 void RemoveLeftoverTemporaries(const QFileInfo& target) {
   namespace fs = std::filesystem;
   const std::string prefix = ".~" + target.fileName().toStdString() + ".";
@@ -125,54 +164,106 @@ void RemoveLeftoverTemporaries(const QFileInfo& target) {
   }
 }
 
+SmTextFileOutcome NotWritten(SmDbFailure why) {
+  return why == SmDbFailure::DiskFull ? SmTextFileOutcome::DiskFull : SmTextFileOutcome::NotWritten;
+}
+
+enum class Move { Moved, NameTaken, Failed };
+
+// Gives the file `from` the name `to` only when nothing stands at `to`, in one step of the file
+// system: what another put there meanwhile is never replaced.
+Move MoveWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExW(QString::fromStdString(from).toStdWString().c_str(),
+                  QString::fromStdString(to).toStdWString().c_str(), 0))
+    return Move::Moved;
+  const DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::NameTaken
+                                                                     : Move::Failed;
+#else
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return Move::Moved;
+  if (errno == EEXIST) return Move::NameTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Move::Failed;
+#endif
+  // A file system without such a rename: a second link is made only at a free name.
+  if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? Move::NameTaken : Move::Failed;
+  unlink(from.c_str());
+  return Move::Moved;
+#endif
+}
+
 // Where the written file stays when it cannot take `target`'s name: the first free name of
-// "<name>(n).<ext>" beside it, else its own name, read-only; empty when it is gone.
-std::string KeepUnderAnotherName(const QString& temporary, const QFileInfo& target) {
+// "<name>(n).<ext>" beside it, else its own name; empty when it is gone.
+std::string KeepUnderAnotherName(const std::string& temporary, const QFileInfo& target) {
   const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
   const QString stem = target.absolutePath() + "/" +
                        (suffix.isEmpty() ? target.fileName() : target.completeBaseName());
   for (int n = 1; n < 100; ++n) {
-    const QString other = stem + "(" + QString::number(n) + ")" + suffix;
-    if (QFile::rename(temporary, other)) return other.toStdString();
+    const std::string other = (stem + "(" + QString::number(n) + ")" + suffix).toStdString();
+    const Move moved = MoveWithoutReplacing(temporary, other);
+    if (moved == Move::Moved) return other;
     // Only a name that is taken is worth another try.
-    if (!QFileInfo::exists(other)) break;
+    if (moved == Move::Failed) break;
   }
-  if (!QFile::exists(temporary)) return {};
-  QFile::setPermissions(temporary, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-  return temporary.toStdString();
+  return QFile::exists(QString::fromStdString(temporary)) ? temporary : std::string();
 }
 
 }  // namespace
 
-int SmWriteTextFileSafely(const std::string& path, const std::string& text,
-                          const std::function<bool()>& agree, std::string* kept) {
+SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
+                                      const std::optional<SmFileStamp>& replacing,
+                                      const std::function<bool()>& agree) {
   const QFileInfo target(QString::fromStdString(path));
   RemoveLeftoverTemporaries(target);
   // The temporary file only reserves a name beside the target; the text file writes it.
   QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
-  if (!reserved.open()) return 1;
+  if (!reserved.open()) return {NotWritten(SmFileFailure(reserved)), {}};
   const std::string temporary = reserved.fileName().toStdString();
   reserved.close();
   // The file is whole on the disk before `agree` records anything; what `agree` refuses leaves
   // no file behind.
   CSmTextFile file;
-  if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return 1;
+  if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return {};
   file.WriteString(text);
-  if (!file.Flush() || !file.Close()) return 1;
-  if (!agree()) return 2;
-  // From here the file is what was recorded.
+  if (!file.Flush() || !file.Close()) return {NotWritten(SmSystemFailure(file.WriteError())), {}};
+  // What `agree` records may be seen before it returns, and the process may end right then: from
+  // now on the file is what may have been recorded, and read-only, so that no export takes it
+  // for a leftover.
+  reserved.setPermissions(kRecordedFilePermissions);
+  if (!agree()) {
+    reserved.setPermissions(kTextFilePermissions);
+    return {SmTextFileOutcome::Refused, {}};
+  }
   reserved.setAutoRemove(false);
-  // The new file keeps the permissions of the one it replaces, or gets the usual ones.
-  QFile::setPermissions(
-      QString::fromStdString(temporary),
-      target.exists() ? target.permissions()
-                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (!error) return 0;
-  const std::string other = KeepUnderAnotherName(QString::fromStdString(temporary), target);
-  if (kept) *kept = other;
-  return 3;
+  // The name is taken only when it is still as it was when the clerk agreed: free, or the very
+  // file he agreed to replace, whose permissions the new file keeps. It is writable only once
+  // it has its name.
+  const QFile::Permissions theirs = QFile::permissions(target.filePath());
+  const bool replaces = replacing && SmFileStampOf(path) == replacing;
+  bool named = false;
+  if (replaces) {
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    named = !error;
+  } else {
+    named = MoveWithoutReplacing(temporary, path) == Move::Moved;
+  }
+  if (named) {
+    QFile::setPermissions(target.filePath(), replaces ? theirs : kTextFilePermissions);
+    return {SmTextFileOutcome::Written, {}};
+  }
+  const std::string kept = KeepUnderAnotherName(temporary, target);
+  if (kept.empty()) return {SmTextFileOutcome::Gone, {}};
+  if (kept != temporary) QFile::setPermissions(QString::fromStdString(kept), kTextFilePermissions);
+  return {SmTextFileOutcome::KeptBeside, kept};
+}
+
+std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write) {
+  return write.outcome == SmTextFileOutcome::Gone
+             ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", path.c_str())
+             : FormatStr("文件不能保存为“%s”，已保存为“%s”。", path.c_str(), write.kept.c_str());
 }
 
 // ---------------------------------------------------------------- column list
@@ -334,34 +425,45 @@ bool CSaveAsTextPage3::validatePage() {
     SmMessageBox("文件名对应一个存在的文件夹！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
-  if (target.exists() && SmMessageBox("该文件名对应的文件已存在，覆盖吗？",
-                                      SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES) {
+  // The file the clerk is asked about is the one that may be replaced, and no other.
+  const std::optional<SmFileStamp> replacing = SmFileStampOf(m_fileName);
+  if (replacing && SmMessageBox("该文件名对应的文件已存在，覆盖吗？",
+                                SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES) {
     return false;
   }
   busy.Show();
-  std::string kept;
-  const int written = SmWriteTextFileSafely(
-      m_fileName, m_fileText, [this] { return m_doc.OnSaveAsText(m_fileName); }, &kept);
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      m_fileName, m_fileText, replacing, [this] { return m_doc.OnSaveAsText(m_fileName); });
   busy.Hide();
-  if (written == 1) SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
-  if (written == 2) ShowRowsReadAgain();
-  if (written == 3) TellWhereKept(kept);
-  if (written != 0 && kept.empty()) return false;
+  switch (written.outcome) {
+    case SmTextFileOutcome::NotWritten:
+    case SmTextFileOutcome::DiskFull:
+      SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+    case SmTextFileOutcome::Refused:
+      ShowRowsReadAgain();
+      return false;
+    case SmTextFileOutcome::Gone:
+      TellWhereKept(written);
+      return false;
+    case SmTextFileOutcome::KeptBeside:
+      TellWhereKept(written);
+      break;
+    case SmTextFileOutcome::Written:
+      SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
+      break;
+  }
   LastTextFolder() = target.absolutePath().toStdString();
-  if (written == 0) SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
   StoreChoiceAndPath();
   CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(),
-                         (kept.empty() ? m_fileName : kept).c_str()));
+                         (written.kept.empty() ? m_fileName : written.kept).c_str()));
   return true;
 }
 
-void CSaveAsTextPage3::TellWhereKept(const std::string& kept) {
+void CSaveAsTextPage3::TellWhereKept(const SmTextFileWrite& written) {
   std::string text = m_doc.GetTextFileRecord();
   if (!text.empty()) text += "\n";
-  text += kept.empty()
-              ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", m_fileName.c_str())
-              : FormatStr("文件不能保存为“%s”，已保存为“%s”。", m_fileName.c_str(), kept.c_str());
-  SmMessageBox(text, SM_MB_OK | SM_MB_ICONWARNING);
+  SmMessageBox(text + SmTextFileKeptText(m_fileName, written), SM_MB_OK | SM_MB_ICONWARNING);
 }
 
 void CSaveAsTextPage3::ShowRowsReadAgain() {

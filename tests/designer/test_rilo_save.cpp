@@ -2,6 +2,9 @@
 // and the data file, row and column changes carried over to every child table, save as text,
 // and the report tree of the template box.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,7 @@
 #include "platform/SmDocument.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/designer/report_db_fixture.h"
 #include "tests/designer/rilo_codes.h"
@@ -283,15 +287,66 @@ TEST_F(RiloFileSaveTest, SaveAsTextOffersTheReportNameAndExportsChildValues) {
 
   doc->m_sheet.m_texts[1] = CRiloDoc::SetCellLayer("", "12", 3);
   doc->m_sheet.m_texts[2] = Coded("~O黑体|粗体");  // format codes are not exported
+  // A tab or a line break in a cell is one plain space: the cell stays one field of its line.
+  doc->m_sheet.m_texts[3] = "m\t1\r\n1";
   const std::string text = m_dir + "/月报.TXT";
   ASSERT_TRUE(doc->WriteTextFile(text));
   std::string expected;
-  ASSERT_TRUE(Utf8ToGbk("m00\t12\r\n粗体\tm11\r\n", expected));
+  ASSERT_TRUE(Utf8ToGbk("m00\t12\r\n粗体\tm 1  1\r\n", expected));
   EXPECT_EQ(ReadBytes(text), expected);
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 
   EXPECT_FALSE(doc->WriteTextFile(m_dir + "/无此目录/月报.TXT"));
-  EXPECT_EQ(CSmMessageService::Instance().LastText(),
-            m_dir + "/无此目录/月报.TXT\n\n无法写入该文件！");
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "创建文件失败！");
+}
+
+// The sheet as text on a disk that fills up (a station whose files may grow no further, in a
+// process of its own that ignores the signal as the program does): the clerk is told, and the
+// earlier file stays as it was, with nothing beside it.
+TEST_F(RiloFileSaveTest, SaveAsTextOnAFullDiskKeepsTheEarlierFileAndSaysSo) {
+  CRiloDoc* doc = Open(Save(Sheet(4, 3, "m"), "月报.QLN"));
+  ASSERT_NE(doc, nullptr);
+  const std::string folder = m_dir + "/text";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string path = folder + "/月报.TXT";
+  const std::string earlier(10000, 'x');
+  {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(earlier.data(), static_cast<qint64>(earlier.size())), 10000);
+  }
+  CSmStationFailures failures("the station on a full disk");
+  const pid_t station = SmForkStation(failures, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit room{};
+    getrlimit(RLIMIT_FSIZE, &room);
+    rlimit full = room;
+    full.rlim_cur = 16;  // fewer bytes than the sheet's text
+    if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 1;
+    SmResetMessages();
+    const bool written = doc->WriteTextFile(path);
+    setrlimit(RLIMIT_FSIZE, &room);  // the station's failures reach the test whole
+    EXPECT_FALSE(written);
+    std::vector<std::string> boxes;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      boxes.push_back(box.text);
+    EXPECT_EQ(boxes, std::vector<std::string>{"磁盘已满，数据没有写入！"});
+    return 0;
+  });
+  ASSERT_GT(station, 0);
+  int status = -1;
+  waitpid(station, &status, 0);
+  failures.FailTheTest();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(path), earlier);
+  EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"月报.TXT"});
+
+  // With room, the same command replaces it.
+  ASSERT_TRUE(doc->WriteTextFile(path));
+  EXPECT_EQ(ReadBytes(path).substr(0, 8), "m00\tm10\t");
+  EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"月报.TXT"});
 }
 
 // ---------------------------------------------------------------- the data file

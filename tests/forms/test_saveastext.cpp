@@ -1,8 +1,12 @@
 // Saving chosen columns of a table document as a text file: the column page and its stored
 // choice, the preview, the proposed name, the keys of the last page, and finishing with its
 // refusals, the file's bytes, the stored rows and the log row; a file the document recorded
-// that cannot take its name, and the leftovers of killed exports.
+// that cannot take its name, the file of a station killed before it took its name, and the
+// leftovers of killed exports.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +30,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "ui/SmEdit.h"
@@ -352,37 +357,55 @@ TEST_F(SaveAsTextTest, AltKeysInTheFileNameTypeNothingAndAltFFinishes) {
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "保存完毕！");
 }
 
-// Once the document recorded the file, the file is not deleted: when it cannot take its name it
-// stays beside under another, one box tells what was recorded and where the file is, and the
-// wizard ends as saved; when its folder went away meanwhile the box says so and the wizard
-// stays.
+// Once the document recorded the file, the file is not deleted: when it cannot take its name
+// (taken meanwhile by a folder, by another file at a name that was free, or by another file in
+// place of the one the clerk agreed to replace) it stays beside under another, with a file's
+// permissions, one box tells what was recorded and where the file is, and the wizard ends as
+// saved; when its folder went away meanwhile the box says so and the wizard stays.
 TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
   const std::string text = Gbk("张三\r\n李四\r\n\r\n");
   struct Case {
     const char* what;
     std::function<void(const std::string& folder)> before;  // then 完成
     std::function<void(const std::string& folder)> meanwhile;
-    const char* kept;  // "" when gone with the folder, "*" its temporary name
+    const char* kept;       // "" when gone with the folder, "*" its temporary name
+    const char* atTheName;  // what the name holds afterwards, when a file
   };
   const auto folderAtTheName = [](const std::string& folder) {
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder + "/新.TXT")));
   };
+  const auto earlierFile = [](const std::string& folder) {
+    WriteBytes(folder + "/新.TXT", "earlier");
+    CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  };
+  // Another station's file takes the name as its safe write does: whole, by a rename.
+  const auto anotherStationsFile = [](const std::string& folder) {
+    WriteBytes(folder + "/other.tmp", "another station's");
+    std::filesystem::rename(folder + "/other.tmp", folder + "/新.TXT");
+  };
   const Case cases[] = {
-      {"a folder made at the name", nullptr, folderAtTheName, "新(1).TXT"},
+      {"a folder made at the name", nullptr, folderAtTheName, "新(1).TXT", nullptr},
       {"the next name taken too",
        [](const std::string& folder) { WriteBytes(folder + "/新(1).TXT", "other"); },
-       folderAtTheName, "新(2).TXT"},
+       folderAtTheName, "新(2).TXT", nullptr},
       {"no other name free",
        [](const std::string& folder) {
          for (int n = 1; n < 100; ++n) WriteBytes(folder + FormatStr("/新(%d).TXT", n), "other");
        },
-       folderAtTheName, "*"},
+       folderAtTheName, "*", nullptr},
+      {"another file at the free name", nullptr, anotherStationsFile, "新(1).TXT",
+       "another station's"},
+      {"the file agreed to be replaced, replaced", earlierFile, anotherStationsFile, "新(1).TXT",
+       "another station's"},
+      {"the file agreed to be replaced, written again in place", earlierFile,
+       [](const std::string& folder) { WriteBytes(folder + "/新.TXT", "written again"); },
+       "新(1).TXT", "written again"},
       {"the folder moved away", nullptr,
        [](const std::string& folder) {
          ASSERT_TRUE(QDir().rename(QString::fromStdString(folder),
                                    QString::fromStdString(folder + "-moved")));
        },
-       ""},
+       "", nullptr},
   };
   m_doc.m_record = "第7期数据已记录。";
   int number = 0;
@@ -394,6 +417,7 @@ TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     const std::string target = folder + "/新.TXT";
     if (c.before) c.before(folder);
+    const bool asked = QFileInfo::exists(QString::fromStdString(target));
     m_doc.m_meanwhile = [&] { c.meanwhile(folder); };
     auto sheet = Wizard({0});
     Finish(*sheet, target);
@@ -405,12 +429,19 @@ TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
       kept = folder + "/" + temporaries[0].toStdString();
       EXPECT_FALSE(QFileInfo(QString::fromStdString(kept)).permissions() & QFile::WriteOwner)
           << "read-only, so that no export takes it for a leftover";
+    } else if (!kept.empty()) {
+      EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0644))
+          << "a file's permissions";
     }
     const std::string told = kept.empty()
                                  ? "文件不能保存为“" + target + "”：它所在的文件夹已被移走或删除。"
                                  : "文件不能保存为“" + target + "”，已保存为“" + kept + "”。";
-    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
-    EXPECT_EQ(CSmMessageService::Instance().LastText(), "第7期数据已记录。\n" + told);
+    std::vector<std::string> boxes;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      boxes.push_back(box.text);
+    std::vector<std::string> expected = {"第7期数据已记录。\n" + told};
+    if (asked) expected.insert(expected.begin(), "该文件名对应的文件已存在，覆盖吗？");
+    EXPECT_EQ(boxes, expected);
     if (kept.empty()) {
       EXPECT_TRUE(sheet->isVisible());
       EXPECT_EQ(sheet->currentPage(), sheet->Page3());
@@ -423,12 +454,87 @@ TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
     }
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(ReadBytes(kept), text);
-    if (c.before) {
+    if (c.atTheName) {
+      EXPECT_EQ(ReadBytes(target), c.atTheName);
+    }
+    if (std::string(c.what) == "the next name taken too") {
       EXPECT_EQ(ReadBytes(folder + "/新(1).TXT"), "other");
     }
     EXPECT_EQ(LogNotes(), std::vector<std::string>{"将“收购统计表”保存成文本文档：" + kept});
     EXPECT_EQ(Stored(9139, 2, ""), target);
   }
+}
+
+// A station killed after its document recorded the file and before the file took its name
+// leaves it under its temporary name, read-only: the next export to that name, a day later and
+// more, leaves it as it is.
+TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
+  const std::string target = Path("新.TXT");
+  const std::string file = m_db->GetFileName();
+  int recorded[2];
+  ASSERT_EQ(pipe(recorded), 0);
+  CSmStationFailures failures("the station killed");
+  const pid_t station = SmForkStation(failures, [&] {
+    close(recorded[0]);
+    CSmDatabase db(0);
+    if (!db.Open(file)) return 1;
+    SmWriteTextFileSafely(target, "第1期\n", std::nullopt, [&] {
+      const bool committed = SmRunInTransaction(&db, [&] {
+        return db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','101')");
+      });
+      const char mark = committed ? 1 : 0;
+      if (write(recorded[1], &mark, 1) != 1 || !committed) return false;
+      for (;;) pause();  // killed here
+    });
+    return 2;
+  });
+  ASSERT_GT(station, 0);
+  close(recorded[1]);
+  char mark = 0;
+  const bool committed = read(recorded[0], &mark, 1) == 1 && mark == 1;
+  kill(station, SIGKILL);
+  waitpid(station, nullptr, 0);
+  close(recorded[0]);
+  failures.FailTheTest();
+  ASSERT_TRUE(committed);
+  ASSERT_EQ(Count("Select Count(*) From SysCsTab Where Cs=4160"), 1) << "the station's commit";
+  const QStringList left = QDir(m_dir.path()).entryList({".~新.TXT.*"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(left.size(), 1);
+  const std::string leftover = Path(left[0].toStdString());
+  EXPECT_FALSE(QFile::permissions(QString::fromStdString(leftover)) & QFile::WriteOwner);
+  std::filesystem::last_write_time(
+      leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+
+  auto sheet = Wizard({0});
+  Finish(*sheet, target);
+  ASSERT_FALSE(sheet->isVisible());
+  EXPECT_EQ(ReadBytes(target), Gbk("张三\r\n李四\r\n\r\n"));
+  EXPECT_EQ(ReadBytes(leftover), Gbk("第1期\r\n")) << "the recorded file stays";
+}
+
+// No field of a line holds a tab or a line break: each becomes one plain space, in the preview
+// and in the file alike.
+TEST_F(SaveAsTextTest, ATabOrALineBreakInACellBecomesOneSpace) {
+  struct Case {
+    const char* cell;
+    const char* field;
+  };
+  const Case cases[] = {{"张\t三", "张 三"}, {"张三\r\n", "张三  "},
+                        {"\n李四", " 李四"}, {"a\rb\tc\nd", "a b c d"},
+                        {"\t", " "},         {"张三", "张三"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    m_doc.Open({{c.cell, "", "1.00"}});
+    EXPECT_EQ(SmBuildSaveAsText(m_doc, {0, 1, 2}, "\n"), std::string(c.field) + "\t0\t1.00\n");
+  }
+  m_doc.Open({{"张\t三\r\n", "1.50", "3\n00"}, {"李四", "", ""}});
+  const std::string path = Path("空白.TXT");
+  auto sheet = Wizard({0, 2});
+  sheet->next();
+  EXPECT_EQ(sheet->Page2()->Preview()->toPlainText().toStdString(), "张 三  \t3 00\n李四\t0\n");
+  sheet->back();
+  Finish(*sheet, path);
+  EXPECT_EQ(ReadBytes(path), Gbk("张 三  \t3 00\r\n李四\t0\r\n"));
 }
 
 // An export removes the temporary files that exports to the same name left when they were

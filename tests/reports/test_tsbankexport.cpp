@@ -39,6 +39,14 @@
 
 namespace {
 
+// The lines of a text file the bank gets, as UTF-8.
+std::string FileText(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return "(no file)";
+  std::string text;
+  return GbkToUtf8(file.readAll().toStdString(), text) ? text : "(not GBK)";
+}
+
 class TsBankExportStationsTest : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -56,10 +64,10 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
   }
   void TearDown() override { m_app.Stop({272}); }
 
-  // The March report of every farmer with a bank account.
-  CTsReportDoc8* OpenNewReport() {
-    CSmChildFrame* frame =
-        m_app.OpenFromTemplate(272, 0, 1, 976, [](QWidget* dlg) { TsNewMarchBankReport(dlg, ""); });
+  // The March report of every farmer with a bank account in `region`.
+  CTsReportDoc8* OpenNewReport(const char* region = "") {
+    CSmChildFrame* frame = m_app.OpenFromTemplate(
+        272, 0, 1, 976, [region](QWidget* dlg) { TsNewMarchBankReport(dlg, region); });
     auto* view = frame ? frame->findChild<CTsReportView*>() : nullptr;
     return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
   }
@@ -119,6 +127,49 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
         TsChangeElsewhere(m_db, [](CSmDatabase& db) { return Settle(db, "000009", "000005", 0); }));
   }
 
+  // Exports the report of region 1 to a name that is free, or with `earlierFile` holds a file the
+  // clerk agrees to replace; while he answers whether to save over batch 1, the other station
+  // exports batch 2 of region 2 to that name, having found the name as this one did. Batch 3
+  // and its file are then kept beside the other's.
+  void ExportWhileAnotherStationTakesTheName(bool earlierFile) {
+    ASSERT_TRUE(m_db->ExecuteSQL(
+        "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')"));
+    const std::string path = m_dir.filePath("bank.txt").toStdString();
+    const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+    const std::string overlapping = "当前报表与第1期报表有重合部份，还要保存吧？";
+    std::vector<std::string> expected = {overlapping};
+    if (earlierFile) {
+      QFile earlier(QString::fromStdString(path));
+      ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+      earlier.write("earlier batch\r\n");
+      expected.insert(expected.begin(), "该文件名对应的文件已存在，覆盖吗？");
+    }
+    expected.push_back("第3期银行付款数据已记录。\n文件不能保存为“" + path + "”，已保存为“" + kept +
+                       "”。");
+    CTsReportDoc8* doc = OpenNewReport("1");
+    ASSERT_NE(doc, nullptr);
+    SmResetMessages();
+    for (size_t box = 1; box < expected.size(); ++box)
+      CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    std::function<void(const std::string&)> atTheOverlap = [&](const std::string& text) {
+      if (text != overlapping) return CSmMessageService::Instance().WhileNextShown(atTheOverlap);
+      EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
+        const SmTextFileWrite written = SmWriteTextFileSafely(
+            path, "王五\n", SmFileStampOf(path),
+            [&] { return TsRecordBankBatch("20160301", "20160331", "2", &other) == 2; });
+        return written.outcome == SmTextFileOutcome::Written;
+      })) << "the other station records batch 2 and its file takes the name";
+    };
+    Export(doc, path, [&] { CSmMessageService::Instance().WhileNextShown(atTheOverlap); });
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(doc->bankQuery.nBatch, 3);
+    EXPECT_EQ(Marks(), "000001:3|000002:3|000004:2");
+    EXPECT_EQ(FileText(path), "王五\r\n");
+    EXPECT_EQ(FileText(kept), "张三\tB01\t6222001\t张三户\t14862.00\r\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+              "bank(1).txt,bank.txt");
+  }
+
   std::string Marks() {
     return SmJoinedRows(m_db,
                         "Select rtrim(DH)||':'||Cast(FK As varchar(4)) From gbSheet Where FK<>0 "
@@ -149,14 +200,6 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsBankExportStationsTest, testing::Values(0, 2));
-
-// The lines of a text file the bank gets, as UTF-8.
-std::string FileText(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return "(no file)";
-  std::string text;
-  return GbkToUtf8(file.readAll().toStdString(), text) ? text : "(not GBK)";
-}
 
 }  // namespace
 
@@ -254,6 +297,21 @@ TEST_P(TsBankExportStationsTest, AFileThatCannotTakeItsNameIsKeptWithItsBatch) {
             "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
             "bank(1).txt");
+}
+
+// Two clerks export the new batches of two regions to one name, each at a station of his own:
+// the other station's export records its batch and takes the name while this clerk answers
+// whether to save over an earlier batch, after his wizard looked at the name and before his
+// file takes it. Both batches are recorded and no file replaces the other: the other's has the
+// name, this one's is kept beside it and its clerk told where.
+TEST_P(TsBankExportStationsTest, TwoStationsExportingToOneFreeNameKeepBothFiles) {
+  ExportWhileAnotherStationTakesTheName(false);
+}
+
+// The same when the name held a file that both clerks agreed to replace: only the file this
+// clerk agreed to is replaced, not the other station's that stands there now.
+TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileKeepBothFiles) {
+  ExportWhileAnotherStationTakesTheName(true);
 }
 
 namespace {
