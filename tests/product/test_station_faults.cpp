@@ -28,15 +28,15 @@ namespace {
 struct StationRun {
   bool killed = false;
   int exitCode = -1;
-  qint64 workedMs = 0;             // from "begin" to the end
+  qint64 workedMs = 0;             // from the mark waited for to the end
   std::vector<std::string> boxes;  // the boxes that told something
   std::vector<std::string> asked;  // the questions
 };
 
 // Runs the product's station on a task; with `killAfterMs` it is killed that long after it
-// said it begins (unless it has ended by then).
+// said `mark` ("begin", or a mark of the task's own; unless it has ended by then).
 StationRun RunStation(const QStringList& task, const std::map<QString, QString>& env = {},
-                      int killAfterMs = -1) {
+                      int killAfterMs = -1, const QByteArray& mark = "begin") {
   QProcess station;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : env) environment.insert(name, value);
@@ -45,7 +45,7 @@ StationRun RunStation(const QStringList& task, const std::map<QString, QString>&
   StationRun run;
   if (!station.waitForStarted(10000)) return run;
   QByteArray out;
-  while (!out.contains("begin\n") && station.state() == QProcess::Running) {
+  while (!out.contains(mark + "\n") && station.state() == QProcess::Running) {
     station.waitForReadyRead(100);
     out += station.readAllStandardOutput();
   }
@@ -213,6 +213,88 @@ TEST_P(YearFileKillTest, AKillLeavesNoFileOrAWholeOneAndTheYearIsMadeAgain) {
     Remove(Made());
   }
   EXPECT_GT(midway, 0) << "no kill landed while the file was being made";
+}
+
+// The same year made by the administrator logged in to the year before, who carries the year
+// over from a directory of some thousands of farmers.
+class YearFileCarryKillTest : public YearFileKillTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(YearFileKillTest::SetUp());
+    CSmDatabase db(GetParam());
+    ASSERT_TRUE(db.Open(Previous(), Login()));
+    ASSERT_TRUE(db.BeginTrans());
+    for (const char* parent : {"1", "101"})
+      ASSERT_TRUE(
+          db.ExecuteSQL(FormatStr("Insert Into NHDir(KNO,NA) Values('%s','上级')", parent)));
+    for (int group = 1; group <= kGroups; ++group) {
+      ASSERT_TRUE(
+          db.ExecuteSQL(FormatStr("Insert Into NHDir(KNO,NA) Values('101%02d','组')", group)));
+      for (int farmer = 1; farmer <= 999; ++farmer) {
+        const std::vector<SmDbValue> row = {
+            SmDbValue::OfText(FormatStr("101%02d%03d", group, farmer)),
+            SmDbValue::OfText(FormatStr("农户%d", farmer))};
+        ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {}, row));
+      }
+    }
+    ASSERT_TRUE(db.CommitTrans());
+  }
+
+  CSmConnInfo Login() const { return Server() ? m_login : CSmConnInfo(0); }
+  std::string Previous() const {
+    return Server() ? SmServerDatabaseName("tsd", kCode, 2016) : m_folder + "/2016.tsd";
+  }
+  QStringList CarryTask() const {
+    QStringList task = Task();
+    task[0] = Server() ? "carry-server" : "carry";
+    return task;
+  }
+  // What the log of the year before says was made.
+  std::vector<std::string> MadeRows() const {
+    CSmDatabase db(GetParam());
+    std::vector<std::string> notes;
+    if (db.Open(Previous(), Login()))
+      db.QueryStrings("Select RTrim(sNote) From SmLog Where nTaskID=5", &notes, 1);
+    return notes;
+  }
+  void ForgetMadeRows() const {
+    CSmDatabase db(GetParam());
+    ASSERT_TRUE(db.Open(Previous(), Login()));
+    ASSERT_TRUE(db.ExecuteSQL("Delete From SmLog Where nTaskID=5"));
+  }
+
+  static constexpr int kGroups = 3;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, YearFileCarryKillTest, testing::Values(0, 2));
+
+// Killed at delays that step through the carry-over, the station leaves the new year's file, and
+// the log of the year before holds its one row.
+TEST_P(YearFileCarryKillTest, AKillWhileCarryingOverLeavesTheFileWithItsLogRow) {
+  const std::vector<std::string> row = {"建立数据文件：" + Made()};
+  const StationRun first = RunStation(CarryTask(), {}, -1, "carry");
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_EQ(first.boxes, std::vector<std::string>{"结转完毕！"});
+  ASSERT_EQ(MadeRows(), row);
+  const std::map<std::string, long> carried = ContentsOf(Made());
+  ASSERT_EQ(carried.at("NHDIR"), 2 + kGroups * 1000);
+  Remove(Made());
+  ASSERT_NO_FATAL_FAILURE(ForgetMadeRows());
+
+  constexpr int kKills = 6;
+  int midway = 0;
+  for (int k = 0; k < kKills; ++k) {
+    const int delay = static_cast<int>(first.workedMs * k / kKills);
+    SCOPED_TRACE(delay);
+    const StationRun killed = RunStation(CarryTask(), {}, delay, "carry");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKilledStationsSessions());
+    ASSERT_TRUE(Exists(Made()));
+    EXPECT_EQ(MadeRows(), row);
+    if (killed.killed && ContentsOf(Made()) != carried) ++midway;
+    Remove(Made());
+    ASSERT_NO_FATAL_FAILURE(ForgetMadeRows());
+  }
+  EXPECT_GT(midway, 0) << "no kill landed while the year was carried over";
 }
 
 // A full disk (a file-size limit the station cannot pass) and a read-only folder: each task
