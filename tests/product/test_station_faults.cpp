@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/SmMDBBak.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
 #include "core/SmDatabase.h"
@@ -356,6 +357,87 @@ TEST_F(StationFaultTest, BackupStopsAtTheFullDiskAndSaysAReadOnlyFolderIsReadOnl
   // With room again the same backup is made.
   EXPECT_EQ(RunStation({"backup", data, QString::fromStdString(medium)}).exitCode, 0);
   EXPECT_EQ(FolderEntries(medium).size(), 1u);
+}
+
+// 数据备份 under file-size limits that step from below the archive's size to past what the log
+// row needs. A limit the archive cannot pass stops the backup with the full disk alone and
+// leaves no backup. A limit the backup passes but the data file's log row does not says that
+// the backup was made and where, and that the log holds no row of it, the full disk in the
+// program's words, whichever of the data file and its journal was refused. With room for both,
+// the backup and its row are made without a word. Nothing else of the data file changes.
+TEST_F(StationFaultTest, BackupUnderAFileSizeLimitSaysWhatWasMadeAndWhatWasNotLogged) {
+  const std::string root = Folder("backup-limits");
+  std::string file;
+  ASSERT_TRUE(SmCreateYearFile(m_app, root + "/001", 2016, &file));
+  const std::string medium = root + "/medium";
+  const QStringList task = {"backup", QString::fromStdString(file), QString::fromStdString(medium)};
+  const auto contents = [&] {
+    CSmDatabase db(0);
+    return db.Open(file) ? Contents(db) : std::map<std::string, long>();
+  };
+  // The backup at the medium, whole (the unload beside the data file, byte for byte) and
+  // readable as a backup of the data file; else what is wrong with it.
+  const auto backupAtMedium = [&]() -> std::string {
+    const std::vector<std::string> names = FolderEntries(medium);
+    if (names.size() != 1) return "no backup";
+    const std::string path = medium + "/" + names[0];
+    if (Bytes(path).empty() || Bytes(path) != Bytes(file + ".bak")) return "not the unload";
+    if (!m_app.m_env.OpenFile("", file, "101", true)) return "data file not opened";
+    CSmMDBBak bak(*m_app.m_env.GetDatabase());
+    const bool usable = bak.LoadBackup(path, 0) && bak.LoadBackup(path, 1);
+    m_app.m_env.Close();
+    return usable ? path : "unusable";
+  };
+  // Each run unloads afresh: neither the work file beside the data file nor a backup stays.
+  const auto run = [&](long limit) {
+    QFile::remove(QString::fromStdString(file + ".bak"));
+    QDir(QString::fromStdString(medium)).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(medium)));
+    return RunStation(
+        task, limit > 0 ? std::map<QString, QString>{{"SM_FILE_SIZE_LIMIT", QString::number(limit)}}
+                        : std::map<QString, QString>{});
+  };
+
+  std::map<std::string, long> before = contents();
+  const StationRun room = run(0);
+  ASSERT_EQ(room.exitCode, 0);
+  ASSERT_TRUE(room.boxes.empty()) << room.boxes.front();
+  ASSERT_EQ(backupAtMedium().rfind(medium, 0), 0u) << backupAtMedium();
+  ++before["SMLOG"];
+  ASSERT_EQ(contents(), before);
+
+  int stopped = 0, unlogged = 0, logged = 0;
+  // Every kilobyte up to where the data file's journal holds the row's pages, then room.
+  std::vector<long> limits;
+  for (long limit = 1024; limit <= 20480; limit += 1024) limits.push_back(limit);
+  limits.push_back(1 << 20);
+  for (long limit : limits) {
+    SCOPED_TRACE(limit);
+    const StationRun limited = run(limit);
+    const std::string backup = backupAtMedium();
+    if (FolderEntries(medium).empty()) {
+      ++stopped;
+      EXPECT_EQ(limited.exitCode, 1);
+      EXPECT_EQ(limited.boxes, std::vector<std::string>{kFull});
+      EXPECT_EQ(FolderEntries(root + "/001"), std::vector<std::string>{"2016.tsd"});
+    } else if (limited.boxes.empty()) {
+      ++logged;
+      EXPECT_EQ(limited.exitCode, 0);
+      EXPECT_EQ(backup.rfind(medium, 0), 0u) << backup;
+      ++before["SMLOG"];
+    } else {
+      ++unlogged;
+      EXPECT_EQ(limited.exitCode, 0);
+      ASSERT_EQ(backup.rfind(medium, 0), 0u) << backup;
+      EXPECT_EQ(limited.boxes,
+                std::vector<std::string>{"备份成功，备份件为“" + backup +
+                                         "”。\n但这次备份没有记入操作日志：\n" + kFull});
+    }
+    EXPECT_EQ(contents(), before);
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(unlogged, 0);
+  EXPECT_GT(logged, 0);
 }
 
 TEST_F(StationFaultTest, NewYearFileStopsAtTheFullDiskAndLeavesNothing) {
