@@ -311,12 +311,17 @@ bool CSmBackupDlg::CopyToMedia() {
     SmMessageBox(why.empty() ? "拷贝失败！" : why, SM_MB_OK | SM_MB_ICONWARNING);
     return false;
   }
-  CSmOpLog(kBackupLog, "成功地进行了数据备份。");
+  const bool logged = CSmOpLog::WriteUnreported(kBackupLog, "成功地进行了数据备份。");
   m_hint =
       kIndent +
       std::string("备份成功，若还想拷贝一个备件，请更换存储介质(或位置)后，再按“拷贝”按扭拷贝！");
   m_state = kCopied;
   UpdateData(false);
+  // The backup is whole whatever became of its log row: the clerk reads both.
+  if (!logged)
+    SmMessageBox("备份成功，备份件为“" + m_target + "”。\n但这次备份没有记入操作日志：\n" +
+                     m_app.GetDatabase()->LastFailureText(),
+                 SM_MB_OK | SM_MB_ICONWARNING);
   return true;
 }
 

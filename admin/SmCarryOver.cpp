@@ -54,18 +54,23 @@ int CheckItems(CSmApp& app, const SmCarryOverItems& items, const std::vector<siz
   return refused ? -1 : (asks ? 1 : 0);
 }
 
-// Whether `db` holds rows of some table of the items; a table it lacks holds none.
+// Whether `db` holds rows of some item.
 bool HoldsItemRows(const SmCarryOverItems& items, CSmDatabase* db) {
-  for (const std::string& list : items.tables) {
-    std::istringstream names(list);
-    for (std::string table; names >> table;) {
-      if (db->TableExists(table) && !db->TablesAreEmpty(table)) return true;
-    }
+  for (const std::string& tables : items.tables) {
+    if (SmItemHoldsRows(db, tables)) return true;
   }
   return false;
 }
 
 }  // namespace
+
+bool SmItemHoldsRows(CSmDatabase* db, const std::string& tables) {
+  std::istringstream names(tables);
+  for (std::string table; names >> table;) {
+    if (db->TableExists(table) && !db->TablesAreEmpty(table)) return true;
+  }
+  return false;
+}
 
 void SmCarryOverItems::Load(CSmApp& app) {
   app.ListCarryOverItems(codes, captions, tables);

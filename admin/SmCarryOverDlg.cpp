@@ -116,7 +116,7 @@ void CSmCarryOverDlg::FillList() {
   m_list->clear();
   const QIcon icons[] = {SmLoadIcon(612), SmLoadIcon(613)};  // empty in the target, holding rows
   for (size_t i = 0; i < m_items.size(); ++i) {
-    const bool empty = target && target->TablesAreEmpty(m_items.tables[i]);
+    const bool empty = target && !SmItemHoldsRows(target, m_items.tables[i]);
     m_list->AddRow({m_items.captions[i]}, empty ? 0 : 1);
     QTreeWidgetItem* row = m_list->topLevelItem(m_list->RowCount() - 1);
     row->setIcon(0, icons[empty ? 0 : 1]);

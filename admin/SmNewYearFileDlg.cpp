@@ -250,6 +250,8 @@ bool CSmNewYearFileDlg::CreateDataFile() {
                                  SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES)
     return false;
   if (!ShowRefusal(SmMakeYearFile(m_app, job, m_previousExists))) return false;
+  // The file is there from now on: its row goes in before anything else can stop this station.
+  if (m_app.GetDatabase()) CSmOpLog(kLogCode, "建立数据文件：" + m_newFile);
   if (m_convert) {
     SmMessageBox("转换完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
   } else if (m_previousExists) {
@@ -257,7 +259,6 @@ bool CSmNewYearFileDlg::CreateDataFile() {
   } else {
     SmMessageBox("数据文件“" + m_newFile + "” 创建成功！", SM_MB_OK | SM_MB_ICONINFORMATION);
   }
-  if (m_app.GetDatabase()) CSmOpLog(kLogCode, "建立数据文件：" + m_newFile);
   return true;
 }
 

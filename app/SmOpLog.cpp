@@ -59,16 +59,18 @@ void RegisterOperatorText(CSmDatabase* db, const std::string& text) {
   db->CommitTrans();
 }
 
-bool InsertLogRowOf(CSmDatabase* db, int task, int code, const std::string& note) {
+bool InsertLogRowOf(CSmDatabase* db, int task, int code, const std::string& note,
+                    bool report = true) {
   return db->ExecuteBound(
       "Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)", {},
       {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(Now()),
-       SmDbValue::OfInt(code), SmDbValue::OfText(SmLogNote(code, note))});
+       SmDbValue::OfInt(code), SmDbValue::OfText(SmLogNote(code, note))},
+      report);
 }
 
 // A row of the application's current work session.
-bool InsertLogRow(CSmDatabase* db, int code, const std::string& note) {
-  return InsertLogRowOf(db, SmGetApp()->m_opLog.nTask, code, note);
+bool InsertLogRow(CSmDatabase* db, int code, const std::string& note, bool report = true) {
+  return InsertLogRowOf(db, SmGetApp()->m_opLog.nTask, code, note, report);
 }
 
 }  // namespace
@@ -144,6 +146,11 @@ void CSmOpLog::Write(int code, const std::string& note) {
   CSmDatabase* db = AppDatabase();
   if (!db || !LogIsOn()) return;
   InsertLogRow(db, code, note);
+}
+
+bool CSmOpLog::WriteUnreported(int code, const std::string& note) {
+  CSmDatabase* db = AppDatabase();
+  return !db || !LogIsOn() || InsertLogRow(db, code, note, false);
 }
 
 bool CSmOpLog::WriteWith(CSmDatabase* db, int code, const std::string& note) {

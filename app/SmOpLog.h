@@ -33,6 +33,9 @@ class CSmOpLog {
   }
 
   void Write(int code, const std::string& note);
+  // One row of the application's current work session, without a box of its own: false when it
+  // could not be written (the connection's last failure says why); true when the log is off.
+  static bool WriteUnreported(int code, const std::string& note);
   // The row of a change written on `db` inside the change's open transaction, so that both are
   // stored or neither: true when written, or when there is nothing to write (the log is off).
   // A failed write is reported as any failed statement; the caller rolls the change back. A

@@ -456,14 +456,14 @@ void CSmDatabase::ReportLastFailure() const {
         SM_MB_ICONERROR);
     return;
   }
-  if (EndsTheRun(m_lastFailure)) {
-    SmMessageBox(SmFailureMessage(m_lastFailure, ReasonOf(m_lastError), m_kind != 0),
-                 SM_MB_ICONERROR);
-    return;
-  }
+  SmMessageBox(LastFailureText(), SM_MB_ICONERROR);
+}
+
+std::string CSmDatabase::LastFailureText() const {
+  if (EndsTheRun(m_lastFailure))
+    return SmFailureMessage(m_lastFailure, ReasonOf(m_lastError), m_kind != 0);
   // The engine's reason stands beside the statement on every kind.
-  SmMessageBox(SmDbFailureReport(m_lastFailure, m_kind != 0, m_lastError, m_lastStatement),
-               SM_MB_ICONERROR);
+  return SmDbFailureReport(m_lastFailure, m_kind != 0, m_lastError, m_lastStatement);
 }
 
 void CSmDatabase::NoteFailure(const std::string& error) {

@@ -252,6 +252,9 @@ class CSmDatabase {
   // Shows the box of the last failed statement, as ExecuteSQL with `report` on would have.
   // A full disk or a read-only file is said in plain words, once per stopped run.
   void ReportLastFailure() const;
+  // The text of that box outside a stopped run: a full disk or a read-only file in plain words,
+  // else the failure's sentence or the engine's reason, with the statement.
+  std::string LastFailureText() const;
   // A read the server's dropped connection cut off, said in one box: outside a change the
   // connection is opened again at once where that is safe, and the box says whether it is; a
   // read inside a change says that the change is not saved.

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #ifdef __unix__
 #include <fcntl.h>
@@ -46,16 +48,61 @@ std::string WithSystemReason(std::string text, int system, bool full, bool readO
   return std::string(full ? kSmDiskFullState : kSmReadOnlyState) + " " + text;
 }
 
+#ifdef __unix__
+// The system's reason for the last write of SQLite's files refused on this thread. SQLite keeps
+// the reason of a refused write of the data file, but not that of its journal while a change
+// commits: that failure reads "disk I/O error" alone, whatever the disk said.
+thread_local int t_writeRefusedWith = 0;
+
+using PositionedWrite = ssize_t (*)(int, const void*, size_t, off_t);
+PositionedWrite g_positionedWrite = nullptr;
+
+ssize_t NotedPositionedWrite(int fd, const void* data, size_t size, off_t offset) {
+  const ssize_t written = g_positionedWrite(fd, data, size, offset);
+  if (written < 0) t_writeRefusedWith = errno;
+  return written;
+}
+
+// SQLite writes its files through NotedPositionedWrite from the first connection on.
+void NoteRefusedWrites() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || vfs->iVersion < 3) return;
+    for (const char* name : {"pwrite64", "pwrite"}) {
+      const sqlite3_syscall_ptr original = vfs->xGetSystemCall(vfs, name);
+      if (!original) continue;
+      g_positionedWrite = reinterpret_cast<PositionedWrite>(original);
+      vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(&NotedPositionedWrite));
+      return;
+    }
+  });
+}
+
+// Why the last refused write on this thread was refused (0 for none since the last ask).
+int TakeWriteRefusal() {
+  return std::exchange(t_writeRefusedWith, 0);
+}
+#else
+void NoteRefusedWrites() {}
+int TakeWriteRefusal() {
+  return 0;
+}
+#endif
+
 // SQLite's words for the last failure of `db`, with the system's reason where it has one.
 std::string FailureText(sqlite3* db) {
-  const int code = sqlite3_extended_errcode(db) & 0xFF;
+  const int extended = sqlite3_extended_errcode(db);
+  const int code = extended & 0xFF;
+  const int refusal = TakeWriteRefusal();
   int system = 0;
   if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_FULL ||
       code == SQLITE_READONLY) {
     // A failed write of the journal is kept by the connection, one of the data file itself
-    // only by the file.
+    // only by the file, one of the journal at the commit by neither.
     system = sqlite3_system_errno(db);
     if (system == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &system);
+    if (system == 0 && extended == SQLITE_IOERR_WRITE) system = refusal;
   }
   return WithSystemReason(sqlite3_errmsg(db), system, code == SQLITE_FULL, code == SQLITE_READONLY);
 }
@@ -342,6 +389,7 @@ bool CSmSqliteBackend::OpenFile(const std::string& path, bool create) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
   m_connectError.clear();
+  NoteRefusedWrites();
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     if (db) m_connectError = FailureText(db);
     if (create) m_connectError = WhyNotCreated(path, m_connectError);

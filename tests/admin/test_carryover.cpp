@@ -8,6 +8,7 @@
 
 #include "admin/SmCarryOver.h"
 #include "admin/SmCarryOverDlg.h"
+#include "admin/SmYearFileMaker.h"
 #include "app/SmOpLog.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/common/SmFailTrigger.h"
@@ -225,6 +226,42 @@ TEST_P(CarryOverTest, DialogMarksCarriedItemsAndLogsTheRun) {
   // The busy note of the run never covers the end message or the refusal.
   for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
     EXPECT_FALSE(box.busyNoteVisible) << box.text;
+  DropOlderFiles();
+}
+
+// The sign that an item was carried into a file is its rows there. A table the file lacks holds
+// none: the dialog shows the item as not carried, without a failure to report, and the new
+// year's question warns of a year never carried into exactly as when the table is there.
+TEST_P(CarryOverTest, AMissingTableHoldsNoRowsForTheDialogAndTheNewYearsWarning) {
+  DropOlderFiles();
+  MakeFile(2015);
+  SmCarryOverSource source = Find();
+  ASSERT_NE(source.env, nullptr);
+  ASSERT_TRUE(source.env->GetDatabase()->ExecuteSQL("Insert Into CoB(K) Values(2)"));
+  ASSERT_TRUE(m_db->ExecuteSQL("Drop Table CoB"));
+  SmYearFileJob job;  // the year after the open file's, as the new year's question sees it
+  job.kind = GetParam();
+  job.server = m_login.server;
+  job.previousFile = m_app.m_env.GetDataFileName();
+  job.earlierFile = source.env->GetDataFileName();
+  EXPECT_TRUE(SmPreviousYearNeverCarried(m_app, job));
+
+  SmResetMessages();
+  {
+    CSmCarryOverDlg dlg(m_app, std::move(source));
+    dlg.show();
+    auto* list = dlg.findChild<QTreeWidget*>(QString::number(CSmCarryOverDlg::kItemList));
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const qint64 emptyIcon = list->topLevelItem(0)->icon(0).cacheKey();
+    EXPECT_EQ(list->topLevelItem(1)->icon(0).cacheKey(), emptyIcon);  // 甲 over the missing CoB
+    EXPECT_EQ(list->topLevelItem(2)->icon(0).cacheKey(), emptyIcon);
+  }
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
+      << CSmMessageService::Instance().LastText();
+
+  // Carried into by another item, the file is no longer taken for one never carried into.
+  ASSERT_TRUE(m_db->ExecuteSQL("Insert Into CoA(K) Values(1)"));
+  EXPECT_FALSE(SmPreviousYearNeverCarried(m_app, job));
   DropOlderFiles();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/SmMDBBak.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
 #include "core/SmDatabase.h"
@@ -28,15 +29,15 @@ namespace {
 struct StationRun {
   bool killed = false;
   int exitCode = -1;
-  qint64 workedMs = 0;             // from "begin" to the end
+  qint64 workedMs = 0;             // from the mark waited for to the end
   std::vector<std::string> boxes;  // the boxes that told something
   std::vector<std::string> asked;  // the questions
 };
 
 // Runs the product's station on a task; with `killAfterMs` it is killed that long after it
-// said it begins (unless it has ended by then).
+// said `mark` ("begin", or a mark of the task's own; unless it has ended by then).
 StationRun RunStation(const QStringList& task, const std::map<QString, QString>& env = {},
-                      int killAfterMs = -1) {
+                      int killAfterMs = -1, const QByteArray& mark = "begin") {
   QProcess station;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : env) environment.insert(name, value);
@@ -45,7 +46,7 @@ StationRun RunStation(const QStringList& task, const std::map<QString, QString>&
   StationRun run;
   if (!station.waitForStarted(10000)) return run;
   QByteArray out;
-  while (!out.contains("begin\n") && station.state() == QProcess::Running) {
+  while (!out.contains(mark + "\n") && station.state() == QProcess::Running) {
     station.waitForReadyRead(100);
     out += station.readAllStandardOutput();
   }
@@ -215,6 +216,88 @@ TEST_P(YearFileKillTest, AKillLeavesNoFileOrAWholeOneAndTheYearIsMadeAgain) {
   EXPECT_GT(midway, 0) << "no kill landed while the file was being made";
 }
 
+// The same year made by the administrator logged in to the year before, who carries the year
+// over from a directory of some thousands of farmers.
+class YearFileCarryKillTest : public YearFileKillTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(YearFileKillTest::SetUp());
+    CSmDatabase db(GetParam());
+    ASSERT_TRUE(db.Open(Previous(), Login()));
+    ASSERT_TRUE(db.BeginTrans());
+    for (const char* parent : {"1", "101"})
+      ASSERT_TRUE(
+          db.ExecuteSQL(FormatStr("Insert Into NHDir(KNO,NA) Values('%s','上级')", parent)));
+    for (int group = 1; group <= kGroups; ++group) {
+      ASSERT_TRUE(
+          db.ExecuteSQL(FormatStr("Insert Into NHDir(KNO,NA) Values('101%02d','组')", group)));
+      for (int farmer = 1; farmer <= 999; ++farmer) {
+        const std::vector<SmDbValue> row = {
+            SmDbValue::OfText(FormatStr("101%02d%03d", group, farmer)),
+            SmDbValue::OfText(FormatStr("农户%d", farmer))};
+        ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {}, row));
+      }
+    }
+    ASSERT_TRUE(db.CommitTrans());
+  }
+
+  CSmConnInfo Login() const { return Server() ? m_login : CSmConnInfo(0); }
+  std::string Previous() const {
+    return Server() ? SmServerDatabaseName("tsd", kCode, 2016) : m_folder + "/2016.tsd";
+  }
+  QStringList CarryTask() const {
+    QStringList task = Task();
+    task[0] = Server() ? "carry-server" : "carry";
+    return task;
+  }
+  // What the log of the year before says was made.
+  std::vector<std::string> MadeRows() const {
+    CSmDatabase db(GetParam());
+    std::vector<std::string> notes;
+    if (db.Open(Previous(), Login()))
+      db.QueryStrings("Select RTrim(sNote) From SmLog Where nTaskID=5", &notes, 1);
+    return notes;
+  }
+  void ForgetMadeRows() const {
+    CSmDatabase db(GetParam());
+    ASSERT_TRUE(db.Open(Previous(), Login()));
+    ASSERT_TRUE(db.ExecuteSQL("Delete From SmLog Where nTaskID=5"));
+  }
+
+  static constexpr int kGroups = 3;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, YearFileCarryKillTest, testing::Values(0, 2));
+
+// Killed at delays that step through the carry-over, the station leaves the new year's file, and
+// the log of the year before holds its one row.
+TEST_P(YearFileCarryKillTest, AKillWhileCarryingOverLeavesTheFileWithItsLogRow) {
+  const std::vector<std::string> row = {"建立数据文件：" + Made()};
+  const StationRun first = RunStation(CarryTask(), {}, -1, "carry");
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_EQ(first.boxes, std::vector<std::string>{"结转完毕！"});
+  ASSERT_EQ(MadeRows(), row);
+  const std::map<std::string, long> carried = ContentsOf(Made());
+  ASSERT_EQ(carried.at("NHDIR"), 2 + kGroups * 1000);
+  Remove(Made());
+  ASSERT_NO_FATAL_FAILURE(ForgetMadeRows());
+
+  constexpr int kKills = 6;
+  int midway = 0;
+  for (int k = 0; k < kKills; ++k) {
+    const int delay = static_cast<int>(first.workedMs * k / kKills);
+    SCOPED_TRACE(delay);
+    const StationRun killed = RunStation(CarryTask(), {}, delay, "carry");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKilledStationsSessions());
+    ASSERT_TRUE(Exists(Made()));
+    EXPECT_EQ(MadeRows(), row);
+    if (killed.killed && ContentsOf(Made()) != carried) ++midway;
+    Remove(Made());
+    ASSERT_NO_FATAL_FAILURE(ForgetMadeRows());
+  }
+  EXPECT_GT(midway, 0) << "no kill landed while the year was carried over";
+}
+
 // A full disk (a file-size limit the station cannot pass) and a read-only folder: each task
 // stops at its first failed write with one box that says so, the system's reason after it, and
 // leaves nothing half written and nothing else changed.
@@ -274,6 +357,87 @@ TEST_F(StationFaultTest, BackupStopsAtTheFullDiskAndSaysAReadOnlyFolderIsReadOnl
   // With room again the same backup is made.
   EXPECT_EQ(RunStation({"backup", data, QString::fromStdString(medium)}).exitCode, 0);
   EXPECT_EQ(FolderEntries(medium).size(), 1u);
+}
+
+// 数据备份 under file-size limits that step from below the archive's size to past what the log
+// row needs. A limit the archive cannot pass stops the backup with the full disk alone and
+// leaves no backup. A limit the backup passes but the data file's log row does not says that
+// the backup was made and where, and that the log holds no row of it, the full disk in the
+// program's words, whichever of the data file and its journal was refused. With room for both,
+// the backup and its row are made without a word. Nothing else of the data file changes.
+TEST_F(StationFaultTest, BackupUnderAFileSizeLimitSaysWhatWasMadeAndWhatWasNotLogged) {
+  const std::string root = Folder("backup-limits");
+  std::string file;
+  ASSERT_TRUE(SmCreateYearFile(m_app, root + "/001", 2016, &file));
+  const std::string medium = root + "/medium";
+  const QStringList task = {"backup", QString::fromStdString(file), QString::fromStdString(medium)};
+  const auto contents = [&] {
+    CSmDatabase db(0);
+    return db.Open(file) ? Contents(db) : std::map<std::string, long>();
+  };
+  // The backup at the medium, whole (the unload beside the data file, byte for byte) and
+  // readable as a backup of the data file; else what is wrong with it.
+  const auto backupAtMedium = [&]() -> std::string {
+    const std::vector<std::string> names = FolderEntries(medium);
+    if (names.size() != 1) return "no backup";
+    const std::string path = medium + "/" + names[0];
+    if (Bytes(path).empty() || Bytes(path) != Bytes(file + ".bak")) return "not the unload";
+    if (!m_app.m_env.OpenFile("", file, "101", true)) return "data file not opened";
+    CSmMDBBak bak(*m_app.m_env.GetDatabase());
+    const bool usable = bak.LoadBackup(path, 0) && bak.LoadBackup(path, 1);
+    m_app.m_env.Close();
+    return usable ? path : "unusable";
+  };
+  // Each run unloads afresh: neither the work file beside the data file nor a backup stays.
+  const auto run = [&](long limit) {
+    QFile::remove(QString::fromStdString(file + ".bak"));
+    QDir(QString::fromStdString(medium)).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(medium)));
+    return RunStation(
+        task, limit > 0 ? std::map<QString, QString>{{"SM_FILE_SIZE_LIMIT", QString::number(limit)}}
+                        : std::map<QString, QString>{});
+  };
+
+  std::map<std::string, long> before = contents();
+  const StationRun room = run(0);
+  ASSERT_EQ(room.exitCode, 0);
+  ASSERT_TRUE(room.boxes.empty()) << room.boxes.front();
+  ASSERT_EQ(backupAtMedium().rfind(medium, 0), 0u) << backupAtMedium();
+  ++before["SMLOG"];
+  ASSERT_EQ(contents(), before);
+
+  int stopped = 0, unlogged = 0, logged = 0;
+  // Every kilobyte up to where the data file's journal holds the row's pages, then room.
+  std::vector<long> limits;
+  for (long limit = 1024; limit <= 20480; limit += 1024) limits.push_back(limit);
+  limits.push_back(1 << 20);
+  for (long limit : limits) {
+    SCOPED_TRACE(limit);
+    const StationRun limited = run(limit);
+    const std::string backup = backupAtMedium();
+    if (FolderEntries(medium).empty()) {
+      ++stopped;
+      EXPECT_EQ(limited.exitCode, 1);
+      EXPECT_EQ(limited.boxes, std::vector<std::string>{kFull});
+      EXPECT_EQ(FolderEntries(root + "/001"), std::vector<std::string>{"2016.tsd"});
+    } else if (limited.boxes.empty()) {
+      ++logged;
+      EXPECT_EQ(limited.exitCode, 0);
+      EXPECT_EQ(backup.rfind(medium, 0), 0u) << backup;
+      ++before["SMLOG"];
+    } else {
+      ++unlogged;
+      EXPECT_EQ(limited.exitCode, 0);
+      ASSERT_EQ(backup.rfind(medium, 0), 0u) << backup;
+      EXPECT_EQ(limited.boxes,
+                std::vector<std::string>{"备份成功，备份件为“" + backup +
+                                         "”。\n但这次备份没有记入操作日志：\n" + kFull});
+    }
+    EXPECT_EQ(contents(), before);
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(unlogged, 0);
+  EXPECT_GT(logged, 0);
 }
 
 TEST_F(StationFaultTest, NewYearFileStopsAtTheFullDiskAndLeavesNothing) {

@@ -7,6 +7,10 @@
 //
 //   product_station yearfile <folder> <year>            建立新年度数据文件 in a folder
 //   product_station yearfile-server <sequence> <year>   the same on the test server (SM_PG_*)
+//   product_station carry <folder> <year>               建立新年度数据文件 logged in to the
+//                                                       previous year's file, with the carry-over;
+//                                                       it says "carry" as the carry-over begins
+//   product_station carry-server <sequence> <year>      the same on the test server
 //   product_station backup <data file> [<position>]     数据备份: the unload beside the file,
 //                                                       and the copy to the position
 //   product_station login <root> <data file>            the log-in to a file of an account set
@@ -38,6 +42,7 @@
 #include "admin/SmBackupDlg.h"
 #include "admin/SmNewYearFileDlg.h"
 #include "app/SmOpenDataDlg.h"
+#include "app/SmServerYearFile.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
 #include "forms/SmSaveAsText.h"
@@ -66,17 +71,45 @@ void BecomeNobody() {
   if (setgroups(1, &none) != 0 || setgid(none) != 0 || setuid(65534) != 0) std::exit(3);
 }
 
-bool MakeYearFile(TsStationApp& app, int kind, const std::string& place, const std::string& year) {
-  CSmNewYearFileDlg dlg(
-      app, 1, kind, kind == 0 ? place : std::string(),
+// The administrator's session in the file of the year before `year`, whose log the new file's
+// row goes to.
+bool LogInToPreviousYear(TsStationApp& app, int kind, const std::string& server,
+                         const std::string& place, const std::string& year) {
+  const int previous = std::atoi(year.c_str()) - 1;
+  const std::string file = kind == 0 ? FormatStr("%s/%d.tsd", place.c_str(), previous)
+                                     : SmServerDatabaseName("tsd", place, previous);
+  app.m_env.SetKind(kind);
+  if (!app.m_env.OpenFile(server, file, "101", true)) return false;
+  app.m_opLog.StartWork();
+  return true;
+}
+
+bool MakeYearFile(TsStationApp& app, int kind, const std::string& place, const std::string& year,
+                  bool carry) {
+  const std::string server =
       kind == 0 ? std::string()
-                : std::getenv("SM_PG_HOST") + std::string(",") + std::getenv("SM_PG_PORT"));
+                : std::getenv("SM_PG_HOST") + std::string(",") + std::getenv("SM_PG_PORT");
+  if (carry && !LogInToPreviousYear(app, kind, server, place, year)) return false;
+  CSmNewYearFileDlg dlg(app, 1, kind, kind == 0 ? place : std::string(), server);
   dlg.findChild<QLineEdit*>(QString::number(CSmNewYearFileDlg::kPlaceEdit))
       ->setText(QString::fromStdString(place));
   dlg.findChild<QLineEdit*>(QString::number(CSmNewYearFileDlg::kYearEdit))
       ->setText(QString::fromStdString(year));
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);  // 真的要创建吗？
-  CSmMessageService::Instance().QueueAnswer(SM_IDNO);   // no carry-over now
+  CSmMessageService& boxes = CSmMessageService::Instance();
+  boxes.QueueAnswer(SM_IDYES);  // 真的要创建吗？
+  if (carry) {
+    boxes.QueueAnswer(SM_IDYES);  // the carry-over
+    boxes.QueueAnswer(SM_IDYES);  // 继续吗？ after the balances' mapping
+    // The second box is the carry-over's question: the carry-over begins once it is answered.
+    boxes.WhileNextShown([&boxes](const std::string&) {
+      boxes.WhileNextShown([](const std::string&) {
+        std::printf("carry\n");
+        std::fflush(stdout);
+      });
+    });
+  } else {
+    boxes.QueueAnswer(SM_IDNO);  // no carry-over now
+  }
   EnterTheTestsWorld();
   return dlg.CreateDataFile();
 }
@@ -166,10 +199,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   TsStationApp app;
   bool done = false;
-  if (args.size() == 3 && args[0] == "yearfile") {
-    done = MakeYearFile(app, 0, args[1], args[2]);
-  } else if (args.size() == 3 && args[0] == "yearfile-server") {
-    done = MakeYearFile(app, 2, args[1], args[2]);
+  if (args.size() == 3 && (args[0] == "yearfile" || args[0] == "carry")) {
+    done = MakeYearFile(app, 0, args[1], args[2], args[0] == "carry");
+  } else if (args.size() == 3 && (args[0] == "yearfile-server" || args[0] == "carry-server")) {
+    done = MakeYearFile(app, 2, args[1], args[2], args[0] == "carry-server");
   } else if ((args.size() == 2 || args.size() == 3) && args[0] == "backup") {
     done = Backup(app, args[1], args.size() == 3 ? args[2] : std::string());
   } else if (args.size() == 2 && args[0] == "restore") {
