@@ -769,15 +769,13 @@ std::vector<size_t> CaneRowStarts(const std::string& bytes, const std::string& h
 }
 
 // A row that shares its key with another, or whose text does not read, in the first block or the
-// last: the whole restore is refused and every table stays as it was, with no side file or
-// database left. Without either, every row arrives once.
+// last, or an archive cut in the last block: the whole restore is refused and every table stays
+// as it was, with no side file or database left. Without a fault, every row arrives once.
 TEST_P(RestoreBlocksTest, EachBlockEdgeRestoresWholeOrRefusesWhole) {
   ASSERT_GT(m_blockRows, 1);
   const std::string archive = SmTestHome() + "/blocks.bak";
   const std::string head = Name("Cane(K,W,T)");
   const std::string table = Name("Cane");
-  const std::string duplicate =
-      "备份件中数据表“" + table + "”有重复的记录，数据没有恢复！\n当前数据文件没有任何改动。";
   for (const int rows : {m_blockRows, m_blockRows + 1, m_blockRows * 5 / 2}) {
     SCOPED_TRACE(testing::Message() << rows << " rows, " << m_blockRows << " a block");
     ASSERT_NO_FATAL_FAILURE(Fill(rows));
@@ -793,33 +791,47 @@ TEST_P(RestoreBlocksTest, EachBlockEdgeRestoresWholeOrRefusesWhole) {
     file.close();
     const std::vector<size_t> starts = CaneRowStarts(whole, head, rows);
     ASSERT_EQ(starts.size(), static_cast<size_t>(rows));
+    enum Fault { kNone, kSharedKey, kUnreadable, kCut };
     const struct {
       const char* what;
-      int row;          // the row changed (from 0); -1: none
-      bool unreadable;  // its text made unreadable, else its key made that of the first row
+      Fault fault;
+      int row;  // the row changed (from 0)
     } cases[] = {
-        {"a key twice in the first block", 1, false},
-        {"a key of the first block again in the last", rows - 1, false},
-        {"an unreadable text in the first block", 0, true},
-        {"an unreadable text in the last block", rows - 1, true},
-        {"nothing wrong", -1, false},
+        {"a key twice in the first block", kSharedKey, 1},
+        {"a key of the first block again in the last", kSharedKey, rows - 1},
+        {"an unreadable text in the first block", kUnreadable, 0},
+        {"an unreadable text in the last block", kUnreadable, rows - 1},
+        {"the archive cut in the last block", kCut, rows - 1},
+        {"nothing wrong", kNone, 0},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       std::string bytes = whole;
-      if (c.row >= 0 && c.unreadable) bytes[starts[c.row] + 4 + 8 + 1] = '\xFF';
-      if (c.row >= 0 && !c.unreadable) bytes.replace(starts[c.row], 4, whole, starts[0], 4);
+      std::string said;
+      switch (c.fault) {
+        case kNone:
+          break;
+        case kSharedKey:  // the key of the first row
+          bytes.replace(starts[c.row], 4, whole, starts[0], 4);
+          said = "备份件中数据表“" + table +
+                 "”有重复的记录，数据没有恢复！\n当前数据文件没有任何改动。";
+          break;
+        case kUnreadable:  // a byte that starts no character of the code page
+          bytes[starts[c.row] + 4 + 8 + 1] = '\xFF';
+          said = FormatStr("备份件中数据表“%s”第%d行有不能识别的文字，数据没有恢复！",
+                           table.c_str(), c.row + 1);
+          break;
+        case kCut:  // within the row's number
+          bytes.resize(starts[c.row] + 4 + 3);
+          said = "备份件已损坏或不完整，不能恢复！\n当前数据文件没有任何改动。";
+          break;
+      }
       WriteFile(archive, bytes);
       SmResetMessages();
-      EXPECT_EQ(CSmMDBBak(*m_db).LoadBackup(archive, 2), c.row < 0);
-      const std::string said =
-          c.row < 0 ? ""
-          : c.unreadable ? FormatStr("备份件中数据表“%s”第%d行有不能识别的文字，数据没有恢复！",
-                                     table.c_str(), c.row + 1)
-                         : duplicate;
+      EXPECT_EQ(CSmMDBBak(*m_db).LoadBackup(archive, 2), c.fault == kNone);
       EXPECT_EQ(CSmMessageService::Instance().LastText(), said);
       EXPECT_LE(CSmMessageService::Instance().Shown().size(), 1u);
-      EXPECT_EQ(EveryRow(*m_db), c.row < 0 ? backedUp : now);
+      EXPECT_EQ(EveryRow(*m_db), c.fault == kNone ? backedUp : now);
       EXPECT_FALSE(SideLeft());
     }
   }
