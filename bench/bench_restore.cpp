@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "admin/SmMDBBak.h"
@@ -137,7 +138,10 @@ int main(int argc, char** argv) {
     DropServerDatabase(*login, name);
     BenchKeepBest(conversion[1], Convert(season.App(), *login, 2, path, name));
     CSmDatabase server(2);
-    if (!server.Open(name, *login)) break;
+    if (!server.Open(name, *login)) {
+      std::printf("  the converted database cannot be opened\n");
+      break;
+    }
     BenchKeepBest(restore[1], Restore(server, archive));
     restored[1] = server.QueryInt("Select Count(*) From gbSheet");
     // The data file: that database converted into a new data file, then the backup restored
@@ -146,7 +150,10 @@ int main(int argc, char** argv) {
     BenchKeepBest(conversion[0], Convert(season.App(), *login, 0, name, converted));
     server.Close();
     CSmDatabase file(0);
-    if (!file.Open(converted)) break;
+    if (!file.Open(converted)) {
+      std::printf("  the converted data file cannot be opened\n");
+      break;
+    }
     BenchKeepBest(restore[0], Restore(file, archive));
     restored[0] = file.QueryInt("Select Count(*) From gbSheet");
   }
