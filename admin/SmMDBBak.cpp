@@ -8,9 +8,11 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/SmApp.h"
 #include "core/SmArchive.h"
+#include "core/SmBlockInsert.h"
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmQuery.h"
@@ -166,6 +168,28 @@ void TellUnreadableRow(const std::string& table, int32_t row) {
   SmMessageBox(FormatStr("备份件中数据表“%s”第%d行有不能识别的文字，数据没有恢复！", table.c_str(),
                          static_cast<int>(row)),
                SM_MB_ICONERROR);
+}
+
+// Says why rows of `table` did not go into `target` (its last failure); `rowInsert` is the
+// statement of one row, shown with the engine's reason rather than the block's many rows. True
+// when the archive itself is refused: its rows share a key.
+bool TellRefusedRows(CSmDatabase& target, const std::string& table, const std::string& rowInsert) {
+  if (target.LastFailure() == SmDbFailure::Duplicate) {
+    TellDuplicateRows(table);
+    return true;
+  }
+  if (target.LastFailure() != SmDbFailure::Other) {
+    target.ReportLastFailure();
+    return false;
+  }
+  SmMessageBox(SmDbFailureReport(SmDbFailure::Other, target.GetKind() != 0, target.LastError(),
+                                 CSmDatabase::TranslateSQL(target.GetKind() != 0, rowInsert)),
+               SM_MB_ICONERROR);
+  // Asked once the side file's transaction has ended, after the statement's box.
+  SmAfterChanges([] {
+    SmMessageBox("继续报错吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
+  });
+  return false;
 }
 
 }  // namespace
@@ -477,9 +501,10 @@ bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,
   std::string table;
   std::vector<std::string> columns;
   if (!SplitHead(head, listed, table, columns)) return false;
-  // One prepared statement for the table's rows, with the values bound: an archive's texts are
-  // values and never statements.
-  std::string insert;
+  // The rows go in blocks, the values bound: an archive's texts are values and never statements.
+  std::optional<CSmBlockInsert> insert;
+  CSmRowBlock block;
+  std::string rowInsert;  // the one-row statement a failure is reported with
   if (target) {
     std::string name;
     std::vector<std::string> names;
@@ -487,51 +512,40 @@ bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,
       return false;
     // The fresh side file may hold seed rows of its own: the archive's rows replace them.
     if (!target->ExecuteSQL("Delete From " + name)) return false;
-    insert = "Insert Into " + name + "(" + JoinTexts(names, ",") + ") Values(?";
-    for (size_t k = 1; k < listed; ++k) insert += ",?";
-    insert += ")";
+    const auto numbersAt = names.begin() + counts.ints;
+    const auto textsAt = numbersAt + counts.numbers;
+    const std::vector<std::string> groups[3] = {
+        {names.begin(), numbersAt}, {numbersAt, textsAt}, {textsAt, names.end()}};
+    insert.emplace(*target, name, groups);
+    block = insert->NewBlock();
+    rowInsert = "Insert Into " + name + "(" + JoinTexts(names, ",") + ") Values(?";
+    for (size_t k = 1; k < listed; ++k) rowInsert += ",?";
+    rowInsert += ")";
   }
-  // Every row is read into the same values: a text takes the room the last row's had.
-  std::vector<SmDbValue> values(listed);
-  for (size_t at = 0; at < listed; ++at) {
-    values[at].type = at < static_cast<size_t>(counts.ints)                    ? SmDbValue::Int
-                      : at < static_cast<size_t>(counts.ints + counts.numbers) ? SmDbValue::Double
-                                                                               : SmDbValue::Text;
-  }
+  std::string text;  // every text is read into the room the last one had
   for (int32_t row = 0; row < counts.rows; ++row) {
-    size_t at = 0;
-    for (int32_t i = 0; i < counts.ints; ++i, ++at) {
+    for (int32_t i = 0; i < counts.ints; ++i) {
       int32_t value = 0;
       if (!in.ReadInt(value)) return false;
-      values[at].i = value;
+      if (insert) block.AddInt(value);
     }
-    for (int32_t i = 0; i < counts.numbers; ++i, ++at) {
+    for (int32_t i = 0; i < counts.numbers; ++i) {
       double value = 0;
       if (!in.ReadDouble(value)) return false;
-      values[at].d = std::isfinite(value) ? value : 0.0;
+      if (insert) block.AddDouble(std::isfinite(value) ? value : 0.0);
     }
-    for (int32_t i = 0; i < counts.texts; ++i, ++at) {
-      if (!in.ReadText(values[at].text)) {
+    for (int32_t i = 0; i < counts.texts; ++i) {
+      if (!in.ReadText(text)) {
         if (in.Undecodable()) TellUnreadableRow(table, row + 1);
         return false;
       }
-      UnquoteText(values[at].text);
+      UnquoteText(text);
+      if (insert) block.AddText(text);
     }
-    if (!target) continue;
-    if (target->ExecuteBound(insert, {}, values, false)) continue;
-    // One failed row fails the restore: the data file is not replaced.
-    if (target->LastFailure() == SmDbFailure::Duplicate) {
-      TellDuplicateRows(table);
-      m_archiveRefused = true;
-      return false;
-    }
-    target->ReportLastFailure();
-    // Asked once the side file's transaction has ended, after the statement's box.
-    if (target->LastFailure() == SmDbFailure::Other) {
-      SmAfterChanges([] {
-        SmMessageBox("继续报错吗？", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2);
-      });
-    }
+    if (!insert) continue;
+    const bool full = block.Rows() == insert->BlockRows() || row + 1 == counts.rows;
+    if (!full || insert->Write(block)) continue;
+    m_archiveRefused = TellRefusedRows(*target, table, rowInsert);
     return false;
   }
   return in.Ok();

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/SmBlockInsert.h"
 #include "core/SmDatabase.h"
-#include "core/SmPgArray.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 
@@ -133,127 +133,28 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// At most this many rows a statement.
-constexpr size_t kBatchRows = 1000;
-// On PostgreSQL a batch is one statement whose values are whole columns (ColumnInsertText).
-constexpr size_t kColumnBatchRows = 5000;
-
-// "Insert Into table(list) Values(?,..),(?,..)" for `rows` rows of `columns` values.
-std::string BatchInsertText(const std::string& table, const std::string& list, size_t columns,
-                            size_t rows) {
-  std::string row = "(";
-  for (size_t c = 0; c < columns; ++c) row += c == 0 ? "?" : ",?";
-  row += ")";
-  std::string text = "Insert Into " + table + "(" + list + ") Values";
-  text.reserve(text.size() + rows * (row.size() + 1));
-  for (size_t r = 0; r < rows; ++r) {
-    if (r > 0) text += ',';
-    text += row;
-  }
-  return text;
-}
-
-// "Insert Into table(list) Select unnest(?::_int8),unnest(?::_numeric),unnest(?::_text)": one
-// array parameter per column, unpacked side by side into rows (in the select list, so that
-// the rows stream into the table rather than being gathered first). The server reads each
-// element as it reads a single bound value: whole numbers as bigint, real numbers as the
-// decimal the driver writes for a bound double, texts as they are.
-std::string ColumnInsertText(const std::string& table, const std::string& list,
-                             const std::vector<std::string>* groups) {
-  std::string arrays;
-  for (int kind = 0; kind < 3; ++kind) {
-    const char* type = kind == 0   ? "unnest(?::_int8)"
-                       : kind == 1 ? "unnest(?::_numeric)"
-                                   : "unnest(?::_text)";
-    for (size_t k = 0; k < groups[kind].size(); ++k)
-      arrays += (arrays.empty() ? "" : ",") + std::string(type);
-  }
-  return "Insert Into " + table + "(" + list + ") Select " + arrays;
-}
-
-// One batch of rows as it is bound: value after value for "Values(..),(..)", or one array
-// literal per column for ColumnInsertText.
-class CRowBatch {
- public:
-  CRowBatch(size_t columns, bool byColumn) : m_columns(columns), m_byColumn(byColumn) {}
-
-  void AddInt(long long v) {
-    if (!m_byColumn) return Add(SmDbValue::OfInt(v));
-    NextColumn().Add(v);
-  }
-  void AddDouble(double v) {
-    if (!m_byColumn) return Add(SmDbValue::OfDouble(v));
-    NextColumn().Add(v);
-  }
-  void AddText(std::string v) {
-    if (!m_byColumn) return Add(SmDbValue::OfText(std::move(v)));
-    NextColumn().Add(std::string_view(v));
-  }
-  size_t Rows() const { return m_count / m_columns; }
-  // The bound values of the rows added since the last call.
-  std::vector<SmDbValue> Take() {
-    std::vector<SmDbValue> out;
-    if (m_byColumn) {
-      for (CSmPgArray& a : m_arrays) out.push_back(SmDbValue::OfText(a.Take()));
-    } else {
-      out.swap(m_values);
-    }
-    m_count = 0;
-    return out;
-  }
-
- private:
-  void Add(SmDbValue v) {
-    m_values.push_back(std::move(v));
-    ++m_count;
-  }
-  // The array of the next value's column.
-  CSmPgArray& NextColumn() {
-    if (m_arrays.empty()) m_arrays.resize(m_columns);
-    return m_arrays[m_count++ % m_columns];
-  }
-
-  size_t m_columns;
-  bool m_byColumn;
-  size_t m_count = 0;
-  std::vector<SmDbValue> m_values;
-  std::vector<CSmPgArray> m_arrays;
-};
-
-// True when the destination is PostgreSQL and takes every column into a column of the same
-// kind; otherwise a text could be meant for a number column, which the arrays cannot say.
-bool TakesColumns(CSmDatabase* destination, const std::string& table,
-                  const std::vector<std::string>* groups) {
-  if (!destination->OnPostgres()) return false;
-  std::vector<std::string> target[4];
-  if (destination->GetTableColumns(table, target) == 0) return false;
-  for (int kind = 0; kind < 3; ++kind)
-    for (const std::string& c : groups[kind])
-      if (!Contains(target[kind], c)) return false;
-  return true;
-}
-
-// Reads the batches of a copy on a thread of its own, one batch ahead: while the server stores
-// a batch, the next is read from the source. Only this thread reads the source until Stop.
+// Reads the blocks of a copy on a thread of its own, one block ahead: while the destination
+// stores a block, the next is read from the source. Only this thread reads the source until Stop.
 class CBatchReader {
  public:
-  // Reads the next batch into its argument; the number of rows read, 0 at the end.
-  using Read = std::function<size_t(std::vector<SmDbValue>&)>;
+  // Reads the next rows into the block given; none at the end.
+  using Read = std::function<void(CSmRowBlock&)>;
 
-  explicit CBatchReader(Read read) : m_read(std::move(read)), m_thread([this] { Run(); }) {}
+  CBatchReader(CSmRowBlock empty, Read read)
+      : m_empty(std::move(empty)), m_read(std::move(read)), m_thread([this] { Run(); }) {}
   ~CBatchReader() { Stop(); }
   CBatchReader(const CBatchReader&) = delete;
   CBatchReader& operator=(const CBatchReader&) = delete;
 
-  // The next batch and its number of rows; 0 when the source has ended.
-  size_t Next(std::vector<SmDbValue>& values) {
+  // The next block into `block`; false when the source has ended.
+  bool Next(CSmRowBlock& block) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_full || m_ended; });
-    if (!m_full) return 0;
-    values = std::move(m_values);
+    if (!m_full) return false;
+    block = std::move(m_block);
     m_full = false;
     m_changed.notify_all();
-    return m_rows;
+    return true;
   }
   // Reads no further and waits for the thread: the source is the caller's again.
   void Stop() {
@@ -268,27 +169,26 @@ class CBatchReader {
  private:
   void Run() {
     for (;;) {
-      std::vector<SmDbValue> values;
-      const size_t rows = m_read(values);
+      CSmRowBlock block = m_empty;
+      m_read(block);
       std::unique_lock lock(m_mutex);
       m_changed.wait(lock, [this] { return !m_full || m_stop; });
-      if (m_stop || rows == 0) {
+      if (m_stop || block.Rows() == 0) {
         m_ended = true;
         m_changed.notify_all();
         return;
       }
-      m_values = std::move(values);
-      m_rows = rows;
+      m_block = std::move(block);
       m_full = true;
       m_changed.notify_all();
     }
   }
 
+  const CSmRowBlock m_empty;
   Read m_read;
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::vector<SmDbValue> m_values;
-  size_t m_rows = 0;
+  CSmRowBlock m_block;
   bool m_full = false;
   bool m_ended = false;
   bool m_stop = false;
@@ -303,45 +203,32 @@ void ReportReadFailure(const std::string& table, const std::string& select) {
 
 enum class BatchCopy { Done, Broken, Retry };
 
-// The rows of a copy in multi-row inserts, inside the one transaction: on the server a round
-// trip, on the data file a nested transaction and the work of a statement for many rows. A batch
-// that fails rolls everything back and asks for the copy row by row, which finds and reports
-// the row as it always did.
+// The rows of a copy in blocks (CSmBlockInsert), inside the one transaction: on the server a
+// round trip, on the data file a nested transaction and the work of a statement for many rows.
+// A block that fails rolls everything back and asks for the copy row by row, which finds and
+// reports the row as it always did.
 BatchCopy CopyInBatches(CSmDatabase* source, CSmDatabase* destination, const std::string& table,
-                        const std::string& list, const std::string& select,
-                        const std::vector<std::string>* groups) {
+                        const std::string& select, const std::vector<std::string>* groups) {
   if (!destination->BeginTrans()) return BatchCopy::Retry;
   CSmTableRecordset from(source);
   if (!from.Open(select, {})) {
     destination->Rollback();
     return BatchCopy::Broken;
   }
-  const size_t columns = groups[0].size() + groups[1].size() + groups[2].size();
-  const bool byColumn = TakesColumns(destination, table, groups);
-  const std::string columnInsert = byColumn ? ColumnInsertText(table, list, groups) : "";
-  const size_t perBatch =
-      byColumn ? kColumnBatchRows : std::clamp<size_t>(kSmCopyBatchValues / columns, 1, kBatchRows);
+  CSmBlockInsert insert(*destination, table, groups);
   // The statement lists the columns group after group: they are read by position.
   const int ints = static_cast<int>(groups[0].size());
   const int numbers = ints + static_cast<int>(groups[1].size());
-  const int all = static_cast<int>(columns);
-  CRowBatch batch(columns, byColumn);
-  CBatchReader reader([&](std::vector<SmDbValue>& values) {
-    for (; !from.IsEOF() && batch.Rows() < perBatch; from.MoveNext()) {
-      for (int c = 0; c < ints; ++c) batch.AddInt(from.GetIntAt(c));
-      for (int c = ints; c < numbers; ++c) batch.AddDouble(from.GetDoubleAt(c));
-      for (int c = numbers; c < all; ++c) batch.AddText(from.GetStringAt(c));
+  const int all = numbers + static_cast<int>(groups[2].size());
+  CBatchReader reader(insert.NewBlock(), [&](CSmRowBlock& block) {
+    for (; !from.IsEOF() && block.Rows() < insert.BlockRows(); from.MoveNext()) {
+      for (int c = 0; c < ints; ++c) block.AddInt(from.GetIntAt(c));
+      for (int c = ints; c < numbers; ++c) block.AddDouble(from.GetDoubleAt(c));
+      for (int c = numbers; c < all; ++c) block.AddText(from.GetStringAt(c));
     }
-    const size_t rows = batch.Rows();
-    values = batch.Take();
-    return rows;
   });
   bool written = true;
-  std::vector<SmDbValue> values;
-  for (size_t rows; written && (rows = reader.Next(values)) > 0;) {
-    written = destination->ExecuteBound(
-        byColumn ? columnInsert : BatchInsertText(table, list, columns, rows), {}, values, false);
-  }
+  for (CSmRowBlock block; written && reader.Next(block);) written = insert.Write(block);
   reader.Stop();
   if (written && !from.ReadFailed())
     return destination->CommitTrans() ? BatchCopy::Done : BatchCopy::Retry;
@@ -382,7 +269,7 @@ bool CSmDatabase::CopyTable(CSmDatabase* source, CSmDatabase* destination, const
   // cannot say: such tables go row by row. So does a copy within one connection, whose rows
   // cannot be read beside the engine's work on them.
   if (groups[3].empty() && source != destination) {
-    switch (CopyInBatches(source, destination, table, list, select, groups)) {
+    switch (CopyInBatches(source, destination, table, select, groups)) {
       case BatchCopy::Done:
         return true;
       case BatchCopy::Broken:

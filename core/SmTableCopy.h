@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/SmBlockInsert.h"
 #include "core/SmDbBackend.h"
 
 class CSmDatabase;
-
-// A table copy (CSmDatabase::CopyTable) sends many rows a statement: as many as this many bound
-// values take (a thousand at most); into PostgreSQL, whole columns of rows instead.
-constexpr size_t kSmCopyBatchValues = 10000;
 
 class CSmTableRecordset {
  public:

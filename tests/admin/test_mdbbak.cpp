@@ -18,6 +18,7 @@
 #include "admin/SmMDBBak.h"
 #include "app/SmApp.h"
 #include "core/SmArchive.h"
+#include "core/SmBlockInsert.h"
 #include "core/SmDatabase.h"
 #include "core/SmQuery.h"
 #include "platform/SmMessage.h"
@@ -293,6 +294,12 @@ class ExposedBak : public CSmMDBBak {
       ok = WriteTable(out, table) && out.Flush();
     }
     return ok ? buffer.data().toStdString() : "failed";
+  }
+  // One table block read from `in` into `target`.
+  bool RestoreInto(CSmArchiveReader& in, CSmDatabase& target) {
+    std::vector<std::string> tables;
+    target.GetUserTables(&tables);
+    return RestoreTable(in, &target, &tables);
   }
   bool WriteTable(CSmArchiveWriter& out, const std::string& table) override {
     if (MakeUpperCopy(table) == "PAIRB" && between) {
@@ -703,5 +710,165 @@ TEST_P(ArchiveBytesTest, CraftedCountsAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveBytesTest, testing::Values(0, 2));
+
+// A table that keeps each number once by its own key, restored in blocks: as many rows as a block
+// holds, one more, and two and a half blocks' worth.
+class CaneModule : public CSmDataType {
+ public:
+  void CreateTables(CSmDatabase* db) override {
+    if (!db->TableExists("Cane"))
+      db->ExecuteSQL("Create Table Cane(K Long Primary Key,W Double,T Char(20))");
+  }
+};
+
+class RestoreBlocksTest : public ArchiveBytesTest {
+ protected:
+  void SetUp() override {
+    ArchiveBytesTest::SetUp();
+    m_app.m_dataTypes.push_back(&m_cane);
+    m_cane.CreateTables(m_db);
+    const std::vector<std::string> groups[3] = {{"K"}, {"W"}, {"T"}};
+    m_blockRows = static_cast<int>(CSmBlockInsert(*m_db, "Cane", groups).BlockRows());
+  }
+  static std::string Text(int k) { return FormatStr("行%05d", k); }
+  // Rows 1 to `rows`: K k, W k/4, T Text(k).
+  void Fill(int rows) {
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From Cane"));
+    ASSERT_TRUE(m_db->BeginTrans());
+    for (int k = 1; k <= rows; ++k) {
+      ASSERT_TRUE(m_db->ExecuteBound(
+          "Insert Into Cane(K,W,T) Values(?,?,?)", {},
+          {SmDbValue::OfInt(k), SmDbValue::OfDouble(k / 4.0), SmDbValue::OfText(Text(k))}));
+    }
+    ASSERT_TRUE(m_db->CommitTrans());
+  }
+  // Whether a side file or database of a restore was left behind.
+  bool SideLeft() {
+    const std::string side = m_db->GetFileName(true) + "_restore";
+    if (GetParam() == 0) return QFile::exists(QString::fromStdString(side));
+    return m_db->DatabaseExists(side) != 0;
+  }
+  CaneModule m_cane;
+  int m_blockRows = 0;
+};
+
+// Where each row of Cane's block starts in an archive's bytes.
+std::vector<size_t> CaneRowStarts(const std::string& bytes, const std::string& head, int rows) {
+  std::vector<size_t> starts;
+  const size_t at = bytes.find(head);
+  if (at == std::string::npos) return starts;
+  CSmArchiveReader in(std::string_view(bytes).substr(at + head.size() + 5 * 4));
+  for (int r = 0; r < rows; ++r) {
+    starts.push_back(at + head.size() + 5 * 4 + in.Position());
+    int32_t k = 0;
+    double w = 0;
+    std::string t;
+    if (!in.ReadInt(k) || !in.ReadDouble(w) || !in.ReadRawText(t)) return {};
+  }
+  return starts;
+}
+
+// A row that shares its key with another, or whose text does not read, in the first block or the
+// last, or an archive cut in the last block: the whole restore is refused and every table stays
+// as it was, with no side file or database left. Without a fault, every row arrives once.
+TEST_P(RestoreBlocksTest, EachBlockEdgeRestoresWholeOrRefusesWhole) {
+  ASSERT_GT(m_blockRows, 1);
+  const std::string archive = SmTestHome() + "/blocks.bak";
+  const std::string head = Name("Cane(K,W,T)");
+  const std::string table = Name("Cane");
+  for (const int rows : {m_blockRows, m_blockRows + 1, m_blockRows * 5 / 2}) {
+    SCOPED_TRACE(testing::Message() << rows << " rows, " << m_blockRows << " a block");
+    ASSERT_NO_FATAL_FAILURE(Fill(rows));
+    ASSERT_TRUE(CSmMDBBak(*m_db).SaveBackup(archive));
+    const auto backedUp = EveryRow(*m_db);
+    ASSERT_EQ(backedUp.at("CANE").size(), static_cast<size_t>(rows));
+    ASSERT_TRUE(m_db->ExecuteSQL("Update Cane Set W=-1 Where K=2"));
+    ASSERT_TRUE(m_db->ExecuteSQL("Insert Into PairA(K) Values(7)"));
+    const auto now = EveryRow(*m_db);
+    QFile file(QString::fromStdString(archive));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string whole = file.readAll().toStdString();
+    file.close();
+    const std::vector<size_t> starts = CaneRowStarts(whole, head, rows);
+    ASSERT_EQ(starts.size(), static_cast<size_t>(rows));
+    enum Fault { kNone, kSharedKey, kUnreadable, kCut };
+    const struct {
+      const char* what;
+      Fault fault;
+      int row;  // the row changed (from 0)
+    } cases[] = {
+        {"a key twice in the first block", kSharedKey, 1},
+        {"a key of the first block again in the last", kSharedKey, rows - 1},
+        {"an unreadable text in the first block", kUnreadable, 0},
+        {"an unreadable text in the last block", kUnreadable, rows - 1},
+        {"the archive cut in the last block", kCut, rows - 1},
+        {"nothing wrong", kNone, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::string bytes = whole;
+      std::string said;
+      switch (c.fault) {
+        case kNone:
+          break;
+        case kSharedKey:  // the key of the first row
+          bytes.replace(starts[c.row], 4, whole, starts[0], 4);
+          said = "备份件中数据表“" + table +
+                 "”有重复的记录，数据没有恢复！\n当前数据文件没有任何改动。";
+          break;
+        case kUnreadable:  // a byte that starts no character of the code page
+          bytes[starts[c.row] + 4 + 8 + 1] = '\xFF';
+          said = FormatStr("备份件中数据表“%s”第%d行有不能识别的文字，数据没有恢复！",
+                           table.c_str(), c.row + 1);
+          break;
+        case kCut:  // within the row's number
+          bytes.resize(starts[c.row] + 4 + 3);
+          said = "备份件已损坏或不完整，不能恢复！\n当前数据文件没有任何改动。";
+          break;
+      }
+      WriteFile(archive, bytes);
+      SmResetMessages();
+      EXPECT_EQ(CSmMDBBak(*m_db).LoadBackup(archive, 2), c.fault == kNone);
+      EXPECT_EQ(CSmMessageService::Instance().LastText(), said);
+      EXPECT_LE(CSmMessageService::Instance().Shown().size(), 1u);
+      EXPECT_EQ(EveryRow(*m_db), c.fault == kNone ? backedUp : now);
+      EXPECT_FALSE(SideLeft());
+    }
+  }
+}
+
+// The rows of a table reach the database in a statement a block, not one a row: two and a half
+// blocks take three statements after the one that empties the table.
+TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
+  const int rows = m_blockRows * 5 / 2;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    CSmArchiveWriter out(buffer);
+    out.WriteText("Cane(K,W,T)");
+    for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
+    for (int k = 1; k <= rows; ++k) {
+      out.WriteInt(k);
+      out.WriteDouble(k / 4.0);
+      out.WriteText(Text(k));
+    }
+  }
+  const std::string bytes = buffer.data().toStdString();
+  CSmArchiveReader in(bytes);
+  ExposedBak bak(*m_db);
+  SmResetMessages();
+  const long long before = m_db->StatementsSent();
+  ASSERT_TRUE(bak.RestoreInto(in, *m_db)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(m_db->StatementsSent() - before, 1 + 3);
+  EXPECT_EQ(in.Left(), 0u);
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane"), rows);
+  EXPECT_EQ(m_db->QueryInt("Select Sum(K) From Cane"), static_cast<long>(rows) * (rows + 1) / 2);
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane Where W*4<>K"), 0);
+  for (const int k : {1, m_blockRows, m_blockRows + 1, rows}) {
+    EXPECT_EQ(m_db->QueryCountString(FormatStr("Max(T) From Cane Where K=%d", k)), Text(k)) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RestoreBlocksTest, testing::Values(0, 2));
 
 }  // namespace
