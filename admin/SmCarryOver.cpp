@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <sstream>
 
 #include "app/SmApp.h"
 #include "app/SmDataType.h"
@@ -63,14 +62,6 @@ bool HoldsItemRows(const SmCarryOverItems& items, CSmDatabase* db) {
 }
 
 }  // namespace
-
-bool SmItemHoldsRows(CSmDatabase* db, const std::string& tables) {
-  std::istringstream names(tables);
-  for (std::string table; names >> table;) {
-    if (db->TableExists(table) && !db->TablesAreEmpty(table)) return true;
-  }
-  return false;
-}
 
 void SmCarryOverItems::Load(CSmApp& app) {
   app.ListCarryOverItems(codes, captions, tables);
@@ -136,7 +127,7 @@ SmCarryOverResult SmRunCarryOver(CSmApp& app, const SmCarryOverItems& items,
     // same item over at the same moment takes its turn on the lock and then finds the rows.
     const bool carried = SmRunInTransaction(target, [&] {
       if (!target->LockSeries("carry over " + items.tables[row])) return false;
-      empty = target->TablesAreEmpty(items.tables[row]);
+      empty = !SmItemHoldsRows(target, items.tables[row]);
       return empty && code.type->CarryOver(code.subCode, code.item, source, target, status) &&
              (logged || CSmOpLog::WriteWith(target, logCode, logNote));
     });

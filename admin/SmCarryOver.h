@@ -22,10 +22,6 @@ struct SmCarryOverItems {
   size_t size() const { return codes.size(); }
 };
 
-// Whether `db` holds rows of an item's tables (names separated by blanks): the sign that the
-// item was carried into it. A table the file lacks holds none.
-bool SmItemHoldsRows(CSmDatabase* db, const std::string& tables);
-
 // The previous year's data file of the open one, opened on a copy of the environment as
 // operator "101": up to ten years back. Null after ten failed years.
 struct SmCarryOverSource {

@@ -1,12 +1,21 @@
 #include "app/SmDataType.h"
 
 #include <QWidget>
+#include <sstream>
 
 #include "app/SmApp.h"
 #include "app/SmVar.h"
 #include "core/SmDatabase.h"
 #include "core/SmRegKey.h"
 #include "platform/SmDocument.h"
+
+bool SmItemHoldsRows(CSmDatabase* db, const std::string& tables) {
+  std::istringstream names(tables);
+  for (std::string table; names >> table;) {
+    if (db->TableExists(table) && !db->TablesAreEmpty(table)) return true;
+  }
+  return false;
+}
 
 std::string SmMissingTable(CSmDatabase* db, std::span<const SmKeptTable> tables, bool noneIsNew) {
   const SmKeptTable* missing = nullptr;
@@ -71,7 +80,7 @@ int CSmDataType::CanCarryOver(int /*subCode*/, int /*item*/, const std::string& 
                               const std::string& tables, CSmDatabase* /*source*/,
                               CSmDatabase* target, std::string& message) {
   message.clear();
-  if (!target || target->TablesAreEmpty(tables)) return 0;
+  if (!target || !SmItemHoldsRows(target, tables)) return 0;
   message = caption + "：已有记录，不能结转！";
   return -1;
 }

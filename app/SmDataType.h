@@ -30,6 +30,11 @@ struct SmKeptTable {
   const char* caption;  // "过磅单表"
 };
 
+// Whether `db` holds rows of an item's tables (names separated by blanks): the one sign that the
+// item was carried into it, for the carry-over's check, its run and the new year's warning. A
+// table the file lacks holds none.
+bool SmItemHoldsRows(CSmDatabase* db, const std::string& tables);
+
 // "过磅单表（gbSheet）": the first of `tables` the data file lacks; empty when it has them all,
 // or, with `noneIsNew`, when it has none of them (the log-in makes them then).
 std::string SmMissingTable(CSmDatabase* db, std::span<const SmKeptTable> tables, bool noneIsNew);

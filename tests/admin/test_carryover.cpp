@@ -259,6 +259,17 @@ TEST_P(CarryOverTest, AMissingTableHoldsNoRowsForTheDialogAndTheNewYearsWarning)
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
       << CSmMessageService::Instance().LastText();
 
+  // The carry-over's own check and its run take the missing table as the dialog does: not as
+  // rows already carried.
+  std::string message;
+  EXPECT_EQ(m_type.CanCarryOver(1, 1, "甲", "CoB", nullptr, m_db, message), 0) << message;
+  SmCarryOverItems items;
+  items.Load(m_app);
+  SmResetMessages();
+  SmRunCarryOver(m_app, items, {1}, nullptr, m_db, nullptr, 0);
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+    EXPECT_EQ(box.text.find("已有记录"), std::string::npos) << box.text;
+
   // Carried into by another item, the file is no longer taken for one never carried into.
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into CoA(K) Values(1)"));
   EXPECT_FALSE(SmPreviousYearNeverCarried(m_app, job));

@@ -102,10 +102,10 @@ class YearFileKillTest : public testing::TestWithParam<int> {
       m_login = SmPgLogin(2);
       m_app.m_env.SetKind(2);
       ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
-      DropServer(SmServerDatabaseName("tsd", kCode, 2016));
+      DropServer(SmServerDatabaseName("tsd", m_code, 2016));
       DropServer(Made());
       DropServer(Work());
-      ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, m_login, kCode, 2016));
+      ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, m_login, m_code, 2016));
       return;
     }
     m_folder = SmTestHome() + "/kill";
@@ -115,18 +115,18 @@ class YearFileKillTest : public testing::TestWithParam<int> {
   }
   void TearDown() override {
     if (!Server()) return;
-    DropServer(SmServerDatabaseName("tsd", kCode, 2016));
+    DropServer(SmServerDatabaseName("tsd", m_code, 2016));
     DropServer(Made());
     DropServer(Work());
   }
 
   bool Server() const { return GetParam() != 0; }
   std::string Made() const {
-    return Server() ? SmServerDatabaseName("tsd", kCode, 2017) : m_folder + "/2017.tsd";
+    return Server() ? SmServerDatabaseName("tsd", m_code, 2017) : m_folder + "/2017.tsd";
   }
   std::string Work() const { return Made() + (Server() ? "_new" : ".new"); }
   QStringList Task() const {
-    return Server() ? QStringList{"yearfile-server", kCode, "2017"}
+    return Server() ? QStringList{"yearfile-server", m_code, "2017"}
                     : QStringList{"yearfile", QString::fromStdString(m_folder), "2017"};
   }
   bool Exists(const std::string& name) const {
@@ -170,7 +170,9 @@ class YearFileKillTest : public testing::TestWithParam<int> {
     }
   }
 
-  static constexpr const char* kCode = "0979";
+  // Each test of its own account set on the server, so that tests running side by side do not
+  // drop each other's databases.
+  const char* m_code = "0979";
   TsStationApp m_app;
   std::string m_folder;
   CSmConnInfo m_login;
@@ -220,6 +222,7 @@ TEST_P(YearFileKillTest, AKillLeavesNoFileOrAWholeOneAndTheYearIsMadeAgain) {
 // over from a directory of some thousands of farmers.
 class YearFileCarryKillTest : public YearFileKillTest {
  protected:
+  YearFileCarryKillTest() { m_code = "0978"; }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(YearFileKillTest::SetUp());
     CSmDatabase db(GetParam());
@@ -243,7 +246,7 @@ class YearFileCarryKillTest : public YearFileKillTest {
 
   CSmConnInfo Login() const { return Server() ? m_login : CSmConnInfo(0); }
   std::string Previous() const {
-    return Server() ? SmServerDatabaseName("tsd", kCode, 2016) : m_folder + "/2016.tsd";
+    return Server() ? SmServerDatabaseName("tsd", m_code, 2016) : m_folder + "/2016.tsd";
   }
   QStringList CarryTask() const {
     QStringList task = Task();
