@@ -16,6 +16,7 @@
 #include "app/SmOpLog.h"
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
+#include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
@@ -185,6 +186,18 @@ bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmData
   std::sort(shown.begin(), shown.end(), BySlip);
   same = std::equal(marked.begin(), marked.end(), shown.begin(), shown.end(), SameSlip);
   return true;
+}
+
+// What a field of the bank file may not hold, as the clerk is told it; empty when it fits: a tab
+// or a line break would part the field or its line where the bank reads them, and the bank
+// reads the file as GBK.
+std::string BankFieldFault(const std::string& field) {
+  if (field.find_first_of("\t\n\v\f\r") != std::string::npos) return "中有制表符或换行符";
+  const size_t at = GbkFindUnheld(field);
+  if (at == std::string::npos) return {};
+  char32_t c = 0;
+  Utf8Next(field, at, &c);
+  return FormatStr("中有GBK编码不能表示的字符（U+%04X）", static_cast<unsigned>(c));
 }
 
 std::string BatchNote(int batch, const std::string& region, const std::string& from,
@@ -376,8 +389,29 @@ bool CTsReportDoc8::OnUpdateCommand(int id, CSmCmdUI& ui) {
   return true;
 }
 
-bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/) {
-  return SaveBankBatch();
+bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& columns) {
+  return BankFileFieldsFit(columns) && SaveBankBatch();
+}
+
+bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
+  const int name = FindShownColumn(2);
+  for (const std::vector<std::string>& row : m_rows) {
+    for (int column : columns) {
+      const std::string fault = BankFieldFault(row[column]);
+      if (fault.empty()) continue;
+      // The farmer's code stands in the row's hidden cell after the shown ones.
+      const std::string code =
+          row.size() > static_cast<size_t>(m_shownCount) ? row[m_shownCount] : std::string();
+      const std::string caption =
+          ReplaceAll(m_formDef.m_cols[m_shownColumns[column]].GetCaption(), "\\", "");
+      SmMessageBox(
+          FormatStr("农户%s(%s)的“%s”%s，银行文件没有保存，请先改正！", Trimmed(code).c_str(),
+                    name >= 0 ? row[name].c_str() : "", caption.c_str(), fault.c_str()),
+          SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string CTsReportDoc8::GetTextFileRecord() {
