@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <string_view>
 
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
 #include "cane/TsItems.h"
 #include "cane/TsParams.h"
+#include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "core/SmVisible.h"
@@ -23,6 +25,18 @@ constexpr int kLogCode = TsPartyLogCode(kParty);
 
 std::string Text(const CSmEdit* edit) {
   return edit->text().toStdString();
+}
+
+// The first invisible character of an account other than a plain space, which parts groups of
+// digits; 0 when there is none.
+char32_t HiddenInAccount(std::string_view account) {
+  for (size_t i = 0; i < account.size();) {
+    char32_t c = 0;
+    const size_t size = Utf8Next(account, i, &c);
+    if (c != U' ' && !(size == 1 && c >= 0x80) && SmIsInvisibleChar(c)) return c;
+    i += size;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ CTsFarmerCardDlg::CTsFarmerCardDlg(CSmDatabase* db, const std::string& parentCod
   m_name = TsAddCardField(this, m_grid, 1, 0, kName, "名    称：", "MDBSTRING", 30);
   TsAddCardField(this, m_grid, 2, 0, 1014, "电    话：", "MDBSTRING", 20);
   TsAddCardField(this, m_grid, 3, 0, 1016, "银行户码：", "MDBSTRING", 30);
-  TsAddCardField(this, m_grid, 4, 0, 1017, "银行账号：", "MDBSTRING", 30);
+  TsAddCardField(this, m_grid, 4, 0, kAccount, "银行账号：", "MDBSTRING", 30);
   TsAddCardField(this, m_grid, 5, 0, 1018, "银行户名：", "MDBSTRING", 30);
   m_note = TsAddCardField(this, m_grid, 6, 0, kNote, "备    注：", "MDBSTRING", 60);
   m_extra->setColumnStretch(1, 1);
@@ -150,6 +164,17 @@ void CTsFarmerCardDlg::keyPressEvent(QKeyEvent* event) {
 
 bool CTsFarmerCardDlg::ValidateAndSave() {
   if (!TsCheckCodeAndName(m_own, m_name, m_ownLength)) return false;
+  // The account goes to the bank file as it stands: what cannot be seen may stand at its ends
+  // (a pasted cell brings tabs), where it is left out, but not between its digits.
+  auto* account = static_cast<CSmEdit*>(Control(kAccount));
+  if (const char32_t hidden = HiddenInAccount(SmTrimInvisible(Text(account)))) {
+    SmMessageBox(
+        FormatStr("银行账号中间含有看不见的字符（U+%04X），数字之间只能用空格分隔，请重输!",
+                  static_cast<unsigned>(hidden)),
+        SM_MB_ICONERROR);
+    account->setFocus();
+    return false;
+  }
   const std::string own = Text(m_own);
   if (!Save(m_parentCode + own)) {
     m_own->setFocus();
@@ -165,10 +190,9 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
   rec.NA = Text(m_name);
   rec.TEL = Text(static_cast<CSmEdit*>(Control(1014)));
   rec.BkNO = Text(static_cast<CSmEdit*>(Control(1016)));
-  // An account of blanks alone (a tab, U+00A0, the full-width space, U+200B ...) is none: it
-  // is stored empty, as the bank report and its batches read it.
-  rec.BkHO = Text(static_cast<CSmEdit*>(Control(1017)));
-  if (!SmHasVisibleChar(rec.BkHO)) rec.BkHO.clear();
+  // Without the blanks at its ends (a tab, U+00A0, the full-width space, U+200B ...); an
+  // account of blanks alone is none, stored empty, as the bank report and its batches read it.
+  rec.BkHO = SmTrimInvisible(Text(static_cast<CSmEdit*>(Control(kAccount))));
   rec.BkNA = Text(static_cast<CSmEdit*>(Control(1018)));
   rec.NT = Text(m_note);
   TsSlipAmounts amounts{};

@@ -24,6 +24,7 @@ class CTsFarmerCardDlg : public CSmPosDlg {
     kOwnPart = 1012,
     kName = 1013,
     kNote = 1015,
+    kAccount = 1017,
   };
 
   // `code` is the farmer to modify, or (when adding) the selected code, unused.

@@ -194,6 +194,18 @@ bool Utf8ToGbk(std::string_view utf8, std::string& gbk) {
   return true;
 }
 
+size_t GbkFindUnheld(std::string_view utf8) {
+  std::string gbk;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t size = Utf8Next(utf8, i);
+    // GB18030 keeps GBK's one- and two-byte codes and writes every other character in four.
+    if (size > 1 && (!Utf8ToGbk(utf8.substr(i, size), gbk) || gbk.size() > 2)) return i;
+    if (size == 1 && static_cast<unsigned char>(utf8[i]) >= 0x80) return i;
+    i += size;
+  }
+  return std::string_view::npos;
+}
+
 bool GbkToUtf8(std::string_view gbk, std::string& utf8) {
   return Convert(false, gbk, utf8);
 }

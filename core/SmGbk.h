@@ -45,6 +45,9 @@ int GbkCompare(std::string_view a, std::string_view b);
 // written as the single byte 0x80, as the code page has it and the programs that read these
 // files expect; it reads back from 0x80 and from A2 E3, where GB18030 puts it.
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk);
+// UTF-8 offset of the first character the GBK code page cannot hold (one GB18030 writes in four
+// bytes, or a byte that begins no UTF-8 character); npos when it holds every one.
+size_t GbkFindUnheld(std::string_view utf8);
 bool GbkToUtf8(std::string_view gbk, std::string& utf8);
 // UTF-16 units as they stand, a byte-order mark among them included: U+FEFF stays and U+FFFE
 // turns nothing round. A unit that is half of no pair becomes U+FFFD.

@@ -40,3 +40,19 @@ bool SmHasVisibleChar(std::string_view text) {
   }
   return false;
 }
+
+std::string SmTrimInvisible(std::string_view text) {
+  size_t begin = text.size();
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t size = Utf8Next(text, i, &c);
+    // A stray byte is visible, as SmHasVisibleChar counts it.
+    if ((size == 1 && c >= 0x80) || !SmIsInvisibleChar(c)) {
+      begin = std::min(begin, i);
+      end = i + size;
+    }
+    i += size;
+  }
+  return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+}

@@ -12,6 +12,7 @@
 // pattern (core/SmSqlDialectSqlite.h, core/SmSqlDialectPg.h), so that a text holds something
 // visible alike on every engine.
 #include <span>
+#include <string>
 #include <string_view>
 
 struct SmCodeRange {
@@ -26,3 +27,7 @@ bool SmIsInvisibleChar(char32_t c);
 // True when the UTF-8 text holds a character that is not invisible; a byte that begins no
 // UTF-8 character counts as visible.
 bool SmHasVisibleChar(std::string_view text);
+
+// The text without the invisible characters at its two ends; empty when it holds nothing
+// visible. What stands between its visible characters stays as it is.
+std::string SmTrimInvisible(std::string_view text);

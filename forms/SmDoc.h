@@ -99,8 +99,11 @@ class CSmDoc : public CSmDocument {
   virtual void InsertRows(int at, int after, int n);
   // The name a text file of the rows is proposed under, after its folder.
   virtual std::string GetTextFileName();
-  // Asked before a text file of the rows is written; false refuses the writing.
-  virtual bool OnSaveAsText(const std::string& /*fileName*/) { return true; }
+  // Asked before a text file of the rows is written, with the shown columns it holds; false
+  // refuses the writing.
+  virtual bool OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& /*columns*/) {
+    return true;
+  }
   // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
   // the file could not take its name afterwards.
   virtual std::string GetTextFileRecord() { return {}; }

@@ -432,8 +432,9 @@ bool CSaveAsTextPage3::validatePage() {
     return false;
   }
   busy.Show();
-  const SmTextFileWrite written = SmWriteTextFileSafely(
-      m_fileName, m_fileText, replacing, [this] { return m_doc.OnSaveAsText(m_fileName); });
+  const SmTextFileWrite written = SmWriteTextFileSafely(m_fileName, m_fileText, replacing, [this] {
+    return m_doc.OnSaveAsText(m_fileName, m_columns);
+  });
   busy.Hide();
   switch (written.outcome) {
     case SmTextFileOutcome::NotWritten:
@@ -522,6 +523,7 @@ CSaveAsTextSheet::CSaveAsTextSheet(CSmDoc& doc, QWidget* parent)
     if (currentPage() != m_page2) return;
     const std::vector<int> columns = m_page1->List()->CheckedColumns();
     m_page3->m_choice = SmTextColumnChoice(columns);
+    m_page3->m_columns = columns;
     m_page2->BuildText(columns, m_page3->m_fileText);
   });
   resize(640, 420);

@@ -137,6 +137,7 @@ class CSaveAsTextPage3 : public QWizardPage {
   std::string m_tips;
   std::string m_fileText;
   std::string m_choice;
+  std::vector<int> m_columns;  // the shown columns the file holds
 
  private:
   std::string ProposedFileName() const;

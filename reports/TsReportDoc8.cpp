@@ -16,6 +16,7 @@
 #include "app/SmOpLog.h"
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
+#include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
@@ -43,14 +44,15 @@ std::string Trimmed(const std::string& text) {
   return TrimChars(text);
 }
 
-// The farmers the bank pays, by code.
-std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
+// The farmers the bank pays by code, or with `everyFarmer` every farmer of the directory with
+// his bank details as they are now.
+std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db,
+                                                             bool everyFarmer = false) {
   std::unordered_map<std::string, BankDetails> farmers;
   CSmQuery query(0, 0, 5, db);
-  if (!query.Open(std::string("Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) "
-                              "From NHDir Where ") +
-                  kTsHasBankAccount))
-    return farmers;
+  std::string sql = "Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) From NHDir";
+  if (!everyFarmer) sql = sql + " Where " + kTsHasBankAccount;
+  if (!query.Open(sql)) return farmers;
   for (; !query.IsEOF(); query.MoveNext()) {
     farmers.insert_or_assign(Trimmed(query.GetString(0)),
                              BankDetails{query.GetString(1), query.GetString(2), query.GetString(3),
@@ -59,14 +61,15 @@ std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db) {
   return farmers;
 }
 
-// The cane tickets the report lists: on slips of the period, unpaid (or paid in the batch), of
-// farmers the bank pays under the region.
+// The cane tickets the report lists: on slips of the period under the region, those a batch
+// paid whatever became of their farmers' accounts since, or the unpaid ones of farmers the bank
+// pays.
 std::string TicketCondition(const TsBankQuery& q, CSmDatabase* db) {
   std::string where = FormatStr("JN0<>'' And JT0>='%s' And JT0<='%s'",
                                 db->SqlText(q.sDateFrom).c_str(), db->SqlText(q.sDateTo).c_str());
-  where += q.nBatch > 0 ? FormatStr(" And FK=%d And OPR4<>''", q.nBatch)
-                        : std::string(" And OPR2<>'' And OPR4=''");
-  return where + TsPrefixCondition("KNO0", q.sFilter[0], db) + TsBankFarmerCondition("KNO0");
+  where += TsPrefixCondition("KNO0", q.sFilter[0], db);
+  if (q.nBatch > 0) return where + FormatStr(" And FK=%d And OPR4<>''", q.nBatch);
+  return where + " And OPR2<>'' And OPR4=''" + TsBankFarmerCondition("KNO0");
 }
 
 // The deduction rows of those tickets' slips, unpaid outside any batch or paid in the batch: a
@@ -185,6 +188,18 @@ bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmData
   return true;
 }
 
+// What a field of the bank file may not hold, as the clerk is told it; empty when it fits: a tab
+// or a line break would part the field or its line where the bank reads them, and the bank
+// reads the file as GBK.
+std::string BankFieldFault(const std::string& field) {
+  if (field.find_first_of("\t\n\v\f\r") != std::string::npos) return "中有制表符或换行符";
+  const size_t at = GbkFindUnheld(field);
+  if (at == std::string::npos) return {};
+  char32_t c = 0;
+  Utf8Next(field, at, &c);
+  return FormatStr("中有GBK编码不能表示的字符（U+%04X）", static_cast<unsigned>(c));
+}
+
 std::string BatchNote(int batch, const std::string& region, const std::string& from,
                       const std::string& to) {
   return FormatStr("%d-->%s(%s～%s)", batch, region.c_str(), from.c_str(), to.c_str());
@@ -229,7 +244,10 @@ int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsRep
   if (!ReadBankSlips(TicketCondition(q, db), DeductionCondition(q, db), work.Values.size(), slips,
                      db))
     return 0;
-  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
+  // A batch shows every farmer it paid; a new payment only those the bank pays now.
+  const bool batch = q.nBatch > 0;
+  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db, batch);
+  const BankDetails notInDirectory;
   std::unordered_map<std::string, size_t> rowOf;
   // The slips come by farmer: his details and row are looked up when the farmer changes.
   std::string code;
@@ -240,9 +258,11 @@ int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsRep
     std::string slipCode = Trimmed(slip.sCode);
     if (i == 0 || slipCode != code) {
       code = std::move(slipCode);
-      // A slip of no farmer, or of one the bank no longer pays, is not shown.
+      // A slip of no farmer, or of one the bank does not pay, is not shown.
       const auto farmer = code.empty() ? farmers.end() : farmers.find(code);
-      paid = farmer == farmers.end() ? nullptr : &farmer->second;
+      paid = farmer != farmers.end()  ? &farmer->second
+             : batch && !code.empty() ? &notInDirectory
+                                      : nullptr;
       if (!paid) continue;
       const auto [at, added] = rowOf.emplace(code, rows.size());
       if (added) {
@@ -369,8 +389,29 @@ bool CTsReportDoc8::OnUpdateCommand(int id, CSmCmdUI& ui) {
   return true;
 }
 
-bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/) {
-  return SaveBankBatch();
+bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& columns) {
+  return BankFileFieldsFit(columns) && SaveBankBatch();
+}
+
+bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
+  const int name = FindShownColumn(2);
+  for (const std::vector<std::string>& row : m_rows) {
+    for (int column : columns) {
+      const std::string fault = BankFieldFault(row[column]);
+      if (fault.empty()) continue;
+      // The farmer's code stands in the row's hidden cell after the shown ones.
+      const std::string code =
+          row.size() > static_cast<size_t>(m_shownCount) ? row[m_shownCount] : std::string();
+      const std::string caption =
+          ReplaceAll(m_formDef.m_cols[m_shownColumns[column]].GetCaption(), "\\", "");
+      SmMessageBox(
+          FormatStr("农户%s(%s)的“%s”%s，银行文件没有保存，请先改正！", Trimmed(code).c_str(),
+                    name >= 0 ? row[name].c_str() : "", caption.c_str(), fault.c_str()),
+          SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string CTsReportDoc8::GetTextFileRecord() {

@@ -70,7 +70,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   void SaveAsText() override;
   // Saving as text records a batch: only with the right to pay cane slips.
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
-  bool OnSaveAsText(const std::string& fileName) override;
+  // The file's fields are checked, then the batch recorded.
+  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns) override;
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,
@@ -84,6 +85,10 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   TsBankQuery& bankQuery = QueryOf<TsBankQuery>();
 
  private:
+  // Whether every field of the shown `columns` fits a line of the bank's file; else the clerk is
+  // told the first farmer and field that does not.
+  bool BankFileFieldsFit(const std::vector<int>& columns);
+
   // The slips of the last refresh: what the grid shows and an export writes.
   std::vector<CTsReportRow> m_shownSlips;
 };

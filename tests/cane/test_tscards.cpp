@@ -9,6 +9,7 @@
 #include "cane/TsFarmerCardDlg.h"
 #include "cane/TsVarietyCardDlg.h"
 #include "tests/cane/TsDirTest.h"
+#include "tests/cane/TsFileTest.h"
 #include "ui/SmEdit.h"
 
 namespace {
@@ -111,29 +112,6 @@ TEST_F(TsCardsTest, FarmerFieldsFollowWhereTheFarmerStands) {
   first.OnOK();
   EXPECT_EQ(first.result(), QDialog::Accepted);
   EXPECT_DOUBLE_EQ(m_weighing->openings["201"][2], 35);
-}
-
-// An account of blanks alone (what a full-width space bar types, a paste of invisible
-// characters) is no account and is stored empty; one with something visible, as typed.
-TEST_F(TsCardsTest, AnAccountOfBlanksAloneIsStoredEmpty) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"\t", ""},
-      {"\u00A0", ""},
-      {"\u3000\u3000", ""},
-      {"\u200B", ""},
-      {" \uFEFF\u2060 ", ""},
-      {"6222\u3000001", "6222\u3000001"},
-      {"\u00A06222002", "\u00A06222002"},
-  };
-  for (const auto& [typed, stored] : cases) {
-    SCOPED_TRACE(typed);
-    CTsFarmerCardDlg card(m_db, "10101", "10101001", false);
-    card.show();
-    Set(&card, 1017, typed);
-    card.OnOK();
-    EXPECT_EQ(card.result(), QDialog::Accepted);
-    EXPECT_EQ(Rows("Select BkHO From NHDir Where KNO='10101001'"), stored);
-  }
 }
 
 // The card offers its open tickets the change once the new price is saved; the question and
@@ -260,6 +238,92 @@ TEST_F(TsCardsTest, WithoutANamedParameterOnlyAnEmptyValueCloses) {
   EXPECT_EQ(LastBox(), "未选择要要修改的参数！");
   EXPECT_TRUE(typed.isVisible());
   typed.reject();
+}
+
+// The farmer card over the data file and the server, the program's own connection, farmer
+// levels 1, 2, 2, 3: 张三 in group 10101.
+class TsFarmerAccountTest : public TsFileTest {
+ protected:
+  void SetUp() override {
+    TsFileTest::SetUp();
+    if (HasFatalFailure()) return;
+    const int levels[] = {1, 2, 2, 3};
+    for (int i = 0; i < 4; ++i) m_type->m_intParams[i] = levels[i];
+    for (const char* code : {"1", "101", "10101", "10101001"}) {
+      Run(
+          {FormatStr("Insert Into NHDir(KNO,NA,TEL,BkNO,BkHO,BkNA,NT,cs0,cs1,cs2,cs3) "
+                     "Values('%s','张三','','','6222001','','',0,0,0,0)",
+                     code)});
+    }
+    m_card = OpenAppConnection();
+    ASSERT_NE(m_card, nullptr);
+    m_app.m_env.SetOperatorNo("102");
+    SmResetMessages();
+  }
+  void TearDown() override {
+    if (m_card) m_card->Close();
+    TsFileTest::TearDown();
+  }
+
+  // 张三's account typed on his card and OK pressed: whether the card closed.
+  bool TypeAccount(const std::string& typed) {
+    CTsFarmerCardDlg card(m_card, "10101", "10101001", false);
+    card.show();
+    Find<CSmEdit>(&card, CTsFarmerCardDlg::kAccount)->setText(QString::fromStdString(typed));
+    card.OnOK();
+    return card.result() == QDialog::Accepted;
+  }
+  // The stored account between brackets, so that no blank at its ends is lost on reading.
+  std::string Account() {
+    return Rows("Select '['||rtrim(BkHO)||']' From NHDir Where KNO='10101001'");
+  }
+
+  CSmDatabase* m_card = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TsFarmerAccountTest, testing::Values(0, 2));
+
+// What cannot be seen at the ends of an account (a spreadsheet cell pasted brings its tabs, a
+// web page U+00A0 or U+200B) is left out, so that the bank file holds the digits alone; an
+// account of blanks alone is none and is stored empty. Groups of digits parted by spaces stay.
+TEST_P(TsFarmerAccountTest, AnAccountIsStoredWithoutTheBlanksAtItsEnds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\t6222000080008\t", "6222000080008"},
+      {"\u00A06222002\u200B", "6222002"},
+      {"\r\n6222003\u3000 ", "6222003"},
+      {"6222 0000 8000 8", "6222 0000 8000 8"},
+      {"\t", ""},
+      {"\u00A0", ""},
+      {"\u3000\u3000", ""},
+      {"\u200B", ""},
+      {" \uFEFF\u2060 ", ""},
+  };
+  for (const auto& [typed, stored] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_TRUE(TypeAccount(typed));
+    EXPECT_EQ(Account(), "[" + std::string(stored) + "]");
+  }
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+}
+
+// Between the digits only a plain space may stand: any other character that cannot be seen is
+// refused with its code, the card stays open and nothing is stored or logged.
+TEST_P(TsFarmerAccountTest, AnAccountWithAnInvisibleCharacterBetweenItsDigitsIsRefused) {
+  const std::pair<const char*, unsigned> cases[] = {
+      {"6222\t000", 0x09},        {"\t6222\u00A0000\t", 0xA0}, {"6222\u3000001", 0x3000},
+      {"6222\u200B001 ", 0x200B}, {"62\r\n22", 0x0D},
+  };
+  for (const auto& [typed, hidden] : cases) {
+    SCOPED_TRACE(typed);
+    SmResetMessages();
+    EXPECT_FALSE(TypeAccount(typed));
+    EXPECT_EQ(
+        Shown(),
+        std::vector<std::string>{FormatStr(
+            "银行账号中间含有看不见的字符（U+%04X），数字之间只能用空格分隔，请重输!", hidden)});
+    EXPECT_EQ(Account(), "[6222001]");
+  }
+  EXPECT_EQ(Rows("Select Count(*) From SmLog Where nTaskID=1601"), "0");
 }
 
 }  // namespace

@@ -126,3 +126,22 @@ TEST(Gbk, TheEuroSignIsWrittenAsTheByte80) {
     EXPECT_EQ(GbkSize(utf8), gbk.size()) << utf8;  // a fixed-width field pads to the bytes
   }
 }
+
+TEST(Gbk, FindsTheFirstCharacterTheCodePageCannotHold) {
+  const struct {
+    const char* text;
+    size_t at;
+  } cases[] = {
+      {"", std::string::npos},
+      {"6222000080008", std::string::npos},
+      {"\t6222\r\n", std::string::npos},        // controls are ASCII
+      {"\u30006222\u3000", std::string::npos},  // the full-width space is A1A1
+      {"张三户€，", std::string::npos},         // the euro sign is the byte 0x80
+      {"\u00A06222", 0},                        // GB18030 writes 81 30 84 36
+      {"6222\u200B", 4},                        // 81 36 A4 37
+      {"张\U00020000", 3},                      // a character past the BMP
+      {"ab\xFF", 2},                            // no UTF-8 character
+      {"\xE5\xBC", 0},                          // one cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbkFindUnheld(c.text), c.at) << c.text;
+}

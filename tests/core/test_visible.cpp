@@ -63,3 +63,20 @@ TEST_P(VisibleTextTest, EveryEngineSeesWhatTheProgramSees) {
   for (const std::string& n : found) seen += TrimChars(n) + " ";
   EXPECT_EQ(seen, expected);
 }
+
+TEST(VisibleText, TrimmingTakesTheInvisibleEndsAndKeepsTheMiddle) {
+  const struct {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},
+      {"\t6222000080008\t", "6222000080008"},  // a spreadsheet cell pasted
+      {"\u00A06222\u200B\r\n", "6222"},
+      {"\u3000\uFEFF 6222 0000 8000 8 \u2060", "6222 0000 8000 8"},
+      {"6222\u00A0000", "6222\u00A0000"},  // between visible characters it stays
+      {" \t\u3000\u200B ", ""},
+      {"\t\xFF\t", "\xFF"},  // a stray byte counts as visible
+      {"农行", "农行"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SmTrimInvisible(c.text), c.trimmed) << c.text;
+}

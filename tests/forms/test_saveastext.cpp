@@ -54,7 +54,7 @@ class TextDoc : public CSmDoc {
     def.InsertCol(1, 102, 1010, 2, 2, "重量/NUMBER/RIGHT");
     def.InsertCol(2, 103, 1210, 2, 2, "金额/NUMBER/RIGHT");
   }
-  bool OnSaveAsText(const std::string& fileName) override {
+  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& /*columns*/) override {
     m_hookAsked = fileName;
     if (m_hookAgrees && m_meanwhile) m_meanwhile();
     return m_hookAgrees;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -72,19 +73,22 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
   }
 
-  // Exports the name, bank columns and paid amount to `path`; `meanwhile` runs once the file is
-  // named, before 完成. A refused 完成 leaves the wizard with 取消, or with `refusedPreview`
-  // given, 完成 is pressed again on the rows the wizard then shows: `refusedPreview` receives
-  // what its preview showed (empty when it stayed on its last page).
+  // Exports the name, bank columns and paid amount to `path`, or the shown columns `chosen`
+  // picks; `meanwhile` runs once the file is named, before 完成. A refused 完成 leaves the
+  // wizard with 取消, or with `refusedPreview` given, 完成 is pressed again on the rows the
+  // wizard then shows: `refusedPreview` receives what its preview showed (empty when it stayed
+  // on its last page).
   static void Export(CTsReportDoc8* doc, const std::string& path,
                      const std::function<void()>& meanwhile = {},
-                     std::string* refusedPreview = nullptr) {
+                     std::string* refusedPreview = nullptr,
+                     const std::function<bool(int column, int count)>& chosen = {}) {
     CModalScript script;
     script.Then(847, [&](QWidget* dlg) {
       auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
       CSaveAsTextColList* list = sheet->Page1()->List();
-      for (int row = 0; row < list->RowCount(); ++row)
-        list->SetCheck(row, row < 4 || row == list->RowCount() - 1);
+      const int count = list->RowCount();
+      for (int row = 0; row < count; ++row)
+        list->SetCheck(row, chosen ? chosen(row, count) : row < 4 || row == count - 1);
       Click(dlg, CSaveAsTextSheet::kNext);
       Click(dlg, CSaveAsTextSheet::kNext);
       Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
@@ -394,4 +398,65 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
             "bank.txt");
+}
+
+// 王五's bank details as older files, imports or the SQL window left them: a tab pasted with the
+// digits (a spreadsheet cell), a line break, U+00A0 or U+200B that GBK does not hold. The batch
+// is refused before anything is recorded and the clerk told the farmer and the field: no ticket
+// or deduction row is paid, no batch or log row written and no file left.
+TEST_P(TsBankExportStationsTest, AFieldTheBankFileCannotHoldRecordsNothing) {
+  const struct {
+    const char* column;
+    const char* value;
+    const char* refusal;
+  } cases[] = {
+      {"BkHO", "\t6222000080008\t", "农户20101001(王五)的“银行账号”中有制表符或换行符"},
+      {"BkHO", "6222\r\n003", "农户20101001(王五)的“银行账号”中有制表符或换行符"},
+      {"BkHO", "\u00A06222000080008\u00A0",
+       "农户20101001(王五)的“银行账号”中有GBK编码不能表示的字符（U+00A0）"},
+      {"BkHO", "6222000080008\u200B",
+       "农户20101001(王五)的“银行账号”中有GBK编码不能表示的字符（U+200B）"},
+      {"BkNO", "B\t02", "农户20101001(王五)的“银行户码”中有制表符或换行符"},
+      {"BkNA", "王\U00020000",
+       "农户20101001(王五)的“银行户名”中有GBK编码不能表示的字符（U+20000）"},
+      {"NA", "王\u00A0五", "农户20101001(王\u00A0五)的“名称”中有GBK编码不能表示的字符（U+00A0）"},
+  };
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatStr("%s '%s'", c.column, c.value));
+    ASSERT_TRUE(
+        m_db->ExecuteSQL("Update NHDir Set NA='王五',BkNO='',BkHO='6222003',BkNA='' "
+                         "Where KNO='20101001'"));
+    ASSERT_TRUE(m_db->ExecuteSQL(
+        FormatStr("Update NHDir Set %s='%s' Where KNO='20101001'", c.column, c.value)));
+    CTsReportDoc8* doc = OpenNewReport();
+    ASSERT_NE(doc, nullptr);
+    SmResetMessages();
+    Export(doc, path);
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{std::string(c.refusal) + "，银行文件没有保存，请先改正！"});
+    EXPECT_EQ(Marks(), "");
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
+    EXPECT_EQ(doc->bankQuery.nBatch, 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+  }
+}
+
+// A field the file does not hold stops nothing: a name of a character GBK lacks, with only the
+// account and the amount chosen, is paid and written.
+TEST_P(TsBankExportStationsTest, AFieldTheFileDoesNotHoldIsNotChecked) {
+  ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkNA='王\U00020000' Where KNO='20101001'"));
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, {}, nullptr,
+         [](int column, int count) { return column == 2 || column == count - 1; });
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
+  EXPECT_EQ(FileText(path), "6222001\t14862.00\r\n6222003\t29700.00\r\n");
 }

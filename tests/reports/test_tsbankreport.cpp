@@ -316,6 +316,33 @@ TEST_P(TsBankReportTest, ABatchIsReviewedAndDeletedWholeAfterAnAccountTurnsBlank
   }
 }
 
+// A recorded batch's report is what the batch paid: every farmer it holds, with his bank
+// details as they are now, whatever became of his account (cleared on the card, blanks an older
+// card stored, the farmer gone from the directory) and so its total. Only a new payment chooses
+// the farmers by their accounts.
+TEST_P(TsBankReportTest, ARecordedBatchShowsEveryFarmerItPaidWhateverHisAccountIsNow) {
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "", &m_db), 1);
+  ASSERT_EQ(Fill(1, ""), (std::vector<Line>{kZhang, kWang}));
+  for (const char* blank : {"\u3000", ""}) {
+    SCOPED_TRACE(FormatStr("account '%s'", blank));
+    Run({FormatStr("Update NHDir Set BkHO='%s' Where KNO='10101001'", blank)});
+    Line zhang = kZhang;
+    zhang.texts[1] = blank;
+    EXPECT_EQ(Fill(1, ""), (std::vector<Line>{zhang, kWang}));
+    EXPECT_EQ(Fill(1, "1"), (std::vector<Line>{zhang}));
+    EXPECT_EQ(Fill(0, ""), (std::vector<Line>{}));
+  }
+  Run({"Delete From NHDir Where KNO='10101001'"});
+  Line gone = kZhang;
+  gone.name.clear();
+  gone.texts = {"", "", ""};
+  EXPECT_EQ(Fill(1, ""), (std::vector<Line>{gone, kWang}));
+  // The review marks the tickets of the farmers the report shows, and no other.
+  ASSERT_TRUE(TsSlipBankMark(0, 1, 1, "20160301", "20160331", "", &m_db));
+  EXPECT_EQ(Rows("Select rtrim(KNO0)||':'||rtrim(OPR6) From gbSheet Where FK=1 Order By DH"),
+            "10101001:101|10101001:101|20101001:101");
+}
+
 // Slip numbers that each engine orders its own way (case, letters before or after digits): every
 // slip keeps its own deduction rows in the report, and the batch holds the slips as shown.
 TEST_P(TsBankReportTest, EachSlipKeepsItsOwnDeductionsWhateverOrderTheNumbersComeIn) {
