@@ -470,6 +470,33 @@ TEST_P(TsLedgerTest, ASlipFoundInDisagreementTwiceRunningStopsTheLedger) {
   EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0' And KNO='10101002'"), "1");
 }
 
+// While the question about deleting orphan 0009 stands, another station puts 李四's ticket on
+// slip 0009. The clerk's 是 finds the deduction row as read but no longer an orphan: nothing is
+// deleted, the clerk is told, and the ledger read again lists the slip with its deduction.
+TEST_P(TsLedgerTest, AYesKeepsADeductionWhoseSlipGotATicketWhileAsked) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  Run({Money(0, 0, "20160306", "0009", "10101002", "", {60, 0, 0, 0, 0})});
+  SmResetMessages();
+  CSmMessageService::Instance().WhileNextShown([this](const std::string&) {
+    EXPECT_TRUE(TsStoreElsewhere(
+        &m_db, {"Update gbSheet Set JN0='0009',JT0='20160306',OPR2='104' Where DH='000003'"}));
+  });
+  for (int answer : {SM_IDYES, SM_IDOK}) CSmMessageService::Instance().QueueAnswer(answer);
+  const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", db);
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{
+                "数据异常：结算单0009的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                "结算单0009已有变化（可能另一工作站已结算），没有删除；明细账已按现在的数据重新"
+                "读出。"}));
+  EXPECT_EQ(Rows("Select rtrim(DH) From jsSheet Where DB='0' And KNO='10101002'"), "0009");
+  EXPECT_EQ(Rows("Select Count(*) From SmLog Where nTaskID=1606"), "0");
+  EXPECT_EQ(Listed(rows),
+            (std::vector<std::string>{"000003 交蔗(已结0009)", "0009 结1张过磅单", " 本年累计"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].Values[8], 60);
+}
+
 // ---------------------------------------------------------------- the ledger window
 
 namespace {
