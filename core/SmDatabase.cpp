@@ -675,6 +675,14 @@ std::string CSmDatabase::StoredText(const std::string& text, int maxBytes) const
   return s;
 }
 
+bool CSmDatabase::SameText(std::string_view a, std::string_view b) const {
+  return TextKey(a) == TextKey(b);
+}
+
+std::string CSmDatabase::TextKey(std::string_view text) const {
+  return SmTextKey(SmTextRuleOf(m_kind != 0), text);
+}
+
 std::string CSmDatabase::GetServerTime(const std::string& format) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};

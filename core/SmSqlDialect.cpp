@@ -197,6 +197,20 @@ bool SmSqlSameName(std::string_view a, std::string_view b) {
          });
 }
 
+SmTextRule SmTextRuleOf(bool server) {
+  return server ? SmTextRule::Exact : SmTextRule::WithoutCase;
+}
+
+std::string SmTextKey(SmTextRule rule, std::string_view text) {
+  if (rule == SmTextRule::Exact) {
+    const size_t end = text.find_last_not_of(' ');
+    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  }
+  std::string key(text);
+  std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
+  return key;
+}
+
 bool SmSqlTokenIs(const SmSqlToken& token, std::string_view word) {
   if (token.kind == SmSqlTokenKind::Symbol) return token.text == word;
   return token.kind == SmSqlTokenKind::Name && SmSqlSameName(token.text, word);

@@ -45,6 +45,16 @@ bool SmSqlTokenIs(const SmSqlToken& token, std::string_view word);
 // Index of the next token after `i` that is not a blank; tokens.size() when none.
 size_t SmSqlNextSolid(const std::vector<SmSqlToken>& tokens, size_t i);
 
+// How an engine compares the values of the text columns the program makes (Char(n)): the data
+// file as Jet does, without regard to the case of the letters A to Z (its columns are made
+// COLLATE NOCASE, SmAdaptSqlForSqlite); the server character by character, blanks at the end not
+// counted (its CHAR type). Code that matches such values itself asks the database for its rule
+// (CSmDatabase::SameText), so that it finds equal what the engine's statements find equal.
+enum class SmTextRule { WithoutCase, Exact };
+SmTextRule SmTextRuleOf(bool server);
+// `text` in a form that is equal for two texts exactly when the engine of `rule` holds them equal.
+std::string SmTextKey(SmTextRule rule, std::string_view text);
+
 // What an expression holds, as far as the statement and the schema tell.
 enum class SmSqlType { Unknown, Number, Text };
 

@@ -109,21 +109,24 @@ void AddDeductions(const TsLedgerLayout& l, const CTsjsRec& voucher, std::vector
   }
 }
 
+// The slip numbers are compared as the engine compares them (the data file without regard to
+// case), so that the rows the ledger matches are the rows its statements find.
 CTsReportRow SettlementRow(const TsLedgerLayout& l, const std::string& number,
-                           const std::vector<CTsgbRec>& tickets, std::vector<CTsjsRec>& vouchers) {
+                           const std::vector<CTsgbRec>& tickets, std::vector<CTsjsRec>& vouchers,
+                           const CSmDatabase& db) {
   const int k = l.nKind;
   CTsReportRow row(l.Count());
   row.nTag = kTsLedgerSettlement;
   row.sCode = number;
   int count = 0;
   for (const CTsgbRec& ticket : tickets) {
-    if (TrimRightSet(ticket.JN[k], " ") != number) continue;
+    if (!db.SameText(TrimRightSet(ticket.JN[k], " "), number)) continue;
     row.Values[l.P5] += ticket.GetTotal(k);
     row.sDate = TrimRightSet(ticket.T, " ");
     ++count;
   }
   const auto deduction = std::find_if(vouchers.begin(), vouchers.end(), [&](const CTsjsRec& r) {
-    return r.DB == 0 && TrimRightSet(r.DH, " ") == number;
+    return r.DB == 0 && db.SameText(TrimRightSet(r.DH, " "), number);
   });
   if (deduction != vouchers.end()) {
     AddDeductions(l, *deduction, row.Values);
@@ -277,26 +280,34 @@ TsLedgerLayout::TsLedgerLayout(int kind)
 
 namespace {
 
-// One reading of the ledger into `rows` (emptied first); false when it must be read again: the
-// clerk's 是 to deleting an orphaned deduction found it changed, or a deduction left over had its
-// slip settled on tickets of the household since they were read. The orphans the clerk chose to
-// keep are in `kept` and not asked about again. A deduction left over whose slip holds another
-// household's tickets is no orphan: it is listed, not asked about.
-bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows,
-                std::set<std::string>& kept, CSmDatabase* db,
-                const std::function<void()>& betweenReads) {
+// What one reading of the ledger came to.
+struct LedgerRead {
+  bool done = true;
+  // Read again: a deduction left over had its slip settled on tickets of the household since
+  // they were read (the slip's number), or the clerk's 是 to deleting an orphaned deduction found
+  // it changed (empty).
+  std::string disagreed;
+};
+
+// One reading of the ledger into `rows` (emptied first). The orphans the clerk chose to keep are
+// in `kept` (by the engine's key of their numbers) and not asked about again. A deduction left
+// over whose slip holds another household's tickets is no orphan: it is listed, not asked about.
+LedgerRead ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows,
+                      std::set<std::string>& kept, CSmDatabase* db,
+                      const std::function<void()>& betweenReads) {
   rows.clear();
   const TsLedgerLayout l(kind);
   const std::string household = db->SqlText(code);
   std::vector<CTsgbRec> tickets;
   CTsgbRec().Select(FormatStr("Where KNO%d='%s'", kind, household.c_str()), "Order By T,DH",
                     tickets, db);
+  // The slips in the order of their first tickets, each as its first ticket writes it.
   std::vector<std::string> settlements;
+  std::set<std::string> settled;  // their keys
   for (const CTsgbRec& ticket : tickets) {
     rows.push_back(TicketRow(l, ticket));
     const std::string number = TrimRightSet(ticket.JN[kind], " ");
-    if (!number.empty() &&
-        std::find(settlements.begin(), settlements.end(), number) == settlements.end())
+    if (!number.empty() && settled.insert(db->TextKey(number)).second)
       settlements.push_back(number);
   }
   if (betweenReads) betweenReads();
@@ -304,25 +315,25 @@ bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& ro
   CTsjsRec().Query(FormatStr("Where LB='%d' And KNO='%s' And DB<>'3'", kind, household.c_str()),
                    "Order By T,DB,DH", vouchers, db);
   for (const std::string& number : settlements)
-    InsertByDate(rows, SettlementRow(l, number, tickets, vouchers));
+    InsertByDate(rows, SettlementRow(l, number, tickets, vouchers, *db));
   for (const CTsjsRec& voucher : vouchers) {
     const std::string number = TrimRightSet(voucher.DH, " ");
-    if (voucher.DB == 0 && !number.empty() && !kept.count(number)) {
+    if (voucher.DB == 0 && !number.empty() && !kept.count(db->TextKey(number))) {
       if (IsOrphanedDeduction(kind, number, db)) {
         const Orphan orphan = AskToDeleteOrphan(kind, number, voucher, db);
-        if (orphan == Orphan::Changed) return false;
+        if (orphan == Orphan::Changed) return {false, {}};
         if (orphan == Orphan::Deleted) continue;
-        kept.insert(number);
-      } else if (std::find(settlements.begin(), settlements.end(), number) == settlements.end() &&
+        kept.insert(db->TextKey(number));
+      } else if (!settled.count(db->TextKey(number)) &&
                  SlipHoldsTicketsOf(kind, number, code, db)) {
-        return false;
+        return {false, number};
       }
     }
     CTsReportRow row;
     if (VoucherRow(l, voucher, row)) InsertByDate(rows, std::move(row));
   }
   if (rows.size() > 1) rows.push_back(YearTotal(l, rows));
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -330,7 +341,21 @@ bool ReadLedger(int kind, const std::string& code, std::vector<CTsReportRow>& ro
 int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows, CSmDatabase* db,
                const std::function<void()>& betweenReads) {
   std::set<std::string> kept;
-  while (!ReadLedger(kind, code, rows, kept, db, betweenReads)) {
+  std::string disagreed;  // the key of the slip the last reading found in disagreement
+  for (;;) {
+    const LedgerRead read = ReadLedger(kind, code, rows, kept, db, betweenReads);
+    if (read.done) break;
+    if (read.disagreed.empty() || db->TextKey(read.disagreed) != disagreed) {
+      disagreed = db->TextKey(read.disagreed);
+      continue;
+    }
+    // The same again: not a station settling meanwhile, but tickets and a deduction row that the
+    // ledger cannot put together. Reading again would not end.
+    rows.clear();
+    SmMessageBox(
+        FormatStr("结算单%s的过磅单和扣款记录不一致，明细账无法生成。", read.disagreed.c_str()),
+        SM_MB_OK | SM_MB_ICONERROR);
+    break;
   }
   return static_cast<int>(rows.size());
 }

@@ -44,9 +44,11 @@ enum TsLedgerEntry { kTsLedgerBalance = -2, kTsLedgerTicket = -1, kTsLedgerSettl
 // deduction whose tickets are gone (no ticket of the kind is settled on its slip) is offered for
 // deletion, a logged change of its own that deletes it only while it is still so and as read
 // (else the clerk is told and the ledger read again); kept, it is listed as "异常记录", as is,
-// unasked, one whose slip holds only another household's tickets. `betweenReads` runs once the
-// tickets are read, before the money rows are: where a test puts another station's work. The
-// number of rows.
+// unasked, one whose slip holds only another household's tickets. Slip numbers are matched as
+// the engine compares them. A deduction left over whose slip holds tickets of the household is
+// read again (another station settled it meanwhile); found so twice running, the ledger is not
+// built: the clerk is told, and `rows` stays empty. `betweenReads` runs once the tickets are
+// read, before the money rows are: where a test puts another station's work. The number of rows.
 int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& rows, CSmDatabase* db,
                const std::function<void()>& betweenReads = {});
 

@@ -158,6 +158,23 @@ class TsLedgerTest : public TsFileTest {
       }));
     };
   }
+  // The ledger filled on `db`, as FillLedger leaves it; one read more than ten times fails the
+  // test rather than hanging it.
+  std::vector<CTsReportRow> FillWatched(int kind, const std::string& code, CSmDatabase* db,
+                                        int* reads = nullptr) {
+    struct ReadWithoutEnd {};
+    std::vector<CTsReportRow> rows;
+    int count = 0;
+    try {
+      FillLedger(kind, code, rows, db, [&count] {
+        if (++count > 10) throw ReadWithoutEnd{};
+      });
+    } catch (const ReadWithoutEnd&) {
+      ADD_FAILURE() << "the ledger was read again and again";
+    }
+    if (reads) *reads = count;
+    return rows;
+  }
   static std::vector<std::string> Listed(const std::vector<CTsReportRow>& rows) {
     std::vector<std::string> listed;
     for (const CTsReportRow& row : rows) listed.push_back(row.sCode + " " + row.sName);
@@ -357,6 +374,127 @@ TEST_P(TsLedgerTest, ASlipSettledBetweenTheReadsIsReadAgainUnasked) {
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_EQ(Listed(rows),
             (std::vector<std::string>{"000003 交蔗(已结0010)", "0010 结1张过磅单", " 本年累计"}));
+}
+
+// The ledger matches the slip numbers of tickets and deduction rows itself: it must find equal
+// what the engine finds equal when it joins the two columns, whatever the letters' case, blanks
+// at the end, letters beyond ASCII or full-width ones.
+TEST_P(TsLedgerTest, SlipNumbersAreMatchedAsTheEngineMatchesThem) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"a0001", "A0001"}, {"Ab01", "aB01"}, {"0001", "0001"}, {"0001", "0002"},
+      {"A1 ", "A1"},      {"é1", "É1"},     {"ａ1", "Ａ1"},   {"a1", "ａ1"},
+  };
+  for (const auto& [ticket, deduction] : pairs) {
+    SCOPED_TRACE(std::string(ticket) + "|" + deduction + "|");
+    Run({"Delete From gbSheet", "Delete From jsSheet",
+         FormatStr("Insert Into gbSheet(T,DH,JN0,KNO0) Values('20160301','000001','%s','1')",
+                   ticket),
+         FormatStr("Insert Into jsSheet(LB,DB,T,DH,KNO) Values('0','0','20160301','%s','1')",
+                   deduction)});
+    const bool engine =
+        Rows("Select Count(*) From gbSheet,jsSheet Where gbSheet.JN0=jsSheet.DH") == "1";
+    EXPECT_EQ(m_db.SameText(ticket, deduction), engine);
+    EXPECT_EQ(m_db.TextKey(ticket) == m_db.TextKey(deduction), engine);
+  }
+  // The data file compares without case, the server as written.
+  EXPECT_EQ(m_db.SameText("a0001", "A0001"), GetParam() == 0);
+}
+
+// Slip numbers written in another case on some tickets and on the deduction rows (an old file, an
+// import, the SQL window): on the data file they are one slip, whose deduction the ledger takes
+// into its settlement row, without a box; on the server they are slips of their own, and the
+// deduction whose number no ticket carries is an orphan, asked about. Never read without end.
+TEST_P(TsLedgerTest, SlipNumbersInAnotherCaseAreOneSlipWhereTheEngineSaysSo) {
+  Run({"Update gbSheet Set JN0='a0021',JT0='20160305' Where DH='000003'",
+       Ticket{
+           "000005", "20160305", "10101002", "", 12, 2, 0, 500, 5000, {0, 0, 0, 0}, 0, "A0021", ""}
+           .Sql(),
+       Ticket{
+           "000006", "20160306", "10101002", "", 12, 2, 0, 500, 5000, {0, 0, 0, 0}, 0, "b0022", ""}
+           .Sql(),
+       Money(0, 0, "20160306", "A0021", "10101002", "", {60, 0, 0, 0, 0}),
+       Money(0, 0, "20160307", "B0022", "10101002", "", {40, 0, 0, 0, 0})});
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+  int reads = 0;
+  const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db, &reads);
+  const bool file = GetParam() == 0;
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(Shown(), file ? std::vector<std::string>{}
+                          : std::vector<std::string>{
+                                "数据异常：结算单B0022的过磅单信息已被删除，但预付款内容仍存在！"
+                                "要删除它吗？"});
+  EXPECT_EQ(Listed(rows),
+            file ? (std::vector<std::string>{"000003 交蔗(已结a0021)", "000005 交蔗(已结A0021)",
+                                             "a0021 结2张过磅单", "000006 交蔗(已结b0022)",
+                                             "b0022 结1张过磅单", " 本年累计"})
+                 : (std::vector<std::string>{"000003 交蔗(已结a0021)", "a0021 结1张过磅单",
+                                             "000005 交蔗(已结A0021)", "A0021 结1张过磅单",
+                                             "000006 交蔗(已结b0022)", "b0022 结1张过磅单",
+                                             "B0022 异常记录", " 本年累计"}));
+  // 扣贷款 (8) of the settlements: each deduction counts once, in the slip the engine puts it in.
+  std::vector<double> loans;
+  for (const CTsReportRow& row : rows) {
+    if (row.nTag == kTsLedgerSettlement && row.sName != "异常记录") loans.push_back(row.Values[8]);
+  }
+  EXPECT_EQ(loans, file ? (std::vector<double>{60, 40}) : (std::vector<double>{0, 60, 0}));
+  EXPECT_EQ(rows.back().Values[8], file ? 100 : 60);
+}
+
+// A deduction row the ledger cannot put with its tickets: on the data file a "|" of a number
+// written by SQL is asked for as the "｜" the program stores, so the slip's statements find the
+// ticket of "B｜1" for deduction "B|1", which the ledger does not list under it. Read again, the
+// same is found: the ledger stops and says so, listing nothing. On the server the deduction is an
+// orphan like any other.
+TEST_P(TsLedgerTest, ASlipFoundInDisagreementTwiceRunningStopsTheLedger) {
+  Run({"Update gbSheet Set JN0='B｜1',JT0='20160305' Where DH='000003'",
+       Money(0, 0, "20160306", "B|1", "10101002", "", {60, 0, 0, 0, 0})});
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+  int reads = 0;
+  const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db, &reads);
+  if (GetParam() == 0) {
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(Listed(rows), std::vector<std::string>{});
+    const auto& boxes = CSmMessageService::Instance().Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "结算单B|1的过磅单和扣款记录不一致，明细账无法生成。");
+    EXPECT_EQ(boxes[0].flags & 0xF0, SM_MB_ICONERROR);
+  } else {
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"数据异常：结算单B|1的过磅单信息已被删除，但预"
+                                                "付款内容仍存在！要删除它吗？"});
+    EXPECT_EQ(Listed(rows), (std::vector<std::string>{"000003 交蔗(已结B｜1)", "B｜1 结1张过磅单",
+                                                      "B|1 异常记录", " 本年累计"}));
+  }
+  EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0' And KNO='10101002'"), "1");
+}
+
+// While the question about deleting orphan 0009 stands, another station puts 李四's ticket on
+// slip 0009. The clerk's 是 finds the deduction row as read but no longer an orphan: nothing is
+// deleted, the clerk is told, and the ledger read again lists the slip with its deduction.
+TEST_P(TsLedgerTest, AYesKeepsADeductionWhoseSlipGotATicketWhileAsked) {
+  CSmDatabase* db = OpenAppConnection();
+  ASSERT_NE(db, nullptr);
+  Run({Money(0, 0, "20160306", "0009", "10101002", "", {60, 0, 0, 0, 0})});
+  SmResetMessages();
+  CSmMessageService::Instance().WhileNextShown([this](const std::string&) {
+    EXPECT_TRUE(TsStoreElsewhere(
+        &m_db, {"Update gbSheet Set JN0='0009',JT0='20160306',OPR2='104' Where DH='000003'"}));
+  });
+  for (int answer : {SM_IDYES, SM_IDOK}) CSmMessageService::Instance().QueueAnswer(answer);
+  const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", db);
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{
+                "数据异常：结算单0009的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                "结算单0009已有变化（可能另一工作站已结算），没有删除；明细账已按现在的数据重新"
+                "读出。"}));
+  EXPECT_EQ(Rows("Select rtrim(DH) From jsSheet Where DB='0' And KNO='10101002'"), "0009");
+  EXPECT_EQ(Rows("Select Count(*) From SmLog Where nTaskID=1606"), "0");
+  EXPECT_EQ(Listed(rows),
+            (std::vector<std::string>{"000003 交蔗(已结0009)", "0009 结1张过磅单", " 本年累计"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].Values[8], 60);
 }
 
 // ---------------------------------------------------------------- the ledger window

@@ -732,6 +732,34 @@ TEST_F(TsgbCardTest, FromTheIndicatorToAPrintedTicketByKeyboard) {
   EXPECT_EQ(Focused(tare), CTsgbFrmView::kTare);
 }
 
+// A clerk without the right to type weights takes the tare only from the indicator: the tare
+// field is hidden. After a tare saved by keys he goes on from the first field the card takes,
+// the variety, and Enter goes on typing the next ticket from there.
+TEST_F(TsgbCardTest, AfterATareSavedWithTheTareFieldHiddenTheClerkGoesOnFromTheVariety) {
+  Run(kDayOfTickets);
+  m_app.m_env.SetRights("1624 ");
+  CTsgbFrmView* tare = Open(1);
+  ASSERT_NE(tare, nullptr);
+  tare->window()->show();
+  tare->window()->activateWindow();
+  QApplication::processEvents();
+  List(tare)->SelectNumber("00001");
+  ASSERT_TRUE(tare->Control(CTsgbFrmView::kTare)->isHidden());
+  tare->Control(CTsgbFrmView::kVariety)->setFocus();
+  Keys(tare, "101");
+  for (int i = 0; i < 15 && Focused(tare) != SM_ID_OK; ++i) Enter(tare);
+  ASSERT_EQ(Focused(tare), SM_ID_OK);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Enter(tare);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "皮重为零\n继续吗？");
+  EXPECT_EQ(Rows("Select OPR1||' '||KNO3 From gbSheet Where DH='00001'"), "101 101");
+  EXPECT_EQ(tare->Doc()->m_rec.DH, "00001");
+  EXPECT_EQ(Focused(tare), CTsgbFrmView::kVariety);
+  Enter(tare);
+  EXPECT_EQ(Focused(tare), CTsgbFrmView::kImpurity);
+}
+
 // A weighbridge office without a printer: the card's print button offers the print dialog,
 // whose PDF output takes the ticket.
 TEST_F(TsgbCardTest, ThePrintButtonOffersThePrintDialogWithoutAPrinter) {
