@@ -286,8 +286,12 @@ std::string SmPgDatabaseEncodingSql() {
   return "Select getdatabaseencoding()";
 }
 
+std::string SmPgEncodingOfSql(const std::string& quotedName) {
+  return "Select pg_encoding_to_char(encoding) From pg_database Where datname='" + quotedName + "'";
+}
+
 std::string SmPgDefaultEncodingSql() {
-  return "Select pg_encoding_to_char(encoding) From pg_database Where datname='template1'";
+  return SmPgEncodingOfSql("template1");
 }
 
 std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding) {

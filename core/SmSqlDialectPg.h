@@ -48,6 +48,8 @@ std::string SmPgDatabaseNamesSql(const std::string& quotedPrefix, int length);
 inline constexpr const char* kSmPgEncoding = "UTF8";
 // One row, one text column: the encoding of the connected database.
 std::string SmPgDatabaseEncodingSql();
+// One row, one text column: the encoding of database `quotedName`; no row when there is none.
+std::string SmPgEncodingOfSql(const std::string& quotedName);
 // One row, one text column: the encoding a plain Create Database gives (that of template1).
 std::string SmPgDefaultEncodingSql();
 // Makes database `name` in kSmPgEncoding. Where the default encoding (`defaultEncoding`, empty

@@ -109,6 +109,7 @@ TEST_P(AsciiCluster, MadeDatabaseIsUtf8AndCountsCharacters) {
   ASSERT_TRUE(m_db.CreateDatabase(Login(), m_name)) << m_db.LastError();
   EXPECT_EQ(SmJoinedRows(&m_db, "Select getdatabaseencoding()"), "UTF8");
   // The driver talks UTF8 with the server, whatever the database's own encoding.
+  EXPECT_EQ(SmJoinedRows(&m_master, "Select current_setting('client_encoding')"), "UTF8");
   EXPECT_EQ(SmJoinedRows(&m_db, "Select current_setting('client_encoding')"), "UTF8");
 
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Long,A Char(20))"));
