@@ -15,6 +15,14 @@ std::string ExtOf(CSmApp& app) {
   return app.GetDataFileExt().empty() ? "tsd" : app.GetDataFileExt();
 }
 
+// Whether the server's database `name` is there in another encoding than the program's: it is
+// not opened, and says why when a clerk chooses it.
+bool InForeignEncoding(CSmDatabase& master, const std::string& name) {
+  std::vector<std::string> encoding;
+  master.QueryStrings(SmPgEncodingOfSql(master.SqlText(name)), &encoding, 1);
+  return !encoding.empty() && !encoding[0].empty() && encoding[0] != kSmPgEncoding;
+}
+
 }  // namespace
 
 std::string SmServerDatabaseName(const std::string& ext, const std::string& code, int year) {
@@ -52,6 +60,8 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
       CSmDatabase year(kind);
       if (year.Open(newest, login) && year.TableExists("SysTab"))
         set.name = TrimChars(year.QueryCountString("max(Na) From SysTab"));
+      else if (!year.IsOpen() && InForeignEncoding(master, newest))
+        set.name = kSmForeignEncodingSetName;
     } else {
       set.name = TrimChars(
           master.QueryCountString(FormatStr("max(Na) From %s.dbo.SysTab", newest.c_str())));

@@ -153,6 +153,24 @@ namespace {
 constexpr int kDiskFullCodes[] = {ENOSPC, EFBIG, EDQUOT};
 constexpr int kReadOnlyCodes[] = {EROFS, EACCES, EPERM};
 
+// Whether the server database `name` just opened on `backend` is in UTF8; `why` says why not.
+bool IsUtf8Database(CSmDbBackend& backend, const std::string& name, std::string* why) {
+  // The maintenance database standing in for "master" holds nothing of the program; it is where
+  // a UTF8 database is made on a cluster whose default is another encoding.
+  if (MakeUpperCopy(name) == "MASTER") return true;
+  std::string error;
+  std::unique_ptr<CSmDbCursor> rows =
+      backend.Query(SmPgDatabaseEncodingSql(), &error, SmFetch::Whole);
+  if (!rows || !rows->Next()) {
+    *why = rows ? rows->Error() : error;
+    return false;
+  }
+  const std::string encoding = rows->GetText(0);
+  if (encoding == kSmPgEncoding) return true;
+  *why = SmPgEncodingRefusal(name, encoding);
+  return false;
+}
+
 }  // namespace
 
 SmDbFailure SmSystemFailure(int code) {
@@ -212,6 +230,7 @@ std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
     // A backslash in a quoted text is a character like any other, as SqlText writes it, whatever
     // the server, the database or the user would have by default.
     backend->Execute("SET standard_conforming_strings = on", nullptr);
+    if (!IsUtf8Database(*backend, name, &m_lastError)) return nullptr;
   }
   return backend;
 }

@@ -268,8 +268,13 @@ bool CSmDatabase::CreateDatabase(const CSmConnInfo& settings, const std::string&
       std::string folder, title;
       SplitPath(name, folder, title);
       std::string sql = "Create Database " + title;
-      // PostgreSQL places its databases itself.
-      if (!folder.empty() && !OnPostgres())
+      // PostgreSQL places its databases itself; each is made in UTF8 whatever the cluster's
+      // default (an unknown default makes it the way that always gives UTF8).
+      if (OnPostgres()) {
+        std::vector<std::string> encoding;
+        QueryStrings(SmPgDefaultEncodingSql(), &encoding, 1);
+        sql = SmPgCreateDatabaseSql(title, encoding.empty() ? std::string() : encoding[0]);
+      } else if (!folder.empty())
         sql += " ON PRIMARY (NAME=" + title + ",FILENAME='" + folder + "\\" + title +
                ".MDF') LOG ON (NAME=" + title + "_Log,FILENAME='" + folder + "\\" + title +
                "_Log.LDF')";

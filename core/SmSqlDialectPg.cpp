@@ -282,6 +282,32 @@ std::string SmPgDatabaseExistsSql(const std::string& quotedName) {
   return "Select Count(*) From pg_database Where lower(datname)=lower('" + quotedName + "')";
 }
 
+std::string SmPgDatabaseEncodingSql() {
+  return "Select getdatabaseencoding()";
+}
+
+std::string SmPgEncodingOfSql(const std::string& quotedName) {
+  return "Select pg_encoding_to_char(encoding) From pg_database Where datname='" + quotedName + "'";
+}
+
+std::string SmPgDefaultEncodingSql() {
+  return SmPgEncodingOfSql("template1");
+}
+
+std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding) {
+  const std::string sql = "Create Database " + name;
+  if (defaultEncoding == kSmPgEncoding) return sql;
+  return sql + " Encoding '" + kSmPgEncoding + "' LC_COLLATE 'C' LC_CTYPE 'C' Template template0";
+}
+
+std::string SmPgEncodingRefusal(const std::string& name, const std::string& encoding) {
+  return "服务器上的数据库“" + name + "”使用" + encoding +
+         "字符集，本系统只能使用UTF8字符集的数据库，不能打开它。\n"
+         "请数据库管理员把数据转到一个UTF8数据库中：用pg_dump导出这个数据库，"
+         "用createdb -E UTF8 -T template0建一个新数据库，再用pg_restore把数据导入新数据库"
+         "（命令见说明文件）。";
+}
+
 std::string SmPgRenameDatabaseSql(const std::string& from, const std::string& to) {
   return "Alter Database " + from + " Rename To " + to;
 }

@@ -43,6 +43,23 @@ std::string SmPgDatabaseUsersSql(const std::string& quotedName);
 // The names of the databases that begin with `quotedPrefix` and are `length` characters long,
 // ordered by name (one text column).
 std::string SmPgDatabaseNamesSql(const std::string& quotedPrefix, int length);
+// Every database of the program is in this encoding: texts are counted, cut and matched by
+// character on the server as in the program, and any character a clerk types can be stored.
+inline constexpr const char* kSmPgEncoding = "UTF8";
+// One row, one text column: the encoding of the connected database.
+std::string SmPgDatabaseEncodingSql();
+// One row, one text column: the encoding of database `quotedName`; no row when there is none.
+std::string SmPgEncodingOfSql(const std::string& quotedName);
+// One row, one text column: the encoding a plain Create Database gives (that of template1).
+std::string SmPgDefaultEncodingSql();
+// Makes database `name` in kSmPgEncoding. Where the default encoding (`defaultEncoding`, empty
+// when unknown) is that already, the statement is the plain one, so the database keeps the
+// cluster's collation and template; otherwise (a cluster made under the C locale in SQL_ASCII, or
+// under a GB2312 locale in EUC_CN) it is made from template0 under the C locale, the one locale
+// that takes any encoding.
+std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding);
+// Why a database in another encoding than kSmPgEncoding is not opened, and how it is moved.
+std::string SmPgEncodingRefusal(const std::string& name, const std::string& encoding);
 // Renames a database no session is connected to (SQL Server: "Alter Database %s Modify Name = %s").
 std::string SmPgRenameDatabaseSql(const std::string& from, const std::string& to);
 // One row, one text column: the server's address, empty when reached on this machine

@@ -4,10 +4,12 @@
 #   scripts/pg.sh start DIR   prints the environment the tests read (SM_PG_*, the log SM_PG_LOG)
 #   scripts/pg.sh halt DIR    stops it and keeps DIR, to be started again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
+# SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8).
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
 port=${SM_PG_PORT:-55432}
+encoding=${SM_PG_ENCODING:-UTF8}
 user=smtest
 password=smtest
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -23,7 +25,7 @@ case "$action" in
       pwfile=$(mktemp)
       echo "$password" >"$pwfile"
       chmod 644 "$pwfile"
-      as_pg "$bin/initdb" -D "$dir" -U "$user" --pwfile="$pwfile" -A scram-sha-256 -E UTF8 \
+      as_pg "$bin/initdb" -D "$dir" -U "$user" --pwfile="$pwfile" -A scram-sha-256 -E "$encoding" \
         --locale=C >/dev/null
       rm -f "$pwfile"
     fi

@@ -9,6 +9,7 @@
 #include "app/SmOperator.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
+#include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -168,4 +169,32 @@ TEST_P(ServerYearFile, AccountSetsAndYearsAreListedFromTheServer) {
   wrong.password = "wrong";
   std::vector<SmServerAccountSet> none;
   EXPECT_EQ(SmListServerAccountSets(GetParam(), wrong, ListExt(), none), -1);
+}
+
+// A year file made in EUC_CN (as on a cluster made under a GB2312 locale) stays listed, and the
+// log-in into it says why it does not open and how it is moved into UTF8.
+TEST_P(ServerYearFile, AYearFileInAnotherEncodingIsListedAndRefusedAtTheLogIn) {
+  const std::string ext = GetParam() == 1 ? "tgf" : "tgg";
+  const std::string name = ext + "00012016";
+  CSmDatabase master(GetParam());
+  ASSERT_TRUE(master.Open("master", m_login));
+  master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+  ASSERT_TRUE(
+      master.ExecuteSQL("Create Database " + name +
+                        " Encoding 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' Template template0"));
+  std::vector<SmServerAccountSet> sets;
+  ASSERT_EQ(SmListServerAccountSets(GetParam(), m_login, ext, sets), 1);
+  EXPECT_EQ(sets[0].code, "0001");
+  EXPECT_EQ(sets[0].name, kSmForeignEncodingSetName);
+  EXPECT_EQ(sets[0].years, std::vector<int>{2016});
+
+  m_app.m_moduleInfo.m_ext = ext;
+  m_app.m_env.SetKind(GetParam());
+  ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
+  EXPECT_FALSE(m_app.m_env.OpenFile(m_login.server, name, "101", true));
+  EXPECT_EQ(m_app.m_env.GetDatabase(), nullptr);  // nothing is left open
+  EXPECT_NE(CSmMessageService::Instance().LastText().find(SmPgEncodingRefusal(name, "EUC_CN")),
+            std::string::npos)
+      << CSmMessageService::Instance().LastText();
+  master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
 }

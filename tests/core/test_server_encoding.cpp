@@ -1,0 +1,155 @@
+// The program's server databases are in UTF8 whatever the cluster's default encoding, and a
+// database in another encoding is not opened: the server's text functions and patterns work on
+// characters only in UTF8, and only UTF8 stores every character a clerk types.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/SmSqlDialectPg.h"
+#include "core/SmString.h"
+#include "tests/common/SmTestRows.h"
+#include "tests/core/test_server_fixture.h"
+
+namespace {
+
+// A database of the suite's own cluster made in SQL_ASCII under the C locale, as initdb makes it
+// where the system's locale is C: there a plain Create Database gives SQL_ASCII. The cluster has
+// a port and folder of its own, so that the tests beside it never meet it.
+class AsciiCluster : public testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = FormatStr("/tmp/canemill-pg-ascii-%d", static_cast<int>(getpid()));
+    s_port = FreePort();
+    s_started = s_port > 0 && Cluster("start") == 0;
+  }
+  static void TearDownTestSuite() { Cluster("stop"); }
+  void SetUp() override {
+    ASSERT_TRUE(s_started) << "the SQL_ASCII cluster did not start in " << s_dir;
+    ASSERT_TRUE(SmPgWriteTestDsn());
+    m_name = SmServerTestName("a" + std::to_string(GetParam()));
+    ASSERT_TRUE(m_master.Open("master", Login())) << m_master.LastError();
+    m_master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
+    SmResetMessages();
+  }
+  void TearDown() override {
+    m_db.Close();
+    m_master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
+  }
+  static int Cluster(const char* action) {
+    const std::string command =
+        FormatStr("SM_PG_PORT=%d SM_PG_ENCODING=SQL_ASCII bash %s %s %s >/dev/null", s_port,
+                  SM_PG_SCRIPT, action, s_dir.c_str());
+    return std::system(command.c_str());
+  }
+  // A port no one listens on now.
+  static int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    close(s);
+    return port;
+  }
+  // The test server's login of the kind, led to this cluster (kind 1: past its data source).
+  static CSmConnInfo Login() {
+    CSmConnInfo login = SmPgLogin(GetParam());
+    const std::string server = FormatStr("127.0.0.1,%d", s_port);
+    (GetParam() == 1 ? login.host : login.server) = server;
+    return login;
+  }
+
+  static inline std::string s_dir;
+  static inline int s_port = 0;
+  static inline bool s_started = false;
+  CSmDatabase m_master{GetParam()};
+  CSmDatabase m_db{GetParam()};
+  std::string m_name;
+};
+
+// A database in EUC_CN on the ordinary cluster, as a cluster made under a GB2312 locale gives.
+class ForeignEncoding : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty())
+        << "SM_PG_* not set: run the tests through scripts/test.sh (make test)";
+    ASSERT_TRUE(SmPgWriteTestDsn());
+    m_name = SmServerTestName("e" + std::to_string(GetParam()));
+    ASSERT_TRUE(m_master.Open("master", SmPgLogin(GetParam()))) << m_master.LastError();
+    m_master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
+    SmResetMessages();
+  }
+  void TearDown() override {
+    m_db.Close();
+    m_master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
+  }
+
+  CSmDatabase m_master{GetParam()};
+  CSmDatabase m_db{GetParam()};
+  std::string m_name;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AsciiCluster, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Kinds, ForeignEncoding, testing::Values(1, 2));
+
+TEST_P(AsciiCluster, MadeDatabaseIsUtf8AndCountsCharacters) {
+  ASSERT_EQ(SmJoinedRows(&m_master, SmPgDefaultEncodingSql()),
+            "SQL_ASCII");  // the cluster is what it says
+  ASSERT_TRUE(m_db.CreateDatabase(Login(), m_name)) << m_db.LastError();
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select getdatabaseencoding()"), "UTF8");
+  // The driver talks UTF8 with the server, whatever the database's own encoding.
+  EXPECT_EQ(SmJoinedRows(&m_master, "Select current_setting('client_encoding')"), "UTF8");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select current_setting('client_encoding')"), "UTF8");
+
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Long,A Char(20))"));
+  const std::pair<int, const char*> rows[] = {
+      {1, "\u3000\u3000\u3000"},  // a bank account of full-width spaces is no account
+      {2, "6222 0001"},
+      {3, "喆"},  // outside GB2312
+      {4, "喆甘蔗 "},
+  };
+  for (const auto& [n, text] : rows)
+    ASSERT_TRUE(m_db.ExecuteSQL(FormatStr("Insert Into T(N,A) Values(%d,'%s')", n, text)));
+  EXPECT_EQ(
+      SmJoinedRows(&m_db, "Select Cast(N As varchar(4)) From T Where SmHasVisible(A)=1 Order By N"),
+      "2|3|4");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select A From T Where N=3"), "喆");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select Cast(Len(A) As varchar(4)) From T Where N=4"), "3");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select Mid(A,2,2) From T Where N=4"), "甘蔗");
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+}
+
+TEST_P(AsciiCluster, DatabaseInSqlAsciiIsNotOpened) {
+  // Made as the program made its databases before: in the cluster's default encoding.
+  ASSERT_TRUE(m_master.ExecuteSQL("Create Database " + m_name));
+  EXPECT_FALSE(m_db.Open(m_name, Login()));
+  EXPECT_FALSE(m_db.IsOpen());
+  EXPECT_EQ(m_db.LastError(), SmPgEncodingRefusal(m_name, "SQL_ASCII"));
+  EXPECT_NE(m_db.LastError().find("SQL_ASCII"), std::string::npos);
+  EXPECT_NE(m_db.LastError().find("createdb -E UTF8 -T template0"), std::string::npos);
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());  // the caller says it
+}
+
+TEST_P(ForeignEncoding, DatabaseInEucCnIsNotOpened) {
+  ASSERT_TRUE(m_master.ExecuteSQL("Create Database " + m_name +
+                                  " Encoding 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                  "Template template0"));
+  EXPECT_FALSE(m_db.Open(m_name, SmPgLogin(GetParam())));
+  EXPECT_FALSE(m_db.IsOpen());
+  EXPECT_EQ(m_db.LastError(), SmPgEncodingRefusal(m_name, "EUC_CN"));
+  // The log-in and the tools show it as the reason the database does not open.
+  EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", m_db.LastError()),
+            "无法连接此数据源！\n" + SmPgEncodingRefusal(m_name, "EUC_CN"));
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+}
