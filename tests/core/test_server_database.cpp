@@ -517,8 +517,9 @@ TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRea
 namespace {
 
 // What one command of the clerk's that opens a list runs: the list's rows (cut off by `cut` after
-// the first block), then its further reads (a count, a second list, a read in a snapshot), the
-// operation log's row and a change begun and rolled back as a closing window would. The list's
+// the first block; in a snapshot, which ends with them), then its further reads (a count, a
+// second list, a read in a snapshot), the operation log's row and a change begun and rolled back
+// as a closing window would. The list's
 // rows read are returned.
 std::string OpenListCommand(CSmDatabase& db, const std::function<void()>& cut, bool inSnapshot) {
   std::string rows;
@@ -528,10 +529,10 @@ std::string OpenListCommand(CSmDatabase& db, const std::function<void()>& cut, b
   cut();
   SmResetMessages();
   rows = ReadNumbers(list);
+  if (inSnapshot) db.CommitTrans();
   db.QueryInt("Select Count(*) From T");
   std::vector<std::string> names[1];
   db.QueryStrings("Select Cast(N As varchar(10)) From T Where N<3", names, 1);
-  if (inSnapshot) db.CommitTrans();
   if (db.BeginSnapshot()) {
     db.QueryInt("Select Max(N) From T");
     db.CommitTrans();
