@@ -604,6 +604,11 @@ TEST(OwnServer, AListReadCutOffByAServerThatStaysDownSaysItOncePerCommand) {
     EXPECT_EQ(db.QueryInt("Select Count(*) From T"), 0);
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmLostReadText}) << "still down";
     SmEndCommand();
+    // A read that would begin with a snapshot has nothing to lose either.
+    SmResetMessages();
+    EXPECT_FALSE(db.BeginSnapshot());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmLostReadText}) << "still down";
+    SmEndCommand();
 
     ASSERT_TRUE(cluster.Start());
     SmResetMessages();
