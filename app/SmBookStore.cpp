@@ -146,7 +146,10 @@ bool CSmBookStore::TryServer(const SmDataSourceSetup& setup, std::string* reason
 bool CSmBookStore::SaveDataSource(const std::string& name, const SmDataSourceSetup& setup,
                                   bool create) {
   const std::string server = ServerOf(setup);
-  std::vector<std::string> attributes = {"DSN=" + name, "Server=" + server, "DataBase=master"};
+  // The user goes into the data source too: another station that has saved no login for it is
+  // offered that user.
+  std::vector<std::string> attributes = {"DSN=" + name, "Server=" + server, "DataBase=master",
+                                         "Username=" + setup.user};
   if (create) attributes.insert(attributes.begin() + 1, "Description=SQL Server 数据源");
   if (!SmConfigDataSource(create ? SM_DSN_ADD : SM_DSN_CONFIG, SmOdbcDriverName(), attributes))
     return false;

@@ -1,5 +1,6 @@
 #include "core/SmDatabase.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFileDevice>
 #include <algorithm>
 #include <cctype>
@@ -273,6 +274,7 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 }
 
 void CSmDatabase::Close() {
+  ForgetToldLoss();
   m_lost = false;
   m_spoiled = false;
   m_afterCommit.clear();
@@ -447,13 +449,14 @@ bool CSmDatabase::ReopenLost(bool say) {
   m_backend = std::move(fresh);
   m_lost = false;
   m_lastError.clear();
-  if (say) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+  // A loss said in this command is not said again as over.
+  if (say && !m_lossTold) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
 }
 
 void CSmDatabase::ReportLostRead() {
   if (m_changeOpen) {
-    SmMessageBox(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0));
+    ReportLost(true);
     return;
   }
   // Found by a cursor between its rows, the loss is new: the connection is opened again now, not
@@ -461,7 +464,37 @@ void CSmDatabase::ReportLostRead() {
   const bool found = !m_lost;
   m_lost = true;
   const bool reopened = found && MayReopen() && ReopenLost(false);
-  SmMessageBox(reopened ? kSmLostReadReconnectedText : kSmLostReadText);
+  TellLoss(reopened ? kSmLostReadReconnectedText : kSmLostReadText, SM_MB_OK);
+}
+
+bool CSmDatabase::ReportLost(bool change) const {
+  if (change)
+    TellLoss(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0), SM_MB_ICONERROR);
+  else
+    TellLoss(kSmLostReadText, SM_MB_OK);
+  return false;
+}
+
+void CSmDatabase::TellLoss(const std::string& text, unsigned flags) const {
+  if (m_lossTold) return;
+  // Told before the box is shown: what runs while it waits for the clerk is the same loss.
+  m_lossTold = true;
+  SmMessageBox(text, flags);
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  // Without an event loop there is no end of a command to wait for: every loss is said.
+  if (!events) {
+    m_lossTold = false;
+    return;
+  }
+  QObject::disconnect(m_lossToldUntil);
+  m_lossToldUntil = QObject::connect(
+      events, &QAbstractEventDispatcher::aboutToBlock, events, [this] { ForgetToldLoss(); },
+      Qt::SingleShotConnection);
+}
+
+void CSmDatabase::ForgetToldLoss() const {
+  QObject::disconnect(m_lossToldUntil);
+  m_lossTold = false;
 }
 
 void CSmDatabase::ReportLastFailure() const {
@@ -473,6 +506,11 @@ void CSmDatabase::ReportLastFailure() const {
     SmMessageBox(
         SmFailureMessage(SmClassifyDbError(m_stopError), ReasonOf(m_stopError), m_kind != 0),
         SM_MB_ICONERROR);
+    return;
+  }
+  // A read transaction (a snapshot) has no change to lose.
+  if (m_lastFailure == SmDbFailure::LostConnection) {
+    ReportLost(!InTransaction() || m_changeOpen);
     return;
   }
   SmMessageBox(LastFailureText(), SM_MB_ICONERROR);
@@ -495,6 +533,7 @@ void CSmDatabase::NoteFailure(const std::string& error) {
 }
 
 bool CSmDatabase::ReportBusy() const {
+  if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(true);
   SmMessageBox(SmFailureMessage(m_lastFailure, m_lastError, m_kind != 0), SM_MB_ICONERROR);
   return false;
 }
@@ -556,7 +595,7 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (outermost && m_lost && !ReopenLost()) {
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
-    return ReportBusy();
+    return ReportLost(write);
   }
   if (outermost) {
     m_transStatements = 0;
@@ -586,6 +625,7 @@ bool CSmDatabase::CommitTrans() {
     m_lastFailure = failure;
     return false;
   }
+  const bool change = m_changeOpen;
   if (!m_stopped && TransStep(&CSmDbBackend::CommitTrans)) return true;
   if (!IsOpen()) return false;
   const std::string error = m_lastError;
@@ -595,9 +635,8 @@ bool CSmDatabase::CommitTrans() {
   m_spoiled = false;
   m_lastError = error;
   m_lastFailure = failure;
-  if (!m_stopped &&
-      (m_lastFailure == SmDbFailure::Busy || m_lastFailure == SmDbFailure::LostConnection))
-    return ReportBusy();
+  if (!m_stopped && m_lastFailure == SmDbFailure::LostConnection) return ReportLost(change);
+  if (!m_stopped && m_lastFailure == SmDbFailure::Busy) return ReportBusy();
   // The commit is where a full disk often shows first.
   if (m_stopped || EndsTheRun(m_lastFailure)) ReportLastFailure();
   return false;

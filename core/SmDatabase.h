@@ -4,6 +4,7 @@
 // reached by name through an ODBC driver. Every operation switches on the kind; statements
 // are written once in the neutral dialect (TranslateSQL) and reach the engine through the
 // back end of the kind (SmDbBackend.h).
+#include <QMetaObject>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -251,7 +252,8 @@ class CSmDatabase {
   // once, whatever rows it returns; transaction steps do not count).
   long long StatementsSent() const { return m_statementsSent; }
   SmDbFailure LastFailure() const { return m_lastFailure; }
-  // Shows the failure's sentence with the engine's reason; false, for returning.
+  // Shows the failure's sentence with the engine's reason (a lost connection as ReportLost
+  // says it for a change); false, for returning.
   bool ReportBusy() const;
   // Shows the box of the last failed statement, as ExecuteSQL with `report` on would have.
   // A full disk or a read-only file is said in plain words, once per stopped run.
@@ -263,6 +265,9 @@ class CSmDatabase {
   // connection is opened again at once where that is safe, and the box says whether it is; a
   // read inside a change says that the change is not saved.
   void ReportLostRead();
+  // A dropped connection said in words true for a change (`change`: what was done is not
+  // saved) or for a read (the data is not all read); false, for returning.
+  bool ReportLost(bool change) const;
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
 
@@ -290,6 +295,11 @@ class CSmDatabase {
   // Opens the dropped connection again, in the transactions it was in; says so when it did
   // (`say`).
   bool ReopenLost(bool say = true);
+  // Shows the box of a dropped connection once for the command that met it: what the same
+  // command runs after it (a list's further reads, a rollback, a log row, the connection opened
+  // again) says nothing more of it, until the program waits for the clerk again.
+  void TellLoss(const std::string& text, unsigned flags) const;
+  void ForgetToldLoss() const;
   // Kind 0: takes the data file's lock shared; false while another deletes the file.
   bool HoldDataFile(const std::string& path);
 
@@ -319,6 +329,10 @@ class CSmDatabase {
   bool m_stopped = false;
   std::string m_stopError;  // the engine's reason for the failure that stopped the run
   mutable bool m_stopReported = false;
+  // The dropped connection has been said in this command; m_lossToldUntil ends that when the
+  // program next waits for the clerk.
+  mutable bool m_lossTold = false;
+  mutable QMetaObject::Connection m_lossToldUntil;
 };
 
 // A run of many writes on one connection (a new data file, a log-in) that stops at its first

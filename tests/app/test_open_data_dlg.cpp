@@ -218,6 +218,7 @@ TEST_F(OpenDataDlgTest, TreeCommandsOnADataSourceConfigureAndDeleteIt) {
   ASSERT_TRUE(tree->RunCommand(SM_ID_LIST_MODIFY));
   QSettings written(QString::fromStdString(SmTestHome() + "/commands.ini"), QSettings::IniFormat);
   EXPECT_EQ(written.value("MQIS3/Database").toString(), "postgres");
+  EXPECT_EQ(written.value("MQIS3/Username").toString().toStdString(), SmPgLogin(1).user);
   EXPECT_EQ(tree->SelectedDataSource(), "MQIS3");  // the refill keeps the selection
 
   CSmMessageService::Instance().QueueAnswer(SM_IDNO);
@@ -404,6 +405,41 @@ TEST_F(OpenDataDlgTest, AStationWithoutASavedLoginIsOfferedTheDataSourcesOwnUser
     ASSERT_TRUE(app.m_env.ReadDbLogin(saved));
     EXPECT_EQ(saved.user, right.user);
   }
+}
+
+// A data source made by the program's own box carries the user it was given: the next station,
+// which has saved no login for it, is offered that user (not the box's proposal, and not none).
+TEST_F(OpenDataDlgTest, ADataSourceMadeByTheBoxOffersItsUserToTheNextStation) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  const CSmConnInfo given = SmPgLogin(1);
+  ASSERT_NE(given.user, "mill");
+  UseDataSources("made.odbc.ini", {});
+  {
+    LoginApp maker("OpenDataMaker");
+    auto dlg = Dialog(maker, 1);
+    dlg->Tree()->setCurrentItem(dlg->Tree()->topLevelItem(0));
+    AnswerSetup(&m_timers, "127.0.0.1", SmPgEnv("SM_PG_PORT"), given);
+    Click(dlg.get(), CSmOpenDataFileDlg::kNewButton);
+    ASSERT_EQ(DataSources(), std::vector<std::string>{"MQIS"});
+  }
+  LoginApp next("OpenDataNextStation");
+  CSmConnInfo saved(1);
+  saved.server = "MQIS";
+  ASSERT_FALSE(next.m_env.ReadDbLogin(saved)) << "the next station has a login of its own";
+  EXPECT_EQ(SmDataSourceUser("MQIS"), given.user);
+  auto dlg = Dialog(next, 1);
+  SelectSource(dlg->Tree(), "MQIS");
+  std::string offered;
+  OnModalOf(&m_timers, 793, [&](QWidget* login) {
+    offered = Find<QLineEdit>(login, CSmDbLoginDlg::kUserEdit)->text().toStdString();
+    Find<QLineEdit>(login, CSmDbLoginDlg::kPasswordEdit)
+        ->setText(QString::fromStdString(given.password));
+    Click(login, SM_ID_OK);
+  });
+  ASSERT_TRUE(dlg->Tree()->RunCommand(SM_ID_LIST_OPEN));
+  EXPECT_EQ(offered, given.user);
+  ASSERT_TRUE(next.m_env.ReadDbLogin(saved)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(saved.user, given.user);
 }
 
 TEST_F(OpenDataDlgTest, ADataSourceThatCannotBeReachedGetsNoNewYearFile) {

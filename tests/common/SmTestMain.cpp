@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -119,6 +120,12 @@ std::string SmTestHome() {
 
 void SmResetMessages() {
   CSmMessageService::Instance().Clear();
+}
+
+void SmEndCommand() {
+  QEventLoop loop;
+  QTimer::singleShot(1, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 int main(int argc, char** argv) {

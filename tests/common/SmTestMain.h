@@ -10,6 +10,10 @@ std::string SmTestHome();
 // Clears the message service's queues and the list of shown boxes.
 void SmResetMessages();
 
+// Ends the command the test's code stands for: the event loop runs until it waits for the clerk,
+// as it does between two commands of the program.
+void SmEndCommand();
+
 // The watch on modal dialogs, boxes and menus that nothing answers looks kSmUnansweredWindowTickMs
 // after its last look, as soon as the event loop is free. When the same window has stood through
 // kSmUnansweredWindowMs / kSmUnansweredWindowTickMs looks after the one that found it, the watch

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "core/SmSystem.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/core/test_server_fixture.h"
 
 namespace {
@@ -504,9 +506,116 @@ TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRea
     EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", kBlock));
     if (c.begin) m_db.Rollback();
     EXPECT_EQ(ShownTexts(), c.said);
+    SmEndCommand();
     SmResetMessages();
     ASSERT_TRUE(query.Open("Select N From T Order By N"));
     EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", 2 * kBlock));
     EXPECT_EQ(ShownTexts(), c.next);
   }
+}
+
+namespace {
+
+// What one command of the clerk's that opens a list runs: the list's rows (cut off by `cut` after
+// the first block; in a snapshot, which ends with them), then its further reads (a count, a
+// second list, a read in a snapshot), the operation log's row and a change begun and rolled back
+// as a closing window would. The list's
+// rows read are returned.
+std::string OpenListCommand(CSmDatabase& db, const std::function<void()>& cut, bool inSnapshot) {
+  std::string rows;
+  if (inSnapshot && !db.BeginSnapshot()) return "no snapshot";
+  CSmQuery list(1, 0, 0, &db);
+  if (!list.Open("Select N From T Order By N")) return "not opened";
+  cut();
+  SmResetMessages();
+  rows = ReadNumbers(list);
+  if (inSnapshot) db.CommitTrans();
+  db.QueryInt("Select Count(*) From T");
+  std::vector<std::string> names[1];
+  db.QueryStrings("Select Cast(N As varchar(10)) From T Where N<3", names, 1);
+  if (db.BeginSnapshot()) {
+    db.QueryInt("Select Max(N) From T");
+    db.CommitTrans();
+  }
+  db.ExecuteSQL("Insert Into L(N) Values(1)");
+  if (db.BeginTrans()) db.Rollback();
+  return rows;
+}
+
+}  // namespace
+
+// A list read cut off by the server while the server takes connections again at once: one box,
+// in the words of a read, however many statements the same command runs after it; the command's
+// later statements run on the connection opened again.
+TEST_P(ServerDatabase, AListReadCutOffSaysItOnceWhenTheServerIsBackAtOnce) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table L(N Int)"));
+  ASSERT_TRUE(StoreNumbers(m_db, 1, 2 * kBlock));
+  const auto cut = [this] {
+    const long pid = m_db.QueryInt("Select pg_backend_pid()");
+    CSmDatabase master(GetParam());
+    ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
+    ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
+    const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
+    for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  const struct {
+    const char* name;
+    bool inSnapshot;
+    std::string said;
+  } cases[] = {
+      {"a read alone", false, kSmLostReadReconnectedText},
+      {"a read in a snapshot", true, kSmLostReadText},
+  };
+  long logRows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenListCommand(m_db, cut, c.inSnapshot), FormatStr("1-%d", kBlock));
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.said});
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From L"), ++logRows);
+    SmEndCommand();
+    SmResetMessages();
+  }
+  EXPECT_TRUE(ShownTexts().empty());
+}
+
+// The server stops while a list is read and stays down: the command says so once, in the words
+// of a read (nothing was being changed). The next command, still down, says it once again; once
+// the server is back, the next command says the connection is open again and reads.
+TEST(OwnServer, AListReadCutOffByAServerThatStaysDownSaysItOncePerCommand) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  SmResetMessages();
+  CSmOwnCluster cluster;
+  ASSERT_TRUE(cluster.Start());
+  CSmDatabase db(2);
+  ASSERT_TRUE(db.CreateDatabase(cluster.Login(), "listread")) << db.LastError();
+  ASSERT_TRUE(db.ExecuteSQL("Create Table T(N Int)"));
+  ASSERT_TRUE(db.ExecuteSQL("Create Table L(N Int)"));
+  ASSERT_TRUE(StoreNumbers(db, 1, 2 * kBlock));
+  const auto down = [&] { ASSERT_TRUE(cluster.Halt()); };
+  for (bool inSnapshot : {false, true}) {
+    SCOPED_TRACE(inSnapshot ? "in a snapshot" : "a read alone");
+    EXPECT_EQ(OpenListCommand(db, down, inSnapshot), FormatStr("1-%d", kBlock));
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmLostReadText});
+    SmEndCommand();
+
+    SmResetMessages();
+    EXPECT_EQ(db.QueryInt("Select Count(*) From T"), 0);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmLostReadText}) << "still down";
+    SmEndCommand();
+    // A read that would begin with a snapshot has nothing to lose either.
+    SmResetMessages();
+    EXPECT_FALSE(db.BeginSnapshot());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmLostReadText}) << "still down";
+    SmEndCommand();
+
+    ASSERT_TRUE(cluster.Start());
+    SmResetMessages();
+    EXPECT_EQ(db.QueryInt("Select Count(*) From T"), 2 * kBlock);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmReconnectedText});
+    EXPECT_EQ(db.QueryInt("Select Count(*) From L"), 0);
+    SmEndCommand();
+  }
+  db.Close();
 }

@@ -454,6 +454,7 @@ TEST_P(TsServerStationsTest, ACutConnectionIsOpenedAgainForTheNextSave) {
   EXPECT_EQ(cut.InsertNew(false, &m_db), 0);
   EXPECT_EQ(Shown(),
             std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  SmEndCommand();
   SmResetMessages();
   Run({"Drop Trigger sm_cut On gbSheet"});
   EXPECT_EQ(Shown(), std::vector<std::string>{kSmReconnectedText});
@@ -507,7 +508,9 @@ class TsOwnServerTest : public TsAppTest {
     login.password = SmPgEnv("SM_PG_PASSWORD");
     return login;
   }
+  // One save is one command of the clerk's.
   int Save() {
+    SmEndCommand();
     SmResetMessages();
     CTsgbRec ticket = TsDayTicket("10101001");
     return ticket.InsertNew(false, &m_db);

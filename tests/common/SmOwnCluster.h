@@ -1,0 +1,62 @@
+#pragma once
+// A server cluster of a test's own, on its own port and in its own folder, so that the tests
+// running beside it never see it stop. Needs SM_PG_SCRIPT (the test script's cluster helper)
+// defined for the test program.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/SmConnInfo.h"
+#include "core/SmString.h"
+#include "tests/core/test_server_fixture.h"
+
+class CSmOwnCluster {
+ public:
+  CSmOwnCluster()
+      : m_dir(FormatStr("/tmp/canemill-pg-own-%d-%d", static_cast<int>(getpid()), ++s_made)),
+        m_port(FreePort()) {}
+  ~CSmOwnCluster() { Run("stop"); }
+  CSmOwnCluster(const CSmOwnCluster&) = delete;
+  CSmOwnCluster& operator=(const CSmOwnCluster&) = delete;
+
+  // Starts it (made on the first start); true when it runs.
+  bool Start() { return m_port > 0 && Run("start"); }
+  // Stops it and keeps its data, to be started again.
+  bool Halt() { return Run("halt"); }
+  // The test user's login to it by server name (kind 2).
+  CSmConnInfo Login() const {
+    CSmConnInfo login(2);
+    login.server = FormatStr("127.0.0.1,%d", m_port);
+    login.user = SmPgEnv("SM_PG_USER");
+    login.password = SmPgEnv("SM_PG_PASSWORD");
+    return login;
+  }
+
+ private:
+  bool Run(const char* action) const {
+    const std::string command = FormatStr("SM_PG_PORT=%d bash %s %s %s >/dev/null", m_port,
+                                          SM_PG_SCRIPT, action, m_dir.c_str());
+    return std::system(command.c_str()) == 0;
+  }
+  // A port no one listens on now.
+  static int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    close(s);
+    return port;
+  }
+
+  static inline int s_made = 0;
+  std::string m_dir;
+  int m_port;
+};
