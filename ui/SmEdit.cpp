@@ -30,14 +30,7 @@ void CSmEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString typed = event->text();
-  // Alt with a letter is a key of the window (a button's or a field's), never a letter typed;
-  // one that names nothing does nothing. Ctrl+Alt may be AltGr typing a character.
   const Qt::KeyboardModifiers held = event->modifiers();
-  if ((held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !typed.isEmpty() &&
-      typed.at(0).isPrint()) {
-    event->ignore();
-    return;
-  }
   const bool control = typed.isEmpty() || typed.at(0).category() == QChar::Other_Control ||
                        (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (control || m_spec.empty()) {

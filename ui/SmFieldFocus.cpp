@@ -82,7 +82,31 @@ class CFieldSelection : public QObject {
   QPointer<QWidget> m_from;
 };
 
+// A key press that reaches a text field has found no key of its window to take it: the
+// window's keys (mnemonics and shortcuts) are tried before a field sees the key.
+class CAltLetterGuard : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if (!(held & Qt::AltModifier) || (held & Qt::ControlModifier)) return false;
+    if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
+    if (!SmIsTextField(static_cast<QWidget*>(watched))) return false;
+    key->ignore();
+    return true;
+  }
+};
+
 }  // namespace
+
+void SmKeepAltLettersOutOfFields() {
+  static QPointer<CAltLetterGuard> installed;
+  if (installed || !qApp) return;
+  installed = new CAltLetterGuard;
+  installed->setParent(qApp);
+  qApp->installEventFilter(installed);
+}
 
 void SmSelectFieldsReachedByKeys() {
   static QPointer<CFieldSelection> installed;

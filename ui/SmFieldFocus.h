@@ -40,3 +40,8 @@ bool SmTextFieldTakesKey(const QWidget* widget, const QKeyEvent& key);
 // active, as it would be had the window been active already; so what the clerk types next
 // replaces it.
 void SmSelectFieldsReachedByKeys();
+// Once per application, at its start: Alt with a letter is a key of the window (a button's, a
+// labelled field's, a menu's), never a letter typed. One that no key of the window takes types
+// nothing into a text field; it goes on to the window around the field as any key the field
+// leaves. Ctrl+Alt may be AltGr typing a character and still types.
+void SmKeepAltLettersOutOfFields();

@@ -18,6 +18,7 @@
 #include "core/SmGbk.h"
 #include "core/SmWiring.h"
 #include "platform/SmMessage.h"
+#include "ui/SmFieldFocus.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (path + "/.local/share").c_str(), 1);
   QApplication app(argc, argv);
   SmUseCNumericLocale();
+  SmKeepAltLettersOutOfFields();
   CSmMessageService::Instance().SetTestMode(true);
   SmSetWiringFaultHandler(FailWiring);
   SmSetBoxInChangeHandler(FailBoxInChange);

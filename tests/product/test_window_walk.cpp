@@ -5,24 +5,29 @@
 // it together), on a text cut or drawn elided, on a window without the program's icon, on a
 // Tab stop the clerk cannot see, on a card or dialog whose Tab order does not follow where its
 // fields stand (but the weighing card, whose Tab goes the way its ticket is typed), and on a
-// document window or dialog that opens without the focus on a field.
+// document window or dialog that opens without the focus on a field, and on a text field of a
+// dialog that Alt with a letter the dialog does not use types into.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -32,6 +37,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -95,6 +101,15 @@ QString Plain(const QString& text) {
   QString plain = text;
   plain.replace(QRegularExpression("&(?!&)"), "");
   return plain.replace("&&", "&");
+}
+
+// What a text field shows.
+QString FieldText(QWidget* field) {
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
+  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->toPlainText();
+  return qobject_cast<QTextEdit*>(field)->toPlainText();
 }
 
 // A key of a window, the text it is known by and what it belongs to: one command reached from
@@ -203,9 +218,10 @@ class Findings {
       MenuShortcuts(action->menu(), keys);
     }
   }
-  // The buttons and labelled fields of the window (with the menu bar's titles when it has one)
-  // and every shortcut live in its top-level window, the texts cut or elided, and the icon.
-  void Window(const std::string& where, QWidget* window, QMenuBar* bar = nullptr) {
+  // The buttons, group boxes and labelled fields of the window (with the menu bar's titles when
+  // it has one) and every shortcut live in its top-level window, the texts cut or elided, and
+  // the icon; the keys of the window.
+  std::vector<OwnedKey> Window(const std::string& where, QWidget* window, QMenuBar* bar = nullptr) {
     std::vector<OwnedKey> keys;
     if (bar) Bar(where, bar, keys);
     for (QWidget* child : window->findChildren<QWidget*>()) {
@@ -220,6 +236,8 @@ class Findings {
           for (const OwnedKey& key : AltKeyOf(label->text(), label)) keys.push_back(key);
         }
         Clip(where, label);
+      } else if (auto* group = qobject_cast<QGroupBox*>(child)) {
+        for (const OwnedKey& key : AltKeyOf(group->title(), group)) keys.push_back(key);
       } else if (auto* tabs = qobject_cast<QTabBar*>(child)) {
         Elided(where, tabs);
       } else if (auto* header = qobject_cast<QHeaderView*>(child)) {
@@ -237,6 +255,41 @@ class Findings {
     }
     if (auto* child = qobject_cast<QMdiSubWindow*>(window); child && !child->isMaximized()) {
       Elided(where, child);
+    }
+    return keys;
+  }
+  // Alt with a letter that none of the window's keys uses types nothing into any of its text
+  // fields and leaves the focus there: Tab goes from the field the window opened on round all
+  // its fields, as the clerk goes.
+  void AltLetters(const std::string& where, QWidget* window, const std::vector<OwnedKey>& keys) {
+    const Qt::Key letter = FreeLetter(keys);
+    const std::string name = "Alt+" + QKeySequence(letter).toString().toStdString();
+    std::vector<QWidget*> visited;
+    for (QWidget* field = QApplication::focusWidget();
+         field && field->window() == window->window() &&
+         std::find(visited.begin(), visited.end(), field) == visited.end();) {
+      visited.push_back(field);
+      if (SmIsTextField(field)) {
+        const QString before = FieldText(field);
+        QTest::keyClick(field, letter, Qt::AltModifier);
+        const QString after = FieldText(field);
+        if (after != before) {
+          Add(where, name + " 在 " + Named(field) + " 里打了字：“" + before.toStdString() +
+                         "”成了“" + after.toStdString() + "”");
+        }
+        if (QApplication::focusWidget() != field) {
+          Add(where, name + " 把焦点从 " + Named(field) + " 移走了");
+          return;
+        }
+      }
+      QTest::keyClick(field, Qt::Key_Tab);
+      QWidget* next = QApplication::focusWidget();
+      // A text editor that takes Tab itself keeps the focus: the walk goes on from the field
+      // after it.
+      if (next == field && (next = SmNextTabField(field, window->window()))) {
+        next->setFocus(Qt::TabFocusReason);
+      }
+      field = next;
     }
   }
   // Every Tab stop of the window's focus chain is a field the clerk sees.
@@ -299,6 +352,16 @@ class Findings {
   const std::vector<std::string>& Lines() const { return m_lines; }
 
  private:
+  // The last letter of the alphabet that Alt with it is no key of the window.
+  static Qt::Key FreeLetter(const std::vector<OwnedKey>& keys) {
+    for (int letter = Qt::Key_Z; letter > Qt::Key_A; --letter) {
+      const QKeySequence alt(QKeyCombination(Qt::AltModifier, Qt::Key(letter)));
+      if (std::none_of(keys.begin(), keys.end(),
+                       [&](const OwnedKey& key) { return key.key == alt; }))
+        return Qt::Key(letter);
+    }
+    return Qt::Key_A;
+  }
   static void MenuShortcuts(QMenu* menu, std::vector<OwnedKey>& keys) {
     for (QAction* action : menu->actions()) {
       for (const OwnedKey& key : ShortcutsOf(action)) keys.push_back(key);
@@ -454,10 +517,11 @@ class ModalWatch {
       m_ticks = 0;
       ++m_seen;
       const std::string where = "对话框“" + modal->windowTitle().toStdString() + "”";
-      m_findings.Window(where, modal);
+      const std::vector<OwnedKey> keys = m_findings.Window(where, modal);
       m_findings.Stops(where, modal);
       m_findings.Opened(where, modal, modal->focusWidget());
       if (qobject_cast<CSmDlg*>(modal)) m_findings.Order(where, modal);
+      m_findings.AltLetters(where, modal, keys);
       Answer(modal);
       return;
     }

@@ -35,16 +35,22 @@ done
 echo "checking the packages ..."
 bash "$here/scripts/setup.sh" xvfb openbox x11-utils xdotool imagemagick "${packages[@]}" || exit 2
 
-# Ninja's progress ("[n/N] ...") as a line each twentieth of the way; anything else it prints (a
-# compiler's error) as it comes.
+# Ninja's progress ("[n/N] ...") as a line each twentieth of the way, as the build gets there;
+# anything else it prints (a compiler's error) as it comes. Ninja writes a line as each step
+# ends; read here a line at a time (awk would read the pipe a whole buffer at a time and hold
+# the lines until it is full).
 build_progress() {
-  awk '/^\[[0-9]+\/[0-9]+\]/ {
-         split(substr($1, 2), n, "/")
-         step = int(20 * n[1] / n[2])
-         if (step != shown) { shown = step; printf "  %3d%%  %d of %d\n", 5 * step, n[1], n[2] }
-         fflush(); next
-       }
-       { print; fflush() }'
+  local line step shown=0
+  while IFS= read -r line; do
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      step=$((20 * BASH_REMATCH[1] / BASH_REMATCH[2]))
+      [ "$step" = "$shown" ] && continue
+      shown=$step
+      printf "  %3d%%  %d of %d\n" $((5 * step)) "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    else
+      printf '%s\n' "$line"
+    fi
+  done
 }
 
 # The program with the focus plugin and the indicator player beside it, in this checkout's

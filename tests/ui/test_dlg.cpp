@@ -4,15 +4,22 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -23,6 +30,7 @@
 #include "tests/common/SmDialogChecks.h"
 #include "tests/common/SmTestMain.h"
 #include "ui/SmDlgPosStore.h"
+#include "ui/SmEdit.h"
 #include "ui/SmFieldFocus.h"
 #include "ui/SmListCtrl.h"
 #include "ui/SmPosDlg.h"
@@ -427,4 +435,69 @@ TEST(SmDlg, HelpFromMenuOrF1AnswersOnce) {
   SmResetMessages();
   EXPECT_TRUE(dlg.OnCommand(57670));
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "本系统没有帮助文件。");
+}
+
+namespace {
+
+QString FieldText(QWidget* field) {
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
+  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->toPlainText();
+  return qobject_cast<QTextEdit*>(field)->toPlainText();
+}
+
+}  // namespace
+
+// Alt with a letter that no key of the window takes types nothing into any kind of text field
+// and leaves the focus where it is, while the field still takes what is typed; Alt with the
+// letter of a labelled field or a button still goes there or presses it.
+TEST(AltLetters, TypeNothingIntoAnyTextFieldWhileTheWindowsLettersStillAct) {
+  QDialog dlg;
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* label = new QLabel("名称(&N)", &dlg);
+  auto* named = new QLineEdit(&dlg);
+  label->setBuddy(named);
+  auto* typed = new CSmEdit(&dlg);
+  typed->SetInputType("STRING");
+  auto* spin = new QSpinBox(&dlg);
+  spin->setRange(0, 99999);
+  auto* number = new QDoubleSpinBox(&dlg);
+  number->setRange(0, 99999);
+  auto* combo = new QComboBox(&dlg);
+  combo->setEditable(true);
+  auto* words = new CSmWordCB(&dlg);
+  auto* plain = new QPlainTextEdit(&dlg);
+  plain->setTabChangesFocus(true);
+  auto* rich = new QTextEdit(&dlg);
+  auto* button = new QPushButton("检查(&K)", &dlg);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  const std::vector<QWidget*> fields = {named, typed, spin, number, combo, words, plain, rich};
+  layout->addWidget(label);
+  for (QWidget* field : fields) layout->addWidget(field);
+  layout->addWidget(button);
+  ShowActive(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  named->setFocus();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    QWidget* field = fields[i];
+    SCOPED_TRACE(field->metaObject()->className());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const QString before = FieldText(field);
+    for (const Qt::Key letter : {Qt::Key_A, Qt::Key_Z, Qt::Key_1}) {
+      QTest::keyClick(field, letter, Qt::AltModifier);
+      QTest::keyClick(field, letter, Qt::AltModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(FieldText(field).toStdString(), before.toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_7);
+    EXPECT_NE(FieldText(field).toStdString(), before.toStdString());
+    if (i + 1 < fields.size()) QTest::keyClick(field, Qt::Key_Tab);
+  }
+  QTest::keyClick(rich, Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), named);
+  QTest::keyClick(named, Qt::Key_K, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }));
+  EXPECT_EQ(named->text().toStdString(), "7");
 }

@@ -50,6 +50,7 @@
 #include "platform/SmMessage.h"
 #include "reports/TsReportDoc8.h"
 #include "tests/product/TsStationApp.h"
+#include "ui/SmFieldFocus.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication qt(argc, argv);
   SmUseCNumericLocale();
+  SmKeepAltLettersOutOfFields();
   CSmMessageService::Instance().SetTestMode(!std::getenv("SM_LOOK"));
   const std::vector<std::string> args(argv + 1, argv + argc);
   TsStationApp app;
