@@ -1,13 +1,14 @@
 #pragma once
 // A server cluster of a test's own, on its own port and in its own folder, so that the tests
-// running beside it never see it stop. Needs SM_PG_SCRIPT (the test script's cluster helper)
-// defined for the test program.
+// running beside it never see it stop or meet its encoding. Needs SM_PG_SCRIPT (the test
+// script's cluster helper) defined for the test program.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/SmConnInfo.h"
 #include "core/SmString.h"
@@ -15,9 +16,11 @@
 
 class CSmOwnCluster {
  public:
-  CSmOwnCluster()
+  // `encoding`: the one initdb makes its databases in by default.
+  explicit CSmOwnCluster(std::string encoding = "UTF8")
       : m_dir(FormatStr("/tmp/canemill-pg-own-%d-%d", static_cast<int>(getpid()), ++s_made)),
-        m_port(FreePort()) {}
+        m_port(FreePort()),
+        m_encoding(std::move(encoding)) {}
   ~CSmOwnCluster() { Run("stop"); }
   CSmOwnCluster(const CSmOwnCluster&) = delete;
   CSmOwnCluster& operator=(const CSmOwnCluster&) = delete;
@@ -26,6 +29,8 @@ class CSmOwnCluster {
   bool Start() { return m_port > 0 && Run("start"); }
   // Stops it and keeps its data, to be started again.
   bool Halt() { return Run("halt"); }
+  const std::string& Dir() const { return m_dir; }
+  int Port() const { return m_port; }
   // The test user's login to it by server name (kind 2).
   CSmConnInfo Login() const {
     CSmConnInfo login(2);
@@ -37,8 +42,9 @@ class CSmOwnCluster {
 
  private:
   bool Run(const char* action) const {
-    const std::string command = FormatStr("SM_PG_PORT=%d bash %s %s %s >/dev/null", m_port,
-                                          SM_PG_SCRIPT, action, m_dir.c_str());
+    const std::string command =
+        FormatStr("SM_PG_PORT=%d SM_PG_ENCODING=%s bash %s %s %s >/dev/null", m_port,
+                  m_encoding.c_str(), SM_PG_SCRIPT, action, m_dir.c_str());
     return std::system(command.c_str()) == 0;
   }
   // A port no one listens on now.
@@ -59,4 +65,5 @@ class CSmOwnCluster {
   static inline int s_made = 0;
   std::string m_dir;
   int m_port;
+  std::string m_encoding;
 };

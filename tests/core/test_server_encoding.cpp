@@ -1,17 +1,14 @@
 // The program's server databases are in UTF8 whatever the cluster's default encoding, and a
 // database in another encoding is not opened: the server's text functions and patterns work on
 // characters only in UTF8, and only UTF8 stores every character a clerk types.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -23,13 +20,12 @@ namespace {
 class AsciiCluster : public testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
-    s_dir = FormatStr("/tmp/canemill-pg-ascii-%d", static_cast<int>(getpid()));
-    s_port = FreePort();
-    s_started = s_port > 0 && Cluster("start") == 0;
+    s_cluster = std::make_unique<CSmOwnCluster>("SQL_ASCII");
+    s_started = s_cluster->Start();
   }
-  static void TearDownTestSuite() { Cluster("stop"); }
+  static void TearDownTestSuite() { s_cluster.reset(); }
   void SetUp() override {
-    ASSERT_TRUE(s_started) << "the SQL_ASCII cluster did not start in " << s_dir;
+    ASSERT_TRUE(s_started) << "the SQL_ASCII cluster did not start in " << s_cluster->Dir();
     ASSERT_TRUE(SmPgWriteTestDsn());
     m_name = SmServerTestName("a" + std::to_string(GetParam()));
     ASSERT_TRUE(m_master.Open("master", Login())) << m_master.LastError();
@@ -40,36 +36,15 @@ class AsciiCluster : public testing::TestWithParam<int> {
     m_db.Close();
     m_master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
   }
-  static int Cluster(const char* action) {
-    const std::string command =
-        FormatStr("SM_PG_PORT=%d SM_PG_ENCODING=SQL_ASCII bash %s %s %s >/dev/null", s_port,
-                  SM_PG_SCRIPT, action, s_dir.c_str());
-    return std::system(command.c_str());
-  }
-  // A port no one listens on now.
-  static int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    close(s);
-    return port;
-  }
   // The test server's login of the kind, led to this cluster (kind 1: past its data source).
   static CSmConnInfo Login() {
     CSmConnInfo login = SmPgLogin(GetParam());
-    const std::string server = FormatStr("127.0.0.1,%d", s_port);
+    const std::string server = FormatStr("127.0.0.1,%d", s_cluster->Port());
     (GetParam() == 1 ? login.host : login.server) = server;
     return login;
   }
 
-  static inline std::string s_dir;
-  static inline int s_port = 0;
+  static inline std::unique_ptr<CSmOwnCluster> s_cluster;
   static inline bool s_started = false;
   CSmDatabase m_master{GetParam()};
   CSmDatabase m_db{GetParam()};

@@ -4,8 +4,6 @@
 // the cards saving over a row another station changed; stations running free side by side;
 // and a server connection that is cut or whose server stops and starts again.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +26,7 @@
 #include "cane/TsVarietyCardDlg.h"
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmStations.h"
 #include "tests/weighing/TsStationData.h"
 #include "ui/SmEdit.h"
@@ -472,42 +471,13 @@ class TsOwnServerTest : public TsAppTest {
   void SetUp() override {
     TsAppTest::SetUp();
     SmResetMessages();
-    m_dir = FormatStr("/tmp/canemill-pg-own-%d", static_cast<int>(getpid()));
-    m_port = FreePort();
-    ASSERT_GT(m_port, 0);
-    ASSERT_EQ(Cluster("start"), 0);
+    ASSERT_TRUE(m_cluster.Start());
   }
   void TearDown() override {
     m_db.Close();
-    Cluster("stop");
     TsAppTest::TearDown();
   }
-  int Cluster(const char* action) {
-    const std::string command = FormatStr("SM_PG_PORT=%d bash %s %s %s >/dev/null", m_port,
-                                          SM_PG_SCRIPT, action, m_dir.c_str());
-    return std::system(command.c_str());
-  }
-  // A port no one listens on now.
-  static int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    close(s);
-    return port;
-  }
-  CSmConnInfo Login() const {
-    CSmConnInfo login(2);
-    login.server = FormatStr("127.0.0.1,%d", m_port);
-    login.user = SmPgEnv("SM_PG_USER");
-    login.password = SmPgEnv("SM_PG_PASSWORD");
-    return login;
-  }
+  CSmConnInfo Login() const { return m_cluster.Login(); }
   // One save is one command of the clerk's.
   int Save() {
     SmEndCommand();
@@ -522,8 +492,7 @@ class TsOwnServerTest : public TsAppTest {
     return texts;
   }
 
-  std::string m_dir;
-  int m_port = 0;
+  CSmOwnCluster m_cluster;
   CSmDatabase m_db{2};
 };
 
@@ -542,13 +511,13 @@ TEST_F(TsOwnServerTest, AServerStoppedAndStartedAgainNeedsNoNewLogIn) {
     ASSERT_TRUE(m_db.ExecuteSQL(sql));
   ASSERT_EQ(Save(), 1);
 
-  ASSERT_EQ(Cluster("halt"), 0);
+  ASSERT_TRUE(m_cluster.Halt());
   EXPECT_EQ(Save(), 0);
   EXPECT_EQ(Shown(),
             std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
   EXPECT_EQ(Save(), 0) << "still down";
 
-  ASSERT_EQ(Cluster("start"), 0);
+  ASSERT_TRUE(m_cluster.Start());
   EXPECT_EQ(Save(), 1);
   EXPECT_EQ(Shown(), std::vector<std::string>{kSmReconnectedText});
   std::vector<std::string> numbers[1];
