@@ -5,15 +5,29 @@
 // highlighted item). The keyboard roads compare these texts, offscreen and under a window
 // manager alike.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <ostream>
 #include <string>
+
+// What a text field shows: a line edit, a spin box, a combo box or a text edit.
+inline QString SmFieldText(QWidget* field) {
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
+  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->toPlainText();
+  return qobject_cast<QTextEdit*>(field)->toPlainText();
+}
 
 struct SmFocusText {
   std::string window;

@@ -22,6 +22,16 @@ class ServerDatabase : public testing::TestWithParam<int> {
     ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(m_db, m_name));
     SmResetMessages();
   }
+  // The server ends the connection of m_db, as a server restart or a dropped network would.
+  void CutConnection() {
+    const long pid = m_db.QueryInt("Select pg_backend_pid()");
+    CSmDatabase master(GetParam());
+    ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
+    ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
+    const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
+    for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   CSmDatabase m_db{GetParam()};
   std::string m_name;
 };
@@ -474,15 +484,6 @@ TEST_P(ServerDatabase, AChangeReadsItsOwnRowsInBlocks) {
 TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRead) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
   ASSERT_TRUE(StoreNumbers(m_db, 1, 2 * kBlock));
-  const auto cut = [this] {
-    const long pid = m_db.QueryInt("Select pg_backend_pid()");
-    CSmDatabase master(GetParam());
-    ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
-    ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
-    const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
-    for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
   const std::string lostChange = SmFailureMessage(SmDbFailure::LostConnection, {}, true);
   const struct {
     const char* name;
@@ -501,7 +502,7 @@ TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRea
     }
     CSmQuery query(1, 0, 0, &m_db);
     ASSERT_TRUE(query.Open("Select N From T Order By N"));
-    ASSERT_NO_FATAL_FAILURE(cut());
+    ASSERT_NO_FATAL_FAILURE(CutConnection());
     SmResetMessages();
     EXPECT_EQ(ReadNumbers(query), FormatStr("1-%d", kBlock));
     if (c.begin) m_db.Rollback();
@@ -551,15 +552,7 @@ TEST_P(ServerDatabase, AListReadCutOffSaysItOnceWhenTheServerIsBackAtOnce) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table L(N Int)"));
   ASSERT_TRUE(StoreNumbers(m_db, 1, 2 * kBlock));
-  const auto cut = [this] {
-    const long pid = m_db.QueryInt("Select pg_backend_pid()");
-    CSmDatabase master(GetParam());
-    ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
-    ASSERT_TRUE(master.ExecuteSQL(FormatStr("Select pg_terminate_backend(%ld)", pid)));
-    const std::string alive = FormatStr("Select Count(*) From pg_stat_activity Where pid=%ld", pid);
-    for (int k = 0; k < 200 && master.QueryInt(alive) > 0; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
+  const auto cut = [this] { CutConnection(); };
   const struct {
     const char* name;
     bool inSnapshot;

@@ -70,6 +70,7 @@
 #include "product/TsApp.h"
 #include "res/SmResource.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmFocusText.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/reports/TsReportDirs.h"
 #include "tests/reports/TsReportLines.h"
@@ -101,15 +102,6 @@ QString Plain(const QString& text) {
   QString plain = text;
   plain.replace(QRegularExpression("&(?!&)"), "");
   return plain.replace("&&", "&");
-}
-
-// What a text field shows.
-QString FieldText(QWidget* field) {
-  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
-  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
-  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->toPlainText();
-  return qobject_cast<QTextEdit*>(field)->toPlainText();
 }
 
 // A key of a window, the text it is known by and what it belongs to: one command reached from
@@ -270,9 +262,9 @@ class Findings {
          std::find(visited.begin(), visited.end(), field) == visited.end();) {
       visited.push_back(field);
       if (SmIsTextField(field)) {
-        const QString before = FieldText(field);
+        const QString before = SmFieldText(field);
         QTest::keyClick(field, letter, Qt::AltModifier);
-        const QString after = FieldText(field);
+        const QString after = SmFieldText(field);
         if (after != before) {
           Add(where, name + " 在 " + Named(field) + " 里打了字：“" + before.toStdString() +
                          "”成了“" + after.toStdString() + "”");

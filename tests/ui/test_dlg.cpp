@@ -28,6 +28,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmDialogChecks.h"
+#include "tests/common/SmFocusText.h"
 #include "tests/common/SmTestMain.h"
 #include "ui/SmDlgPosStore.h"
 #include "ui/SmEdit.h"
@@ -437,18 +438,6 @@ TEST(SmDlg, HelpFromMenuOrF1AnswersOnce) {
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "本系统没有帮助文件。");
 }
 
-namespace {
-
-QString FieldText(QWidget* field) {
-  if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
-  if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
-  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->toPlainText();
-  return qobject_cast<QTextEdit*>(field)->toPlainText();
-}
-
-}  // namespace
-
 // Alt with a letter that no key of the window takes types nothing into any kind of text field
 // and leaves the focus where it is, while the field still takes what is typed; Alt with the
 // letter of a labelled field or a button still goes there or presses it.
@@ -484,15 +473,15 @@ TEST(AltLetters, TypeNothingIntoAnyTextFieldWhileTheWindowsLettersStillAct) {
     QWidget* field = fields[i];
     SCOPED_TRACE(field->metaObject()->className());
     ASSERT_EQ(QApplication::focusWidget(), field);
-    const QString before = FieldText(field);
+    const QString before = SmFieldText(field);
     for (const Qt::Key letter : {Qt::Key_A, Qt::Key_Z, Qt::Key_1}) {
       QTest::keyClick(field, letter, Qt::AltModifier);
       QTest::keyClick(field, letter, Qt::AltModifier | Qt::ShiftModifier);
     }
-    EXPECT_EQ(FieldText(field).toStdString(), before.toStdString());
+    EXPECT_EQ(SmFieldText(field).toStdString(), before.toStdString());
     EXPECT_EQ(QApplication::focusWidget(), field);
     QTest::keyClick(field, Qt::Key_7);
-    EXPECT_NE(FieldText(field).toStdString(), before.toStdString());
+    EXPECT_NE(SmFieldText(field).toStdString(), before.toStdString());
     if (i + 1 < fields.size()) QTest::keyClick(field, Qt::Key_Tab);
   }
   QTest::keyClick(rich, Qt::Key_N, Qt::AltModifier);
