@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/SmVisible.h"
+
 size_t Utf8Next(std::string_view s, size_t i, char32_t* cp) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   size_t len = 1;
@@ -44,39 +46,7 @@ size_t Utf8Next(std::string_view s, size_t i, char32_t* cp) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  auto in = [](unsigned char b, unsigned char low, unsigned char high) {
-    return b >= low && b <= high;
-  };
-  for (size_t i = 0; i < bytes.size();) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    // The second byte's range depends on the first (no overlong forms, no surrogates, nothing
-    // past U+10FFFF); every later byte is 80-BF.
-    size_t len = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (in(b0, 0xC2, 0xDF)) {
-      len = 2;
-    } else if (in(b0, 0xE0, 0xEF)) {
-      len = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (in(b0, 0xF0, 0xF4)) {
-      len = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < len) return false;
-    if (!in(static_cast<unsigned char>(bytes[i + 1]), low, high)) return false;
-    for (size_t k = 2; k < len; ++k)
-      if (!in(static_cast<unsigned char>(bytes[i + k]), 0x80, 0xBF)) return false;
-    i += len;
-  }
-  return true;
+  return SmFindStrayByte(bytes) == std::string_view::npos;
 }
 
 size_t GbkSize(std::string_view utf8) {
@@ -197,11 +167,11 @@ bool Utf8ToGbk(std::string_view utf8, std::string& gbk) {
 size_t GbkFindUnheld(std::string_view utf8) {
   std::string gbk;
   for (size_t i = 0; i < utf8.size();) {
-    const size_t size = Utf8Next(utf8, i);
+    const SmUtf8Char c = SmReadUtf8Char(utf8, i);
+    if (c.stray) return i;
     // GB18030 keeps GBK's one- and two-byte codes and writes every other character in four.
-    if (size > 1 && (!Utf8ToGbk(utf8.substr(i, size), gbk) || gbk.size() > 2)) return i;
-    if (size == 1 && static_cast<unsigned char>(utf8[i]) >= 0x80) return i;
-    i += size;
+    if (c.size > 1 && (!Utf8ToGbk(utf8.substr(i, c.size), gbk) || gbk.size() > 2)) return i;
+    i += c.size;
   }
   return std::string_view::npos;
 }

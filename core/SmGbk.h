@@ -13,11 +13,13 @@ inline size_t GbkCharSize(char32_t cp) {
   return cp < 0x80 || cp == U'\u20AC' ? 1 : 2;
 }
 
-// Length of the UTF-8 sequence that starts at `i` (1 for a stray byte) and its code point.
+// Length of the UTF-8 sequence that starts at `i` (1 for a byte that begins none) and its code
+// point, for widths and positions; whether it is well-formed is SmReadUtf8Char's to say
+// (core/SmVisible.h).
 size_t Utf8Next(std::string_view s, size_t i, char32_t* cp = nullptr);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF, no sequence cut short).
+// True when the bytes are well-formed UTF-8: no stray byte (core/SmVisible.h), that is no
+// overlong form, surrogate, code point past U+10FFFF or sequence cut short.
 bool IsValidUtf8(std::string_view bytes);
 
 // Size of a UTF-8 text in GBK bytes.
@@ -46,7 +48,7 @@ int GbkCompare(std::string_view a, std::string_view b);
 // files expect; it reads back from 0x80 and from A2 E3, where GB18030 puts it.
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk);
 // UTF-8 offset of the first character the GBK code page cannot hold (one GB18030 writes in four
-// bytes, or a byte that begins no UTF-8 character); npos when it holds every one.
+// bytes), or of the first stray byte (core/SmVisible.h); npos when it holds every one.
 size_t GbkFindUnheld(std::string_view utf8);
 bool GbkToUtf8(std::string_view gbk, std::string& utf8);
 // UTF-16 units as they stand, a byte-order mark among them included: U+FEFF stays and U+FFFE

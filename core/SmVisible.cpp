@@ -30,13 +30,35 @@ bool SmIsInvisibleChar(char32_t c) {
   return range != std::end(kInvisible) && range->first <= c;
 }
 
+SmUtf8Char SmReadUtf8Char(std::string_view text, size_t at) {
+  SmUtf8Char c;
+  c.size = Utf8Next(text, at, &c.code);
+  // The smallest character each length may write: anything below is an overlong form.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x80, 0x800, 0x10000};
+  const bool wellFormed = c.size > 1 ? c.code >= kLeast[c.size] && c.code <= 0x10FFFF &&
+                                           (c.code < 0xD800 || c.code > 0xDFFF)
+                                     : c.code < 0x80;
+  if (wellFormed) return c;
+  c.code = static_cast<unsigned char>(text[at]);
+  c.size = 1;
+  c.stray = true;
+  return c;
+}
+
+size_t SmFindStrayByte(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const SmUtf8Char c = SmReadUtf8Char(text, i);
+    if (c.stray) return i;
+    i += c.size;
+  }
+  return std::string_view::npos;
+}
+
 bool SmHasVisibleChar(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const size_t size = Utf8Next(text, i, &c);
-    if (size == 1 && c >= 0x80) return true;  // a stray byte, not the character of its value
-    if (!SmIsInvisibleChar(c)) return true;
-    i += size;
+    const SmUtf8Char c = SmReadUtf8Char(text, i);
+    if (c.stray || !SmIsInvisibleChar(c.code)) return true;
+    i += c.size;
   }
   return false;
 }
@@ -45,14 +67,21 @@ std::string SmTrimInvisible(std::string_view text) {
   size_t begin = text.size();
   size_t end = 0;
   for (size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const size_t size = Utf8Next(text, i, &c);
-    // A stray byte is visible, as SmHasVisibleChar counts it.
-    if ((size == 1 && c >= 0x80) || !SmIsInvisibleChar(c)) {
+    const SmUtf8Char c = SmReadUtf8Char(text, i);
+    if (c.stray || !SmIsInvisibleChar(c.code)) {
       begin = std::min(begin, i);
-      end = i + size;
+      end = i + c.size;
     }
-    i += size;
+    i += c.size;
   }
   return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+}
+
+size_t SmFindHiddenChar(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const SmUtf8Char c = SmReadUtf8Char(text, i);
+    if (!c.stray && c.code != U' ' && SmIsInvisibleChar(c.code)) return i;
+    i += c.size;
+  }
+  return std::string_view::npos;
 }

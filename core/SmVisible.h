@@ -24,10 +24,29 @@ std::span<const SmCodeRange> SmInvisibleRanges();
 
 bool SmIsInvisibleChar(char32_t c);
 
-// True when the UTF-8 text holds a character that is not invisible; a byte that begins no
-// UTF-8 character counts as visible.
+// One step through a UTF-8 text: the character that begins at a byte and its size. A byte
+// that begins no well-formed UTF-8 character (a byte of an older file's code page, a sequence
+// cut short, overlong, of a surrogate or past U+10FFFF) is a stray byte, one byte long: it is
+// no character, not even the one its value names (a lone 0xA0 is not U+00A0), so it is never
+// taken for a blank. Every check of this file reads a text this way.
+struct SmUtf8Char {
+  char32_t code = 0;  // the character; a stray byte's value
+  size_t size = 1;
+  bool stray = false;
+};
+SmUtf8Char SmReadUtf8Char(std::string_view text, size_t at);
+
+// The offset of the first stray byte; npos when there is none (the text is UTF-8).
+size_t SmFindStrayByte(std::string_view text);
+
+// True when the UTF-8 text holds a character that is not invisible, or a stray byte.
 bool SmHasVisibleChar(std::string_view text);
 
 // The text without the invisible characters at its two ends; empty when it holds nothing
-// visible. What stands between its visible characters stays as it is.
+// visible. What stands between its visible characters stays as it is, and a stray byte stays
+// wherever it stands.
 std::string SmTrimInvisible(std::string_view text);
+
+// The offset of the first invisible character other than a plain space (U+0020), the one blank
+// that may part groups of digits a clerk reads out; npos when there is none.
+size_t SmFindHiddenChar(std::string_view text);
