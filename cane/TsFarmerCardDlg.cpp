@@ -4,13 +4,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <string_view>
 
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
 #include "cane/TsItems.h"
 #include "cane/TsParams.h"
-#include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "core/SmVisible.h"
@@ -25,18 +23,6 @@ constexpr int kLogCode = TsPartyLogCode(kParty);
 
 std::string Text(const CSmEdit* edit) {
   return edit->text().toStdString();
-}
-
-// The first invisible character of an account other than a plain space, which parts groups of
-// digits; 0 when there is none.
-char32_t HiddenInAccount(std::string_view account) {
-  for (size_t i = 0; i < account.size();) {
-    char32_t c = 0;
-    const size_t size = Utf8Next(account, i, &c);
-    if (c != U' ' && !(size == 1 && c >= 0x80) && SmIsInvisibleChar(c)) return c;
-    i += size;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -167,7 +153,9 @@ bool CTsFarmerCardDlg::ValidateAndSave() {
   // The account goes to the bank file as it stands: what cannot be seen may stand at its ends
   // (a pasted cell brings tabs), where it is left out, but not between its digits.
   auto* account = static_cast<CSmEdit*>(Control(kAccount));
-  if (const char32_t hidden = HiddenInAccount(SmTrimInvisible(Text(account)))) {
+  if (const TsBankAccount typed = TsCheckBankAccount(Text(account));
+      typed.hidden != std::string::npos) {
+    const char32_t hidden = SmReadUtf8Char(typed.stored, typed.hidden).code;
     SmMessageBox(
         FormatStr("银行账号中间含有看不见的字符（U+%04X），数字之间只能用空格分隔，请重输!",
                   static_cast<unsigned>(hidden)),
@@ -192,7 +180,7 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
   rec.BkNO = Text(static_cast<CSmEdit*>(Control(1016)));
   // Without the blanks at its ends (a tab, U+00A0, the full-width space, U+200B ...); an
   // account of blanks alone is none, stored empty, as the bank report and its batches read it.
-  rec.BkHO = SmTrimInvisible(Text(static_cast<CSmEdit*>(Control(kAccount))));
+  rec.BkHO = TsCheckBankAccount(Text(static_cast<CSmEdit*>(Control(kAccount)))).stored;
   rec.BkNA = Text(static_cast<CSmEdit*>(Control(1018)));
   rec.NT = Text(m_note);
   TsSlipAmounts amounts{};

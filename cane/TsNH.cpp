@@ -8,6 +8,7 @@
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "core/SmVisible.h"
 #include "ui/SmPrintJob.h"
 
 namespace {
@@ -180,4 +181,11 @@ bool CNH::SetParam(int n, const std::vector<std::string>& codes, double value) {
     }
     return true;
   });
+}
+
+TsBankAccount TsCheckBankAccount(std::string_view typed) {
+  TsBankAccount account;
+  account.stored = SmTrimInvisible(typed);
+  account.hidden = SmFindHiddenChar(account.stored);
+  return account;
 }

@@ -4,6 +4,7 @@
 // regions of places refer to farmer codes. Level lengths are the integer parameters 0-4.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cane/TsCodeRec.h"
@@ -56,3 +57,13 @@ class CNH : public CTsCodeRec {
   int TextCount() const override { return 7; }
   void ReadRow(CSmQuery& query) override;
 };
+
+// A bank account number (BkHO) by the farmer card's rule, which the bank export holds every
+// account it writes to. The card stores an account without the invisible characters at its
+// ends (a pasted cell's tabs, U+00A0, U+3000 ...), and refuses one that still holds an
+// invisible character other than a plain space between its digits.
+struct TsBankAccount {
+  std::string stored;                      // as the card stores it
+  size_t hidden = std::string_view::npos;  // in `stored`: the character the card refuses
+};
+TsBankAccount TsCheckBankAccount(std::string_view typed);

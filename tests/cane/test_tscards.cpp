@@ -297,6 +297,7 @@ TEST_P(TsFarmerAccountTest, AnAccountIsStoredWithoutTheBlanksAtItsEnds) {
       {"\u3000\u3000", ""},
       {"\u200B", ""},
       {" \uFEFF\u2060 ", ""},
+      {"\001\0336222004\177", "6222004"},  // U+0001, ESC and DEL
   };
   for (const auto& [typed, stored] : cases) {
     SCOPED_TRACE(typed);
@@ -310,8 +311,13 @@ TEST_P(TsFarmerAccountTest, AnAccountIsStoredWithoutTheBlanksAtItsEnds) {
 // refused with its code, the card stays open and nothing is stored or logged.
 TEST_P(TsFarmerAccountTest, AnAccountWithAnInvisibleCharacterBetweenItsDigitsIsRefused) {
   const std::pair<const char*, unsigned> cases[] = {
-      {"6222\t000", 0x09},        {"\t6222\u00A0000\t", 0xA0}, {"6222\u3000001", 0x3000},
-      {"6222\u200B001 ", 0x200B}, {"62\r\n22", 0x0D},
+      {"6222\t000", 0x09},
+      {"\t6222\u00A0000\t", 0xA0},
+      {"6222\u3000001", 0x3000},
+      {"6222\u200B001 ", 0x200B},
+      {"62\r\n22", 0x0D},
+      {"62\001\17722", 0x01},
+      {"\u30006222\x7F\u3000001", 0x7F},
   };
   for (const auto& [typed, hidden] : cases) {
     SCOPED_TRACE(typed);
