@@ -99,6 +99,9 @@ class CSmDoc : public CSmDocument {
   virtual void InsertRows(int at, int after, int n);
   // The name a text file of the rows is proposed under, after its folder.
   virtual std::string GetTextFileName();
+  // Asked first when a text file of the rows is to be written, before any question about it,
+  // with the shown columns it would hold: false refuses, the document having said why.
+  virtual bool CheckSaveAsText(const std::vector<int>& /*columns*/) { return true; }
   // Asked before a text file of the rows is written, with the shown columns it holds; false
   // refuses the writing.
   virtual bool OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& /*columns*/) {

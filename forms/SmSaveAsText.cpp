@@ -90,7 +90,8 @@ bool SmTextColumnChosen(const std::string& choice, int index) {
 
 std::string SmTabSeparatedField(std::string text) {
   std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+      text.begin(), text.end(),
+      [](char c) { return kSmFieldBreakers.find(c) != std::string_view::npos; }, ' ');
   return text;
 }
 
@@ -425,6 +426,7 @@ bool CSaveAsTextPage3::validatePage() {
     SmMessageBox("文件名对应一个存在的文件夹！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
+  if (!m_doc.CheckSaveAsText(m_columns)) return false;
   // The file the clerk is asked about is the one that may be replaced, and no other.
   const std::optional<SmFileStamp> replacing = SmFileStampOf(m_fileName);
   if (replacing && SmMessageBox("该文件名对应的文件已存在，覆盖吗？",

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/SmListCtrl.h"
@@ -24,8 +25,11 @@ constexpr long kSmLastTextFileCsN = 2;
 // " 0 2 5 " style text of a choice, and whether column `index` is in such a text.
 std::string SmTextColumnChoice(const std::vector<int>& columns);
 bool SmTextColumnChosen(const std::string& choice, int index);
-// A cell's text as one field of a tab-separated line: each tab, carriage return and line feed
-// in it becomes one plain space, so that the field neither splits nor ends its line.
+// What parts a field or ends its line where a tab-separated file is read: tab, line feed,
+// vertical tab, form feed and carriage return.
+inline constexpr std::string_view kSmFieldBreakers = "\t\n\v\f\r";
+// A cell's text as one field of a tab-separated line: each of kSmFieldBreakers in it becomes one
+// plain space, so that the field neither splits nor ends its line.
 std::string SmTabSeparatedField(std::string text);
 // The text of the document's rows for the shown columns listed: the values of a row separated
 // by a tab, an empty cell of a number column as "0", each row ended by `lineEnd`.

@@ -512,16 +512,16 @@ TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
   EXPECT_EQ(ReadBytes(leftover), Gbk("第1期\r\n")) << "the recorded file stays";
 }
 
-// No field of a line holds a tab or a line break: each becomes one plain space, in the preview
-// and in the file alike.
+// No field of a line holds a tab or a line break (a vertical tab and a form feed among them):
+// each becomes one plain space, in the preview and in the file alike.
 TEST_F(SaveAsTextTest, ATabOrALineBreakInACellBecomesOneSpace) {
   struct Case {
     const char* cell;
     const char* field;
   };
-  const Case cases[] = {{"张\t三", "张 三"}, {"张三\r\n", "张三  "},
-                        {"\n李四", " 李四"}, {"a\rb\tc\nd", "a b c d"},
-                        {"\t", " "},         {"张三", "张三"}};
+  const Case cases[] = {
+      {"张\t三", "张 三"}, {"张三\r\n", "张三  "}, {"\n李四", " 李四"}, {"a\rb\tc\nd", "a b c d"},
+      {"\t", " "},         {"张三", "张三"},       {"a\vb\fc", "a b c"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
     m_doc.Open({{c.cell, "", "1.00"}});
