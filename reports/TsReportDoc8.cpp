@@ -14,13 +14,16 @@
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
+#include "cane/TsNH.h"
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "core/SmVisible.h"
 #include "forms/SmChildFrm.h"
+#include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "ui/SmWaitWnd.h"
@@ -35,6 +38,9 @@ constexpr int kModule = 16;
 constexpr const char* kPayRight = "33";  // "蔗款结算单付款"
 // The log's code of the bank batches (those of the cane slips).
 constexpr int kBankLog = 1606;
+// The field codes of the farmer's name and of his account (the second bank text).
+constexpr int kNameField = 2;
+constexpr int kAccountField = 4;
 
 struct BankDetails {
   std::string name, number, account, accountName;
@@ -44,14 +50,17 @@ std::string Trimmed(const std::string& text) {
   return TrimChars(text);
 }
 
-// The farmers the bank pays by code, or with `everyFarmer` every farmer of the directory with
-// his bank details as they are now.
-std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db,
-                                                             bool everyFarmer = false) {
+// Whose bank details LoadBankFarmers reads: the farmers the bank pays now (those with an
+// account), or every farmer of the directory, as a saved batch paid some whose account may
+// have gone since.
+enum class BankFarmers { PaidByBank, Every };
+
+// The bank details of the farmers asked for, by code, as they are now.
+std::unordered_map<std::string, BankDetails> LoadBankFarmers(CSmDatabase* db, BankFarmers which) {
   std::unordered_map<std::string, BankDetails> farmers;
   CSmQuery query(0, 0, 5, db);
   std::string sql = "Select rtrim(KNO),rtrim(NA),rtrim(BkNO),rtrim(BkHO),rtrim(BkNA) From NHDir";
-  if (!everyFarmer) sql = sql + " Where " + kTsHasBankAccount;
+  if (which == BankFarmers::PaidByBank) sql = sql + " Where " + kTsHasBankAccount;
   if (!query.Open(sql)) return farmers;
   for (; !query.IsEOF(); query.MoveNext()) {
     farmers.insert_or_assign(Trimmed(query.GetString(0)),
@@ -175,7 +184,8 @@ bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmData
   const std::string inBatch = FormatStr("FK=%d", batch);
   const auto valueCount = static_cast<size_t>(TsSettlementItems(0).ValueCount());
   if (!ReadBankSlips(inBatch, inBatch, valueCount, marked, db)) return false;
-  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db);
+  const std::unordered_map<std::string, BankDetails> farmers =
+      LoadBankFarmers(db, BankFarmers::PaidByBank);
   if (db->Spoiled()) return false;
   for (CTsReportRow& slip : marked) {
     const auto farmer = farmers.find(Trimmed(slip.sCode));
@@ -188,16 +198,44 @@ bool BatchHoldsTheShownSlips(int batch, std::vector<CTsReportRow> shown, CSmData
   return true;
 }
 
-// What a field of the bank file may not hold, as the clerk is told it; empty when it fits: a tab
-// or a line break would part the field or its line where the bank reads them, and the bank
-// reads the file as GBK.
-std::string BankFieldFault(const std::string& field) {
-  if (field.find_first_of("\t\n\v\f\r") != std::string::npos) return "中有制表符或换行符";
-  const size_t at = GbkFindUnheld(field);
-  if (at == std::string::npos) return {};
-  char32_t c = 0;
-  Utf8Next(field, at, &c);
-  return FormatStr("中有GBK编码不能表示的字符（U+%04X）", static_cast<unsigned>(c));
+// Why an account the bank pays to may not stand in the bank file as it is, by the farmer card's
+// rule; empty when it may. The file holds an account as it is stored and shown, so one with
+// invisible ends is refused too (the card stores it without them once it is saved there), and a
+// line without an account pays nobody.
+std::string AccountFault(const std::string& field) {
+  const TsBankAccount account = TsCheckBankAccount(field);
+  if (account.stored.empty()) return "为空";
+  if (account.hidden != std::string::npos) {
+    return FormatStr("中间含有看不见的字符（U+%04X）",
+                     static_cast<unsigned>(SmReadUtf8Char(account.stored, account.hidden).code));
+  }
+  if (account.stored == field) return {};
+  const size_t end = field.starts_with(account.stored) ? account.stored.size() : 0;
+  return FormatStr("两端含有看不见的字符（U+%04X）",
+                   static_cast<unsigned>(SmReadUtf8Char(field, end).code));
+}
+
+// What a field of the bank file may not hold, as the clerk is told it; empty when it fits. The
+// bank reads the file as GBK text whose fields end at a tab and lines at a line break; no field
+// holds another control character, and an account must pass AccountFault.
+std::string BankFieldFault(const std::string& field, bool account) {
+  if (const size_t at = SmFindStrayByte(field); at != std::string::npos) {
+    return FormatStr("中有不能识别的字节（0x%02X）",
+                     static_cast<unsigned>(static_cast<unsigned char>(field[at])));
+  }
+  if (field.find_first_of(kSmFieldBreakers) != std::string::npos) return "中有制表符或换行符";
+  if (const size_t at = GbkFindUnheld(field); at != std::string::npos) {
+    return FormatStr("中有GBK编码不能表示的字符（U+%04X）",
+                     static_cast<unsigned>(SmReadUtf8Char(field, at).code));
+  }
+  const auto control = std::find_if(field.begin(), field.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+  });
+  if (control != field.end()) {
+    return FormatStr("中有控制字符（U+%04X）",
+                     static_cast<unsigned>(static_cast<unsigned char>(*control)));
+  }
+  return account ? AccountFault(field) : std::string();
 }
 
 std::string BatchNote(int batch, const std::string& region, const std::string& from,
@@ -246,7 +284,8 @@ int FillBankPayment(const TsBankQuery& q, CTsReportRow& work, std::vector<CTsRep
     return 0;
   // A batch shows every farmer it paid; a new payment only those the bank pays now.
   const bool batch = q.nBatch > 0;
-  const std::unordered_map<std::string, BankDetails> farmers = LoadBankFarmers(db, batch);
+  const std::unordered_map<std::string, BankDetails> farmers =
+      LoadBankFarmers(db, batch ? BankFarmers::Every : BankFarmers::PaidByBank);
   const BankDetails notInDirectory;
   std::unordered_map<std::string, size_t> rowOf;
   // The slips come by farmer: his details and row are looked up when the farmer changes.
@@ -389,25 +428,31 @@ bool CTsReportDoc8::OnUpdateCommand(int id, CSmCmdUI& ui) {
   return true;
 }
 
-bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& columns) {
-  return BankFileFieldsFit(columns) && SaveBankBatch();
+bool CTsReportDoc8::CheckSaveAsText(const std::vector<int>& columns) {
+  return BankFileFieldsFit(columns);
+}
+
+bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/,
+                                 const std::vector<int>& /*columns*/) {
+  return SaveBankBatch();
 }
 
 bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
-  const int name = FindShownColumn(2);
-  for (const std::vector<std::string>& row : m_rows) {
+  const int name = FindShownColumn(kNameField);
+  for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
+    if (IsRowEmpty(row)) continue;
+    const std::vector<std::string>& cells = m_rows[row];
     for (int column : columns) {
-      const std::string fault = BankFieldFault(row[column]);
+      const CSmFormCol& col = m_formDef.m_cols[m_shownColumns[column]];
+      const std::string fault = BankFieldFault(cells[column], col.FieldCode() == kAccountField);
       if (fault.empty()) continue;
       // The farmer's code stands in the row's hidden cell after the shown ones.
       const std::string code =
-          row.size() > static_cast<size_t>(m_shownCount) ? row[m_shownCount] : std::string();
-      const std::string caption =
-          ReplaceAll(m_formDef.m_cols[m_shownColumns[column]].GetCaption(), "\\", "");
-      SmMessageBox(
-          FormatStr("农户%s(%s)的“%s”%s，银行文件没有保存，请先改正！", Trimmed(code).c_str(),
-                    name >= 0 ? row[name].c_str() : "", caption.c_str(), fault.c_str()),
-          SM_MB_OK | SM_MB_ICONERROR);
+          cells.size() > static_cast<size_t>(m_shownCount) ? cells[m_shownCount] : std::string();
+      SmMessageBox(FormatStr("农户%s(%s)的“%s”%s，银行文件没有保存，请先改正！",
+                             Trimmed(code).c_str(), name >= 0 ? cells[name].c_str() : "",
+                             ReplaceAll(col.GetCaption(), "\\", "").c_str(), fault.c_str()),
+                   SM_MB_OK | SM_MB_ICONERROR);
       return false;
     }
   }

@@ -70,7 +70,9 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   void SaveAsText() override;
   // Saving as text records a batch: only with the right to pay cane slips.
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
-  // The file's fields are checked, then the batch recorded.
+  // The file's fields are checked before anything is asked or written.
+  bool CheckSaveAsText(const std::vector<int>& columns) override;
+  // The batch is recorded.
   bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns) override;
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;

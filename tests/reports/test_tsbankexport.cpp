@@ -174,6 +174,30 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
               "bank(1).txt,bank.txt");
   }
 
+  // 王五's field `column` set to the expression `value` (his other details as the fixture has
+  // them): the export of the new report is refused with `refusal` and nothing is recorded.
+  void ExpectRefused(const char* column, const std::string& value, const std::string& refusal) {
+    ASSERT_TRUE(
+        m_db->ExecuteSQL("Update NHDir Set NA='王五',BkNO='',BkHO='6222003',BkNA='' "
+                         "Where KNO='20101001'"));
+    ASSERT_TRUE(m_db->ExecuteSQL(
+        FormatStr("Update NHDir Set %s=%s Where KNO='20101001'", column, value.c_str())));
+    CTsReportDoc8* doc = OpenNewReport();
+    ASSERT_NE(doc, nullptr);
+    const std::string path = m_dir.filePath("bank.txt").toStdString();
+    SmResetMessages();
+    Export(doc, path);
+    EXPECT_EQ(Shown(), std::vector<std::string>{refusal + "，银行文件没有保存，请先改正！"});
+    EXPECT_EQ(Marks(), "");
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
+    EXPECT_EQ(doc->bankQuery.nBatch, 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+  }
+
   std::string Marks() {
     return SmJoinedRows(m_db,
                         "Select rtrim(DH)||':'||Cast(FK As varchar(4)) From gbSheet Where FK<>0 "
@@ -401,9 +425,11 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
 }
 
 // 王五's bank details as older files, imports or the SQL window left them: a tab pasted with the
-// digits (a spreadsheet cell), a line break, U+00A0 or U+200B that GBK does not hold. The batch
-// is refused before anything is recorded and the clerk told the farmer and the field: no ticket
-// or deduction row is paid, no batch or log row written and no file left.
+// digits (a spreadsheet cell), a line break, a character GBK does not hold (U+00A0, U+200B), a
+// control character, or an account the farmer's card would not store as it stands (U+3000 or
+// another blank at its ends, U+3000 between its digits). The batch is refused before anything is
+// recorded and the clerk told the farmer and the field: no ticket or deduction row is paid, no
+// batch or log row written and no file left. A name may hold U+3000: names are aligned with it.
 TEST_P(TsBankExportStationsTest, AFieldTheBankFileCannotHoldRecordsNothing) {
   const struct {
     const char* column;
@@ -412,38 +438,113 @@ TEST_P(TsBankExportStationsTest, AFieldTheBankFileCannotHoldRecordsNothing) {
   } cases[] = {
       {"BkHO", "\t6222000080008\t", "农户20101001(王五)的“银行账号”中有制表符或换行符"},
       {"BkHO", "6222\r\n003", "农户20101001(王五)的“银行账号”中有制表符或换行符"},
+      {"BkHO", "6222\v003", "农户20101001(王五)的“银行账号”中有制表符或换行符"},
       {"BkHO", "\u00A06222000080008\u00A0",
        "农户20101001(王五)的“银行账号”中有GBK编码不能表示的字符（U+00A0）"},
       {"BkHO", "6222000080008\u200B",
        "农户20101001(王五)的“银行账号”中有GBK编码不能表示的字符（U+200B）"},
       {"BkNO", "B\t02", "农户20101001(王五)的“银行户码”中有制表符或换行符"},
+      {"BkNO", "B\f02", "农户20101001(王五)的“银行户码”中有制表符或换行符"},
       {"BkNA", "王\U00020000",
        "农户20101001(王五)的“银行户名”中有GBK编码不能表示的字符（U+20000）"},
       {"NA", "王\u00A0五", "农户20101001(王\u00A0五)的“名称”中有GBK编码不能表示的字符（U+00A0）"},
+      // Control characters, in octal: U+0001, BEL, BS, ESC, U+001C, U+001F, DEL.
+      {"BkHO", "6222\001003", "农户20101001(王五)的“银行账号”中有控制字符（U+0001）"},
+      {"BkHO", "\a6222003", "农户20101001(王五)的“银行账号”中有控制字符（U+0007）"},
+      {"BkHO", "6222003\b", "农户20101001(王五)的“银行账号”中有控制字符（U+0008）"},
+      {"BkHO", "\0336222003", "农户20101001(王五)的“银行账号”中有控制字符（U+001B）"},
+      {"BkHO", "6222\034003", "农户20101001(王五)的“银行账号”中有控制字符（U+001C）"},
+      {"BkHO", "6222003\037", "农户20101001(王五)的“银行账号”中有控制字符（U+001F）"},
+      {"BkHO", "6222\177003", "农户20101001(王五)的“银行账号”中有控制字符（U+007F）"},
+      {"NA", "王\001五", "农户20101001(王\001五)的“名称”中有控制字符（U+0001）"},
+      {"BkNA", "王五户\033", "农户20101001(王五)的“银行户名”中有控制字符（U+001B）"},
+      {"BkNO", "\177B02", "农户20101001(王五)的“银行户码”中有控制字符（U+007F）"},
+      // What the farmer's card would not store so.
+      {"BkHO", "6222\u3000003", "农户20101001(王五)的“银行账号”中间含有看不见的字符（U+3000）"},
+      {"BkHO", "\u30006222003", "农户20101001(王五)的“银行账号”两端含有看不见的字符（U+3000）"},
+      {"BkHO", "6222003\u3000", "农户20101001(王五)的“银行账号”两端含有看不见的字符（U+3000）"},
+      {"BkHO", " 6222003", "农户20101001(王五)的“银行账号”两端含有看不见的字符（U+0020）"},
   };
-  const std::string path = m_dir.filePath("bank.txt").toStdString();
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatStr("%s '%s'", c.column, c.value));
-    ASSERT_TRUE(
-        m_db->ExecuteSQL("Update NHDir Set NA='王五',BkNO='',BkHO='6222003',BkNA='' "
-                         "Where KNO='20101001'"));
-    ASSERT_TRUE(m_db->ExecuteSQL(
-        FormatStr("Update NHDir Set %s='%s' Where KNO='20101001'", c.column, c.value)));
-    CTsReportDoc8* doc = OpenNewReport();
-    ASSERT_NE(doc, nullptr);
-    SmResetMessages();
-    Export(doc, path);
-    EXPECT_EQ(Shown(),
-              std::vector<std::string>{std::string(c.refusal) + "，银行文件没有保存，请先改正！"});
-    EXPECT_EQ(Marks(), "");
-    EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
-    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
-    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 0);
-    EXPECT_EQ(doc->bankQuery.nBatch, 0);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
-    m_app.m_docManager.CloseAllDocuments();
-    QApplication::processEvents();
+    ExpectRefused(c.column, "'" + std::string(c.value) + "'", c.refusal);
   }
+  // Names are aligned with U+3000, and a plain space parts groups of digits.
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Update NHDir Set NA='王\u3000五',BkNO='B\u300002',BkNA='王\u3000五',BkHO='6222 003' "
+      "Where KNO='20101001'"));
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(FileText(path),
+            "张三\tB01\t6222001\t张三户\t14862.00\r\n"
+            "王\u3000五\tB\u300002\t6222 003\t王\u3000五\t29700.00\r\n");
+}
+
+namespace {
+
+// What only a data file holds: bytes of another code page that an older file kept, and NUL.
+class TsBankExportDataFileTest : public TsBankExportStationsTest {};
+
+INSTANTIATE_TEST_SUITE_P(DataFile, TsBankExportDataFileTest, testing::Values(0));
+
+}  // namespace
+
+// A text of an older data file whose bytes are no UTF-8 (王五 in GBK, a lone 0xA0 or 0x85) is
+// named with its farmer, field and first such byte, as is a NUL: the file is not even begun.
+TEST_P(TsBankExportDataFileTest, ATextOfNoUtf8OrWithANulRecordsNothing) {
+  const struct {
+    const char* column;
+    const char* value;  // as an expression of the data file
+    const char* refusal;
+  } cases[] = {
+      {"NA", "Cast(x'CDF5CEE5' As Text)",
+       "农户20101001(\xCD\xF5\xCE\xE5)的“名称”中有不能识别的字节（0xCD）"},
+      {"BkHO", "Cast(x'A0' As Text)||'6222003'",
+       "农户20101001(王五)的“银行账号”中有不能识别的字节（0xA0）"},
+      {"BkHO", "Cast(x'A0' As Text)", "农户20101001(王五)的“银行账号”中有不能识别的字节（0xA0）"},
+      {"BkNA", "'王五户'||Cast(x'85' As Text)",
+       "农户20101001(王五)的“银行户名”中有不能识别的字节（0x85）"},
+      {"BkHO", "'6222'||char(0)||'003'", "农户20101001(王五)的“银行账号”中有控制字符（U+0000）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatStr("%s %s", c.column, c.value));
+    ExpectRefused(c.column, c.value, c.refusal);
+  }
+}
+
+// A recorded batch's file sent again after 王五's account was cleared (on his card, or to U+3000
+// by SQL): his line would pay nobody, so the file is refused, naming him, and nothing changes;
+// with his account back the file is written.
+TEST_P(TsBankExportStationsTest, ABatchSentAgainWithoutAnAccountIsRefusedUntilItIsBack) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  Export(doc, m_dir.filePath("bank.txt").toStdString());
+  ASSERT_EQ(doc->bankQuery.nBatch, 1);
+  const std::string again = m_dir.filePath("again.txt").toStdString();
+  for (const char* cleared : {"", "\u3000"}) {
+    SCOPED_TRACE(FormatStr("account '%s'", cleared));
+    ASSERT_TRUE(
+        m_db->ExecuteSQL(FormatStr("Update NHDir Set BkHO='%s' Where KNO='20101001'", cleared)));
+    SmResetMessages();
+    Export(doc, again);
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "农户20101001(王五)的“银行账号”为空，银行文件没有保存，请先改正！"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(again)));
+    EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 1);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), 1);
+  }
+  ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222003' Where KNO='20101001'"));
+  SmResetMessages();
+  Export(doc, again);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(doc->bankQuery.nBatch, 1);
+  EXPECT_EQ(FileText(again),
+            "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
 }
 
 // A field the file does not hold stops nothing: a name of a character GBK lacks, with only the
