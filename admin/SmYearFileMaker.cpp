@@ -33,6 +33,13 @@ std::string FailedText(const SmYearFileJob& job) {
   return "创建下列数据文件失败：\n" + job.newFile + "！";
 }
 
+// `headline` of a file that did not open, and for a server database why not, as the log-in says
+// it (a database in another encoding than UTF8, a wrong login, a server that does not answer).
+std::string NotOpenedText(const std::string& headline, const CSmDatabase& db) {
+  if (db.GetKind() == 0) return headline;
+  return SmConnectFailureReport(headline, db.LastError());
+}
+
 // Another workstation made the same file between this one's check and its write.
 std::string TakenText(const SmYearFileJob& job) {
   return "另一工作站刚刚建立了该年度的数据文件“" + job.newFile + "”！";
@@ -110,7 +117,8 @@ SmRefusal ConvertInto(const SmYearFileJob& job, CSmDatabase& db, const CSmStopAt
   wait.Show();
   if (!source.Open(job.sourceFile, SmYearFileLogin(sourceKind, job.sourceServer))) {
     wait.Hide();
-    return Abandon(job, db, run, "打开源数据文件“" + job.sourceFile + "” 失败！", kPlace);
+    return Abandon(job, db, run,
+                   NotOpenedText("打开源数据文件“" + job.sourceFile + "” 失败！", source), kPlace);
   }
   std::vector<std::string> tables;
   source.GetUserTables(&tables);
@@ -135,7 +143,8 @@ SmRefusal CopyFromPreviousYear(CSmApp& app, const SmYearFileJob& job, CSmDatabas
   wait.Show();
   if (!previous.Open(job.previousFile, SmYearFileLogin(job.kind, job.server))) {
     wait.Hide();
-    return Abandon(job, db, run, "打开年度文件“" + job.previousFile + "” 失败！", kYear);
+    return Abandon(job, db, run,
+                   NotOpenedText("打开年度文件“" + job.previousFile + "” 失败！", previous), kYear);
   }
   if (!SmCopyPreviousYearInfo(app, &previous, &db, job.year) || run.Stopped()) {
     wait.Hide();

@@ -50,6 +50,13 @@ std::string TrimSlashes(std::string path) {
   return path;
 }
 
+// What the tree shows of a server's account set: its code and name, or why it does not open.
+std::string SetCaption(const SmServerAccountSet& set) {
+  if (set.closed == SmServerAccountSet::Closed::ForeignEncoding)
+    return set.code + " （字符集不是UTF8，不能打开）";
+  return set.code + " " + set.name;
+}
+
 // Every item below (and with) the item, depth first.
 void CollectItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& out) {
   out.push_back(item);
@@ -117,7 +124,7 @@ void CBookDirTree::FillServer(QTreeWidgetItem* top, const std::string& ext) {
     for (const SmServerAccountSet& set : found.sets) {
       const QString code = QString::fromStdString(set.code);
       auto* setItem = new QTreeWidgetItem(source);
-      setItem->setText(0, QString::fromStdString(set.code + " " + set.name));
+      setItem->setText(0, QString::fromStdString(SetCaption(set)));
       setItem->setData(0, kLevelRole, kServerSet);
       setItem->setData(0, kPathRole, sourceName + "/" + code);
       setItem->setData(0, kSourceRole, sourceName);

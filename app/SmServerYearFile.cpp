@@ -61,13 +61,15 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
       if (year.Open(newest, login) && year.TableExists("SysTab"))
         set.name = TrimChars(year.QueryCountString("max(Na) From SysTab"));
       else if (!year.IsOpen() && InForeignEncoding(master, newest))
-        set.name = kSmForeignEncodingSetName;
+        set.closed = SmServerAccountSet::Closed::ForeignEncoding;
     } else {
       set.name = TrimChars(
           master.QueryCountString(FormatStr("max(Na) From %s.dbo.SysTab", newest.c_str())));
     }
   }
-  std::erase_if(sets, [](const SmServerAccountSet& s) { return s.name.empty(); });
+  std::erase_if(sets, [](const SmServerAccountSet& s) {
+    return s.name.empty() && s.closed == SmServerAccountSet::Closed::No;
+  });
   return static_cast<int>(sets.size());
 }
 

@@ -10,23 +10,24 @@
 class CSmApp;
 
 struct SmServerAccountSet {
+  // Why the set cannot be opened: its newest database is in another encoding than UTF8.
+  enum class Closed { No, ForeignEncoding };
+
   std::string code;        // the four characters after the extension
-  std::string name;        // SYSTAB NA of its newest year
+  std::string name;        // SYSTAB NA of its newest year; empty when the set is closed
   std::vector<int> years;  // ascending
+  Closed closed = Closed::No;
 };
 
 // "%s%s%04d" of the extension, the account-set code and the year.
 std::string SmServerDatabaseName(const std::string& ext, const std::string& code, int year);
 
-// The name of an account set whose newest database is in another encoding than UTF8: listed,
-// so that choosing it says why it does not open.
-inline constexpr const char* kSmForeignEncodingSetName = "（字符集不是UTF8，不能打开）";
-
 // The account sets of the server that `login` reaches (kind 1: `login.server` is the data
 // source; kind 2: the server), from its maintenance database; with `yearly` off a set is one
 // database named by the extension and the code, and has no years. Sets without a name are
-// dropped; a set whose newest database is in another encoding than UTF8 is named
-// kSmForeignEncodingSetName. -1 when the server cannot be reached.
+// dropped; a set whose newest database is in another encoding than UTF8 is listed closed
+// (Closed::ForeignEncoding), so that choosing it says why it does not open. -1 when the server
+// cannot be reached.
 int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::string& ext,
                             std::vector<SmServerAccountSet>& sets, bool yearly = true);
 

@@ -16,24 +16,9 @@
 
 #include "core/SmConnInfo.h"
 #include "core/SmDbBackend.h"
+#include "core/SmDbFailure.h"
 #include "core/SmFileLock.h"
 
-class QFileDevice;
-
-// Why the last statement or transaction step failed, as far as the program acts on it.
-enum class SmDbFailure {
-  None,
-  Busy,            // another workstation holds the lock longer than we wait
-  Duplicate,       // a unique key already holds the value
-  DiskFull,        // the disk is full, or a file reached the size it may grow to
-  ReadOnly,        // the file, its folder or the disk takes no writes
-  LostConnection,  // the server dropped the connection (SQLSTATE class 08, 57P01-57P03)
-  Damaged,         // a page of the data file is damaged: its engine finds it malformed
-  Other,
-};
-
-// The kind of failure an engine's reason tells ("[state] message" of the server, SQLite's text).
-SmDbFailure SmClassifyDbError(const std::string& error);
 // The sentence the user reads for a failure of the kind, on the data file or (`server`) on a
 // server database, the system's reason on a line after it (a lost connection is said without
 // it); empty for None and Other, where the reason and the failed statement speak alone.
@@ -56,12 +41,6 @@ extern const char* const kSmReconnectedText;
 // What a read cut off by a dropped connection says: open again at once, or still not.
 extern const char* const kSmLostReadReconnectedText;
 extern const char* const kSmLostReadText;
-
-// The kind of a failed file open or write (QFile, QSaveFile): a full disk or a read-only file
-// or folder, else Other.
-SmDbFailure SmFileFailure(const QFileDevice& file);
-// The same from the system's error number (errno); None for 0.
-SmDbFailure SmSystemFailure(int code);
 
 class CSmDatabase {
  public:

@@ -7,6 +7,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmQuery.h"
 #include "core/SmSqlDialectPg.h"
+#include "core/SmSqliteBackend.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 
@@ -250,9 +251,9 @@ bool CSmDatabase::CreateDatabase(const CSmConnInfo& settings, const std::string&
   Close();
   switch (m_kind) {
     case 0: {
-      std::unique_ptr<CSmDbBackend> backend = SmCreateDbBackend(0);
-      if (!backend || !HoldDataFile(name)) return false;
-      if (!backend->Create(name)) {
+      auto backend = std::make_unique<CSmSqliteBackend>();
+      if (!HoldDataFile(name)) return false;
+      if (!backend->OpenFile(name, true)) {
         NoteFailure(backend->ConnectError());
         m_inUse.Unlock();
         return false;
@@ -267,17 +268,16 @@ bool CSmDatabase::CreateDatabase(const CSmConnInfo& settings, const std::string&
       if (!Open("master", settings)) return false;
       std::string folder, title;
       SplitPath(name, folder, title);
-      std::string sql = "Create Database " + title;
       // PostgreSQL places its databases itself; each is made in UTF8 whatever the cluster's
       // default (an unknown default makes it the way that always gives UTF8).
+      std::string sql;
       if (OnPostgres()) {
         std::vector<std::string> encoding;
         QueryStrings(SmPgDefaultEncodingSql(), &encoding, 1);
         sql = SmPgCreateDatabaseSql(title, encoding.empty() ? std::string() : encoding[0]);
-      } else if (!folder.empty())
-        sql += " ON PRIMARY (NAME=" + title + ",FILENAME='" + folder + "\\" + title +
-               ".MDF') LOG ON (NAME=" + title + "_Log,FILENAME='" + folder + "\\" + title +
-               "_Log.LDF')";
+      } else {
+        sql = SmSqlServerCreateDatabaseSql(title, folder);
+      }
       const bool ok = ExecuteSQL(sql, {}, 128, false);
       // A database of the name that another workstation made meanwhile is the caller's to tell.
       if (!ok && m_lastFailure != SmDbFailure::Duplicate) ReportLastFailure();

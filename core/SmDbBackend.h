@@ -101,15 +101,13 @@ struct SmDbValue {
 class CSmDbBackend {
  public:
   virtual ~CSmDbBackend() = default;
-  // The login of the server kinds, set before Open and Create (the data file needs none).
+  // The login of the server kinds, set before Open (the data file needs none).
   virtual void SetConnInfo(const CSmConnInfo& settings) { (void)settings; }
   // The server product as the driver names it (SQL_DBMS_NAME); empty for the data file.
   virtual std::string DbmsName() const { return {}; }
   virtual bool Open(const std::string& name) = 0;
-  // Why the last Open or Create failed, as the driver says it; empty when it does not say.
+  // Why the last Open failed, as the driver says it; empty when it does not say.
   virtual std::string ConnectError() const { return {}; }
-  // Creates a new, empty database and leaves it open; false when it exists already.
-  virtual bool Create(const std::string& name) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   virtual std::string Name() const = 0;  // the data file's path or the database name

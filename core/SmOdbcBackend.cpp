@@ -324,13 +324,6 @@ std::string& SettingsKey() {
   return key;
 }
 
-// PostgreSQL: the encoding a plain Create Database gives; empty when it cannot be read.
-std::string DefaultEncoding(CSmDbBackend& master) {
-  std::unique_ptr<CSmDbCursor> rows =
-      master.Query(SmPgDefaultEncodingSql(), nullptr, SmFetch::Whole);
-  return rows && rows->Next() ? rows->GetText(0) : std::string();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -408,20 +401,6 @@ bool CSmOdbcBackend::Open(const std::string& name) {
   }
   Close();
   return false;
-}
-
-bool CSmOdbcBackend::Create(const std::string& name) {
-  if (!Open("master")) return false;
-  std::string error;
-  const std::string sql = SmIsPostgres(m_dbms) ? SmPgCreateDatabaseSql(name, DefaultEncoding(*this))
-                                               : "Create Database " + name;
-  const bool created = Execute(sql, &error);
-  Close();
-  if (!created) {
-    m_connectError = error;
-    return false;
-  }
-  return Open(name);
 }
 
 void CSmOdbcBackend::Close() {

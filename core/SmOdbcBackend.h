@@ -33,8 +33,6 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Connects to database `name`. "master" is the server's maintenance database (on
   // PostgreSQL "postgres").
   bool Open(const std::string& name) override;
-  // Creates the database from a connection to the maintenance database, then opens it.
-  bool Create(const std::string& name) override;
   void Close() override;
   bool IsOpen() const override { return m_dbc != nullptr; }
   std::string Name() const override { return m_name; }

@@ -300,6 +300,14 @@ std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& de
   return sql + " Encoding '" + kSmPgEncoding + "' LC_COLLATE 'C' LC_CTYPE 'C' Template template0";
 }
 
+std::string SmSqlServerCreateDatabaseSql(const std::string& name, const std::string& folder) {
+  const std::string sql = "Create Database " + name;
+  if (folder.empty()) return sql;
+  const std::string file = folder + "\\" + name;
+  return sql + " ON PRIMARY (NAME=" + name + ",FILENAME='" + file + ".MDF') LOG ON (NAME=" + name +
+         "_Log,FILENAME='" + file + "_Log.LDF')";
+}
+
 std::string SmPgEncodingRefusal(const std::string& name, const std::string& encoding) {
   return "服务器上的数据库“" + name + "”使用" + encoding +
          "字符集，本系统只能使用UTF8字符集的数据库，不能打开它。\n"

@@ -58,6 +58,9 @@ std::string SmPgDefaultEncodingSql();
 // under a GB2312 locale in EUC_CN) it is made from template0 under the C locale, the one locale
 // that takes any encoding.
 std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding);
+// Its twin on SQL Server: makes database `name`, with its data and log files in `folder` (a
+// folder of the server's machine) when one is given, else where the server keeps them.
+std::string SmSqlServerCreateDatabaseSql(const std::string& name, const std::string& folder);
 // Why a database in another encoding than kSmPgEncoding is not opened, and how it is moved.
 std::string SmPgEncodingRefusal(const std::string& name, const std::string& encoding);
 // Renames a database no session is connected to (SQL Server: "Alter Database %s Modify Name = %s").

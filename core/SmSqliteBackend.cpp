@@ -1,5 +1,5 @@
 #include "core/SmSqliteBackend.h"
-#include "core/SmDatabase.h"
+#include "core/SmDbFailure.h"
 #include "core/SmString.h"
 
 #include <sqlite3.h>

@@ -711,8 +711,8 @@ TEST_P(ArchiveBytesTest, CraftedCountsAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveBytesTest, testing::Values(0, 2));
 
-// A table that keeps each number once by its own key, restored in blocks: as many rows as a block
-// holds, one more, and two and a half blocks' worth.
+// A table that keeps each number once by its own key, restored in blocks: one row fewer than a
+// block holds, as many, one more, one fewer than two blocks hold, and two and a half blocks' worth.
 class CaneModule : public CSmDataType {
  public:
   void CreateTables(CSmDatabase* db) override {
@@ -776,7 +776,8 @@ TEST_P(RestoreBlocksTest, EachBlockEdgeRestoresWholeOrRefusesWhole) {
   const std::string archive = SmTestHome() + "/blocks.bak";
   const std::string head = Name("Cane(K,W,T)");
   const std::string table = Name("Cane");
-  for (const int rows : {m_blockRows, m_blockRows + 1, m_blockRows * 5 / 2}) {
+  for (const int rows :
+       {m_blockRows - 1, m_blockRows, m_blockRows + 1, 2 * m_blockRows - 1, m_blockRows * 5 / 2}) {
     SCOPED_TRACE(testing::Message() << rows << " rows, " << m_blockRows << " a block");
     ASSERT_NO_FATAL_FAILURE(Fill(rows));
     ASSERT_TRUE(CSmMDBBak(*m_db).SaveBackup(archive));
@@ -837,35 +838,47 @@ TEST_P(RestoreBlocksTest, EachBlockEdgeRestoresWholeOrRefusesWhole) {
   }
 }
 
-// The rows of a table reach the database in a statement a block, not one a row: two and a half
-// blocks take three statements after the one that empties the table.
+// The rows of a table reach the database in a statement a block, not one a row, after the one
+// that empties the table: a thousand rows a block of the data file's multi-row insert (three
+// columns), five thousand whole columns a block on the server. A block one row short of whole,
+// and a whole one with one short after it, arrive as exactly their rows.
 TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
-  const int rows = m_blockRows * 5 / 2;
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  {
-    CSmArchiveWriter out(buffer);
-    out.WriteText("Cane(K,W,T)");
-    for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
-    for (int k = 1; k <= rows; ++k) {
-      out.WriteInt(k);
-      out.WriteDouble(k / 4.0);
-      out.WriteText(Text(k));
+  struct Case {
+    int rows;
+    int blocks;
+  };
+  const std::vector<Case> cases =
+      GetParam() == 0 ? std::vector<Case>{{999, 1}, {1000, 1}, {1001, 2}, {1999, 2}, {2500, 3}}
+                      : std::vector<Case>{{4999, 1}, {5000, 1}, {5001, 2}, {9999, 2}, {12500, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+      CSmArchiveWriter out(buffer);
+      out.WriteText("Cane(K,W,T)");
+      for (int32_t count : {3, 1, 1, 1, c.rows}) out.WriteInt(count);
+      for (int k = 1; k <= c.rows; ++k) {
+        out.WriteInt(k);
+        out.WriteDouble(k / 4.0);
+        out.WriteText(Text(k));
+      }
     }
-  }
-  const std::string bytes = buffer.data().toStdString();
-  CSmArchiveReader in(bytes);
-  ExposedBak bak(*m_db);
-  SmResetMessages();
-  const long long before = m_db->StatementsSent();
-  ASSERT_TRUE(bak.RestoreInto(in, *m_db)) << CSmMessageService::Instance().LastText();
-  EXPECT_EQ(m_db->StatementsSent() - before, 1 + 3);
-  EXPECT_EQ(in.Left(), 0u);
-  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane"), rows);
-  EXPECT_EQ(m_db->QueryInt("Select Sum(K) From Cane"), static_cast<long>(rows) * (rows + 1) / 2);
-  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane Where W*4<>K"), 0);
-  for (const int k : {1, m_blockRows, m_blockRows + 1, rows}) {
-    EXPECT_EQ(m_db->QueryCountString(FormatStr("Max(T) From Cane Where K=%d", k)), Text(k)) << k;
+    const std::string bytes = buffer.data().toStdString();
+    CSmArchiveReader in(bytes);
+    ExposedBak bak(*m_db);
+    SmResetMessages();
+    const long long before = m_db->StatementsSent();
+    ASSERT_TRUE(bak.RestoreInto(in, *m_db)) << CSmMessageService::Instance().LastText();
+    EXPECT_EQ(m_db->StatementsSent() - before, 1 + c.blocks);
+    EXPECT_EQ(in.Left(), 0u);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane"), c.rows);
+    EXPECT_EQ(m_db->QueryInt("Select Sum(K) From Cane"),
+              static_cast<long>(c.rows) * (c.rows + 1) / 2);
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane Where W*4<>K Or T Is Null"), 0);
+    for (const int k : {1, c.rows - 1, c.rows}) {
+      EXPECT_EQ(m_db->QueryCountString(FormatStr("Max(T) From Cane Where K=%d", k)), Text(k)) << k;
+    }
   }
 }
 

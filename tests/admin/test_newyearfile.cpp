@@ -18,6 +18,7 @@
 #include "platform/SmCommandIds.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmStations.h"
 
 namespace {
@@ -409,6 +410,68 @@ TEST(NewYearFileConvertTest, ATableTheNewDatabaseCannotTakeIsNamedAndNothingStay
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "下列数据表转换失败：\nExtra\n");
   EXPECT_FALSE(Shown("转换完毕！"));
   EXPECT_FALSE(master.DatabaseExists(server));
+}
+
+// What the refusal of a server database in another encoding than UTF8 says, the log-in's words.
+std::string ForeignEncodingRefusal(const std::string& name, const std::string& encoding) {
+  return "服务器上的数据库“" + name + "”使用" + encoding +
+         "字符集，本系统只能使用UTF8字符集的数据库，不能打开它。\n"
+         "请数据库管理员把数据转到一个UTF8数据库中：用pg_dump导出这个数据库，"
+         "用createdb -E UTF8 -T template0建一个新数据库，再用pg_restore把数据导入新数据库"
+         "（命令见说明文件）。";
+}
+
+// A server database in EUC_CN (made on a cluster under a GB2312 locale) converted into a data
+// file: the box says why it does not open, as the log-in does, and no file is left.
+TEST(NewYearFileConvertTest, ASourceInAnotherEncodingIsRefusedWithTheReason) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  SmResetMessages();
+  LoginApp app("ConvertForeign", "tgk");
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  ASSERT_TRUE(app.m_env.WriteDbLogin(SmPgLogin(1)));
+  const std::string source = "tgk00012016";
+  CSmDatabase master(1);
+  ASSERT_TRUE(master.Open("master", SmPgLogin(1)));
+  master.ExecuteSQL("Drop Database If Exists " + source + " With (FORCE)", {}, 128, false);
+  ASSERT_TRUE(master.ExecuteSQL("Create Database " + source +
+                                " Encoding 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                "Template template0"));
+  const std::string folder = SmTestHome() + "/convert-foreign";
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  CSmNewYearFileDlg dlg(app, 1, 0, {}, {});
+  dlg.SetConversion(kSmTestDsn, source);
+  Find<QLineEdit>(&dlg, CSmNewYearFileDlg::kPlaceEdit)->setText(QString::fromStdString(folder));
+  EXPECT_FALSE(dlg.CreateDataFile());
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "打开源数据文件“" + source + "” 失败！\n" + ForeignEncodingRefusal(source, "EUC_CN"));
+  EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files), QStringList());
+  master.ExecuteSQL("Drop Database " + source + " With (FORCE)", {}, 128, false);
+}
+
+// The new year of an account set whose previous year the program made, before it made every
+// database in UTF8, in a cluster's SQL_ASCII: the box says why the previous year does not open,
+// as the log-in does, and the new year is not left behind. The cluster is the test's own.
+TEST(NewYearFileForeignTest, APreviousYearInAnotherEncodingIsRefusedWithTheReason) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  SmResetMessages();
+  CSmOwnCluster cluster("SQL_ASCII");
+  ASSERT_TRUE(cluster.Start()) << cluster.Dir();
+  LoginApp app("NewYearForeign", "tgk");
+  const CSmConnInfo login = cluster.Login();
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  CSmDatabase master(2);
+  ASSERT_TRUE(master.Open("master", login));
+  ASSERT_TRUE(master.ExecuteSQL("Create Database tgk00012016"));  // in the cluster's default
+  CSmNewYearFileDlg dlg(app, 1, 2, "tgk00012016", login.server);
+  EXPECT_EQ(Find<QLineEdit>(&dlg, CSmNewYearFileDlg::kYearEdit)->text(), "2017");
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.CreateDataFile());
+  EXPECT_EQ(
+      CSmMessageService::Instance().LastText(),
+      "打开年度文件“tgk00012016” 失败！\n" + ForeignEncodingRefusal("tgk00012016", "SQL_ASCII"));
+  EXPECT_FALSE(master.DatabaseExists("tgk00012017"));
+  EXPECT_FALSE(master.DatabaseExists("tgk00012017_new"));
+  master.Close();
 }
 
 // Two workstations make the same year's database on the server at once. Both have found it not

@@ -320,6 +320,37 @@ TEST_F(OpenDataDlgTest, ListingAndCreatingTryNoMissingDatabaseOnTheServer) {
   DropServerDatabase("tsv00612016");
 }
 
+// An account set whose newest database is in another encoding than UTF8 stays in the tree and
+// says there why it does not open; the set beside it shows its unit's name.
+TEST_F(OpenDataDlgTest, ASetInAnotherEncodingSaysWhyInTheTree) {
+  LoginApp app("OpenDataEncoding", "tgh");
+  UseTestServer(app);
+  DropServerDatabase("tgh00012016");
+  DropServerDatabase("tgh00022016");
+  {
+    CSmDatabase master(1);
+    ASSERT_TRUE(master.Open("master", SmPgLogin(1)));
+    ASSERT_TRUE(master.ExecuteSQL(
+        "Create Database tgh00012016 Encoding 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' "
+        "Template template0"));
+  }
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, SmPgLogin(1), "0002", 2016));
+  {
+    CSmDatabase db(1);
+    ASSERT_TRUE(db.Open("tgh00022016", SmPgLogin(1)));
+    ASSERT_TRUE(db.ExecuteSQL("Update SysTab Set NA='第二糖厂'"));
+  }
+  auto dlg = Dialog(app, 1);
+  SelectSource(dlg->Tree(), kSmTestDsn);
+  QTreeWidgetItem* source = dlg->Tree()->currentItem();
+  std::vector<std::string> sets;
+  for (int i = 0; i < source->childCount(); ++i)
+    sets.push_back(source->child(i)->text(0).toStdString());
+  EXPECT_EQ(sets, (std::vector<std::string>{"0001 （字符集不是UTF8，不能打开）", "0002 第二糖厂"}));
+  DropServerDatabase("tgh00012016");
+  DropServerDatabase("tgh00022016");
+}
+
 TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   ASSERT_TRUE(SmPgWriteTestDsn());

@@ -9,7 +9,6 @@
 #include "app/SmOperator.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
-#include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -185,7 +184,8 @@ TEST_P(ServerYearFile, AYearFileInAnotherEncodingIsListedAndRefusedAtTheLogIn) {
   std::vector<SmServerAccountSet> sets;
   ASSERT_EQ(SmListServerAccountSets(GetParam(), m_login, ext, sets), 1);
   EXPECT_EQ(sets[0].code, "0001");
-  EXPECT_EQ(sets[0].name, kSmForeignEncodingSetName);
+  EXPECT_EQ(sets[0].closed, SmServerAccountSet::Closed::ForeignEncoding);
+  EXPECT_EQ(sets[0].name, "");
   EXPECT_EQ(sets[0].years, std::vector<int>{2016});
 
   m_app.m_moduleInfo.m_ext = ext;
@@ -193,7 +193,9 @@ TEST_P(ServerYearFile, AYearFileInAnotherEncodingIsListedAndRefusedAtTheLogIn) {
   ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
   EXPECT_FALSE(m_app.m_env.OpenFile(m_login.server, name, "101", true));
   EXPECT_EQ(m_app.m_env.GetDatabase(), nullptr);  // nothing is left open
-  EXPECT_NE(CSmMessageService::Instance().LastText().find(SmPgEncodingRefusal(name, "EUC_CN")),
+  EXPECT_NE(CSmMessageService::Instance().LastText().find(
+                "服务器上的数据库“" + name +
+                "”使用EUC_CN字符集，本系统只能使用UTF8字符集的数据库，不能打开它。\n"),
             std::string::npos)
       << CSmMessageService::Instance().LastText();
   master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);

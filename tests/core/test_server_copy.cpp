@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "core/SmBlockInsert.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "core/SmTableCopy.h"
@@ -134,9 +135,10 @@ TEST(ServerCopyBatches, ManyRowsArriveWholeAndARefusedOneIsFound) {
       << CSmMessageService::Instance().LastText();
 }
 
-// Into a data file the rows go many a statement, as many as kSmCopyBatchValues values take: as
-// many rows as one statement holds, one more, and two and a half statements' worth, also with a
-// row the data file refuses in the middle of a statement, which sends the copy row by row. From
+// Into a data file the rows go many a statement, as many as kSmCopyBatchValues values take: one
+// row fewer than one statement holds, as many, one more, one fewer than two statements hold, and
+// two and a half statements' worth, also with a row the data file refuses in the middle of a
+// statement, which sends the copy row by row. From
 // the data file and from the server alike each row arrives once, its values in their row.
 class CopyIntoDataFile : public testing::TestWithParam<int> {};
 
@@ -166,10 +168,9 @@ TEST_P(CopyIntoDataFile, EachRowArrivesOnceAcrossTheStatements) {
     int rows;
     int refused;  // the row the data file refuses; 0: none
   };
-  const Case cases[] = {{perStatement, 0},
-                        {perStatement + 1, 0},
-                        {perStatement * 5 / 2, 0},
-                        {perStatement * 5 / 2, perStatement * 3 / 2}};
+  const Case cases[] = {{perStatement - 1, 0},     {perStatement, 0},
+                        {perStatement + 1, 0},     {perStatement * 2 - 1, 0},
+                        {perStatement * 5 / 2, 0}, {perStatement * 5 / 2, perStatement * 3 / 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows, refused " << c.refused);
     ASSERT_TRUE(source.ExecuteSQL("Delete From W"));
@@ -204,6 +205,68 @@ TEST_P(CopyIntoDataFile, EachRowArrivesOnceAcrossTheStatements) {
     EXPECT_EQ(file.QueryInt("Select Sum(Cast(K As Integer)) From W"), all - c.refused);
     EXPECT_EQ(CSmMessageService::Instance().Shown().size(), c.refused > 0 ? 1u : 0u);
   }
+}
+
+// Rows written a block at a time, a statement a block: three columns take a thousand rows a
+// multi-row insert on the data file, and on the server when a column is not there of the group it
+// is written from (W, a number, written as a whole number); else five thousand rows of whole
+// columns on the server. A block one row short of whole, alone or after a whole one, holds
+// exactly its rows.
+TEST(BlockInsert, EachBlockIsOneStatementOfExactlyItsRows) {
+  CSmDatabase file;
+  ASSERT_TRUE(file.Open(SmFreshDataFile(SmServerTestName("file"))));
+  CSmDatabase server(2);
+  ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(server, SmServerTestName("blocks")));
+  for (CSmDatabase* db : {&file, &server})
+    ASSERT_TRUE(db->ExecuteSQL("Create Table B(K Long,W Double,T Char(20))"));
+  SmResetMessages();
+  const std::vector<std::string> byKind[3] = {{"K"}, {"W"}, {"T"}};
+  const std::vector<std::string> wholeW[3] = {{"K", "W"}, {}, {"T"}};
+  const struct {
+    const char* name;
+    CSmDatabase* db;
+    const std::vector<std::string>* groups;
+    int blockRows;
+  } ways[] = {
+      {"the data file", &file, byKind, 1000},
+      {"the server, whole columns", &server, byKind, 5000},
+      {"the server, rows", &server, wholeW, 1000},
+  };
+  const auto text = [](int k) { return FormatStr("行%05d", k); };
+  for (const auto& way : ways) {
+    const int n = way.blockRows;
+    const std::pair<int, long long> cases[] = {
+        {n - 1, 1}, {n, 1}, {n + 1, 2}, {2 * n - 1, 2}, {n * 5 / 2, 3}};
+    for (const auto& [rows, statements] : cases) {
+      SCOPED_TRACE(testing::Message() << way.name << ", " << rows << " rows");
+      CSmDatabase& db = *way.db;
+      ASSERT_TRUE(db.ExecuteSQL("Delete From B"));
+      CSmBlockInsert insert(db, "B", way.groups);
+      EXPECT_EQ(insert.BlockRows(), static_cast<size_t>(n));
+      const long long before = db.StatementsSent();
+      CSmRowBlock block = insert.NewBlock();
+      bool written = true;
+      for (int k = 1; k <= rows && written; ++k) {
+        block.AddInt(k);
+        if (way.groups[0].size() == 2) {
+          block.AddInt(k);
+        } else {
+          block.AddDouble(k);
+        }
+        block.AddText(text(k));
+        if (block.Rows() == insert.BlockRows()) written = insert.Write(block);
+      }
+      EXPECT_TRUE(written && insert.Write(block)) << db.LastError();
+      EXPECT_EQ(db.StatementsSent() - before, statements);
+      EXPECT_EQ(db.QueryInt("Select Count(*) From B"), rows);
+      EXPECT_EQ(db.QueryInt("Select Sum(K) From B"), static_cast<long>(rows) * (rows + 1) / 2);
+      EXPECT_EQ(db.QueryInt("Select Count(*) From B Where W<>K Or T Is Null"), 0);
+      for (const int k : {1, rows - 1, rows})
+        EXPECT_EQ(db.QueryCountString(FormatStr("Max(T) From B Where K=%d", k)), text(k)) << k;
+    }
+  }
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
+      << CSmMessageService::Instance().LastText();
 }
 
 // Values that are awkward to pass in bulk arrive exactly as the row-by-row copy stores them.

@@ -515,6 +515,49 @@ TEST_P(ServerDatabase, AConnectionLostWhileRowsAreReadIsOpenedAgainForTheNextRea
   }
 }
 
+// The server ends the connection inside a transaction, and the next statement there, or the
+// transaction's end, meets it: in a snapshot the clerk reads that the data was not all read, as
+// for any read (a snapshot changes nothing); in a change, that what was done is not saved.
+TEST_P(ServerDatabase, AStatementCutOffInASnapshotIsSaidInTheWordsOfARead) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table T(N Int)"));
+  const std::string read =
+      "与数据库服务器的连接已断开，数据没有读完！\n请检查服务器和网络，稍后再试。";
+  const std::string change =
+      "与数据库服务器的连接已断开，本次操作没有完成，所做的修改没有保存！\n"
+      "请检查服务器和网络，稍后再试。";
+  const struct {
+    const char* name;
+    bool (CSmDatabase::*begin)(std::source_location);
+    bool end;  // the transaction's end meets the cut, rather than a statement in it
+    std::string said;
+  } cases[] = {
+      {"a statement in a snapshot", &CSmDatabase::BeginSnapshot, false, read},
+      {"the end of a snapshot", &CSmDatabase::BeginSnapshot, true, read},
+      {"a statement in a change", &CSmDatabase::BeginTrans, false, change},
+      {"the end of a change", &CSmDatabase::BeginTrans, true, change},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE((m_db.*c.begin)(std::source_location::current()));
+    ASSERT_EQ(m_db.QueryInt("Select Count(*)+1 From T"), 1);
+    ASSERT_NO_FATAL_FAILURE(CutConnection());
+    SmResetMessages();
+    if (c.end) {
+      EXPECT_FALSE(m_db.CommitTrans());
+    } else {
+      EXPECT_FALSE(m_db.ExecuteSQL("Select Count(*) From T"));
+      m_db.Rollback();
+    }
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.said});
+    EXPECT_FALSE(m_db.InTransaction());
+    SmEndCommand();
+    SmResetMessages();
+    EXPECT_EQ(m_db.QueryInt("Select Count(*)+1 From T"), 1);  // open again for the next command
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kSmReconnectedText});
+    SmEndCommand();
+  }
+}
+
 namespace {
 
 // What one command of the clerk's that opens a list runs: the list's rows (cut off by `cut` after

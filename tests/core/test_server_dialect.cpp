@@ -103,6 +103,27 @@ TEST(SqlPg, OnlyAPlainSelectIsReadThroughACursor) {
   for (const auto& [sql, cursor] : cases) EXPECT_EQ(SmPgReadsThroughCursor(sql), cursor) << sql;
 }
 
+// A new database: on PostgreSQL in UTF8 whatever the cluster makes by default (from template0
+// under the C locale unless the default is UTF8 already); on SQL Server with its files in the
+// folder given, or where the server keeps them.
+TEST(SqlPg, ANewDatabaseIsMadeInUtf8OrWithItsFiles) {
+  const std::string fromTemplate0 =
+      "Create Database tsd00012017 Encoding 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' Template template0";
+  const std::pair<std::string, std::string> pg[] = {
+      {"UTF8", "Create Database tsd00012017"},
+      {"SQL_ASCII", fromTemplate0},
+      {"EUC_CN", fromTemplate0},
+      {"", fromTemplate0},  // the default could not be read
+  };
+  for (const auto& [encoding, sql] : pg)
+    EXPECT_EQ(SmPgCreateDatabaseSql("tsd00012017", encoding), sql) << encoding;
+  EXPECT_EQ(SmSqlServerCreateDatabaseSql("tsd00012017", ""), "Create Database tsd00012017");
+  EXPECT_EQ(SmSqlServerCreateDatabaseSql("tsd00012017", "D:\\Data"),
+            "Create Database tsd00012017 ON PRIMARY (NAME=tsd00012017,"
+            "FILENAME='D:\\Data\\tsd00012017.MDF') LOG ON (NAME=tsd00012017_Log,"
+            "FILENAME='D:\\Data\\tsd00012017_Log.LDF')");
+}
+
 TEST(SqlPg, ServerIsRecognisedByTheDriversName) {
   EXPECT_TRUE(SmIsPostgres("PostgreSQL"));
   EXPECT_FALSE(SmIsPostgres("Microsoft SQL Server"));

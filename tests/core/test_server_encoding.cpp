@@ -14,6 +14,12 @@
 
 namespace {
 
+// What the refusal of a database in another encoding says after its first sentence.
+const std::string kHowToMove =
+    "请数据库管理员把数据转到一个UTF8数据库中：用pg_dump导出这个数据库，"
+    "用createdb -E UTF8 -T template0建一个新数据库，再用pg_restore把数据导入新数据库"
+    "（命令见说明文件）。";
+
 // A database of the suite's own cluster made in SQL_ASCII under the C locale, as initdb makes it
 // where the system's locale is C: there a plain Create Database gives SQL_ASCII. The cluster has
 // a port and folder of its own, so that the tests beside it never meet it.
@@ -110,9 +116,10 @@ TEST_P(AsciiCluster, DatabaseInSqlAsciiIsNotOpened) {
   ASSERT_TRUE(m_master.ExecuteSQL("Create Database " + m_name));
   EXPECT_FALSE(m_db.Open(m_name, Login()));
   EXPECT_FALSE(m_db.IsOpen());
-  EXPECT_EQ(m_db.LastError(), SmPgEncodingRefusal(m_name, "SQL_ASCII"));
-  EXPECT_NE(m_db.LastError().find("SQL_ASCII"), std::string::npos);
-  EXPECT_NE(m_db.LastError().find("createdb -E UTF8 -T template0"), std::string::npos);
+  EXPECT_EQ(m_db.LastError(), "服务器上的数据库“" + m_name +
+                                  "”使用SQL_ASCII字符集，本系统只能使用UTF8字符集的数据库，"
+                                  "不能打开它。\n" +
+                                  kHowToMove);
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());  // the caller says it
 }
 
@@ -122,9 +129,12 @@ TEST_P(ForeignEncoding, DatabaseInEucCnIsNotOpened) {
                                   "Template template0"));
   EXPECT_FALSE(m_db.Open(m_name, SmPgLogin(GetParam())));
   EXPECT_FALSE(m_db.IsOpen());
-  EXPECT_EQ(m_db.LastError(), SmPgEncodingRefusal(m_name, "EUC_CN"));
+  const std::string refusal =
+      "服务器上的数据库“" + m_name +
+      "”使用EUC_CN字符集，本系统只能使用UTF8字符集的数据库，不能打开它。\n" + kHowToMove;
+  EXPECT_EQ(m_db.LastError(), refusal);
   // The log-in and the tools show it as the reason the database does not open.
   EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", m_db.LastError()),
-            "无法连接此数据源！\n" + SmPgEncodingRefusal(m_name, "EUC_CN"));
+            "无法连接此数据源！\n" + refusal);
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }
