@@ -107,20 +107,23 @@ TEST_F(TextFileSafelyTest, AStampTellsTheFileItselfUnchanged) {
   EXPECT_NE(link->number, before->number) << "the link itself, not what it points to";
 }
 
-// What became of the file the clerk agreed to replace while the document recorded the new one:
-// only that very file, unchanged, is replaced, and the new file takes its permissions; a file
-// that is not it stays at the name and the new one is kept beside as a new text file.
+// What became of the file the clerk agreed to replace while the document recorded the new one,
+// or in the moment before the new one takes the name: only that very file, unchanged, is
+// replaced, and the new file takes its permissions; a file that is not it stays at the name and
+// the new one is kept beside as a new text file.
 TEST_F(TextFileSafelyTest, OnlyTheAgreedFileUnchangedIsReplaced) {
   struct Meanwhile {
     const char* what;
     std::function<void(const std::string& path)> change;
     const char* atTheName;  // nullptr: ours
-    fs::perms mode;         // of the file at the name
+    fs::perms mode[2];      // of the file at the name, by the moment of the change
   };
   const Meanwhile cases[] = {
-      {"nothing", [](const std::string&) {}, nullptr, fs::perms(0600)},
+      {"nothing", [](const std::string&) {}, nullptr, {fs::perms(0600), fs::perms(0600)}},
       {"written again in place, the same size",
-       [](const std::string& path) { Write(path, "EARLIER\n"); }, "EARLIER\n", fs::perms(0600)},
+       [](const std::string& path) { Write(path, "EARLIER\n"); },
+       "EARLIER\n",
+       {fs::perms(0600), fs::perms(0600)}},
       {"grown within one tick of the clock, its time put back",
        [](const std::string& path) {
          struct stat before;
@@ -129,63 +132,87 @@ TEST_F(TextFileSafelyTest, OnlyTheAgreedFileUnchangedIsReplaced) {
          const timespec times[2] = {before.st_atim, before.st_mtim};
          ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
        },
-       "earlier\n+", fs::perms(0600)},
+       "earlier\n+",
+       {fs::perms(0600), fs::perms(0600)}},
       {"replaced by another station's file",
-       [](const std::string& path) { RenameOnto(path, "another's\n"); }, "another's\n",
-       fs::perms(0644)},
-      {"removed", [](const std::string& path) { fs::remove(path); }, nullptr, fs::perms(0644)},
+       [](const std::string& path) { RenameOnto(path, "another's\n"); },
+       "another's\n",
+       {fs::perms(0644), fs::perms(0644)}},
+      // Taken for the agreed one once the name is about to be taken.
+      {"removed",
+       [](const std::string& path) { fs::remove(path); },
+       nullptr,
+       {fs::perms(0644), fs::perms(0600)}},
   };
+  const char* const kMoments[] = {"while recorded", "in the moment before"};
   const std::string path = Path("bank.txt");
   for (const FileSystem& system : kFileSystems) {
     for (const Meanwhile& c : cases) {
-      SCOPED_TRACE(std::string(system.name) + ": " + c.what);
-      Clear();
-      const std::optional<SmFileStamp> agreed = Earlier(path);
-      const CSeams seams(system);
-      const SmTextFileWrite written =
-          SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string&) {
-            c.change(path);
-            return true;
-          });
-      std::map<std::string, std::string> expected = {{"bank.txt", "batch 2\r\n"}};
-      if (c.atTheName) {
-        EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
-        EXPECT_EQ(written.kept, Path("bank(1).txt"));
-        EXPECT_EQ(Mode(written.kept), fs::perms(0644));
-        expected = {{"bank.txt", c.atTheName}, {"bank(1).txt", "batch 2\r\n"}};
-      } else {
-        EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+      for (const int moment : {0, 1}) {
+        SCOPED_TRACE(std::string(system.name) + ": " + c.what + " " + kMoments[moment]);
+        Clear();
+        const std::optional<SmFileStamp> agreed = Earlier(path);
+        const CSeams seams(system, [&](SmTextFileStep step) {
+          if (moment == 1 && step == SmTextFileStep::BeforeTakingName) c.change(path);
+        });
+        const SmTextFileWrite written =
+            SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string&) {
+              if (moment == 0) c.change(path);
+              return true;
+            });
+        std::map<std::string, std::string> expected = {{"bank.txt", "batch 2\r\n"}};
+        if (c.atTheName) {
+          EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+          EXPECT_EQ(written.kept, Path("bank(1).txt"));
+          EXPECT_EQ(Mode(written.kept), fs::perms(0644));
+          expected = {{"bank.txt", c.atTheName}, {"bank(1).txt", "batch 2\r\n"}};
+        } else {
+          EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+        }
+        EXPECT_EQ(Files(), expected) << "and nothing else beside";
+        EXPECT_EQ(Mode(path), c.mode[moment]);
       }
-      EXPECT_EQ(Files(), expected) << "and nothing else beside";
-      EXPECT_EQ(Mode(path), c.mode);
     }
   }
 }
 
 // A new name is taken only while nothing stands there: another station's file that took it
-// meanwhile stays, and ours is kept beside; nothing else is left.
+// while the document recorded ours, or in the moment before ours takes it, stays, and ours is
+// kept beside under the first name that is free; nothing else is left.
 TEST_F(TextFileSafelyTest, AFreeNameIsTakenOnlyWhileFree) {
+  enum class Taken { Never, WhileRecorded, BeforeTakingName, TheNextNameToo };
+  const char* const kTaken[] = {"never taken", "taken while recorded", "taken in the moment before",
+                                "the next name taken too"};
   const std::string path = Path("bank.txt");
   for (const FileSystem& system : kFileSystems) {
-    for (const bool takenMeanwhile : {false, true}) {
-      SCOPED_TRACE(std::string(system.name) + (takenMeanwhile ? ", taken meanwhile" : ""));
+    for (const Taken taken :
+         {Taken::Never, Taken::WhileRecorded, Taken::BeforeTakingName, Taken::TheNextNameToo}) {
+      SCOPED_TRACE(std::string(system.name) + ", " + kTaken[static_cast<int>(taken)]);
       Clear();
-      const CSeams seams(system);
+      if (taken == Taken::TheNextNameToo) Write(Path("bank(1).txt"), "batch 1\r\n");
+      const CSeams seams(system, [&](SmTextFileStep step) {
+        if (step == SmTextFileStep::BeforeTakingName && taken >= Taken::BeforeTakingName)
+          RenameOnto(path, "another's\n");
+      });
       const SmTextFileWrite written =
           SmWriteTextFileSafely(path, "batch 2\n", std::nullopt, [&](const std::string&) {
-            if (takenMeanwhile) RenameOnto(path, "another's\n");
+            if (taken == Taken::WhileRecorded) RenameOnto(path, "another's\n");
             return true;
           });
-      if (!takenMeanwhile) {
+      if (taken == Taken::Never) {
         EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
         EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"}}));
         EXPECT_EQ(Mode(path), fs::perms(0644));
         continue;
       }
+      const std::string kept = taken == Taken::TheNextNameToo ? "bank(2).txt" : "bank(1).txt";
+      std::map<std::string, std::string> expected = {{"bank.txt", "another's\n"},
+                                                     {kept, "batch 2\r\n"}};
+      if (taken == Taken::TheNextNameToo) expected["bank(1).txt"] = "batch 1\r\n";
       EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
-      EXPECT_EQ(written.kept, Path("bank(1).txt"));
-      EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bank.txt", "another's\n"},
-                                                             {"bank(1).txt", "batch 2\r\n"}}));
+      EXPECT_EQ(written.kept, Path(kept));
+      EXPECT_EQ(Files(), expected);
+      EXPECT_EQ(Mode(Path(kept)), fs::perms(0644));
     }
   }
 }
