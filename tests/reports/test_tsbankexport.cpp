@@ -503,6 +503,36 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0644));
 }
 
+// The batch a temporary file holds, as the batches record their files: the batch whose row names
+// it (a long name as far as the row holds it), none of them, or, when a batch was recorded
+// without its file (by an earlier version of the program), unknown.
+TEST_P(TsBankExportStationsTest, TheBatchOfATemporaryFileIsLookedUpByItsName) {
+  const std::string folder = m_dir.path().toStdString();
+  const std::string longName = "/.~" + std::string(230, 'b') + ".txt.Ab12Cd";
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {},
+                              folder + "/.~bank.txt.Ab12Cd"),
+            1);
+  ASSERT_EQ(
+      TsRecordBankBatch("20160301", "20160331", "2", m_db, nullptr, nullptr, {}, folder + longName),
+      2);
+  const struct {
+    std::string temporary;
+    std::optional<std::string> batch;
+  } cases[] = {
+      {folder + "/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
+      {"/elsewhere/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
+      {folder + longName, "第2期银行付款数据已记录。"},
+      {folder + "/.~bank.txt.Zz99Yy", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TsBankBatchOfFile(c.temporary, m_db), c.batch) << c.temporary;
+  }
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')"));
+  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Zz99Yy", m_db), std::nullopt);
+  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Ab12Cd", m_db), "第1期银行付款数据已记录。");
+}
+
 namespace {
 
 // A disk that fills up under the file for the bank: the process may write no file beyond
