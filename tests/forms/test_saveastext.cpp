@@ -25,6 +25,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "forms/SmDoc.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"

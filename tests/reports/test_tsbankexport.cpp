@@ -21,6 +21,7 @@
 
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
