@@ -121,5 +121,5 @@ void CTsDataType::GetCodeReferences(const std::string& column, CSmStringList& ta
 }
 
 void CTsDataType::AfterCopySystemTables(CSmDatabase* /*source*/, CSmDatabase* target) {
-  if (target) target->ExecuteSQL("Delete From SYSCSTAB Where CS=4160 Or CS=4161");
+  if (target) target->ExecuteSQL("Delete From SYSCSTAB Where CS>=4160 And CS<=4162");
 }

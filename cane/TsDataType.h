@@ -34,7 +34,7 @@ class CTsDataType : public CFormDataType {
                          CSmStringList& jetConditions, CSmStringList& serverConditions) override;
   // Default page setup of the report and ledger kinds (above 256); `data` is a CSmPrintInfo.
   void OnNotify(int flag, const std::string& text, void* data) override;
-  // The bank payment batches (groups 4160, 4161) do not travel with the system tables.
+  // The bank payment batches (groups 4160 to 4162) do not travel with the system tables.
   void AfterCopySystemTables(CSmDatabase* source, CSmDatabase* target) override;
   void GetLogTaskNames(std::vector<int>& codes, CSmStringList& names) override;
   void GetItemNames(std::vector<int>& codes, CSmStringList& names) override;

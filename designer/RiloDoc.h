@@ -4,9 +4,11 @@
 // laid over it as the fourth cell layer), the layer being edited and the change flags. The
 // template opens reports with their passwords; the file dialog takes several files at once.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/SmTextFileSafely.h"
 #include "designer/RiloData.h"
 #include "designer/RiloRichText.h"
 #include "platform/SmCommandIds.h"
@@ -116,9 +118,10 @@ class CRiloDoc : public CSmDocument {
   // The default file name of save as text (no folder).
   std::string TextFileName() const;
   // Writes every cell's text (the master's, else the child's) tab-separated, a row a line, in
-  // GBK with CR LF, through a temporary file that replaces what stands at `path` only once it
-  // is written whole. False (after a message) when the file cannot be written or went away.
-  bool WriteTextFile(const std::string& path) const;
+  // GBK with CR LF, through a temporary file that takes the name `path` only once it is written
+  // whole, and replaces only the file `replacing` stamps (the one the clerk agreed to replace).
+  // False (after a message) when the file cannot be written or went away.
+  bool WriteTextFile(const std::string& path, const std::optional<SmFileStamp>& replacing) const;
   void SaveAsText();
 
   // By storage: the data file's report numbered m_nNo, or the file at `path`.

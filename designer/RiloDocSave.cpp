@@ -12,6 +12,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmPath.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "core/SmUtil.h"
 #include "designer/RiloDb.h"
 #include "designer/RiloDoc.h"
@@ -406,7 +407,8 @@ std::string CRiloDoc::TextFileName() const {
   return FormatStr("%s(%s%s).TXT", name.c_str(), child.c_str(), m_sheet.m_tableName.c_str());
 }
 
-bool CRiloDoc::WriteTextFile(const std::string& path) const {
+bool CRiloDoc::WriteTextFile(const std::string& path,
+                             const std::optional<SmFileStamp>& replacing) const {
   std::string text;
   for (int r = 0; r < m_sheet.m_rows; ++r) {
     for (int c = 0; c < m_sheet.m_cols; ++c) {
@@ -419,9 +421,8 @@ bool CRiloDoc::WriteTextFile(const std::string& path) const {
     }
     text += '\n';
   }
-  // The clerk agreed to replace what stands at the name now.
   const SmTextFileWrite written =
-      SmWriteTextFileSafely(path, text, SmFileStampOf(path), [] { return true; });
+      SmWriteTextFileSafely(path, text, replacing, [](const std::string&) { return true; });
   switch (written.outcome) {
     case SmTextFileOutcome::Written:
       return true;
@@ -440,11 +441,14 @@ bool CRiloDoc::WriteTextFile(const std::string& path) const {
 
 void CRiloDoc::SaveAsText() {
   const std::string home = QDir::homePath().toStdString();
+  // The dialog asks whether to replace the file of the name it gives back, extension added: that
+  // file, as it stands when the clerk answers, is the one that may be replaced.
   const std::string chosen =
       SmGetSaveFileName("保存成文本文档", home + "/" + TextFileName(),
-                        SmQtFileFilter("文本文档(*.TXT;*.XLS)|*.TXT;*.XLS||"));
+                        SmQtFileFilter("文本文档(*.TXT;*.XLS)|*.TXT;*.XLS||"), "TXT");
   if (chosen.empty()) return;
+  const std::optional<SmFileStamp> replacing = SmFileStampOf(chosen);
   CSmWaitWnd wait;
   wait.Show();
-  WriteTextFile(WithExtension(chosen, "TXT"));
+  WriteTextFile(chosen, replacing);
 }

@@ -4,6 +4,7 @@
 // through which application documents fill, check and save their rows. Grid views read and
 // write cells only through the operations here. A table document never reads or writes a file.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,21 @@ class CSmDoc : public CSmDocument {
   // Asked first when a text file of the rows is to be written, before any question about it,
   // with the shown columns it would hold: false refuses, the document having said why.
   virtual bool CheckSaveAsText(const std::vector<int>& /*columns*/) { return true; }
-  // Asked before a text file of the rows is written, with the shown columns it holds; false
-  // refuses the writing.
-  virtual bool OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& /*columns*/) {
+  // Asked before a text file of the rows takes its name, with the shown columns it holds and the
+  // temporary file it is written to until then; false refuses the writing.
+  virtual bool OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& /*columns*/,
+                            const std::string& /*temporary*/) {
     return true;
   }
   // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
   // the file could not take its name afterwards.
   virtual std::string GetTextFileRecord() { return {}; }
+  // What OnSaveAsText recorded, in the clerk's words, of a file written to the temporary file
+  // given, which an export that ended meanwhile left: empty when nothing, none when the document
+  // cannot tell.
+  virtual std::optional<std::string> GetTextFileRecordOf(const std::string& /*temporary*/) {
+    return std::nullopt;
+  }
   // Asked by the settings sheet before it saves each kind of change of the definition: -1 any
   // change (asked first), 0 columns (`index` the first differing one, -1 when the counts
   // differ), 1 header blocks, 2 notes, 3 title, 4 header rows, 5 form number, 6 page totals.

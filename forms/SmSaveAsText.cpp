@@ -8,28 +8,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-
-#ifdef _WIN32
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "app/SmOpLog.h"
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
-#include "core/SmTextFile.h"
 #include "forms/SmDoc.h"
 #include "forms/SmPublicPages.h"
 #include "platform/SmCommandIds.h"
@@ -111,160 +96,6 @@ std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns
     text += lineEnd;
   }
   return text;
-}
-
-std::optional<SmFileStamp> SmFileStampOf(const std::string& path) {
-#ifdef _WIN32
-  struct _stat64 status;
-  if (_wstat64(QString::fromStdString(path).toStdWString().c_str(), &status) != 0) return {};
-  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
-                     static_cast<unsigned long long>(status.st_ino), status.st_size,
-                     status.st_mtime * 1000000000LL};
-#else
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) return {};
-  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
-                     static_cast<unsigned long long>(status.st_ino), status.st_size,
-                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
-#endif
-}
-
-namespace {
-
-// An export holds its temporary file while the document records what it holds, which may wait
-// for the clerk's answers and another station's lock: a day is longer than any export takes.
-constexpr std::chrono::hours kExportInProgressAtMost{24};
-
-// The permissions of a new text file.
-constexpr QFile::Permissions kTextFilePermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-// Those of a file its document may have recorded, until it has its name.
-constexpr QFile::Permissions kRecordedFilePermissions =
-    QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-
-// The temporary files earlier exports to `target` left beside it when they were killed before
-// their file took its name: ".~<name>." and six more characters, last written longer ago than
-// an export takes, and not read-only (as one is whose document may have recorded it).
-void RemoveLeftoverTemporaries(const QFileInfo& target) {
-  namespace fs = std::filesystem;
-  const std::string prefix = ".~" + target.fileName().toStdString() + ".";
-  const fs::file_time_type oldest = fs::file_time_type::clock::now() - kExportInProgressAtMost;
-  std::error_code error;
-  std::vector<fs::path> leftovers;
-  for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
-       !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(*entry);
-  }
-  for (const fs::path& leftover : leftovers) {
-    const fs::file_status status = fs::status(leftover, error);
-    if (error || !fs::is_regular_file(status)) continue;
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) continue;
-    const fs::file_time_type written = fs::last_write_time(leftover, error);
-    if (!error && written < oldest) fs::remove(leftover, error);
-  }
-}
-
-SmTextFileOutcome NotWritten(SmDbFailure why) {
-  return why == SmDbFailure::DiskFull ? SmTextFileOutcome::DiskFull : SmTextFileOutcome::NotWritten;
-}
-
-enum class Move { Moved, NameTaken, Failed };
-
-// Gives the file `from` the name `to` only when nothing stands at `to`, in one step of the file
-// system: what another put there meanwhile is never replaced.
-Move MoveWithoutReplacing(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  if (MoveFileExW(QString::fromStdString(from).toStdWString().c_str(),
-                  QString::fromStdString(to).toStdWString().c_str(), 0))
-    return Move::Moved;
-  const DWORD error = GetLastError();
-  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::NameTaken
-                                                                     : Move::Failed;
-#else
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return Move::Moved;
-  if (errno == EEXIST) return Move::NameTaken;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Move::Failed;
-#endif
-  // A file system without such a rename: a second link is made only at a free name.
-  if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? Move::NameTaken : Move::Failed;
-  unlink(from.c_str());
-  return Move::Moved;
-#endif
-}
-
-// Where the written file stays when it cannot take `target`'s name: the first free name of
-// "<name>(n).<ext>" beside it, else its own name; empty when it is gone.
-std::string KeepUnderAnotherName(const std::string& temporary, const QFileInfo& target) {
-  const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
-  const QString stem = target.absolutePath() + "/" +
-                       (suffix.isEmpty() ? target.fileName() : target.completeBaseName());
-  for (int n = 1; n < 100; ++n) {
-    const std::string other = (stem + "(" + QString::number(n) + ")" + suffix).toStdString();
-    const Move moved = MoveWithoutReplacing(temporary, other);
-    if (moved == Move::Moved) return other;
-    // Only a name that is taken is worth another try.
-    if (moved == Move::Failed) break;
-  }
-  return QFile::exists(QString::fromStdString(temporary)) ? temporary : std::string();
-}
-
-}  // namespace
-
-SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
-                                      const std::optional<SmFileStamp>& replacing,
-                                      const std::function<bool()>& agree) {
-  const QFileInfo target(QString::fromStdString(path));
-  RemoveLeftoverTemporaries(target);
-  // The temporary file only reserves a name beside the target; the text file writes it.
-  QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
-  if (!reserved.open()) return {NotWritten(SmFileFailure(reserved)), {}};
-  const std::string temporary = reserved.fileName().toStdString();
-  reserved.close();
-  // The file is whole on the disk before `agree` records anything; what `agree` refuses leaves
-  // no file behind.
-  CSmTextFile file;
-  if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return {};
-  file.WriteString(text);
-  if (!file.Flush() || !file.Close()) return {NotWritten(SmSystemFailure(file.WriteError())), {}};
-  // What `agree` records may be seen before it returns, and the process may end right then: from
-  // now on the file is what may have been recorded, and read-only, so that no export takes it
-  // for a leftover.
-  reserved.setPermissions(kRecordedFilePermissions);
-  if (!agree()) {
-    reserved.setPermissions(kTextFilePermissions);
-    return {SmTextFileOutcome::Refused, {}};
-  }
-  reserved.setAutoRemove(false);
-  // The name is taken only when it is still as it was when the clerk agreed: free, or the very
-  // file he agreed to replace, whose permissions the new file keeps. It is writable only once
-  // it has its name.
-  const QFile::Permissions theirs = QFile::permissions(target.filePath());
-  const bool replaces = replacing && SmFileStampOf(path) == replacing;
-  bool named = false;
-  if (replaces) {
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    named = !error;
-  } else {
-    named = MoveWithoutReplacing(temporary, path) == Move::Moved;
-  }
-  if (named) {
-    QFile::setPermissions(target.filePath(), replaces ? theirs : kTextFilePermissions);
-    return {SmTextFileOutcome::Written, {}};
-  }
-  const std::string kept = KeepUnderAnotherName(temporary, target);
-  if (kept.empty()) return {SmTextFileOutcome::Gone, {}};
-  if (kept != temporary) QFile::setPermissions(QString::fromStdString(kept), kTextFilePermissions);
-  return {SmTextFileOutcome::KeptBeside, kept};
-}
-
-std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write) {
-  return write.outcome == SmTextFileOutcome::Gone
-             ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", path.c_str())
-             : FormatStr("文件不能保存为“%s”，已保存为“%s”。", path.c_str(), write.kept.c_str());
 }
 
 // ---------------------------------------------------------------- column list
@@ -434,10 +265,14 @@ bool CSaveAsTextPage3::validatePage() {
     return false;
   }
   busy.Show();
-  const SmTextFileWrite written = SmWriteTextFileSafely(m_fileName, m_fileText, replacing, [this] {
-    return m_doc.OnSaveAsText(m_fileName, m_columns);
-  });
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      m_fileName, m_fileText, replacing,
+      [this](const std::string& temporary) {
+        return m_doc.OnSaveAsText(m_fileName, m_columns, temporary);
+      },
+      [this](const std::string& temporary) { return m_doc.GetTextFileRecordOf(temporary); });
   busy.Hide();
+  TellFound(written.found);
   switch (written.outcome) {
     case SmTextFileOutcome::NotWritten:
     case SmTextFileOutcome::DiskFull:
@@ -467,6 +302,13 @@ void CSaveAsTextPage3::TellWhereKept(const SmTextFileWrite& written) {
   std::string text = m_doc.GetTextFileRecord();
   if (!text.empty()) text += "\n";
   SmMessageBox(text + SmTextFileKeptText(m_fileName, written), SM_MB_OK | SM_MB_ICONWARNING);
+}
+
+void CSaveAsTextPage3::TellFound(const std::vector<SmTextFileFound>& found) {
+  for (const SmTextFileFound& file : found) {
+    SmMessageBox(file.record + "\n" + SmTextFileFoundText(m_fileName, file),
+                 SM_MB_OK | SM_MB_ICONWARNING);
+  }
 }
 
 void CSaveAsTextPage3::ShowRowsReadAgain() {

@@ -5,12 +5,11 @@
 // separated by a tab, every line ended by CR LF.
 #include <QWizard>
 #include <QWizardPage>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/SmTextFileSafely.h"
 #include "ui/SmListCtrl.h"
 
 class QPlainTextEdit;
@@ -35,49 +34,6 @@ std::string SmTabSeparatedField(std::string text);
 // by a tab, an empty cell of a number column as "0", each row ended by `lineEnd`.
 std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns,
                               const std::string& lineEnd);
-
-// What stands at a path at one moment: the file itself (its device and number), its size and
-// when it was last written. Two stamps are equal only for the same file, unchanged.
-struct SmFileStamp {
-  unsigned long long device = 0;
-  unsigned long long number = 0;
-  long long size = 0;
-  long long writtenNs = 0;
-  bool operator==(const SmFileStamp&) const = default;
-};
-// The stamp of what stands at `path` itself (a link is not followed); none when nothing does.
-std::optional<SmFileStamp> SmFileStampOf(const std::string& path);
-
-// How a text file written safely ended.
-enum class SmTextFileOutcome {
-  Written,     // the file has its name
-  NotWritten,  // it could not be written whole: `agree` was not asked and nothing changed
-  DiskFull,    // as NotWritten, because the disk is full or the file may grow no further
-  Refused,     // `agree` refused: no file is left
-  KeptBeside,  // `agree` agreed but the name could not be taken: the file is kept at `kept`
-  Gone,        // `agree` agreed and the file went with its folder, moved or removed meanwhile
-};
-struct SmTextFileWrite {
-  SmTextFileOutcome outcome = SmTextFileOutcome::NotWritten;
-  std::string kept;  // KeptBeside: where the file is
-};
-// Writes the text as a GBK text file through a temporary file in the same folder: the text is
-// written whole and flushed to the disk first, the file is made read-only, then `agree` is asked
-// (it may record what the file holds), and only then does the file take the name's place. The
-// name is taken only when it stands as it stood when the clerk agreed: free (`replacing` none),
-// without replacing what another put there since, or still the very file `replacing` stamps.
-// Once `agree` is asked the file is never deleted unless it refuses, and no export takes it for
-// a leftover while it is read-only: when it cannot take the name it takes the first free name
-// "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or when none is free stays under its
-// temporary name, read-only. The temporary files that exports to the same name left when they
-// were killed before `agree` was asked go first, once older than an export in progress could
-// be (another station may be writing one).
-SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
-                                      const std::optional<SmFileStamp>& replacing,
-                                      const std::function<bool()>& agree);
-// What the clerk is told of a file that could not take the name `path`: where it is kept, or
-// that it went with its folder.
-std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write);
 
 // The shown columns of the document with the texts of the settings column list.
 class CSaveAsTextColList : public CSmListCtrl {
@@ -151,6 +107,9 @@ class CSaveAsTextPage3 : public QWizardPage {
   // After the document recorded the file, when it could not take its name: where it is, or that
   // it is gone with its folder, and what the document recorded, in one box.
   void TellWhereKept(const SmTextFileWrite& written);
+  // The files earlier exports to the name left, which hold what the document recorded: each
+  // with its record and where it is now.
+  void TellFound(const std::vector<SmTextFileFound>& found);
   void StoreChoiceAndPath();
 
   CSmDoc& m_doc;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -318,6 +319,7 @@ void CSmMessageService::Clear() {
   m_printFiles.clear();
   m_shown.clear();
   m_printDialogs.clear();
+  m_fileDialogs.clear();
   m_whileShown = {};
   m_kept.clear();
 }
@@ -362,18 +364,25 @@ int CSmMessageService::ShowNow(const std::string& text, unsigned flags,
 }
 
 std::string CSmMessageService::AskFileName(int kind, const std::string& caption,
-                                           const std::string& dir, const std::string& filter) {
+                                           const std::string& dir, const std::string& filter,
+                                           const std::string& defaultSuffix) {
   SmBoxInChange("file dialog “" + caption + "”");
   const CSmBusyNotesAside aside;
   if (m_testMode || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    m_fileDialogs.push_back({caption, defaultSuffix});
     if (m_fileNames.empty()) return {};
     std::string name = m_fileNames.front();
     m_fileNames.pop_front();
+    // The name as the dialog gives it back.
+    if (!name.empty() && !defaultSuffix.empty() &&
+        QFileInfo(QString::fromStdString(name)).suffix().isEmpty())
+      name += "." + defaultSuffix;
     return name;
   }
   QFileDialog dialog(SmAnsweredWindow(), QString::fromStdString(caption),
                      QString::fromStdString(dir), QString::fromStdString(filter));
   SmPrepareFileDialog(dialog);
+  dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
   switch (kind) {
     case kOpenFile:
       dialog.setFileMode(QFileDialog::ExistingFile);
@@ -429,8 +438,8 @@ std::string SmGetOpenFileName(const std::string& caption, const std::string& dir
 }
 
 std::string SmGetSaveFileName(const std::string& caption, const std::string& path,
-                              const std::string& filter) {
-  return CSmMessageService::Instance().AskFileName(kSaveFile, caption, path, filter);
+                              const std::string& filter, const std::string& defaultSuffix) {
+  return CSmMessageService::Instance().AskFileName(kSaveFile, caption, path, filter, defaultSuffix);
 }
 
 std::vector<std::string> SmGetOpenFileNames(const std::string& caption, const std::string& dir,

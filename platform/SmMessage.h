@@ -28,6 +28,12 @@ enum : unsigned {
 };
 enum : int { SM_IDOK = 1, SM_IDCANCEL = 2, SM_IDYES = 6, SM_IDNO = 7 };
 
+// A file dialog asked in test mode: its caption and the extension it adds to a name without one.
+struct SmAskedFileDialog {
+  std::string caption;
+  std::string defaultSuffix;
+};
+
 struct SmShownMessage {
   std::string text;
   std::string caption;
@@ -84,8 +90,10 @@ void SmPreparePrintDialog(QPrintDialog& dialog);
 // such as "数据文件 (*.tsd);;所有文件 (*)".
 std::string SmGetOpenFileName(const std::string& caption, const std::string& dir,
                               const std::string& filter);
+// A save dialog given `defaultSuffix` adds it to a name chosen without an extension before it
+// asks whether to replace the file of that name, and returns that name.
 std::string SmGetSaveFileName(const std::string& caption, const std::string& path,
-                              const std::string& filter);
+                              const std::string& filter, const std::string& defaultSuffix = {});
 std::string SmGetExistingDirectory(const std::string& caption, const std::string& dir);
 // An open dialog for one or more existing files with one check box (`checkText`), which starts
 // as `checked` and gives its state back when the user confirms. The names in the order chosen;
@@ -136,11 +144,13 @@ class CSmMessageService {
   std::string LastText() const { return m_shown.empty() ? std::string() : m_shown.back().text; }
   // Captions of the printing dialogs shown, in order.
   const std::vector<std::string>& PrintDialogs() const { return m_printDialogs; }
+  // The file dialogs asked, in order.
+  const std::vector<SmAskedFileDialog>& FileDialogs() const { return m_fileDialogs; }
   void Clear();
 
   int Show(const std::string& text, unsigned flags, const std::string& caption);
   std::string AskFileName(int kind, const std::string& caption, const std::string& dir,
-                          const std::string& filter);
+                          const std::string& filter, const std::string& defaultSuffix = {});
   std::vector<std::string> AskFileNames(const std::string& caption, const std::string& dir,
                                         const std::string& filter, const std::string& checkText,
                                         bool& checked);
@@ -165,5 +175,6 @@ class CSmMessageService {
   std::function<void(const std::string&)> m_whileShown;
   std::vector<SmShownMessage> m_shown;
   std::vector<std::string> m_printDialogs;
+  std::vector<SmAskedFileDialog> m_fileDialogs;
   std::vector<std::function<void()>> m_kept;
 };

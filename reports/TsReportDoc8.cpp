@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -253,6 +255,11 @@ bool LockBatchNumbers(CSmDatabase* db) {
                                 "Cs=4160");
 }
 
+// The name of a batch's temporary text file as its row stores it: cut to the width of the value.
+std::string FileNameStored(const std::string& temporary, CSmDatabase* db) {
+  return db->StoredText(std::filesystem::path(temporary).filename().string(), 200);
+}
+
 // A batch deleted by another station and made again under its number.
 constexpr const char* kBatchRemade =
     "该单据已被另一工作站删除后重新生成，没有修改，请看重新读出的单据！";
@@ -335,7 +342,7 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
                       CSmDatabase* db, const std::vector<CTsReportRow>* shownSlips, bool* changed,
-                      const std::function<void()>& betweenMarks) {
+                      const std::function<void()>& betweenMarks, const std::string& temporary) {
   int batch = 0;
   if (changed) *changed = false;
   const bool recorded = SmRunInTransaction(db, [&] {
@@ -354,9 +361,35 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
     }
     CSmCsRecord row(db);
     row.Set(kTsBankBatchCs, batch, from + to + region, TsOperatorNo());
+    if (!row.Insert()) return false;
+    if (temporary.empty()) return true;
+    row.Set(kTsBankFileCs, batch, "", FileNameStored(temporary, db));
     return row.Insert();
   });
   return recorded ? batch : 0;
+}
+
+std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db) {
+  const std::string name = Trimmed(FileNameStored(temporary, db));
+  CSmQuery query(2, 0, 1, db);
+  if (!query.Open(FormatStr("Select Cs,CsN,Rtrim(CsVal) From SysCsTab Where Cs=%ld Or Cs=%ld",
+                            kTsBankBatchCs, kTsBankFileCs)))
+    return std::nullopt;
+  std::set<long> batches, withFile;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    const long batch = query.GetInt(1);
+    if (query.GetInt(0) == kTsBankBatchCs) {
+      batches.insert(batch);
+      continue;
+    }
+    withFile.insert(batch);
+    if (Trimmed(query.GetString(0)) == name) return FormatStr("第%ld期银行付款数据已记录。", batch);
+  }
+  if (query.ReadFailed()) return std::nullopt;
+  // A batch recorded without its file may have been written to it.
+  const bool everyFile =
+      std::includes(withFile.begin(), withFile.end(), batches.begin(), batches.end());
+  return everyFile ? std::optional<std::string>(std::string()) : std::nullopt;
 }
 
 // ---------------------------------------------------------------- CTsReportDoc8
@@ -433,8 +466,9 @@ bool CTsReportDoc8::CheckSaveAsText(const std::vector<int>& columns) {
 }
 
 bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/,
-                                 const std::vector<int>& /*columns*/) {
-  return SaveBankBatch();
+                                 const std::vector<int>& /*columns*/,
+                                 const std::string& temporary) {
+  return SaveBankBatch(temporary);
 }
 
 bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
@@ -463,7 +497,11 @@ std::string CTsReportDoc8::GetTextFileRecord() {
   return FormatStr("第%d期银行付款数据已记录。", bankQuery.nBatch);
 }
 
-bool CTsReportDoc8::SaveBankBatch() {
+std::optional<std::string> CTsReportDoc8::GetTextFileRecordOf(const std::string& temporary) {
+  return TsBankBatchOfFile(temporary, m_db);
+}
+
+bool CTsReportDoc8::SaveBankBatch(const std::string& temporary) {
   if (IsEmptyDoc()) {
     SmMessageBox("空文档！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
@@ -485,7 +523,8 @@ bool CTsReportDoc8::SaveBankBatch() {
   const bool recorded = SmLoggedChange(
       m_db, kBankLog,
       [&] {
-        batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed);
+        batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed, {},
+                                  temporary);
         return batch > 0;
       },
       [&] { return "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo); });
@@ -646,7 +685,7 @@ void CTsReportQueryDlg8::OnDeleteBatch() {
     return TsStillAsShown(BatchAsChosen(batch), m_db, &other) &&
            TsSlipBankUnmark(0, 0, batch, m_dateFrom, m_dateTo, m_filter[0], m_db) &&
            CTsjsRec::UnmarkBankBatch(batch, m_db) && row.Delete(kTsBankBatchCs, batch) &&
-           row.Delete(kTsBankReviewCs, batch) &&
+           row.Delete(kTsBankReviewCs, batch) && row.Delete(kTsBankFileCs, batch) &&
            CSmOpLog::WriteWith(
                m_db, kBankLog,
                "删除银行付款数据：" + BatchNote(batch, m_filter[0], m_dateFrom, m_dateTo));

@@ -5,6 +5,7 @@
 // the bank records a numbered batch that pays those tickets and rows; the query dialog lists the
 // batches to reopen, delete, review or take the review back.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class CSmDatabase;
 
 inline constexpr long kTsBankBatchCs = 4160;   // CsN batch, CsNa from+to+region, CsVal maker
 inline constexpr long kTsBankReviewCs = 4161;  // CsN batch, CsVal reviewer
+// CsN batch, CsVal the name of the temporary file the batch's text file was written to before it
+// took its own (the file an export killed in between leaves).
+inline constexpr long kTsBankFileCs = 4162;
 
 // What the bank payment report lists: batch 0 or less the settled, unpaid cane tickets and
 // deduction rows of the period and farmer region (sFilter[0]), else those of batch `nBatch`.
@@ -45,11 +49,18 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 // work as the maker. With `shownSlips`, the slips the report showed and the file holds
 // (FillBankPayment), the batch must hold exactly those slips as they were shown, else nothing is
 // marked and `changed` is set. `betweenMarks` runs inside the change once the tickets are marked,
-// before their deduction rows are: where a test puts another station's work. The new number; 0
-// when something failed or changed and nothing was kept.
+// before their deduction rows are: where a test puts another station's work. With `temporary`,
+// the batch's text file is written there until it takes its name, which the batch records. The
+// new number; 0 when something failed or changed and nothing was kept.
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
                       CSmDatabase* db, const std::vector<CTsReportRow>* shownSlips = nullptr,
-                      bool* changed = nullptr, const std::function<void()>& betweenMarks = {});
+                      bool* changed = nullptr, const std::function<void()>& betweenMarks = {},
+                      const std::string& temporary = {});
+
+// The batch whose text file was written to the temporary file given, in the clerk's words; empty
+// when none was, none when batches recorded without their files (by an earlier version) leave
+// it unknown.
+std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db);
 
 // Said when the slips of a report to be saved as a batch changed since it was shown.
 inline constexpr const char* kTsBankReportChangedText =
@@ -72,15 +83,17 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
   // The file's fields are checked before anything is asked or written.
   bool CheckSaveAsText(const std::vector<int>& columns) override;
-  // The batch is recorded.
-  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns) override;
+  // The batch is recorded, its file written to `temporary` until it takes its name.
+  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns,
+                    const std::string& temporary) override;
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;
+  std::optional<std::string> GetTextFileRecordOf(const std::string& temporary) override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,
-  // the slips it shows and no other; false, with nothing written, when empty, refused, failed or
-  // when those slips are no longer what the period lists (the report is then read again and the
-  // clerk told, after the rollback).
-  bool SaveBankBatch();
+  // the slips it shows and no other, its file written to `temporary`; false, with nothing
+  // written, when empty, refused, failed or when those slips are no longer what the period
+  // lists (the report is then read again and the clerk told, after the rollback).
+  bool SaveBankBatch(const std::string& temporary);
 
   // What the report lists, edited by the query dialog; the settlement report's `query` is this
   // query's settlement part.

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QTreeWidgetItem>
+#include <filesystem>
 #include <functional>
 
 #include "app/SmApp.h"
@@ -290,13 +292,13 @@ TEST_F(RiloFileSaveTest, SaveAsTextOffersTheReportNameAndExportsChildValues) {
   // A tab or a line break in a cell is one plain space: the cell stays one field of its line.
   doc->m_sheet.m_texts[3] = "m\t1\r\n1";
   const std::string text = m_dir + "/月报.TXT";
-  ASSERT_TRUE(doc->WriteTextFile(text));
+  ASSERT_TRUE(doc->WriteTextFile(text, std::nullopt));
   std::string expected;
   ASSERT_TRUE(Utf8ToGbk("m00\t12\r\n粗体\tm 1  1\r\n", expected));
   EXPECT_EQ(ReadBytes(text), expected);
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 
-  EXPECT_FALSE(doc->WriteTextFile(m_dir + "/无此目录/月报.TXT"));
+  EXPECT_FALSE(doc->WriteTextFile(m_dir + "/无此目录/月报.TXT", std::nullopt));
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "创建文件失败！");
 }
 
@@ -324,7 +326,7 @@ TEST_F(RiloFileSaveTest, SaveAsTextOnAFullDiskKeepsTheEarlierFileAndSaysSo) {
     full.rlim_cur = 16;  // fewer bytes than the sheet's text
     if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 1;
     SmResetMessages();
-    const bool written = doc->WriteTextFile(path);
+    const bool written = doc->WriteTextFile(path, SmFileStampOf(path));
     setrlimit(RLIMIT_FSIZE, &room);  // the station's failures reach the test whole
     EXPECT_FALSE(written);
     std::vector<std::string> boxes;
@@ -343,10 +345,52 @@ TEST_F(RiloFileSaveTest, SaveAsTextOnAFullDiskKeepsTheEarlierFileAndSaysSo) {
             QStringList{"月报.TXT"});
 
   // With room, the same command replaces it.
-  ASSERT_TRUE(doc->WriteTextFile(path));
+  ASSERT_TRUE(doc->WriteTextFile(path, SmFileStampOf(path)));
   EXPECT_EQ(ReadBytes(path).substr(0, 8), "m00\tm10\t");
   EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
             QStringList{"月报.TXT"});
+}
+
+// 保存成文本文档 gives its dialog the extension, so that the dialog asks whether to replace the
+// very file that is written (a name typed without one is that name with ".TXT"); and the file
+// there is replaced only as it stood when the clerk answered: another station's file that took
+// the name while the sheet's text was made stays, and this one is kept beside.
+TEST_F(RiloFileSaveTest, SaveAsTextWritesTheFileTheDialogAskedAboutAsItStoodThen) {
+  CRiloDoc* doc = Open(Save(Sheet(4, 3, "m"), "月报.QLN"));
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir + "/月结.TXT";
+  const auto write = [](const std::string& file, const std::string& bytes) {
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  };
+  write(path, "earlier");
+  CSmMessageService& messages = CSmMessageService::Instance();
+  messages.QueueFileName(m_dir + "/月结");
+  doc->SaveAsText();
+  ASSERT_EQ(messages.FileDialogs().size(), 1u);
+  EXPECT_EQ(messages.FileDialogs()[0].caption, "保存成文本文档");
+  EXPECT_EQ(messages.FileDialogs()[0].defaultSuffix, "TXT");
+  EXPECT_EQ(ReadBytes(path).substr(0, 8), "m00\tm10\t");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(m_dir + "/月结")));
+  EXPECT_TRUE(messages.Shown().empty());
+
+  SmResetMessages();
+  messages.QueueFileName(path);
+  bool taken = false;
+  // Runs once the dialog is answered, as the busy note comes up.
+  QTimer::singleShot(0, [&] {
+    write(m_dir + "/other.tmp", "another station's");
+    std::error_code error;
+    std::filesystem::rename(m_dir + "/other.tmp", path, error);
+    taken = !error;
+  });
+  doc->SaveAsText();
+  ASSERT_TRUE(taken);
+  const std::string kept = m_dir + "/月结(1).TXT";
+  EXPECT_EQ(ReadBytes(path), "another station's");
+  EXPECT_EQ(ReadBytes(kept).substr(0, 8), "m00\tm10\t");
+  EXPECT_EQ(messages.LastText(), "文件不能保存为“" + path + "”，已保存为“" + kept + "”。");
 }
 
 // ---------------------------------------------------------------- the data file

@@ -25,6 +25,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "forms/SmDoc.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
@@ -54,7 +55,8 @@ class TextDoc : public CSmDoc {
     def.InsertCol(1, 102, 1010, 2, 2, "重量/NUMBER/RIGHT");
     def.InsertCol(2, 103, 1210, 2, 2, "金额/NUMBER/RIGHT");
   }
-  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& /*columns*/) override {
+  bool OnSaveAsText(const std::string& fileName, const std::vector<int>& /*columns*/,
+                    const std::string& /*temporary*/) override {
     m_hookAsked = fileName;
     if (m_hookAgrees && m_meanwhile) m_meanwhile();
     return m_hookAgrees;
@@ -478,7 +480,7 @@ TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
     close(recorded[0]);
     CSmDatabase db(0);
     if (!db.Open(file)) return 1;
-    SmWriteTextFileSafely(target, "第1期\n", std::nullopt, [&] {
+    SmWriteTextFileSafely(target, "第1期\n", std::nullopt, [&](const std::string&) {
       const bool committed = SmRunInTransaction(&db, [&] {
         return db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','101')");
       });

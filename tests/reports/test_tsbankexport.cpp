@@ -5,6 +5,8 @@
 // take its name after its batch is recorded is kept.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -15,9 +17,11 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -158,9 +162,10 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     std::function<void(const std::string&)> atTheOverlap = [&](const std::string& text) {
       if (text != overlapping) return CSmMessageService::Instance().WhileNextShown(atTheOverlap);
       EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
-        const SmTextFileWrite written = SmWriteTextFileSafely(
-            path, "王五\n", SmFileStampOf(path),
-            [&] { return TsRecordBankBatch("20160301", "20160331", "2", &other) == 2; });
+        const SmTextFileWrite written =
+            SmWriteTextFileSafely(path, "王五\n", SmFileStampOf(path), [&](const std::string&) {
+              return TsRecordBankBatch("20160301", "20160331", "2", &other) == 2;
+            });
         return written.outcome == SmTextFileOutcome::Written;
       })) << "the other station records batch 2 and its file takes the name";
     };
@@ -196,6 +201,46 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
     m_app.m_docManager.CloseAllDocuments();
     QApplication::processEvents();
+  }
+
+  // A station of a process of its own, on this test's data, runs `work` and is killed at the
+  // point where the work calls the function it is given. When this returns, the station's
+  // server session has ended too.
+  void KillStation(
+      const std::function<void(CSmDatabase& db, const std::function<void()>& stop)>& work) {
+    const std::string file = m_db->GetFileName();
+    const CSmConnInfo login = m_db->GetConnInfo();
+    const int kind = m_db->GetKind();
+    CSmServerSessions sessions(*m_db);
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    CSmStationFailures failures("the station killed");
+    const pid_t station = SmForkStation(failures, [&] {
+      close(stopped[0]);
+      CSmDatabase db(kind);
+      if (!db.Open(file, login)) return 1;
+      work(db, [&] {
+        const char mark = 1;
+        if (write(stopped[1], &mark, 1) != 1) return;
+        for (;;) pause();  // killed here
+      });
+      return 2;
+    });
+    ASSERT_GT(station, 0);
+    close(stopped[1]);
+    char mark = 0;
+    const bool reached = read(stopped[0], &mark, 1) == 1;
+    kill(station, SIGKILL);
+    waitpid(station, nullptr, 0);
+    close(stopped[0]);
+    failures.FailTheTest();
+    EXPECT_TRUE(reached) << "the station ended before the point it was to be killed at";
+    EXPECT_TRUE(sessions.NewOnesEnded());
+  }
+
+  // The hidden files beside the bank file: the temporary files of its exports.
+  QStringList Temporaries() const {
+    return QDir(m_dir.path()).entryList({".~bank.txt.*"}, QDir::Files | QDir::Hidden);
   }
 
   std::string Marks() {
@@ -340,6 +385,177 @@ TEST_P(TsBankExportStationsTest, TwoStationsExportingToOneFreeNameKeepBothFiles)
 // clerk agreed to is replaced, not the other station's that stands there now.
 TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileKeepBothFiles) {
   ExportWhileAnotherStationTakesTheName(true);
+}
+
+// Two clerks replace one bank file, each at a station of his own, each recording the new batch
+// of a region: the first is held once his batch is recorded and his file is about to take the
+// name, and the second exports meanwhile and replaces the file both agreed to replace. The first
+// station's file does not replace the second's: it is kept beside, and its clerk told where.
+TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+  {
+    QFile earlier(QString::fromStdString(path));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier batch\r\n");
+  }
+  std::filesystem::permissions(path, std::filesystem::perms(0600));
+  const std::string file = m_db->GetFileName();
+  const CSmConnInfo login = m_db->GetConnInfo();
+  const int kind = m_db->GetKind();
+  int held[2];
+  int go[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(go), 0);
+  CSmStationFailures failures("the station held");
+  const pid_t first = SmForkStation(failures, [&] {
+    close(held[0]);
+    close(go[1]);
+    CSmDatabase db(kind);
+    if (!db.Open(file, login)) return 1;
+    const std::optional<SmFileStamp> agreed = SmFileStampOf(path);
+    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+      if (step != SmTextFileStep::BeforeTakingName) return;
+      char mark = 1;
+      EXPECT_EQ(write(held[1], &mark, 1), 1);
+      EXPECT_EQ(read(go[0], &mark, 1), 1);
+    };
+    const SmTextFileWrite written =
+        SmWriteTextFileSafely(path, "张三\n", agreed, [&](const std::string& temporary) {
+          return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {},
+                                   temporary) == 1;
+        });
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+    EXPECT_EQ(written.kept, kept);
+    return 0;
+  });
+  ASSERT_GT(first, 0);
+  close(held[1]);
+  close(go[0]);
+  char mark = 0;
+  const bool isHeld = read(held[0], &mark, 1) == 1;
+  EXPECT_TRUE(isHeld) << "the first station records its batch and is held";
+  if (isHeld) {
+    EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
+      const SmTextFileWrite written = SmWriteTextFileSafely(
+          path, "王五\n", SmFileStampOf(path), [&](const std::string& temporary) {
+            return TsRecordBankBatch("20160301", "20160331", "2", &other, nullptr, nullptr, {},
+                                     temporary) == 2;
+          });
+      EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+      return written.outcome == SmTextFileOutcome::Written;
+    })) << "the second station records batch 2 and its file replaces the earlier one";
+  }
+  EXPECT_EQ(write(go[1], &mark, 1), 1);
+  close(go[1]);
+  close(held[0]);
+  int status = -1;
+  waitpid(first, &status, 0);
+  failures.FailTheTest();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(FileText(path), "王五\r\n");
+  EXPECT_EQ(FileText(kept), "张三\r\n");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank(1).txt,bank.txt");
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600))
+      << "the replaced file's permissions";
+  EXPECT_EQ(Marks(), "000001:1|000002:1|000004:2");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4162"), 2);
+}
+
+// A station killed at three points of the bank export: while it records its batch (nothing is
+// recorded, and its read-only file holds no batch), once its batch is recorded and before its
+// file takes the name, and right after a file took the name. The name's file has a text file's
+// permissions. The next export to that name keeps the recorded batch's file beside under a name
+// the clerk sees and tells him, with its batch; the file of no batch goes once old.
+TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport) {
+  namespace fs = std::filesystem;
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+  const auto always = [](const std::string&) { return true; };
+  const auto stopAt = [](SmTextFileStep at, const std::function<void()>& stop) {
+    SmTextFileTestSeams().at = [=](SmTextFileStep step) {
+      if (step == at) stop();
+    };
+  };
+  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
+      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, stop,
+                               temporary) > 0;
+    });
+  });
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
+  ASSERT_EQ(Temporaries().size(), 1);
+  const std::string ofNoBatch = m_dir.filePath(Temporaries()[0]).toStdString();
+  EXPECT_EQ(fs::status(ofNoBatch).permissions(), fs::perms(0444));
+  fs::last_write_time(ofNoBatch, fs::file_time_type::clock::now() - std::chrono::hours(25));
+
+  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+    stopAt(SmTextFileStep::BeforeTakingName, stop);
+    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
+      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
+             1;
+    });
+  });
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 1);
+  ASSERT_EQ(Temporaries().size(), 2);
+
+  // A saved batch written again records nothing.
+  KillStation([&](CSmDatabase&, const std::function<void()>& stop) {
+    stopAt(SmTextFileStep::NameTaken, stop);
+    SmWriteTextFileSafely(path, "张三\n", std::nullopt, always);
+  });
+  EXPECT_EQ(FileText(path), "张三\r\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+
+  CTsReportDoc8* doc = OpenNewReport("2");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "该文件名对应的文件已存在，覆盖吗？",
+                         "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
+                             "”，已保存为“" + kept + "”。",
+                         "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  EXPECT_EQ(FileText(kept), "张三\r\n");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank(1).txt,bank.txt")
+      << "the file of no batch is gone";
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0644));
+}
+
+// The batch a temporary file holds, as the batches record their files: the batch whose row names
+// it (a long name as far as the row holds it), none of them, or, when a batch was recorded
+// without its file (by an earlier version of the program), unknown.
+TEST_P(TsBankExportStationsTest, TheBatchOfATemporaryFileIsLookedUpByItsName) {
+  const std::string folder = m_dir.path().toStdString();
+  const std::string longName = "/.~" + std::string(230, 'b') + ".txt.Ab12Cd";
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {},
+                              folder + "/.~bank.txt.Ab12Cd"),
+            1);
+  ASSERT_EQ(
+      TsRecordBankBatch("20160301", "20160331", "2", m_db, nullptr, nullptr, {}, folder + longName),
+      2);
+  const struct {
+    std::string temporary;
+    std::optional<std::string> batch;
+  } cases[] = {
+      {folder + "/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
+      {"/elsewhere/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
+      {folder + longName, "第2期银行付款数据已记录。"},
+      {folder + "/.~bank.txt.Zz99Yy", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TsBankBatchOfFile(c.temporary, m_db), c.batch) << c.temporary;
+  }
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')"));
+  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Zz99Yy", m_db), std::nullopt);
+  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Ab12Cd", m_db), "第1期银行付款数据已记录。");
 }
 
 namespace {

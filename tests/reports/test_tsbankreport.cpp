@@ -643,7 +643,7 @@ TEST_F(TsBankOpenTest, EveryOverlappingBatchAsksAndAnythingButYesWritesNothing) 
     SmResetMessages();
     CSmMessageService::Instance().QueueAnswer(SM_IDYES);
     CSmMessageService::Instance().QueueAnswer(refusal);
-    EXPECT_FALSE(doc->SaveBankBatch());
+    EXPECT_FALSE(doc->SaveBankBatch({}));
     std::vector<std::string> asked;
     for (const SmShownMessage& m : CSmMessageService::Instance().Shown()) asked.push_back(m.text);
     EXPECT_EQ(asked, (std::vector<std::string>{"当前报表与第1期报表有重合部份，还要保存吧？",
@@ -654,7 +654,7 @@ TEST_F(TsBankOpenTest, EveryOverlappingBatchAsksAndAnythingButYesWritesNothing) 
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  EXPECT_TRUE(doc->SaveBankBatch());
+  EXPECT_TRUE(doc->SaveBankBatch({}));
   EXPECT_EQ(doc->bankQuery.nBatch, 4);
   EXPECT_EQ(Marks(), "000001:4:101: 000002:4:101: ");
 }
@@ -663,7 +663,7 @@ TEST_F(TsBankOpenTest, AnEmptyReportRecordsNothing) {
   CTsReportDoc8* doc = Open([](QWidget* dlg) { NewReport(dlg, "3"); });
   ASSERT_NE(doc, nullptr);
   SmResetMessages();
-  EXPECT_FALSE(doc->SaveBankBatch());
+  EXPECT_FALSE(doc->SaveBankBatch({}));
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "空文档！");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
 }

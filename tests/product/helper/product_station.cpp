@@ -160,7 +160,7 @@ bool BankExport(TsStationApp& app, const std::string& file, const std::string& t
   EnterTheTestsWorld();
   sheet.findChild<QPushButton*>(QString::number(CSaveAsTextSheet::kFinish))->click();
   const bool exported = !sheet.isVisible();
-  return doc.SaveBankBatch() && exported;
+  return doc.SaveBankBatch({}) && exported;
 }
 
 bool LogIn(TsStationApp& app, const std::string& root, const std::string& file) {

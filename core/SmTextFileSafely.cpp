@@ -1,0 +1,432 @@
+#include "core/SmTextFileSafely.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "core/SmDatabase.h"
+#include "core/SmString.h"
+#include "core/SmTextFile.h"
+
+SmTextFileSeams& SmTextFileTestSeams() {
+  static SmTextFileSeams seams;
+  return seams;
+}
+
+std::optional<SmFileStamp> SmFileStampOf(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 status;
+  if (_wstat64(QString::fromStdString(path).toStdWString().c_str(), &status) != 0) return {};
+  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
+                     static_cast<unsigned long long>(status.st_ino), status.st_size,
+                     status.st_mtime * 1000000000LL};
+#else
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {};
+  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
+                     static_cast<unsigned long long>(status.st_ino), status.st_size,
+                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+#endif
+}
+
+namespace {
+
+// An export holds its temporary file while the document records what it holds, which may wait
+// for the clerk's answers and another station's lock: a day is longer than any export takes.
+constexpr std::chrono::hours kExportInProgressAtMost{24};
+
+// The permissions of a new text file, and of one its document may have recorded, until it is
+// about to take its name.
+constexpr unsigned kTextFileMode = 0644;
+constexpr unsigned kRecordedFileMode = 0444;
+
+// Another station's export that took our file out of the name while it looked at what it took
+// gives it back at once; it is waited for this long at most.
+constexpr int kGiveBackTries = 100;
+constexpr std::chrono::milliseconds kGiveBackWait{10};
+
+void At(SmTextFileStep step) {
+  if (const auto& at = SmTextFileTestSeams().at) at(step);
+}
+
+unsigned ModeOf(const std::string& path) {
+#ifdef _WIN32
+  return QFileInfo(QString::fromStdString(path)).isWritable() ? kTextFileMode : kRecordedFileMode;
+#else
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : kTextFileMode;
+#endif
+}
+
+bool SetFileMode(const std::string& path, unsigned mode) {
+#ifdef _WIN32
+  return QFile::setPermissions(
+      QString::fromStdString(path),
+      (mode & 0200) ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+#else
+  return chmod(path.c_str(), mode) == 0;
+#endif
+}
+
+// The written file wherever it stands meanwhile: a handle on it tells it from any other file,
+// sets its permissions, and holds the lock by which other exports know that it is at work (the
+// system lets go of it when the process ends, however it ends).
+class COurFile {
+ public:
+  explicit COurFile(const std::string& path) : m_path(path) {
+#ifndef _WIN32
+    m_fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0) return;
+    flock(m_fd, LOCK_EX | LOCK_NB);
+    struct stat status;
+    if (fstat(m_fd, &status) == 0) m_identity = {status.st_dev, status.st_ino};
+#endif
+  }
+  ~COurFile() {
+#ifndef _WIN32
+    if (m_fd >= 0) close(m_fd);
+#endif
+  }
+  COurFile(const COurFile&) = delete;
+  COurFile& operator=(const COurFile&) = delete;
+
+  // Its permissions, wherever it is (at its temporary name where it cannot be told apart).
+  void SetMode(unsigned mode) const {
+#ifndef _WIN32
+    if (m_fd >= 0 && fchmod(m_fd, mode) == 0) return;
+#endif
+    SetFileMode(m_path, mode);
+  }
+  bool IsAt(const std::string& path) const {
+    const std::optional<SmFileStamp> there = SmFileStampOf(path);
+    return there && there->device == m_identity.first && there->number == m_identity.second;
+  }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+  std::pair<unsigned long long, unsigned long long> m_identity;
+};
+
+enum class ExportState { AtWork, Ended, Unknown };
+
+// Whether the export that wrote the temporary file at `path` is still at work: it holds a lock
+// on the file while it is. Unknown where the file system keeps no such locks.
+ExportState StateOf(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return ExportState::Unknown;
+#else
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ExportState::Unknown;
+  const int locked = flock(fd, LOCK_SH | LOCK_NB);
+  const int error = errno;
+  close(fd);
+  if (locked == 0) return ExportState::Ended;
+  return error == EWOULDBLOCK ? ExportState::AtWork : ExportState::Unknown;
+#endif
+}
+
+// Gives the file `from` the name `to`, replacing what stands there; false with errno set.
+bool RenameOver(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExW(QString::fromStdString(from).toStdWString().c_str(),
+                  QString::fromStdString(to).toStdWString().c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EIO;
+  return false;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+enum class Move { Moved, NameTaken, Failed };
+
+// Gives the file `from` the name `to` only when nothing stands at `to`, in one step of the file
+// system: what another put there meanwhile is never replaced.
+Move MoveWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExW(QString::fromStdString(from).toStdWString().c_str(),
+                  QString::fromStdString(to).toStdWString().c_str(), 0))
+    return Move::Moved;
+  const DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::NameTaken
+                                                                     : Move::Failed;
+#else
+#ifdef RENAME_NOREPLACE
+  if (!SmTextFileTestSeams().withoutNoReplace) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return Move::Moved;
+    if (errno == EEXIST) return Move::NameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Move::Failed;
+  }
+#endif
+  // A file system without such a rename: a second link is made only at a free name.
+  if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? Move::NameTaken : Move::Failed;
+  unlink(from.c_str());
+  return Move::Moved;
+#endif
+}
+
+enum class Exchange { Done, Missing, Unsupported, Failed };
+
+// Exchanges the files at `a` and `b` in one step of the file system: each name holds a whole
+// file throughout. Missing when either name holds none.
+Exchange ExchangeFiles(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  if (SmTextFileTestSeams().withoutExchange) return Exchange::Unsupported;
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+    return Exchange::Done;
+  if (errno == ENOENT) return Exchange::Missing;
+  return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Exchange::Unsupported
+                                                                : Exchange::Failed;
+#else
+  (void)a;
+  (void)b;
+  return Exchange::Unsupported;
+#endif
+}
+
+// Where the file at `file` stays when it cannot take `target`'s name: the first free name of
+// "<name>(n).<ext>" beside it, else where it is; empty when it is gone.
+std::string KeepUnderAnotherName(const std::string& file, const QFileInfo& target) {
+  const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
+  const QString stem = target.absolutePath() + "/" +
+                       (suffix.isEmpty() ? target.fileName() : target.completeBaseName());
+  for (int n = 1; n < 100; ++n) {
+    const std::string other = (stem + "(" + QString::number(n) + ")" + suffix).toStdString();
+    const Move moved = MoveWithoutReplacing(file, other);
+    if (moved == Move::Moved) return other;
+    // Only a name that is taken is worth another try.
+    if (moved == Move::Failed) break;
+  }
+  return QFile::exists(QString::fromStdString(file)) ? file : std::string();
+}
+
+// ---------------------------------------------------------------- the leftovers
+
+// A leftover that holds what its document recorded, kept beside under a name the clerk sees, as
+// a text file.
+std::optional<SmTextFileFound> KeepFound(const std::string& leftover, const std::string& record,
+                                         const QFileInfo& target) {
+  const std::string kept = KeepUnderAnotherName(leftover, target);
+  if (kept.empty()) return {};
+  SetFileMode(kept, kTextFileMode);
+  return SmTextFileFound{kept, record};
+}
+
+// The temporary files of exports to `target` that ended before their files took the name
+// (".~<name>." and six more characters). Those of exports still at work stay as they are.
+std::vector<SmTextFileFound> TakeLeftovers(const QFileInfo& target,
+                                           const SmTextFileRecordOf& recordOf) {
+  namespace fs = std::filesystem;
+  const std::string prefix = ".~" + target.fileName().toStdString() + ".";
+  const fs::file_time_type oldest = fs::file_time_type::clock::now() - kExportInProgressAtMost;
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(*entry);
+  }
+  std::vector<SmTextFileFound> found;
+  for (const fs::path& leftover : leftovers) {
+    const fs::file_status status = fs::status(leftover, error);
+    if (error || !fs::is_regular_file(status)) continue;
+    const ExportState state = StateOf(leftover.string());
+    if (state == ExportState::AtWork) continue;
+    const fs::file_time_type written = fs::last_write_time(leftover, error);
+    if (error) continue;
+    const bool old = written < oldest;
+    const std::optional<std::string> record =
+        recordOf ? recordOf(leftover.string()) : std::optional<std::string>();
+    if (record && !record->empty()) {
+      // Where the lock cannot tell, an export that recorded its file may still be at work.
+      if (state == ExportState::Unknown && !old) continue;
+      if (auto kept = KeepFound(leftover.string(), *record, target)) found.push_back(*kept);
+      continue;
+    }
+    // A read-only one may hold what its document recorded, unless the document tells.
+    const bool readOnly = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+    if (old && (!readOnly || record)) fs::remove(leftover, error);
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------- taking the name
+
+enum class Take { Named, NotNamed, Lost };
+
+Take MoveToFreeName(const std::string& temporary, const std::string& path) {
+  return MoveWithoutReplacing(temporary, path) == Move::Moved ? Take::Named : Take::NotNamed;
+}
+
+// What came out of the name is not the file the clerk agreed to replace: it goes back, and ours
+// comes out again. Another station's export may hold ours for the moment it looks at what it
+// took out in the same way: it gives it back then, and the exchange is made again.
+Take GiveBack(const std::string& temporary, const std::string& path, const COurFile& ours) {
+  for (int tries = 0; tries < kGiveBackTries; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(kGiveBackWait);
+    if (ExchangeFiles(temporary, path) != Exchange::Done) break;
+    if (ours.IsAt(temporary)) return Take::NotNamed;
+  }
+  return Take::Lost;
+}
+
+// A file system without an exchanging rename: what stands at the name moves aside to a name of
+// our own and is looked at there, so that only the agreed file is replaced; for that moment the
+// name holds no file. What moved aside goes back when it is not the agreed file, or stays
+// beside when another file took the name meanwhile.
+Take ReplaceMovingAside(const std::string& temporary, const QFileInfo& target,
+                        const SmFileStamp& agreed) {
+  const std::string path = target.filePath().toStdString();
+  QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX.aside");
+  if (!reserved.open()) return Take::NotNamed;
+  const std::string aside = reserved.fileName().toStdString();
+  reserved.close();
+  if (!RenameOver(path, aside))
+    return errno == ENOENT ? MoveToFreeName(temporary, path) : Take::NotNamed;
+  reserved.setAutoRemove(false);
+  At(SmTextFileStep::TookOut);
+  const bool agreedOut = SmFileStampOf(aside) == agreed;
+  if (agreedOut && MoveToFreeName(temporary, path) == Take::Named) {
+    QFile::remove(QString::fromStdString(aside));
+    return Take::Named;
+  }
+  if (MoveWithoutReplacing(aside, path) == Move::Moved) return Take::NotNamed;
+  // Another file took the name meanwhile: the agreed file was to go; any other stays beside.
+  if (agreedOut) {
+    QFile::remove(QString::fromStdString(aside));
+  } else {
+    KeepUnderAnotherName(aside, target);
+  }
+  return Take::NotNamed;
+}
+
+// Replaces the agreed file at the name with ours, exchanging the two and looking at what came
+// out.
+Take Replace(const std::string& temporary, const QFileInfo& target, const SmFileStamp& agreed,
+             const COurFile& ours) {
+  const std::string path = target.filePath().toStdString();
+  switch (ExchangeFiles(temporary, path)) {
+    case Exchange::Done:
+      break;
+    case Exchange::Missing:  // the agreed file went meanwhile
+      return MoveToFreeName(temporary, path);
+    case Exchange::Unsupported:
+      return ReplaceMovingAside(temporary, target, agreed);
+    case Exchange::Failed:
+      return Take::NotNamed;
+  }
+  At(SmTextFileStep::TookOut);
+  if (SmFileStampOf(temporary) != agreed) return GiveBack(temporary, path, ours);
+  QFile::remove(QString::fromStdString(temporary));
+  return Take::Named;
+}
+
+// Gives our file the name as it stood when the clerk agreed, with the permissions it has there
+// from the first moment.
+Take TakeName(const std::string& temporary, const QFileInfo& target,
+              const std::optional<SmFileStamp>& replacing, const COurFile& ours) {
+  const std::string path = target.filePath().toStdString();
+  const std::optional<SmFileStamp> there = SmFileStampOf(path);
+  const bool replaces = replacing && there == replacing;
+  if (there && !replaces) return Take::NotNamed;
+  // The file it replaces keeps who may read it (a bank file readable by its owner alone).
+  ours.SetMode(replaces ? ModeOf(path) : kTextFileMode);
+  At(SmTextFileStep::BeforeTakingName);
+  const Take taken =
+      replaces ? Replace(temporary, target, *replacing, ours) : MoveToFreeName(temporary, path);
+  if (taken == Take::Named) At(SmTextFileStep::NameTaken);
+  return taken;
+}
+
+SmTextFileOutcome NotWritten(SmDbFailure why) {
+  return why == SmDbFailure::DiskFull ? SmTextFileOutcome::DiskFull : SmTextFileOutcome::NotWritten;
+}
+
+}  // namespace
+
+SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
+                                      const std::optional<SmFileStamp>& replacing,
+                                      const std::function<bool(const std::string&)>& agree,
+                                      const SmTextFileRecordOf& recordOf) {
+  const QFileInfo target(QString::fromStdString(path));
+  SmTextFileWrite result;
+  result.found = TakeLeftovers(target, recordOf);
+  // The temporary file only reserves a name beside the target; the text file writes it.
+  QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
+  if (!reserved.open()) {
+    result.outcome = NotWritten(SmFileFailure(reserved));
+    return result;
+  }
+  const std::string temporary = reserved.fileName().toStdString();
+  reserved.close();
+  const COurFile ours(temporary);
+  // The file is whole on the disk before `agree` records anything; what `agree` refuses leaves
+  // no file behind.
+  CSmTextFile file;
+  if (!file.Open(temporary, CSmTextFile::modeCreate | CSmTextFile::modeWrite)) return result;
+  file.WriteString(text);
+  if (!file.Flush() || !file.Close()) {
+    result.outcome = NotWritten(SmSystemFailure(file.WriteError()));
+    return result;
+  }
+  // What `agree` records may be seen before it returns, and the process may end right then: from
+  // now on the file is what may have been recorded, and read-only.
+  ours.SetMode(kRecordedFileMode);
+  if (!agree(temporary)) {
+    ours.SetMode(kTextFileMode);
+    result.outcome = SmTextFileOutcome::Refused;
+    return result;
+  }
+  reserved.setAutoRemove(false);
+  const Take taken = TakeName(temporary, target, replacing, ours);
+  if (taken == Take::Named) {
+    result.outcome = SmTextFileOutcome::Written;
+    return result;
+  }
+  if (taken == Take::Lost) {
+    // What came out of the name instead of ours goes back when the name is free.
+    if (MoveWithoutReplacing(temporary, path) != Move::Moved)
+      KeepUnderAnotherName(temporary, target);
+    result.outcome = SmTextFileOutcome::Gone;
+    return result;
+  }
+  result.kept = KeepUnderAnotherName(temporary, target);
+  if (result.kept.empty()) {
+    result.outcome = SmTextFileOutcome::Gone;
+    return result;
+  }
+  ours.SetMode(result.kept == temporary ? kRecordedFileMode : kTextFileMode);
+  result.outcome = SmTextFileOutcome::KeptBeside;
+  return result;
+}
+
+std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write) {
+  return write.outcome == SmTextFileOutcome::Gone
+             ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", path.c_str())
+             : FormatStr("文件不能保存为“%s”，已保存为“%s”。", path.c_str(), write.kept.c_str());
+}
+
+std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found) {
+  return FormatStr("它的文件在保存时中断，没有取得文件名“%s”，已保存为“%s”。", path.c_str(),
+                   found.path.c_str());
+}

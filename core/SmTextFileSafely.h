@@ -1,0 +1,84 @@
+#pragma once
+// Writing a text file that another station may write at the same time, or that may replace a
+// file the clerk agreed to replace: the text is whole on the disk before anything is recorded of
+// it, and it takes its name only where nothing is lost by that.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What stands at a path at one moment: the file itself (its device and number), its size and
+// when it was last written. Two stamps are equal only for the same file, unchanged.
+struct SmFileStamp {
+  unsigned long long device = 0;
+  unsigned long long number = 0;
+  long long size = 0;
+  long long writtenNs = 0;
+  bool operator==(const SmFileStamp&) const = default;
+};
+// The stamp of what stands at `path` itself (a link is not followed); none when nothing does.
+std::optional<SmFileStamp> SmFileStampOf(const std::string& path);
+
+// How a text file written safely ended.
+enum class SmTextFileOutcome {
+  Written,     // the file has its name
+  NotWritten,  // it could not be written whole: `agree` was not asked and nothing changed
+  DiskFull,    // as NotWritten, because the disk is full or the file may grow no further
+  Refused,     // `agree` refused: no file is left
+  KeptBeside,  // `agree` agreed but the name could not be taken: the file is kept at `kept`
+  Gone,        // `agree` agreed and the file went with its folder, moved or removed meanwhile, or
+               // is held by another station's export that ended while it held it
+};
+// The file of an export that ended before its file took the name (the program was killed),
+// holding what its document recorded: where it is now, and the record in the clerk's words.
+struct SmTextFileFound {
+  std::string path;
+  std::string record;
+};
+struct SmTextFileWrite {
+  SmTextFileOutcome outcome = SmTextFileOutcome::NotWritten;
+  std::string kept;                    // KeptBeside: where the file is
+  std::vector<SmTextFileFound> found;  // to be named to the clerk, whatever the outcome
+};
+// What a document recorded, in the clerk's words, of the file an export wrote under the
+// temporary path given: empty when it recorded nothing of it, none when it cannot tell.
+using SmTextFileRecordOf = std::function<std::optional<std::string>(const std::string& temporary)>;
+
+// Writes the text as a GBK text file through a temporary file ".~<name>.xxxxxx" in the same
+// folder: the text is written whole and flushed to the disk first, the file is made read-only,
+// then `agree` is asked with the temporary's path (it may record what the file holds, and
+// where), and only then does the file take the name's place, with the permissions it has there
+// from the first moment: those of the file it replaces, else a new text file's. The name is
+// taken only as it stood when the clerk agreed: free (`replacing` none), without replacing what
+// another put there since, or still the very file `replacing` stamps; the file that stands
+// there is exchanged with ours in one step, and what came out goes back when it is not that
+// file. Once `agree` is asked the file is never deleted unless it refuses: when it cannot take
+// the name it takes the first free name "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or
+// when none is free stays under its temporary name, read-only.
+// First the temporary files that exports to the same name left behind are dealt with, except
+// those of exports still at work: one that holds what its document recorded (`recordOf`) is
+// kept beside under such a free name and returned in `found`; any other goes once older than
+// an export could be at work, unless it is read-only and `recordOf` cannot tell.
+SmTextFileWrite SmWriteTextFileSafely(
+    const std::string& path, const std::string& text, const std::optional<SmFileStamp>& replacing,
+    const std::function<bool(const std::string& temporary)>& agree,
+    const SmTextFileRecordOf& recordOf = {});
+// What the clerk is told of a file that could not take the name `path`: where it is kept, or
+// that it went with its folder.
+std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write);
+// What the clerk is told, after the record, of a file an earlier export to `path` left.
+std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found);
+
+// Where a test reaches into SmWriteTextFileSafely: the renames a file system may lack, taken as
+// missing, and a call at each step named.
+enum class SmTextFileStep {
+  BeforeTakingName,  // the file is recorded and about to take the name
+  TookOut,           // the file that stood at the name came out, not yet looked at
+  NameTaken,         // ours has just taken the name
+};
+struct SmTextFileSeams {
+  bool withoutExchange = false;   // no rename that exchanges two files
+  bool withoutNoReplace = false;  // no rename that never replaces
+  std::function<void(SmTextFileStep)> at;
+};
+SmTextFileSeams& SmTextFileTestSeams();

@@ -1,0 +1,330 @@
+// Writing a text file safely, on a file system with an exchanging rename, on one without, and on
+// one without a rename that never replaces either: what the file replaces and what it leaves
+// when the file the clerk agreed to replace changed meanwhile, two writers at one name, and the
+// files that exports which ended before their files took the name left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/SmTextFileSafely.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileSystem {
+  const char* name;
+  bool withoutExchange;
+  bool withoutNoReplace;
+};
+const FileSystem kFileSystems[] = {
+    {"an exchanging rename", false, false},
+    {"no exchanging rename", true, false},
+    {"no rename that never replaces", true, true},
+};
+
+// The file system the writer meets, and what happens at its steps, for the life of the object.
+class CSeams {
+ public:
+  explicit CSeams(const FileSystem& system, std::function<void(SmTextFileStep)> at = {}) {
+    SmTextFileTestSeams() = {system.withoutExchange, system.withoutNoReplace, std::move(at)};
+  }
+  ~CSeams() { SmTextFileTestSeams() = {}; }
+  CSeams(const CSeams&) = delete;
+  CSeams& operator=(const CSeams&) = delete;
+};
+
+std::string Read(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return "<none>";
+  return file.readAll().toStdString();
+}
+
+void Write(const std::string& path, const std::string& bytes, QIODevice::OpenMode mode = {}) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | mode));
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+fs::perms Mode(const std::string& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
+
+// Another station's file takes the name as its safe write does: whole, by a rename.
+void RenameOnto(const std::string& path, const std::string& bytes) {
+  Write(path + ".other", bytes);
+  fs::rename(path + ".other", path);
+}
+
+class TextFileSafelyTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+  std::string Path(const std::string& name) const {
+    return QDir(m_dir.path()).filePath(QString::fromStdString(name)).toStdString();
+  }
+  // Every file of the folder, hidden ones too, with its text.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+      files[name.toStdString()] = Read(Path(name.toStdString()));
+    return files;
+  }
+  void Clear() {
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(m_dir.path()).filePath(name));
+  }
+  // The file the clerk agreed to replace: readable by its owner alone, last written an hour ago.
+  std::optional<SmFileStamp> Earlier(const std::string& path) {
+    Write(path, "earlier\n");
+    fs::permissions(path, fs::perms(0600));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    return SmFileStampOf(path);
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(TextFileSafelyTest, AStampTellsTheFileItselfUnchanged) {
+  const std::string path = Path("bank.txt");
+  EXPECT_FALSE(SmFileStampOf(path));
+  const std::optional<SmFileStamp> before = Earlier(path);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->size, 8);
+  EXPECT_EQ(SmFileStampOf(path), before);
+  ASSERT_EQ(symlink(path.c_str(), Path("link.txt").c_str()), 0);
+  const std::optional<SmFileStamp> link = SmFileStampOf(Path("link.txt"));
+  ASSERT_TRUE(link);
+  EXPECT_NE(link->number, before->number) << "the link itself, not what it points to";
+}
+
+// What became of the file the clerk agreed to replace while the document recorded the new one,
+// or in the moment before the new one takes the name: only that very file, unchanged, is
+// replaced, and the new file takes its permissions; a file that is not it stays at the name and
+// the new one is kept beside as a new text file.
+TEST_F(TextFileSafelyTest, OnlyTheAgreedFileUnchangedIsReplaced) {
+  struct Meanwhile {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    const char* atTheName;  // nullptr: ours
+    fs::perms mode[2];      // of the file at the name, by the moment of the change
+  };
+  const Meanwhile cases[] = {
+      {"nothing", [](const std::string&) {}, nullptr, {fs::perms(0600), fs::perms(0600)}},
+      {"written again in place, the same size",
+       [](const std::string& path) { Write(path, "EARLIER\n"); },
+       "EARLIER\n",
+       {fs::perms(0600), fs::perms(0600)}},
+      {"grown within one tick of the clock, its time put back",
+       [](const std::string& path) {
+         struct stat before;
+         ASSERT_EQ(stat(path.c_str(), &before), 0);
+         Write(path, "+", QIODevice::Append);
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       "earlier\n+",
+       {fs::perms(0600), fs::perms(0600)}},
+      {"replaced by another station's file",
+       [](const std::string& path) { RenameOnto(path, "another's\n"); },
+       "another's\n",
+       {fs::perms(0644), fs::perms(0644)}},
+      // Taken for the agreed one once the name is about to be taken.
+      {"removed",
+       [](const std::string& path) { fs::remove(path); },
+       nullptr,
+       {fs::perms(0644), fs::perms(0600)}},
+  };
+  const char* const kMoments[] = {"while recorded", "in the moment before"};
+  const std::string path = Path("bank.txt");
+  for (const FileSystem& system : kFileSystems) {
+    for (const Meanwhile& c : cases) {
+      for (const int moment : {0, 1}) {
+        SCOPED_TRACE(std::string(system.name) + ": " + c.what + " " + kMoments[moment]);
+        Clear();
+        const std::optional<SmFileStamp> agreed = Earlier(path);
+        const CSeams seams(system, [&](SmTextFileStep step) {
+          if (moment == 1 && step == SmTextFileStep::BeforeTakingName) c.change(path);
+        });
+        const SmTextFileWrite written =
+            SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string&) {
+              if (moment == 0) c.change(path);
+              return true;
+            });
+        std::map<std::string, std::string> expected = {{"bank.txt", "batch 2\r\n"}};
+        if (c.atTheName) {
+          EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+          EXPECT_EQ(written.kept, Path("bank(1).txt"));
+          EXPECT_EQ(Mode(written.kept), fs::perms(0644));
+          expected = {{"bank.txt", c.atTheName}, {"bank(1).txt", "batch 2\r\n"}};
+        } else {
+          EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+        }
+        EXPECT_EQ(Files(), expected) << "and nothing else beside";
+        EXPECT_EQ(Mode(path), c.mode[moment]);
+      }
+    }
+  }
+}
+
+// A new name is taken only while nothing stands there: another station's file that took it
+// while the document recorded ours, or in the moment before ours takes it, stays, and ours is
+// kept beside under the first name that is free; nothing else is left.
+TEST_F(TextFileSafelyTest, AFreeNameIsTakenOnlyWhileFree) {
+  enum class Taken { Never, WhileRecorded, BeforeTakingName, TheNextNameToo };
+  const char* const kTaken[] = {"never taken", "taken while recorded", "taken in the moment before",
+                                "the next name taken too"};
+  const std::string path = Path("bank.txt");
+  for (const FileSystem& system : kFileSystems) {
+    for (const Taken taken :
+         {Taken::Never, Taken::WhileRecorded, Taken::BeforeTakingName, Taken::TheNextNameToo}) {
+      SCOPED_TRACE(std::string(system.name) + ", " + kTaken[static_cast<int>(taken)]);
+      Clear();
+      if (taken == Taken::TheNextNameToo) Write(Path("bank(1).txt"), "batch 1\r\n");
+      const CSeams seams(system, [&](SmTextFileStep step) {
+        if (step == SmTextFileStep::BeforeTakingName && taken >= Taken::BeforeTakingName)
+          RenameOnto(path, "another's\n");
+      });
+      const SmTextFileWrite written =
+          SmWriteTextFileSafely(path, "batch 2\n", std::nullopt, [&](const std::string&) {
+            if (taken == Taken::WhileRecorded) RenameOnto(path, "another's\n");
+            return true;
+          });
+      if (taken == Taken::Never) {
+        EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+        EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"}}));
+        EXPECT_EQ(Mode(path), fs::perms(0644));
+        continue;
+      }
+      const std::string kept = taken == Taken::TheNextNameToo ? "bank(2).txt" : "bank(1).txt";
+      std::map<std::string, std::string> expected = {{"bank.txt", "another's\n"},
+                                                     {kept, "batch 2\r\n"}};
+      if (taken == Taken::TheNextNameToo) expected["bank(1).txt"] = "batch 1\r\n";
+      EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+      EXPECT_EQ(written.kept, Path(kept));
+      EXPECT_EQ(Files(), expected);
+      EXPECT_EQ(Mode(Path(kept)), fs::perms(0644));
+    }
+  }
+}
+
+// Two writers agreed to replace one file, and one is held at a step while the other writes
+// whole: neither file replaces the other, each writer is told where its file is, and the agreed
+// file goes. Where the file system exchanges, the name holds a whole file throughout; without
+// that, it holds none for the moment the file at the name is moved aside.
+TEST_F(TextFileSafelyTest, TwoWritersReplacingOneFileKeepBothFiles) {
+  struct Case {
+    const FileSystem& system;
+    SmTextFileStep heldAt;
+    const char* whileHeld;  // what the name holds while the first writer is held
+    bool firstNamed;        // the first writer's file has the name, else the second's
+  };
+  const Case cases[] = {
+      {kFileSystems[0], SmTextFileStep::BeforeTakingName, "earlier\n", false},
+      {kFileSystems[1], SmTextFileStep::BeforeTakingName, "earlier\n", false},
+      {kFileSystems[2], SmTextFileStep::BeforeTakingName, "earlier\n", false},
+      {kFileSystems[0], SmTextFileStep::TookOut, "first\r\n", true},
+      {kFileSystems[1], SmTextFileStep::TookOut, "<none>", false},
+      {kFileSystems[2], SmTextFileStep::TookOut, "<none>", false},
+  };
+  const std::string path = Path("bank.txt");
+  const auto agree = [](const std::string&) { return true; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system.name) + (c.heldAt == SmTextFileStep::TookOut
+                                                   ? ", held once the agreed file came out"
+                                                   : ", held before taking the name"));
+    Clear();
+    const std::optional<SmFileStamp> agreed = Earlier(path);
+    std::string whileHeld;
+    SmTextFileWrite second;
+    bool held = false;
+    const CSeams seams(c.system, [&](SmTextFileStep step) {
+      if (step != c.heldAt || held) return;
+      held = true;
+      whileHeld = Read(path);
+      second = SmWriteTextFileSafely(path, "second\n", agreed, agree);
+    });
+    const SmTextFileWrite first = SmWriteTextFileSafely(path, "first\n", agreed, agree);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(whileHeld, c.whileHeld);
+    const SmTextFileWrite& named = c.firstNamed ? first : second;
+    const SmTextFileWrite& beside = c.firstNamed ? second : first;
+    EXPECT_EQ(named.outcome, SmTextFileOutcome::Written);
+    EXPECT_EQ(beside.outcome, SmTextFileOutcome::KeptBeside);
+    EXPECT_EQ(beside.kept, Path("bank(1).txt"));
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                           {"bank.txt", c.firstNamed ? "first\r\n" : "second\r\n"},
+                           {"bank(1).txt", c.firstNamed ? "second\r\n" : "first\r\n"}}));
+  }
+}
+
+// The files exports to the name left when they ended before their files took it. One that holds
+// what its document recorded is kept beside under a name the clerk sees, as a text file, and
+// named with its record as soon as its export has ended. Any other goes once older than an
+// export could be at work; a read-only one only when the document tells that it recorded
+// nothing of it. The file of an export still at work stays as it is.
+TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
+  struct Leftover {
+    const char* name;
+    int hoursOld;
+    bool readOnly;
+    std::optional<std::string> record;  // what the document tells of it
+    bool atWork;
+    const char* after;  // "named", "gone" or "stays"
+  };
+  const Leftover leftovers[] = {
+      {".~bank.txt.Rec001", 0, true, "第1期", false, "named"},
+      {".~bank.txt.Rec002", 0, true, "第2期", true, "stays"},
+      {".~bank.txt.Rec003", 30, false, "第3期", false, "named"},
+      {".~bank.txt.Non001", 25, true, "", false, "gone"},
+      {".~bank.txt.Non002", 23, true, "", false, "stays"},
+      {".~bank.txt.Non003", 25, true, "", true, "stays"},
+      {".~bank.txt.Non004", 25, false, "", false, "gone"},
+      {".~bank.txt.Unk001", 48, true, std::nullopt, false, "stays"},
+      {".~bank.txt.Unk002", 48, false, std::nullopt, false, "gone"},
+      {".~bank.txt.Unk003", 1, false, std::nullopt, false, "stays"},
+  };
+  std::map<std::string, std::optional<std::string>> records;
+  std::vector<int> locks;
+  for (const Leftover& l : leftovers) {
+    const std::string path = Path(l.name);
+    Write(path, l.name);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(l.hoursOld));
+    if (l.readOnly) fs::permissions(path, fs::perms(0444));
+    records[l.name] = l.record;
+    if (!l.atWork) continue;
+    locks.push_back(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+  }
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      Path("bank.txt"), "batch 4\n", std::nullopt, [](const std::string&) { return true; },
+      [&](const std::string& temporary) {
+        return records.at(fs::path(temporary).filename().string());
+      });
+  for (const int lock : locks) close(lock);
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  std::map<std::string, std::string> named;  // the record and the leftover it was found in
+  for (const SmTextFileFound& found : written.found) {
+    named[found.record] = Read(found.path);
+    EXPECT_TRUE(found.path == Path("bank(1).txt") || found.path == Path("bank(2).txt"))
+        << found.path;
+    EXPECT_EQ(Mode(found.path), fs::perms(0644)) << found.path;
+  }
+  EXPECT_EQ(named, (std::map<std::string, std::string>{{"第1期", ".~bank.txt.Rec001"},
+                                                       {"第3期", ".~bank.txt.Rec003"}}));
+  for (const Leftover& l : leftovers) {
+    EXPECT_EQ(fs::exists(Path(l.name)), std::string(l.after) == "stays") << l.name;
+  }
+  EXPECT_EQ(Read(Path("bank.txt")), "batch 4\r\n");
+}
+
+}  // namespace
