@@ -274,6 +274,90 @@ TEST(MDBBakServer, RestoreSwapsInAFilledSideDatabase) {
   app.m_dataTypes.clear();
 }
 
+// The tickets of the server database `name`, opened afresh.
+std::vector<std::string> ServerTickets(const std::string& name) {
+  CSmDatabase db(2);
+  std::vector<std::string> rows[1];
+  if (db.Open(name, SmPgLogin(2))) db.QueryStrings("Select T From Ticket Order By N", rows, 1);
+  return rows[0];
+}
+
+// A server database with the ticket "backed up" in the archive `archive`, then "changed" in
+// place of it, open on `db`.
+void BackedUpThenChanged(BackupApp& app, CSmDatabase& db, const std::string& name,
+                         const std::string& archive) {
+  SmFreshServerDatabase(db, name);
+  app.AfterOpen(&db);
+  ASSERT_TRUE(db.ExecuteSQL("Insert Into Ticket(N,W,T) Values(1,1,'backed up')"));
+  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive)) << CSmMessageService::Instance().LastText();
+  ASSERT_TRUE(db.ExecuteSQL("Update Ticket Set T='changed'"));
+}
+
+// Databases an administrator keeps beside the year's under the names a move between encodings
+// or an earlier program gave them ("<name>_old", "<name>_restore") are none of the restore's:
+// it goes through with them there, and each keeps what it holds.
+TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  const std::vector<std::string> beside = {name + "_old", name + "_restore"};
+  for (const std::string& other : beside) {
+    CSmDatabase kept(2);
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(kept, other));
+    ASSERT_TRUE(kept.ExecuteSQL("Create Table Kept(K Long)"));
+    ASSERT_TRUE(kept.ExecuteSQL("Insert Into Kept(K) Values(7)"));
+  }
+  SmResetMessages();
+  EXPECT_TRUE(CSmMDBBak(db).LoadBackup(archive, 2)) << CSmMessageService::Instance().LastText();
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+  EXPECT_TRUE(db.IsOpen());
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"backed up"});
+  for (const std::string& other : beside) {
+    SCOPED_TRACE(other);
+    CSmDatabase kept(2);
+    ASSERT_TRUE(kept.Open(other, SmPgLogin(2)));
+    EXPECT_EQ(kept.QueryInt("Select K From Kept"), 7);
+    kept.Close();
+    CSmDatabase(2).DropDatabase(SmPgLogin(2), other);
+  }
+  app.m_dataTypes.clear();
+}
+
+// The connection cut just before the restore commits: the server takes the whole restore back,
+// the database holds what it held, and one box says that nothing was saved.
+TEST(MDBBakServer, ARestoreCutOffBeforeItsEndLeavesTheDatabaseAsItWas) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  CSmMDBBak bak(db);
+  bak.m_alongside = [&](CSmDatabase& restored) {
+    CSmDatabase master(2);
+    return master.Open("master", SmPgLogin(2)) &&
+           master.QueryInt(
+               "Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity Where "
+               "datname='" +
+               name + "'") == 1 &&
+           restored.IsOpen();
+  };
+  SmResetMessages();
+  EXPECT_FALSE(bak.LoadBackup(archive, 2));
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            SmFailureMessage(SmDbFailure::LostConnection, {}, true));
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
+  app.m_dataTypes.clear();
+}
+
 }  // namespace
 
 // Table blocks byte for byte, on the data file and on the server: the columns in their groups,

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,11 @@ struct StationRun {
 };
 
 // Runs the product's station on a task; with `killAfterMs` it is killed that long after it
-// said `mark` ("begin", or a mark of the task's own; unless it has ended by then).
+// said `mark` ("begin", or a mark of the task's own; unless it has ended by then), `beforeKill`
+// run just before.
 StationRun RunStation(const QStringList& task, const std::map<QString, QString>& env = {},
-                      int killAfterMs = -1, const QByteArray& mark = "begin") {
+                      int killAfterMs = -1, const QByteArray& mark = "begin",
+                      const std::function<void()>& beforeKill = {}) {
   QProcess station;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : env) environment.insert(name, value);
@@ -53,6 +57,7 @@ StationRun RunStation(const QStringList& task, const std::map<QString, QString>&
   QElapsedTimer clock;
   clock.start();
   if (killAfterMs >= 0 && !station.waitForFinished(killAfterMs)) {
+    if (beforeKill) beforeKill();
     station.kill();
     run.killed = true;
   }
@@ -299,6 +304,176 @@ TEST_P(YearFileCarryKillTest, AKillWhileCarryingOverLeavesTheFileWithItsLogRow) 
     ASSERT_NO_FATAL_FAILURE(ForgetMadeRows());
   }
   EXPECT_GT(midway, 0) << "no kill landed while the year was carried over";
+}
+
+// The year's database on the server restored by the administrator's station from a backup of
+// some thousands of farmers, over content changed since; the station killed at delays that step
+// through the restore and at random ones.
+class RestoreKillTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SmResetMessages();
+    ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+    m_login = SmPgLogin(2);
+    m_app.m_env.SetKind(2);
+    ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
+    DropYearsDatabases();
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, m_login, m_code, 2016));
+    m_folder = SmTestHome() + "/restore-kill";
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
+    for (const char* sub : {"/backup", "/before"})
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder + sub)));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    CSmDatabase& db = *m_app.m_env.GetDatabase();
+    ASSERT_NO_FATAL_FAILURE(AddFarmers(db, 1, 3000));
+    ASSERT_TRUE(CSmMDBBak(db).SaveBackup(m_folder + "/backup/2016_tsd.bak"));
+    m_restored = Business(db);
+    ASSERT_NO_FATAL_FAILURE(AddFarmers(db, 3001, 3500));
+    ASSERT_TRUE(db.ExecuteSQL("Update NHDir Set NA='改过' Where KNO='10001'"));
+    ASSERT_TRUE(CSmMDBBak(db).SaveBackup(m_folder + "/before/2016_tsd.bak"));
+    m_before = Business(db);
+    m_app.m_env.Close();
+  }
+  void TearDown() override { DropYearsDatabases(); }
+
+  std::string Year() const { return SmServerDatabaseName("tsd", m_code, 2016); }
+  void LogIn() {
+    ASSERT_TRUE(m_app.m_env.OpenFile(m_login.server, Year(), "101", true))
+        << CSmMessageService::Instance().LastText();
+  }
+  static void AddFarmers(CSmDatabase& db, int from, int to) {
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = from; n <= to; ++n) {
+      const std::vector<SmDbValue> row = {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                          SmDbValue::OfText(FormatStr("农户%d", n))};
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {}, row));
+    }
+    ASSERT_TRUE(db.CommitTrans());
+  }
+  // Every table but the log's, with its rows, and the name the change gave farmer 10001.
+  static std::map<std::string, long> Business(CSmDatabase& db) {
+    std::map<std::string, long> rows = Contents(db);
+    for (const char* log : {"SMTASK", "SMLOG", "SMLOGOP"}) rows.erase(log);
+    rows["NA OF 10001 IS 改过"] = db.QueryInt("Select Count(*) From NHDir Where NA='改过'");
+    return rows;
+  }
+  // What the year's name opens: "restored" (the backup's content with the one log row of its
+  // restore), "as before" (the content changed since, with no such row), or what is wrong.
+  std::string State() const {
+    CSmDatabase db(2);
+    if (!db.Open(Year(), m_login)) return "no database of the year";
+    const long logged =
+        db.QueryInt("Select Count(*) From SmLog Where nTaskID=23 And sNote='成功地进行了数据恢复'");
+    const std::map<std::string, long> business = Business(db);
+    if (business == m_restored && logged == 1) return "restored";
+    if (business == m_before && logged == 0) return "as before";
+    return FormatStr("%zu tables, %ld rows of NHDir, %ld restore rows", business.size(),
+                     business.count("NHDIR") ? business.at("NHDIR") : -1L, logged);
+  }
+  // The databases whose names begin with the year's.
+  std::vector<std::string> YearsDatabases() const {
+    CSmDatabase master(2);
+    std::vector<std::string> names;
+    if (master.Open("master", m_login))
+      master.QueryStrings(
+          "Select datname From pg_database Where datname Like '" + Year() + "%' Order By datname",
+          &names, 1);
+    return names;
+  }
+  // The content changed since the backup, put back as it was (no log row of a restore).
+  void PutBack() {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(
+        CSmMDBBak(*m_app.m_env.GetDatabase()).LoadBackup(m_folder + "/before/2016_tsd.bak", 2))
+        << CSmMessageService::Instance().LastText();
+    m_app.m_env.Close();
+    ASSERT_EQ(State(), "as before");
+  }
+  void DropYearsDatabases() const {
+    CSmDatabase master(2);
+    if (!master.Open("master", m_login)) return;
+    for (const std::string& name : YearsDatabases())
+      master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+  }
+  // Whether a station's restore is under way on the year's database: it holds the year's
+  // tables it replaces.
+  bool RestoreUnderWay() const {
+    CSmDatabase master(2);
+    return master.Open("master", m_login) &&
+           master.QueryInt(
+               "Select Count(*) From pg_locks l Join pg_stat_activity a On "
+               "a.pid=l.pid Where a.datname='" +
+               Year() + "' And l.mode='AccessExclusiveLock' And l.granted") > 0;
+  }
+  // The server finishes the statement a killed station had sent before it ends its session.
+  void WaitForTheStationsSessions() const {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
+    const std::string sql =
+        "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And datname Like '" +
+        Year() + "%'";
+    QElapsedTimer waited;
+    waited.start();
+    while (master.QueryInt(sql) != 0) {
+      ASSERT_LT(waited.elapsed(), 20000) << "the station's sessions stay on the server";
+      usleep(50000);
+    }
+  }
+  QStringList RestoreTask() const {
+    return {"restore-server", m_code, "2016", QString::fromStdString(m_folder + "/backup")};
+  }
+
+  static constexpr const char* kRestoredBox = "数据恢复成功！\n  请退出重新注册。";
+  const char* m_code = "0977";
+  TsStationApp m_app;
+  CSmConnInfo m_login;
+  std::string m_folder;
+  std::map<std::string, long> m_restored;
+  std::map<std::string, long> m_before;
+};
+
+// Wherever the station dies, the year's name opens the content as it was or the restored one,
+// whole, with the restore's log row exactly when restored; nothing is left beside the database
+// that a log-in or the next restore would have to find; the log-in goes through without a word,
+// and a second restore brings the backup back.
+TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThrough) {
+  const StationRun first = RunStation(RestoreTask());
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_EQ(first.boxes, std::vector<std::string>{kRestoredBox});
+  ASSERT_EQ(State(), "restored");
+  ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+  ASSERT_NO_FATAL_FAILURE(PutBack());
+
+  constexpr int kSteps = 6;
+  std::vector<int> delays;
+  for (int k = 0; k < kSteps; ++k) delays.push_back(static_cast<int>(first.workedMs * k / kSteps));
+  std::mt19937 random(std::random_device{}());
+  for (int k = 0; k < 3; ++k)
+    delays.push_back(
+        std::uniform_int_distribution<int>(0, static_cast<int>(first.workedMs))(random));
+  int midway = 0;
+  for (const int delay : delays) {
+    SCOPED_TRACE(delay);
+    bool underWay = false;
+    RunStation(RestoreTask(), {}, delay, "begin", [&] { underWay = RestoreUnderWay(); });
+    midway += underWay;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    const std::string state = State();
+    EXPECT_TRUE(state == "restored" || state == "as before") << state;
+
+    const StationRun login = RunStation({"login-server", m_code, "2016"});
+    EXPECT_EQ(login.exitCode, 0);
+    EXPECT_TRUE(login.boxes.empty()) << login.boxes.front();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    const StationRun again = RunStation(RestoreTask());
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.boxes, std::vector<std::string>{kRestoredBox});
+    EXPECT_EQ(State(), "restored");
+    EXPECT_EQ(YearsDatabases(), std::vector<std::string>{Year()});
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    ASSERT_NO_FATAL_FAILURE(PutBack());
+  }
+  EXPECT_GT(midway, 0) << "no kill landed while the restore was under way";
 }
 
 // A full disk (a file-size limit the station cannot pass) and a read-only folder: each task
