@@ -245,13 +245,13 @@ TEST_F(MDBBakTest, RestoreThatLosesTheDataFileEndsTheProgram) {
 
 }  // namespace
 
-// The same backup and restore on a server database: the side database is filled, then the
-// databases are swapped while no other session uses them.
+// The same backup and restore on a server database: its tables are made again and filled in
+// one transaction of the database, while no other session uses it.
 #include "tests/core/test_server_fixture.h"
 
 namespace {
 
-TEST(MDBBakServer, RestoreSwapsInAFilledSideDatabase) {
+TEST(MDBBakServer, RestoreFillsTheDatabasesTablesAnew) {
   BackupApp app;
   TicketModule tickets;
   app.m_dataTypes = {&tickets};
@@ -325,6 +325,29 @@ TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
     kept.Close();
     CSmDatabase(2).DropDatabase(SmPgLogin(2), other);
   }
+  app.m_dataTypes.clear();
+}
+
+// Another workstation on the database keeps it: the restore is refused before anything is
+// written, in the box that names the workstation, and the database holds what it held.
+TEST(MDBBakServer, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(name, SmPgLogin(2)));
+  SmResetMessages();
+  EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
+  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_NE(CSmMessageService::Instance().LastText().find(
+                "上述机器上的程序正在使用当前数据库文件：\n" + name + "\n不能以独占方式打开它！"),
+            std::string::npos)
+      << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(other.QueryCountString("Max(T) From Ticket"), "changed");
   app.m_dataTypes.clear();
 }
 
