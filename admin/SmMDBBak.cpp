@@ -390,6 +390,7 @@ bool CSmMDBBak::ReadArchive(CSmArchiveReader& in, int mode) {
 bool CSmMDBBak::Restore(CSmArchiveReader& in) {
   m_declined = false;
   m_archiveRefused = false;
+  m_stopped = false;
   if (m_archiveCode != m_currentCode &&
       SmMessageBox(
           FormatStr("当前数据文件的标识码为：“%s”，\n备份件的标识码为：“%s”，\n两者不一致！"
@@ -439,12 +440,16 @@ bool CSmMDBBak::RestoreFile(CSmArchiveReader& in, int tables) {
   std::filesystem::remove(side, ec);
   const CSmConnInfo settings = m_db.GetConnInfo();
   CSmDatabase sideDb(0);
+  // The side file's writes stop at the first one a full disk or a read-only folder refuses: it
+  // is said once, and nothing after it is tried.
+  CSmStopAtFirstFailure run(sideDb);
   if (!sideDb.CreateDatabase(settings, side)) {
     SmMessageBox("重新创建当前年度数据文件失败！", SM_MB_ICONERROR);
     return false;
   }
   if (CSmApp* app = SmGetApp()) app->AfterOpen(&sideDb);
   const bool filled = sideDb.BeginTrans() && Fill(in, tables, sideDb);
+  m_stopped = run.Stopped();
   sideDb.Close();
   if (!filled) {
     sideDb.DropDatabase(settings, side);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/SmBackupDlg.h"
 #include "admin/SmMDBBak.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
@@ -616,6 +618,93 @@ TEST_F(StationFaultTest, BackupUnderAFileSizeLimitSaysWhatWasMadeAndWhatWasNotLo
   EXPECT_GT(stopped, 0);
   EXPECT_GT(unlogged, 0);
   EXPECT_GT(logged, 0);
+}
+
+// 数据恢复 onto the data file under file-size limits from a nearly full disk to room enough,
+// through the dialog (whose copy of the data file comes first) and by the archive alone (as the
+// form structures' import restores). The backup holds more farmers than the data file, so that
+// the restored content is refused where the dialog's copy passes. Each run restores the backup,
+// or stops with one box that says the disk is full; the data file is whole either way, the
+// backup's content or its own, and nothing of the restore stays beside it but the dialog's copy.
+TEST_F(StationFaultTest, RestoreUnderAFileSizeLimitSaysTheFullDiskOnceAndKeepsTheFileWhole) {
+  const std::string root = Folder("restore-limits");
+  const std::string folder = root + "/001";
+  const std::string backup = root + "/backup/2016_tsd.bak";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/backup")));
+  std::string file;
+  const auto yearWithFarmers = [&](int farmers) {
+    QFile::remove(QString::fromStdString(file));
+    ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = 1; n <= farmers; ++n)
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
+                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
+    ASSERT_TRUE(db.CommitTrans());
+  };
+  const auto contents = [&] {
+    CSmDatabase db(0);
+    std::map<std::string, long> rows;
+    if (db.Open(file)) rows = Contents(db);
+    for (const char* log : {"SMLOG", "SMLOGOP", "SMTASK"}) rows.erase(log);  // the sessions' rows
+    return rows;
+  };
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(2500));
+  ASSERT_TRUE(m_app.m_env.OpenFile("", file, "101", true));
+  ASSERT_TRUE(CSmMDBBak(*m_app.m_env.GetDatabase()).SaveBackup(backup));
+  m_app.m_env.Close();
+  const std::map<std::string, long> backedUp = contents();
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(500));
+  const std::map<std::string, long> before = contents();
+  const std::string bytes = Bytes(file);
+  const long size = static_cast<long>(bytes.size());
+
+  const std::string kept = CSmBackupDlg::KeptCopyOf(file);
+  const std::string copyRefused =
+      "复制当前数据文件：\n" + file + "\n\t成\n" + kept + "\n时出错，请退出查看该文件！\n" + kFull;
+  const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
+  const QStringList tasks[] = {
+      {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
+      {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
+  for (const QStringList& task : tasks) {
+    const bool dialog = task[0] == "restore";
+    int copyStopped = 0, restoreStopped = 0, restored = 0;
+    for (const long limit : {16384L, size, size + 16384, 1L << 24}) {
+      SCOPED_TRACE(task.join(" ").toStdString() + FormatStr(" under %ld bytes", limit));
+      QFile::remove(QString::fromStdString(kept));
+      {
+        QFile data(QString::fromStdString(file));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(data.write(bytes.data(), size), size);
+      }
+      const StationRun run = RunStation(task, {{"SM_FILE_SIZE_LIMIT", QString::number(limit)}});
+      std::vector<std::string> left = FolderEntries(folder);
+      std::erase(left, "2016.tsd.before-restore");
+      EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
+      if (run.exitCode == 0) {
+        ++restored;
+        EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
+        EXPECT_EQ(contents(), backedUp);
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(contents(), before);
+      EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
+      if (run.boxes.empty()) continue;
+      if (dialog && run.boxes[0] == copyRefused) {
+        ++copyStopped;
+        continue;
+      }
+      ++restoreStopped;
+      EXPECT_EQ(run.boxes[0], kFull);
+    }
+    SCOPED_TRACE(task[0].toStdString());
+    EXPECT_EQ(copyStopped > 0, dialog);
+    EXPECT_GT(restoreStopped, 0);
+    EXPECT_GT(restored, 0);
+  }
 }
 
 TEST_F(StationFaultTest, NewYearFileStopsAtTheFullDiskAndLeavesNothing) {

@@ -15,6 +15,10 @@
 //                                                       and the copy to the position
 //   product_station login <root> <data file>            the log-in to a file of an account set
 //   product_station restore <data file>                 数据恢复, shown for a person to use
+//   product_station restore <data file> <folder>        数据恢复 from the backup in the folder
+//   product_station unarchive <data file> <backup>      the backup restored onto the data file by
+//                                                       the archive alone, as the form structures'
+//                                                       import restores its file (no kept copy)
 //   product_station restore-server <sequence> <year> <folder>
 //                                                       数据恢复 of the year's database on the
 //                                                       test server from the backup in the folder
@@ -44,6 +48,7 @@
 #include <vector>
 
 #include "admin/SmBackupDlg.h"
+#include "admin/SmMDBBak.h"
 #include "admin/SmNewYearFileDlg.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmServerYearFile.h"
@@ -143,10 +148,15 @@ bool Backup(TsStationApp& app, const std::string& file, const std::string& posit
   return dlg.GetState() == CSmBackupDlg::kCopied;
 }
 
-// Logged in to the year's database, the restore of the backup found in the folder.
-bool RestoreServer(TsStationApp& app, const std::string& sequence, const std::string& year,
-                   const std::string& folder) {
+bool LogInToServer(TsStationApp& app, const std::string& sequence, const std::string& year) {
   if (!OpenServerYear(app, sequence, year)) return false;
+  EnterTheTestsWorld();
+  return app.OpenChosenFile(false);
+}
+
+// Logged in (`opened`), the restore of the backup found in the folder.
+bool Restore(TsStationApp& app, bool opened, const std::string& folder) {
+  if (!opened) return false;
   app.m_opLog.StartWork();
   CSmBackupDlg dlg(app, CSmBackupDlg::kRestore);
   dlg.show();
@@ -156,10 +166,11 @@ bool RestoreServer(TsStationApp& app, const std::string& sequence, const std::st
   return dlg.GetState() == CSmBackupDlg::kRestored;
 }
 
-bool LogInToServer(TsStationApp& app, const std::string& sequence, const std::string& year) {
-  if (!OpenServerYear(app, sequence, year)) return false;
+bool Unarchive(TsStationApp& app, const std::string& file, const std::string& backup) {
+  if (!app.m_env.OpenFile("", file, "101", true)) return false;
+  CSmMDBBak bak(*app.m_env.GetDatabase());
   EnterTheTestsWorld();
-  return app.OpenChosenFile(false);
+  return bak.LoadBackup(backup, 2);
 }
 
 bool ShowRestore(TsStationApp& app, const std::string& file) {
@@ -241,11 +252,15 @@ int main(int argc, char** argv) {
   } else if ((args.size() == 2 || args.size() == 3) && args[0] == "backup") {
     done = Backup(app, args[1], args.size() == 3 ? args[2] : std::string());
   } else if (args.size() == 4 && args[0] == "restore-server") {
-    done = RestoreServer(app, args[1], args[2], args[3]);
+    done = Restore(app, OpenServerYear(app, args[1], args[2]), args[3]);
   } else if (args.size() == 3 && args[0] == "login-server") {
     done = LogInToServer(app, args[1], args[2]);
   } else if (args.size() == 2 && args[0] == "restore") {
     done = ShowRestore(app, args[1]);
+  } else if (args.size() == 3 && args[0] == "unarchive") {
+    done = Unarchive(app, args[1], args[2]);
+  } else if (args.size() == 3 && args[0] == "restore") {
+    done = Restore(app, app.m_env.OpenFile("", args[1], "101", true), args[2]);
   } else if (args.size() == 3 && args[0] == "bankexport") {
     done = BankExport(app, args[1], args[2]);
   } else if (args.size() == 3 && args[0] == "login") {
