@@ -1,6 +1,6 @@
 // The product as an unlucky site runs it, each workstation a process of its own: killed at many
-// points while it makes a new year's data file, and given a full disk or a read-only folder
-// while it backs up, makes a year file or logs in.
+// points while it makes a new year's data file or restores a backup on the server, and given a
+// full disk or a read-only folder while it backs up, restores, makes a year file or logs in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <functional>
 #include <map>
