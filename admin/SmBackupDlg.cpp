@@ -487,6 +487,12 @@ bool CSmBackupDlg::Restore() {
   }
   // A restore the user declined at the archive's question needs no more words.
   if (bak.m_declined) return false;
+  // A restore stopped by a full disk or a read-only folder has said so: its row would meet the
+  // same, and is not said again.
+  if (bak.m_stopped) {
+    CSmOpLog::WriteUnreported(kRestoreLog, "数据恢复失败。");
+    return false;
+  }
   CSmOpLog(kRestoreLog, "数据恢复失败。");
   // An archive refused as it stands has said why, and that the data file is unchanged.
   if (!bak.m_archiveRefused)

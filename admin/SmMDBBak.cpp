@@ -390,6 +390,7 @@ bool CSmMDBBak::ReadArchive(CSmArchiveReader& in, int mode) {
 bool CSmMDBBak::Restore(CSmArchiveReader& in) {
   m_declined = false;
   m_archiveRefused = false;
+  m_stopped = false;
   if (m_archiveCode != m_currentCode &&
       SmMessageBox(
           FormatStr("当前数据文件的标识码为：“%s”，\n备份件的标识码为：“%s”，\n两者不一致！"
@@ -429,61 +430,82 @@ bool CSmMDBBak::Restore(CSmArchiveReader& in) {
     return false;
   }
 
+  return m_db.GetKind() == 0 ? RestoreFile(in, tables) : RestoreDatabase(in, tables);
+}
+
+bool CSmMDBBak::RestoreFile(CSmArchiveReader& in, int tables) {
+  const std::string side = m_db.GetFileName(true) + kSideSuffix;
+  // A side file left by an earlier restore that did not end goes first.
+  std::error_code ec;
+  std::filesystem::remove(side, ec);
   const CSmConnInfo settings = m_db.GetConnInfo();
-  const std::string name = m_db.GetFileName(true);
-  const std::string side = name + kSideSuffix;
-  // A side file or database left by an earlier failed restore goes first.
-  CSmDatabase sideDb(m_db.GetKind());
-  if (m_db.GetKind() == 0) {
-    std::error_code ec;
-    std::filesystem::remove(side, ec);
-  } else {
-    CSmDatabase master(m_db.GetKind());
-    if (master.Open("master", settings) && master.DatabaseExists(side)) {
-      master.Close();
-      master.DropDatabase(settings, side);
-    }
-  }
+  CSmDatabase sideDb(0);
+  // The side file's writes stop at the first one a full disk or a read-only folder refuses: it
+  // is said once, and nothing after it is tried.
+  CSmStopAtFirstFailure run(sideDb);
   if (!sideDb.CreateDatabase(settings, side)) {
     SmMessageBox("重新创建当前年度数据文件失败！", SM_MB_ICONERROR);
     return false;
   }
-  const bool filled = FillSide(in, tables, sideDb);
+  if (CSmApp* app = SmGetApp()) app->AfterOpen(&sideDb);
+  const bool filled = sideDb.BeginTrans() && Fill(in, tables, sideDb);
+  m_stopped = run.Stopped();
   sideDb.Close();
   if (!filled) {
-    CSmDatabase cleaner(m_db.GetKind());
-    cleaner.DropDatabase(settings, side);
+    sideDb.DropDatabase(settings, side);
     return false;
   }
-  return m_db.GetKind() == 0 ? ReplaceFileWith(side) : ReplaceDatabaseWith(side);
+  return ReplaceFileWith(side);
 }
 
-bool CSmMDBBak::FillSide(CSmArchiveReader& in, int tables, CSmDatabase& side) {
-  if (CSmApp* app = SmGetApp()) app->AfterOpen(&side);
+// The year's tables are replaced inside one transaction of its own database: until it commits
+// every station reads the content as it was, and a restore cut off anywhere (the program
+// killed, the connection lost) is rolled back by the server. Nothing of it stays beside the
+// database.
+bool CSmMDBBak::RestoreDatabase(CSmArchiveReader& in, int tables) {
+  // Other workstations on the database keep it: it is not replaced under them.
+  if (!m_db.ListDatabaseUsers(true)) return false;
+  std::vector<std::string> replaced;
+  m_db.GetUserTables(&replaced);
+  if (!m_db.BeginTrans()) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && i < replaced.size(); ++i)
+    ok = m_db.ExecuteSQL("Drop Table " + replaced[i]);
+  if (ok) {
+    if (CSmApp* app = SmGetApp()) app->AfterOpen(&m_db);
+    ok = !m_db.Spoiled();
+  }
+  if (!ok) {
+    m_db.Rollback();
+    return false;
+  }
+  return Fill(in, tables, m_db);
+}
+
+bool CSmMDBBak::Fill(CSmArchiveReader& in, int tables, CSmDatabase& target) {
   std::vector<std::string> names;
-  side.GetUserTables(&names);
-  if (!side.BeginTrans()) return false;
+  target.GetUserTables(&names);
   std::vector<FileIndex> indexes;
-  bool ok = DropFileIndexes(side, indexes);
-  for (int t = 0; ok && t < tables; ++t) ok = RestoreTable(in, &side, &names);
+  bool ok = DropFileIndexes(target, indexes);
+  for (int t = 0; ok && t < tables; ++t) ok = RestoreTable(in, &target, &names);
   for (size_t i = 0; ok && i < indexes.size(); ++i) {
-    ok = side.ExecuteSQL(indexes[i].create, {}, 128, false);
+    ok = target.ExecuteSQL(indexes[i].create, {}, 128, false);
     if (ok) continue;
     // A unique index finds the rows that share its key only now that all are in.
-    if (side.LastFailure() != SmDbFailure::Duplicate) {
-      side.ReportLastFailure();
+    if (target.LastFailure() != SmDbFailure::Duplicate) {
+      target.ReportLastFailure();
     } else {
       TellDuplicateRows(indexes[i].table);
       m_archiveRefused = true;
     }
   }
-  if (ok && m_alongside) ok = m_alongside(side);
+  if (ok && m_alongside) ok = m_alongside(target);
   if (!ok) {
-    side.Rollback();
+    target.Rollback();
     return false;
   }
-  if (!side.CommitTrans()) return false;
-  side.AnalyzeLoaded(names);
+  if (!target.CommitTrans()) return false;
+  target.AnalyzeLoaded(names);
   return true;
 }
 
@@ -557,27 +579,4 @@ bool CSmMDBBak::ReplaceFileWith(const std::string& sidePath) {
   std::filesystem::remove(sidePath, ec);
   if (!ok) SmMessageBox("重新创建当前年度数据文件失败！", SM_MB_ICONERROR);
   return ok;
-}
-
-bool CSmMDBBak::ReplaceDatabaseWith(const std::string& sideName) {
-  const CSmConnInfo settings = m_db.GetConnInfo();
-  const std::string name = m_db.GetFileName(true);
-  // Other workstations on the database keep it: it is not swapped under them.
-  if (!m_db.ListDatabaseUsers(true)) {
-    CSmDatabase(m_db.GetKind()).DropDatabase(settings, sideName);
-    return false;
-  }
-  m_db.Close();
-  CSmDatabase master(m_db.GetKind());
-  const std::string old = name + "_old";
-  bool ok = master.Open("master", settings) &&
-            master.ExecuteSQL("Alter Database " + name + " Rename To " + old);
-  if (ok && !master.ExecuteSQL("Alter Database " + sideName + " Rename To " + name)) {
-    master.ExecuteSQL("Alter Database " + old + " Rename To " + name);
-    ok = false;
-  }
-  if (ok) master.ExecuteSQL("Drop Database " + old);
-  master.Close();
-  // A database that cannot be opened again leaves the connection closed: the caller ends.
-  return m_db.Open(name, settings) && ok;
 }

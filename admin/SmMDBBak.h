@@ -1,9 +1,10 @@
 #pragma once
 // The backup archive: every user table of one data file in a single file, and the restore of
 // such a file into the data file. The archive is read in three modes: 0 the marker test, 1 the
-// header, 2 the restore. A restore checks the whole archive first, fills a side data file
-// beside the data file (or a side database on the server) in one transaction, and only then
-// replaces the data file with it; a failure on the way leaves the data file as it was.
+// header, 2 the restore. A restore checks the whole archive first. On the data file it fills a
+// side data file beside it in one transaction and only then copies it into the data file; on a
+// server it drops and makes again the database's tables and fills them in one transaction of
+// the database. A failure or a stop anywhere on the way leaves the data file as it was.
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class CSmMDBBak {
   // Set when a restore refused the archive itself (damaged, a row that does not read, rows
   // that share a key the data file keeps once) and said so: the data file was not touched.
   bool m_archiveRefused = false;
+  // Set when the side file of the data file's restore stopped at a full disk or a read-only
+  // folder and said so: the data file was not changed.
+  bool m_stopped = false;
   // Backups of the data file load only in their own business year; the form structures
   // carried between data files load in any.
   bool m_checkYear = true;
@@ -62,9 +66,14 @@ class CSmMDBBak {
   bool Restore(CSmArchiveReader& in);
 
  private:
-  bool FillSide(CSmArchiveReader& in, int tables, CSmDatabase& side);
+  // The data file: a side file filled and copied into the data file.
+  bool RestoreFile(CSmArchiveReader& in, int tables);
+  // A server database: its tables made again and filled in one transaction.
+  bool RestoreDatabase(CSmArchiveReader& in, int tables);
+  // The archive's tables into the tables of `target`, ending the transaction open on it:
+  // committed when all went in.
+  bool Fill(CSmArchiveReader& in, int tables, CSmDatabase& target);
   bool ReplaceFileWith(const std::string& sidePath);
-  bool ReplaceDatabaseWith(const std::string& sideName);
 
   CSmDatabase& m_db;
 };

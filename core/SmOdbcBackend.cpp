@@ -38,6 +38,13 @@ bool Ok(SQLRETURN r) {
   return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
 }
 
+// Whether the driver knows the connection to be gone (it asks nothing of the server).
+bool ConnectionDead(SQLHDBC dbc) {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return Ok(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
+}
+
 // The diagnostics of a handle: "[state] message" per record, one a line, each message whole.
 std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   std::string text;
@@ -647,9 +654,15 @@ bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerS
 
 bool CSmOdbcBackend::EndOutermost(bool commit) {
   DropPrepared();
-  const SQLRETURN r =
+  SQLRETURN r =
       SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
   m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc);
+  // A driver that found the connection gone meanwhile (letting a prepared statement go asks the
+  // server) has no transaction left to commit and says the commit succeeded without sending it.
+  if (commit && Ok(r) && ConnectionDead(static_cast<SQLHDBC>(m_dbc))) {
+    r = SQL_ERROR;
+    m_transError = "[08S01] the connection was lost before the commit";
+  }
   SetAutocommit(true);
   m_transDepth = 0;
   m_transFailed = false;

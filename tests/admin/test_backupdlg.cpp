@@ -281,7 +281,7 @@ TEST_P(BackupDlgTest, DeclinedOrFailedRestoreLeavesTheDataFile) {
 }
 
 // A row the restore cannot write fails it: the statement's box and the question whether to report
-// more come once the side file's change has been taken back, and the data file stays as it was.
+// more come once the restore's change has been taken back, and the data file stays as it was.
 TEST_P(BackupDlgTest, ARowTheRestoreCannotWriteIsReportedAfterItsChange) {
   Backup(m_folder, "x_tsa.bak");
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));

@@ -245,13 +245,13 @@ TEST_F(MDBBakTest, RestoreThatLosesTheDataFileEndsTheProgram) {
 
 }  // namespace
 
-// The same backup and restore on a server database: the side database is filled, then the
-// databases are swapped while no other session uses them.
+// The same backup and restore on a server database: its tables are made again and filled in
+// one transaction of the database, while no other session uses it.
 #include "tests/core/test_server_fixture.h"
 
 namespace {
 
-TEST(MDBBakServer, RestoreSwapsInAFilledSideDatabase) {
+TEST(MDBBakServer, RestoreFillsTheDatabasesTablesAnew) {
   BackupApp app;
   TicketModule tickets;
   app.m_dataTypes = {&tickets};
@@ -271,6 +271,113 @@ TEST(MDBBakServer, RestoreSwapsInAFilledSideDatabase) {
   EXPECT_EQ(rows[0], std::vector<std::string>{"甘蔗's|1"});
   // The planner knows the restored rows from the first statement on.
   EXPECT_EQ(SmPgTablesWithoutStatistics(db), std::vector<std::string>{});
+  app.m_dataTypes.clear();
+}
+
+// The tickets of the server database `name`, opened afresh.
+std::vector<std::string> ServerTickets(const std::string& name) {
+  CSmDatabase db(2);
+  std::vector<std::string> rows[1];
+  if (db.Open(name, SmPgLogin(2))) db.QueryStrings("Select T From Ticket Order By N", rows, 1);
+  return rows[0];
+}
+
+// A server database with the ticket "backed up" in the archive `archive`, then "changed" in
+// place of it, open on `db`.
+void BackedUpThenChanged(BackupApp& app, CSmDatabase& db, const std::string& name,
+                         const std::string& archive) {
+  SmFreshServerDatabase(db, name);
+  app.AfterOpen(&db);
+  ASSERT_TRUE(db.ExecuteSQL("Insert Into Ticket(N,W,T) Values(1,1,'backed up')"));
+  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive)) << CSmMessageService::Instance().LastText();
+  ASSERT_TRUE(db.ExecuteSQL("Update Ticket Set T='changed'"));
+}
+
+// Databases an administrator keeps beside the year's under the names a move between encodings
+// or an earlier program gave them ("<name>_old", "<name>_restore") are none of the restore's:
+// it goes through with them there, and each keeps what it holds.
+TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  const std::vector<std::string> beside = {name + "_old", name + "_restore"};
+  for (const std::string& other : beside) {
+    CSmDatabase kept(2);
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(kept, other));
+    ASSERT_TRUE(kept.ExecuteSQL("Create Table Kept(K Long)"));
+    ASSERT_TRUE(kept.ExecuteSQL("Insert Into Kept(K) Values(7)"));
+  }
+  SmResetMessages();
+  EXPECT_TRUE(CSmMDBBak(db).LoadBackup(archive, 2)) << CSmMessageService::Instance().LastText();
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+  EXPECT_TRUE(db.IsOpen());
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"backed up"});
+  for (const std::string& other : beside) {
+    SCOPED_TRACE(other);
+    CSmDatabase kept(2);
+    ASSERT_TRUE(kept.Open(other, SmPgLogin(2)));
+    EXPECT_EQ(kept.QueryInt("Select K From Kept"), 7);
+    kept.Close();
+    CSmDatabase(2).DropDatabase(SmPgLogin(2), other);
+  }
+  app.m_dataTypes.clear();
+}
+
+// Another workstation on the database keeps it: the restore is refused before anything is
+// written, in the box that names the workstation, and the database holds what it held.
+TEST(MDBBakServer, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(name, SmPgLogin(2)));
+  SmResetMessages();
+  EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
+  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_NE(CSmMessageService::Instance().LastText().find(
+                "上述机器上的程序正在使用当前数据库文件：\n" + name + "\n不能以独占方式打开它！"),
+            std::string::npos)
+      << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(other.QueryCountString("Max(T) From Ticket"), "changed");
+  app.m_dataTypes.clear();
+}
+
+// The connection cut just before the restore commits: the server takes the whole restore back,
+// the database holds what it held, and one box says that nothing was saved.
+TEST(MDBBakServer, ARestoreCutOffBeforeItsEndLeavesTheDatabaseAsItWas) {
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  CSmMDBBak bak(db);
+  bak.m_alongside = [&](CSmDatabase& restored) {
+    CSmDatabase master(2);
+    return master.Open("master", SmPgLogin(2)) &&
+           master.QueryInt(
+               "Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity Where "
+               "datname='" +
+               name + "'") == 1 &&
+           restored.IsOpen();
+  };
+  SmResetMessages();
+  EXPECT_FALSE(bak.LoadBackup(archive, 2));
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            SmFailureMessage(SmDbFailure::LostConnection, {}, true));
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
   app.m_dataTypes.clear();
 }
 

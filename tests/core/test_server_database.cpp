@@ -158,6 +158,34 @@ TEST_P(ServerDatabase, FailedStatementRollsTheWholeChangeBack) {
   EXPECT_NE(shown.find("[42P01]"), std::string::npos) << shown;
 }
 
+// A change whose connection the server cut before its commit is not saved, and the commit says
+// so, also when its last statement had values bound: the driver lets that statement's prepared
+// form go before the commit, finds the connection gone there, and would answer the commit as
+// done without sending it.
+TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Int)"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Insert Into t Values(1)"));
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "plain");
+    // A connection of its own: each loss is said once for the command that met it.
+    m_db.Close();
+    ASSERT_TRUE(m_db.Open(m_name, SmPgLogin(GetParam())));
+    ASSERT_TRUE(m_db.BeginTrans());
+    ASSERT_TRUE(bound ? m_db.ExecuteBound("Update t Set k=?", {}, {SmDbValue::OfInt(2)})
+                      : m_db.ExecuteSQL("Update t Set k=2"));
+    ASSERT_NO_FATAL_FAILURE(CutConnection());
+    SmResetMessages();
+    EXPECT_FALSE(m_db.CommitTrans());
+    EXPECT_EQ(m_db.LastFailure(), SmDbFailure::LostConnection);
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(CSmMessageService::Instance().LastText(),
+              SmFailureMessage(SmDbFailure::LostConnection, {}, true));
+    CSmDatabase other(GetParam());
+    ASSERT_TRUE(other.Open(m_name, SmPgLogin(GetParam())));
+    EXPECT_EQ(other.QueryInt("Select k From t"), 1);
+  }
+}
+
 // A statement nested past the bound of the adaptation fails with its reason before it reaches
 // the server; the connection works on once its transaction is rolled back.
 TEST_P(ServerDatabase, StatementNestedTooDeepFailsWithItsReason) {

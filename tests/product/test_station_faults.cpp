@@ -1,6 +1,6 @@
 // The product as an unlucky site runs it, each workstation a process of its own: killed at many
-// points while it makes a new year's data file, and given a full disk or a read-only folder
-// while it backs up, makes a year file or logs in.
+// points while it makes a new year's data file or restores a backup on the server, and given a
+// full disk or a read-only folder while it backs up, restores, makes a year file or logs in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "admin/SmBackupDlg.h"
 #include "admin/SmMDBBak.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
@@ -35,9 +38,11 @@ struct StationRun {
 };
 
 // Runs the product's station on a task; with `killAfterMs` it is killed that long after it
-// said `mark` ("begin", or a mark of the task's own; unless it has ended by then).
+// said `mark` ("begin", or a mark of the task's own; unless it has ended by then), `beforeKill`
+// run just before.
 StationRun RunStation(const QStringList& task, const std::map<QString, QString>& env = {},
-                      int killAfterMs = -1, const QByteArray& mark = "begin") {
+                      int killAfterMs = -1, const QByteArray& mark = "begin",
+                      const std::function<void()>& beforeKill = {}) {
   QProcess station;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : env) environment.insert(name, value);
@@ -53,6 +58,7 @@ StationRun RunStation(const QStringList& task, const std::map<QString, QString>&
   QElapsedTimer clock;
   clock.start();
   if (killAfterMs >= 0 && !station.waitForFinished(killAfterMs)) {
+    if (beforeKill) beforeKill();
     station.kill();
     run.killed = true;
   }
@@ -301,6 +307,176 @@ TEST_P(YearFileCarryKillTest, AKillWhileCarryingOverLeavesTheFileWithItsLogRow) 
   EXPECT_GT(midway, 0) << "no kill landed while the year was carried over";
 }
 
+// The year's database on the server restored by the administrator's station from a backup of
+// some thousands of farmers, over content changed since; the station killed at delays that step
+// through the restore and at random ones.
+class RestoreKillTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SmResetMessages();
+    ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+    m_login = SmPgLogin(2);
+    m_app.m_env.SetKind(2);
+    ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
+    DropYearsDatabases();
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, m_login, m_code, 2016));
+    m_folder = SmTestHome() + "/restore-kill";
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
+    for (const char* sub : {"/backup", "/before"})
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder + sub)));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    CSmDatabase& db = *m_app.m_env.GetDatabase();
+    ASSERT_NO_FATAL_FAILURE(AddFarmers(db, 1, 3000));
+    ASSERT_TRUE(CSmMDBBak(db).SaveBackup(m_folder + "/backup/2016_tsd.bak"));
+    m_restored = Business(db);
+    ASSERT_NO_FATAL_FAILURE(AddFarmers(db, 3001, 3500));
+    ASSERT_TRUE(db.ExecuteSQL("Update NHDir Set NA='改过' Where KNO='10001'"));
+    ASSERT_TRUE(CSmMDBBak(db).SaveBackup(m_folder + "/before/2016_tsd.bak"));
+    m_before = Business(db);
+    m_app.m_env.Close();
+  }
+  void TearDown() override { DropYearsDatabases(); }
+
+  std::string Year() const { return SmServerDatabaseName("tsd", m_code, 2016); }
+  void LogIn() {
+    ASSERT_TRUE(m_app.m_env.OpenFile(m_login.server, Year(), "101", true))
+        << CSmMessageService::Instance().LastText();
+  }
+  static void AddFarmers(CSmDatabase& db, int from, int to) {
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = from; n <= to; ++n) {
+      const std::vector<SmDbValue> row = {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                          SmDbValue::OfText(FormatStr("农户%d", n))};
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {}, row));
+    }
+    ASSERT_TRUE(db.CommitTrans());
+  }
+  // Every table but the log's, with its rows, and the name the change gave farmer 10001.
+  static std::map<std::string, long> Business(CSmDatabase& db) {
+    std::map<std::string, long> rows = Contents(db);
+    for (const char* log : {"SMTASK", "SMLOG", "SMLOGOP"}) rows.erase(log);
+    rows["NA OF 10001 IS 改过"] = db.QueryInt("Select Count(*) From NHDir Where NA='改过'");
+    return rows;
+  }
+  // What the year's name opens: "restored" (the backup's content with the one log row of its
+  // restore), "as before" (the content changed since, with no such row), or what is wrong.
+  std::string State() const {
+    CSmDatabase db(2);
+    if (!db.Open(Year(), m_login)) return "no database of the year";
+    const long logged =
+        db.QueryInt("Select Count(*) From SmLog Where nTaskID=23 And sNote='成功地进行了数据恢复'");
+    const std::map<std::string, long> business = Business(db);
+    if (business == m_restored && logged == 1) return "restored";
+    if (business == m_before && logged == 0) return "as before";
+    return FormatStr("%zu tables, %ld rows of NHDir, %ld restore rows", business.size(),
+                     business.count("NHDIR") ? business.at("NHDIR") : -1L, logged);
+  }
+  // The databases whose names begin with the year's.
+  std::vector<std::string> YearsDatabases() const {
+    CSmDatabase master(2);
+    std::vector<std::string> names;
+    if (master.Open("master", m_login))
+      master.QueryStrings(
+          "Select datname From pg_database Where datname Like '" + Year() + "%' Order By datname",
+          &names, 1);
+    return names;
+  }
+  // The content changed since the backup, put back as it was (no log row of a restore).
+  void PutBack() {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(
+        CSmMDBBak(*m_app.m_env.GetDatabase()).LoadBackup(m_folder + "/before/2016_tsd.bak", 2))
+        << CSmMessageService::Instance().LastText();
+    m_app.m_env.Close();
+    ASSERT_EQ(State(), "as before");
+  }
+  void DropYearsDatabases() const {
+    CSmDatabase master(2);
+    if (!master.Open("master", m_login)) return;
+    for (const std::string& name : YearsDatabases())
+      master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+  }
+  // Whether a station's restore is under way on the year's database: it holds the year's
+  // tables it replaces.
+  bool RestoreUnderWay() const {
+    CSmDatabase master(2);
+    return master.Open("master", m_login) &&
+           master.QueryInt(
+               "Select Count(*) From pg_locks l Join pg_stat_activity a On "
+               "a.pid=l.pid Where a.datname='" +
+               Year() + "' And l.mode='AccessExclusiveLock' And l.granted") > 0;
+  }
+  // The server finishes the statement a killed station had sent before it ends its session.
+  void WaitForTheStationsSessions() const {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
+    const std::string sql =
+        "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And datname Like '" +
+        Year() + "%'";
+    QElapsedTimer waited;
+    waited.start();
+    while (master.QueryInt(sql) != 0) {
+      ASSERT_LT(waited.elapsed(), 20000) << "the station's sessions stay on the server";
+      usleep(50000);
+    }
+  }
+  QStringList RestoreTask() const {
+    return {"restore-server", m_code, "2016", QString::fromStdString(m_folder + "/backup")};
+  }
+
+  static constexpr const char* kRestoredBox = "数据恢复成功！\n  请退出重新注册。";
+  const char* m_code = "0977";
+  TsStationApp m_app;
+  CSmConnInfo m_login;
+  std::string m_folder;
+  std::map<std::string, long> m_restored;
+  std::map<std::string, long> m_before;
+};
+
+// Wherever the station dies, the year's name opens the content as it was or the restored one,
+// whole, with the restore's log row exactly when restored; nothing is left beside the database
+// that a log-in or the next restore would have to find; the log-in goes through without a word,
+// and a second restore brings the backup back.
+TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThrough) {
+  const StationRun first = RunStation(RestoreTask());
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_EQ(first.boxes, std::vector<std::string>{kRestoredBox});
+  ASSERT_EQ(State(), "restored");
+  ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+  ASSERT_NO_FATAL_FAILURE(PutBack());
+
+  constexpr int kSteps = 6;
+  std::vector<int> delays;
+  for (int k = 0; k < kSteps; ++k) delays.push_back(static_cast<int>(first.workedMs * k / kSteps));
+  std::mt19937 random(std::random_device{}());
+  for (int k = 0; k < 3; ++k)
+    delays.push_back(
+        std::uniform_int_distribution<int>(0, static_cast<int>(first.workedMs))(random));
+  int midway = 0;
+  for (const int delay : delays) {
+    SCOPED_TRACE(delay);
+    bool underWay = false;
+    RunStation(RestoreTask(), {}, delay, "begin", [&] { underWay = RestoreUnderWay(); });
+    midway += underWay;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    const std::string state = State();
+    EXPECT_TRUE(state == "restored" || state == "as before") << state;
+
+    const StationRun login = RunStation({"login-server", m_code, "2016"});
+    EXPECT_EQ(login.exitCode, 0);
+    EXPECT_TRUE(login.boxes.empty()) << login.boxes.front();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    const StationRun again = RunStation(RestoreTask());
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.boxes, std::vector<std::string>{kRestoredBox});
+    EXPECT_EQ(State(), "restored");
+    EXPECT_EQ(YearsDatabases(), std::vector<std::string>{Year()});
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    ASSERT_NO_FATAL_FAILURE(PutBack());
+  }
+  EXPECT_GT(midway, 0) << "no kill landed while the restore was under way";
+}
+
 // A full disk (a file-size limit the station cannot pass) and a read-only folder: each task
 // stops at its first failed write with one box that says so, the system's reason after it, and
 // leaves nothing half written and nothing else changed.
@@ -441,6 +617,93 @@ TEST_F(StationFaultTest, BackupUnderAFileSizeLimitSaysWhatWasMadeAndWhatWasNotLo
   EXPECT_GT(stopped, 0);
   EXPECT_GT(unlogged, 0);
   EXPECT_GT(logged, 0);
+}
+
+// 数据恢复 onto the data file under file-size limits from a nearly full disk to room enough,
+// through the dialog (whose copy of the data file comes first) and by the archive alone (as the
+// form structures' import restores). The backup holds more farmers than the data file, so that
+// the restored content is refused where the dialog's copy passes. Each run restores the backup,
+// or stops with one box that says the disk is full; the data file is whole either way, the
+// backup's content or its own, and nothing of the restore stays beside it but the dialog's copy.
+TEST_F(StationFaultTest, RestoreUnderAFileSizeLimitSaysTheFullDiskOnceAndKeepsTheFileWhole) {
+  const std::string root = Folder("restore-limits");
+  const std::string folder = root + "/001";
+  const std::string backup = root + "/backup/2016_tsd.bak";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/backup")));
+  std::string file;
+  const auto yearWithFarmers = [&](int farmers) {
+    QFile::remove(QString::fromStdString(file));
+    ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = 1; n <= farmers; ++n)
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
+                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
+    ASSERT_TRUE(db.CommitTrans());
+  };
+  const auto contents = [&] {
+    CSmDatabase db(0);
+    std::map<std::string, long> rows;
+    if (db.Open(file)) rows = Contents(db);
+    for (const char* log : {"SMLOG", "SMLOGOP", "SMTASK"}) rows.erase(log);  // the sessions' rows
+    return rows;
+  };
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(2500));
+  ASSERT_TRUE(m_app.m_env.OpenFile("", file, "101", true));
+  ASSERT_TRUE(CSmMDBBak(*m_app.m_env.GetDatabase()).SaveBackup(backup));
+  m_app.m_env.Close();
+  const std::map<std::string, long> backedUp = contents();
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(500));
+  const std::map<std::string, long> before = contents();
+  const std::string bytes = Bytes(file);
+  const long size = static_cast<long>(bytes.size());
+
+  const std::string kept = CSmBackupDlg::KeptCopyOf(file);
+  const std::string copyRefused =
+      "复制当前数据文件：\n" + file + "\n\t成\n" + kept + "\n时出错，请退出查看该文件！\n" + kFull;
+  const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
+  const QStringList tasks[] = {
+      {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
+      {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
+  for (const QStringList& task : tasks) {
+    const bool dialog = task[0] == "restore";
+    int copyStopped = 0, restoreStopped = 0, restored = 0;
+    for (const long limit : {16384L, size, size + 16384, 1L << 24}) {
+      SCOPED_TRACE(task.join(" ").toStdString() + FormatStr(" under %ld bytes", limit));
+      QFile::remove(QString::fromStdString(kept));
+      {
+        QFile data(QString::fromStdString(file));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(data.write(bytes.data(), size), size);
+      }
+      const StationRun run = RunStation(task, {{"SM_FILE_SIZE_LIMIT", QString::number(limit)}});
+      std::vector<std::string> left = FolderEntries(folder);
+      std::erase(left, "2016.tsd.before-restore");
+      EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
+      if (run.exitCode == 0) {
+        ++restored;
+        EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
+        EXPECT_EQ(contents(), backedUp);
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(contents(), before);
+      EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
+      if (run.boxes.empty()) continue;
+      if (dialog && run.boxes[0] == copyRefused) {
+        ++copyStopped;
+        continue;
+      }
+      ++restoreStopped;
+      EXPECT_EQ(run.boxes[0], kFull);
+    }
+    SCOPED_TRACE(task[0].toStdString());
+    EXPECT_EQ(copyStopped > 0, dialog);
+    EXPECT_GT(restoreStopped, 0);
+    EXPECT_GT(restored, 0);
+  }
 }
 
 TEST_F(StationFaultTest, NewYearFileStopsAtTheFullDiskAndLeavesNothing) {

@@ -15,6 +15,14 @@
 //                                                       and the copy to the position
 //   product_station login <root> <data file>            the log-in to a file of an account set
 //   product_station restore <data file>                 数据恢复, shown for a person to use
+//   product_station restore <data file> <folder>        数据恢复 from the backup in the folder
+//   product_station unarchive <data file> <backup>      the backup restored onto the data file by
+//                                                       the archive alone, as the form structures'
+//                                                       import restores its file (no kept copy)
+//   product_station restore-server <sequence> <year> <folder>
+//                                                       数据恢复 of the year's database on the
+//                                                       test server from the backup in the folder
+//   product_station login-server <sequence> <year>      the log-in to that database
 //   product_station bankexport <data file> <text file>  the bank payment report of March 2016
 //                                                       saved as the text file, then its batch
 //                                                       recorded again straight away
@@ -40,6 +48,7 @@
 #include <vector>
 
 #include "admin/SmBackupDlg.h"
+#include "admin/SmMDBBak.h"
 #include "admin/SmNewYearFileDlg.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmServerYearFile.h"
@@ -85,11 +94,21 @@ bool LogInToPreviousYear(TsStationApp& app, int kind, const std::string& server,
   return true;
 }
 
+// The test server, as the open-data-file dialog names it.
+std::string TestServer() {
+  return std::getenv("SM_PG_HOST") + std::string(",") + std::getenv("SM_PG_PORT");
+}
+
+// Operator 101 on the year's database of the account set on the test server.
+bool OpenServerYear(TsStationApp& app, const std::string& sequence, const std::string& year) {
+  app.m_env.SetKind(2);
+  return app.m_env.OpenFile(
+      TestServer(), SmServerDatabaseName("tsd", sequence, std::atoi(year.c_str())), "101", true);
+}
+
 bool MakeYearFile(TsStationApp& app, int kind, const std::string& place, const std::string& year,
                   bool carry) {
-  const std::string server =
-      kind == 0 ? std::string()
-                : std::getenv("SM_PG_HOST") + std::string(",") + std::getenv("SM_PG_PORT");
+  const std::string server = kind == 0 ? std::string() : TestServer();
   if (carry && !LogInToPreviousYear(app, kind, server, place, year)) return false;
   CSmNewYearFileDlg dlg(app, 1, kind, kind == 0 ? place : std::string(), server);
   dlg.findChild<QLineEdit*>(QString::number(CSmNewYearFileDlg::kPlaceEdit))
@@ -127,6 +146,31 @@ bool Backup(TsStationApp& app, const std::string& file, const std::string& posit
   dlg.BrowseTo(position);
   dlg.OnConfirm();
   return dlg.GetState() == CSmBackupDlg::kCopied;
+}
+
+bool LogInToServer(TsStationApp& app, const std::string& sequence, const std::string& year) {
+  if (!OpenServerYear(app, sequence, year)) return false;
+  EnterTheTestsWorld();
+  return app.OpenChosenFile(false);
+}
+
+// Logged in (`opened`), the restore of the backup found in the folder.
+bool Restore(TsStationApp& app, bool opened, const std::string& folder) {
+  if (!opened) return false;
+  app.m_opLog.StartWork();
+  CSmBackupDlg dlg(app, CSmBackupDlg::kRestore);
+  dlg.show();
+  dlg.BrowseTo(folder);
+  EnterTheTestsWorld();
+  dlg.OnConfirm();
+  return dlg.GetState() == CSmBackupDlg::kRestored;
+}
+
+bool Unarchive(TsStationApp& app, const std::string& file, const std::string& backup) {
+  if (!app.m_env.OpenFile("", file, "101", true)) return false;
+  CSmMDBBak bak(*app.m_env.GetDatabase());
+  EnterTheTestsWorld();
+  return bak.LoadBackup(backup, 2);
 }
 
 bool ShowRestore(TsStationApp& app, const std::string& file) {
@@ -207,8 +251,16 @@ int main(int argc, char** argv) {
     done = MakeYearFile(app, 2, args[1], args[2], args[0] == "carry-server");
   } else if ((args.size() == 2 || args.size() == 3) && args[0] == "backup") {
     done = Backup(app, args[1], args.size() == 3 ? args[2] : std::string());
+  } else if (args.size() == 4 && args[0] == "restore-server") {
+    done = Restore(app, OpenServerYear(app, args[1], args[2]), args[3]);
+  } else if (args.size() == 3 && args[0] == "login-server") {
+    done = LogInToServer(app, args[1], args[2]);
   } else if (args.size() == 2 && args[0] == "restore") {
     done = ShowRestore(app, args[1]);
+  } else if (args.size() == 3 && args[0] == "unarchive") {
+    done = Unarchive(app, args[1], args[2]);
+  } else if (args.size() == 3 && args[0] == "restore") {
+    done = Restore(app, app.m_env.OpenFile("", args[1], "101", true), args[2]);
   } else if (args.size() == 3 && args[0] == "bankexport") {
     done = BankExport(app, args[1], args[2]);
   } else if (args.size() == 3 && args[0] == "login") {
