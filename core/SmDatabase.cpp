@@ -744,6 +744,14 @@ std::string CSmDatabase::TextKey(std::string_view text) const {
   return SmTextKey(SmTextRuleOf(m_kind != 0), StoredText(std::string(text)));
 }
 
+std::string CSmDatabase::SameTextWhere(const std::string& column, const std::string& text) const {
+  const std::string literal = "'" + SqlText(text) + "'";
+  if (m_kind != 0 || literal.find("｜") == std::string::npos) return column + "=" + literal;
+  // Only a text with a bar is looked for past the column's index; the replaced text is compared
+  // as the column is, without case.
+  return "Replace(" + column + ",'|','｜')=" + literal + " COLLATE NOCASE";
+}
+
 std::string CSmDatabase::GetServerTime(const std::string& format) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};

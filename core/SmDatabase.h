@@ -149,6 +149,9 @@ class CSmDatabase {
   // are one character, as every statement asks for the one in place of the other.
   bool SameText(std::string_view a, std::string_view b) const;
   std::string TextKey(std::string_view text) const;
+  // A condition (for a Where) that text column `column` holds `text` as SameText matches them:
+  // on the data file also where the column holds a "|" that came in by SQL or an import.
+  std::string SameTextWhere(const std::string& column, const std::string& text) const;
   // The current date and time formatted with strftime codes: the server's on server kinds.
   std::string GetServerTime(const std::string& format);
 

@@ -184,16 +184,17 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
 bool IsOrphanedDeduction(int kind, const std::string& number, CSmDatabase* db) {
   CSmQuery query(1, 0, 0, db);
   query.SetFetch(SmFetch::Whole);  // one row
-  return query.Open(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", kind,
-                              db->SqlText(number).c_str())) &&
+  return query.Open("Select Count(*) From gbSheet Where " +
+                    db->SameTextWhere(FormatStr("JN%d", kind), number)) &&
          !query.IsEOF() && query.GetInt(0) == 0;
 }
 
 // Whether a ticket of household `code` is settled on slip `number`: one the ledger did not read.
 bool SlipHoldsTicketsOf(int kind, const std::string& number, const std::string& code,
                         CSmDatabase* db) {
-  return db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s' And KNO%d='%s'", kind,
-                                db->SqlText(number).c_str(), kind, db->SqlText(code).c_str())) > 0;
+  return db->QueryInt("Select Count(*) From gbSheet Where " +
+                      db->SameTextWhere(FormatStr("JN%d", kind), number) +
+                      FormatStr(" And KNO%d='%s'", kind, db->SqlText(code).c_str())) > 0;
 }
 
 // What became of an orphaned settlement deduction.
@@ -220,8 +221,8 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
         const bool orphaned =
             TsVoucherStoredAs(kind, 0, number, read, db) && IsOrphanedDeduction(kind, number, db);
         return TsStillAsShown(orphaned && !db->Spoiled(), db, &changed) &&
-               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'",
-                                        kind, db->SqlText(number).c_str()));
+               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And ", kind) +
+                              db->SameTextWhere("DH", number));
       },
       [&] { return "删除异常记录：" + number; });
   if (changed) {

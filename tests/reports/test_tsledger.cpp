@@ -507,6 +507,43 @@ TEST_P(TsLedgerTest, ABarInASlipNumberIsTheFullWidthBarOnTheDataFile) {
   }
 }
 
+// A deduction whose number holds a "|" written by SQL or an import is looked for by the ledger's
+// statements as its key matches it: on the data file slip "B|1" is slip "B｜1" whichever of the two
+// rows and tickets hold. With another household's ticket on its slip it is no orphan, listed
+// without a question; with none, 是 deletes it.
+TEST_P(TsLedgerTest, ADeductionWithABarIsLookedForAsItsKeyMatchesIt) {
+  struct Case {
+    const char* deduction;
+    const char* otherTicket;  // the slip of 张三's ticket 000001, or none on it
+  };
+  const Case cases[] = {
+      {"B|1", nullptr}, {"B|1", "B|1"}, {"B｜1", "B|1"}, {"B|1", "B｜1"}, {"b|1", "B|1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("deduction ") + c.deduction + ", ticket " +
+                 (c.otherTicket ? c.otherTicket : "none"));
+    Run({"Delete From jsSheet Where DB='0'",
+         FormatStr("Update gbSheet Set JN0='%s' Where DH='000001'",
+                   c.otherTicket ? c.otherTicket : "0001"),
+         Money(0, 0, "20160306", c.deduction, "10101002", "", {60, 0, 0, 0, 0})});
+    SmResetMessages();
+    for (int answer : {SM_IDYES, SM_IDOK, SM_IDNO})
+      CSmMessageService::Instance().QueueAnswer(answer);
+    const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db);
+    const bool held =
+        c.otherTicket && (GetParam() == 0 || std::string(c.otherTicket) == c.deduction);
+    EXPECT_EQ(Shown(),
+              held ? std::vector<std::string>{}
+                   : std::vector<std::string>{FormatStr("数据异常：结算单%s的过磅单信息已被删除，"
+                                                        "但预付款内容仍存在！要删除它吗？",
+                                                        c.deduction)});
+    EXPECT_EQ(Listed(rows),
+              held ? (std::vector<std::string>{"000003 交蔗(未结)",
+                                               std::string(c.deduction) + " 异常记录", " 本年累计"})
+                   : std::vector<std::string>{"000003 交蔗(未结)"});
+    EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0'"), held ? "1" : "0");
+  }
+}
+
 // An orphan the clerk keeps is not asked about again when the ledger is read again in the same
 // run: here slip 0010, settled by another station between the reads of the first reading, makes
 // the second. The orphan's number has capitals: on the data file its key is not the number.
@@ -708,5 +745,7 @@ TEST_F(TsLedgerOpenTest, OneCodeOpensTheLedgerWithoutThePicker) {
   doc.Refresh();
   EXPECT_EQ(doc.sHouseName, "农户：东镇/一村/一组/李四");
   ASSERT_EQ(doc.m_rows.size(), 1u);
-  EXPECT_EQ(doc.m_rows[0][static_cast<size_t>(doc.FindShownColumn(4))], "交蔗(未结)");
+  const int summary = doc.FindShownColumn(4);
+  ASSERT_GE(summary, 0);
+  EXPECT_EQ(doc.m_rows[0][static_cast<size_t>(summary)], "交蔗(未结)");
 }
