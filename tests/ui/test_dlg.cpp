@@ -535,4 +535,8 @@ TEST(AltLetters, GoOnToTheWindowAroundTheFieldAndCtrlAltStillTypes) {
     EXPECT_EQ(SmFieldText(field).toStdString(), "@ą");
     EXPECT_EQ(window.keys, std::vector<std::string>{"Alt+Q"});
   }
+  // QTest's release of Ctrl still carries Ctrl, and the application takes it as held from then
+  // on (a list would toggle its selection); a release without it ends that for the next tests.
+  QTest::keyRelease(&window, Qt::Key_Control);
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
