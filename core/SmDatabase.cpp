@@ -690,7 +690,18 @@ bool CSmDatabase::SameText(std::string_view a, std::string_view b) const {
 }
 
 std::string CSmDatabase::TextKey(std::string_view text) const {
-  return SmTextKey(SmTextRuleOf(m_kind != 0), text);
+  // Jet refuses a "|" inside a quoted text (it reads bars there as the bounds of a reference), so
+  // the data file's literals carry the full-width "｜" in its place: a "|" that came in another
+  // way (SQL, an import) is asked for as that "｜" by each statement that looks for it.
+  return SmTextKey(SmTextRuleOf(m_kind != 0), StoredText(std::string(text)));
+}
+
+std::string CSmDatabase::SameTextWhere(const std::string& column, const std::string& text) const {
+  const std::string literal = "'" + SqlText(text) + "'";
+  if (m_kind != 0 || literal.find("｜") == std::string::npos) return column + "=" + literal;
+  // Only a text with a bar is looked for past the column's index; the replaced text is compared
+  // as the column is, without case.
+  return "Replace(" + column + ",'|','｜')=" + literal + " COLLATE NOCASE";
 }
 
 std::string CSmDatabase::GetServerTime(const std::string& format) {

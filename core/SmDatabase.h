@@ -122,10 +122,15 @@ class CSmDatabase {
   std::string SqlText(const std::string& text, int maxBytes = -1) const;
   // The text such a literal stores, for binding in its place: SqlText without the doubled quotes.
   std::string StoredText(const std::string& text, int maxBytes = -1) const;
-  // Whether the engine holds two values of a text column equal, by its rule (SmTextRuleOf in
-  // SmSqlDialect.h), and the key under which it does (for sets and maps).
+  // Whether the program's statements find two values of a text column equal, and the key under
+  // which they do (for sets and maps): the engine's rule (SmTextRuleOf in SmSqlDialect.h) over
+  // the texts as a quoted literal stores them (StoredText), so that on the data file "|" and "｜"
+  // are one character, as every statement asks for the one in place of the other.
   bool SameText(std::string_view a, std::string_view b) const;
   std::string TextKey(std::string_view text) const;
+  // A condition (for a Where) that text column `column` holds `text` as SameText matches them:
+  // on the data file also where the column holds a "|" that came in by SQL or an import.
+  std::string SameTextWhere(const std::string& column, const std::string& text) const;
   // The current date and time formatted with strftime codes: the server's on server kinds.
   std::string GetServerTime(const std::string& format);
 

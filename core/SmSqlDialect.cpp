@@ -198,11 +198,11 @@ bool SmSqlSameName(std::string_view a, std::string_view b) {
 }
 
 SmTextRule SmTextRuleOf(bool server) {
-  return server ? SmTextRule::Exact : SmTextRule::WithoutCase;
+  return server ? SmTextRule::AsWrittenTrailingBlanksIgnored : SmTextRule::WithoutCase;
 }
 
 std::string SmTextKey(SmTextRule rule, std::string_view text) {
-  if (rule == SmTextRule::Exact) {
+  if (rule == SmTextRule::AsWrittenTrailingBlanksIgnored) {
     const size_t end = text.find_last_not_of(' ');
     return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
   }

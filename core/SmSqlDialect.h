@@ -47,10 +47,10 @@ size_t SmSqlNextSolid(const std::vector<SmSqlToken>& tokens, size_t i);
 
 // How an engine compares the values of the text columns the program makes (Char(n)): the data
 // file as Jet does, without regard to the case of the letters A to Z (its columns are made
-// COLLATE NOCASE, SmAdaptSqlForSqlite); the server character by character, blanks at the end not
-// counted (its CHAR type). Code that matches such values itself asks the database for its rule
-// (CSmDatabase::SameText), so that it finds equal what the engine's statements find equal.
-enum class SmTextRule { WithoutCase, Exact };
+// COLLATE NOCASE, SmAdaptSqlForSqlite); the server character by character as written, blanks at
+// the end not counted (its CHAR type). Code that matches such values itself asks the database for
+// its rule (CSmDatabase::SameText), so that it finds equal what the engine's statements find equal.
+enum class SmTextRule { WithoutCase, AsWrittenTrailingBlanksIgnored };
 SmTextRule SmTextRuleOf(bool server);
 // `text` in a form that is equal for two texts exactly when the engine of `rule` holds them equal.
 std::string SmTextKey(SmTextRule rule, std::string_view text);

@@ -109,8 +109,9 @@ void AddDeductions(const TsLedgerLayout& l, const CTsjsRec& voucher, std::vector
   }
 }
 
-// The slip numbers are compared as the engine compares them (the data file without regard to
-// case), so that the rows the ledger matches are the rows its statements find.
+// The slip numbers are compared as the engine's statements compare them (the data file without
+// regard to case, and with "|" as the "｜" it stores), so that the rows the ledger matches are the
+// rows its statements find.
 CTsReportRow SettlementRow(const TsLedgerLayout& l, const std::string& number,
                            const std::vector<CTsgbRec>& tickets, std::vector<CTsjsRec>& vouchers,
                            const CSmDatabase& db) {
@@ -183,16 +184,17 @@ bool VoucherRow(const TsLedgerLayout& l, const CTsjsRec& voucher, CTsReportRow& 
 bool IsOrphanedDeduction(int kind, const std::string& number, CSmDatabase* db) {
   CSmQuery query(1, 0, 0, db);
   query.SetFetch(SmFetch::Whole);  // one row
-  return query.Open(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", kind,
-                              db->SqlText(number).c_str())) &&
+  return query.Open("Select Count(*) From gbSheet Where " +
+                    db->SameTextWhere(FormatStr("JN%d", kind), number)) &&
          !query.IsEOF() && query.GetInt(0) == 0;
 }
 
 // Whether a ticket of household `code` is settled on slip `number`: one the ledger did not read.
 bool SlipHoldsTicketsOf(int kind, const std::string& number, const std::string& code,
                         CSmDatabase* db) {
-  return db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s' And KNO%d='%s'", kind,
-                                db->SqlText(number).c_str(), kind, db->SqlText(code).c_str())) > 0;
+  return db->QueryInt("Select Count(*) From gbSheet Where " +
+                      db->SameTextWhere(FormatStr("JN%d", kind), number) +
+                      FormatStr(" And KNO%d='%s'", kind, db->SqlText(code).c_str())) > 0;
 }
 
 // What became of an orphaned settlement deduction.
@@ -219,8 +221,8 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
         const bool orphaned =
             TsVoucherStoredAs(kind, 0, number, read, db) && IsOrphanedDeduction(kind, number, db);
         return TsStillAsShown(orphaned && !db->Spoiled(), db, &changed) &&
-               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And DH='%s'",
-                                        kind, db->SqlText(number).c_str()));
+               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And ", kind) +
+                              db->SameTextWhere("DH", number));
       },
       [&] { return "删除异常记录：" + number; });
   if (changed) {
@@ -280,13 +282,17 @@ TsLedgerLayout::TsLedgerLayout(int kind)
 
 namespace {
 
-// What one reading of the ledger came to.
+// How one reading of the ledger ended.
+enum class LedgerReadEnd {
+  Complete,       // the rows are the ledger
+  OrphanChanged,  // the clerk's 是 to deleting an orphaned deduction found it changed: read again
+  SlipDisagrees,  // a deduction left over has its slip on tickets of the household that the
+                  // reading did not find there (settled since they were read): read again
+};
+
 struct LedgerRead {
-  bool done = true;
-  // Read again: a deduction left over had its slip settled on tickets of the household since
-  // they were read (the slip's number), or the clerk's 是 to deleting an orphaned deduction found
-  // it changed (empty).
-  std::string disagreed;
+  LedgerReadEnd end = LedgerReadEnd::Complete;
+  std::string slip;  // SlipDisagrees: the slip's number, as the deduction row writes it
 };
 
 // One reading of the ledger into `rows` (emptied first). The orphans the clerk chose to keep are
@@ -321,12 +327,12 @@ LedgerRead ReadLedger(int kind, const std::string& code, std::vector<CTsReportRo
     if (voucher.DB == 0 && !number.empty() && !kept.count(db->TextKey(number))) {
       if (IsOrphanedDeduction(kind, number, db)) {
         const Orphan orphan = AskToDeleteOrphan(kind, number, voucher, db);
-        if (orphan == Orphan::Changed) return {false, {}};
+        if (orphan == Orphan::Changed) return {LedgerReadEnd::OrphanChanged, {}};
         if (orphan == Orphan::Deleted) continue;
         kept.insert(db->TextKey(number));
       } else if (!settled.count(db->TextKey(number)) &&
                  SlipHoldsTicketsOf(kind, number, code, db)) {
-        return {false, number};
+        return {LedgerReadEnd::SlipDisagrees, number};
       }
     }
     CTsReportRow row;
@@ -344,20 +350,26 @@ int FillLedger(int kind, const std::string& code, std::vector<CTsReportRow>& row
   std::string disagreed;  // the key of the slip the last reading found in disagreement
   for (;;) {
     const LedgerRead read = ReadLedger(kind, code, rows, kept, db, betweenReads);
-    if (read.done) break;
-    if (read.disagreed.empty() || db->TextKey(read.disagreed) != disagreed) {
-      disagreed = db->TextKey(read.disagreed);
-      continue;
+    switch (read.end) {
+      case LedgerReadEnd::Complete:
+        return static_cast<int>(rows.size());
+      case LedgerReadEnd::OrphanChanged:
+        disagreed.clear();
+        continue;
+      case LedgerReadEnd::SlipDisagrees:
+        if (db->TextKey(read.slip) != disagreed) {
+          disagreed = db->TextKey(read.slip);
+          continue;
+        }
+        // The same again: not a station settling meanwhile, but tickets and a deduction row that
+        // the ledger cannot put together. Reading again would not end.
+        rows.clear();
+        SmMessageBox(
+            FormatStr("结算单%s的过磅单和扣款记录不一致，明细账无法生成。", read.slip.c_str()),
+            SM_MB_OK | SM_MB_ICONERROR);
+        return 0;
     }
-    // The same again: not a station settling meanwhile, but tickets and a deduction row that the
-    // ledger cannot put together. Reading again would not end.
-    rows.clear();
-    SmMessageBox(
-        FormatStr("结算单%s的过磅单和扣款记录不一致，明细账无法生成。", read.disagreed.c_str()),
-        SM_MB_OK | SM_MB_ICONERROR);
-    break;
   }
-  return static_cast<int>(rows.size());
 }
 
 // ---------------------------------------------------------------- CTsBookDoc

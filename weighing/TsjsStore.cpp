@@ -292,7 +292,7 @@ std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows) {
 std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db) {
   std::vector<CTsjsRec> rows;
   CTsjsRec().Query(
-      FormatStr("Where LB='%d' And DB='%d' And DH='%s'", party, kind, db->SqlText(number).c_str()),
+      FormatStr("Where LB='%d' And DB='%d' And ", party, kind) + db->SameTextWhere("DH", number),
       {}, rows, db);
   return TsVoucherStamp(rows);
 }

@@ -377,20 +377,21 @@ TEST_P(TsLedgerTest, ASlipSettledBetweenTheReadsIsReadAgainUnasked) {
 }
 
 // The ledger matches the slip numbers of tickets and deduction rows itself: it must find equal
-// what the engine finds equal when it joins the two columns, whatever the letters' case, blanks
-// at the end, letters beyond ASCII or full-width ones.
+// what the engine finds equal when it joins the two columns as the program writes them, whatever
+// the letters' case, blanks at the end, letters beyond ASCII, full-width ones or a "|".
 TEST_P(TsLedgerTest, SlipNumbersAreMatchedAsTheEngineMatchesThem) {
   const std::pair<const char*, const char*> pairs[] = {
       {"a0001", "A0001"}, {"Ab01", "aB01"}, {"0001", "0001"}, {"0001", "0002"},
       {"A1 ", "A1"},      {"é1", "É1"},     {"ａ1", "Ａ1"},   {"a1", "ａ1"},
+      {"B|1", "B｜1"},    {"b|1", "B｜1"},  {"B|1", "B|1"},   {"B|1", "B!1"},
   };
   for (const auto& [ticket, deduction] : pairs) {
-    SCOPED_TRACE(std::string(ticket) + "|" + deduction + "|");
+    SCOPED_TRACE(std::string(ticket) + " " + deduction);
     Run({"Delete From gbSheet", "Delete From jsSheet",
          FormatStr("Insert Into gbSheet(T,DH,JN0,KNO0) Values('20160301','000001','%s','1')",
-                   ticket),
+                   m_db.SqlText(ticket).c_str()),
          FormatStr("Insert Into jsSheet(LB,DB,T,DH,KNO) Values('0','0','20160301','%s','1')",
-                   deduction)});
+                   m_db.SqlText(deduction).c_str())});
     const bool engine =
         Rows("Select Count(*) From gbSheet,jsSheet Where gbSheet.JN0=jsSheet.DH") == "1";
     EXPECT_EQ(m_db.SameText(ticket, deduction), engine);
@@ -438,36 +439,125 @@ TEST_P(TsLedgerTest, SlipNumbersInAnotherCaseAreOneSlipWhereTheEngineSaysSo) {
     if (row.nTag == kTsLedgerSettlement && row.sName != "异常记录") loans.push_back(row.Values[8]);
   }
   EXPECT_EQ(loans, file ? (std::vector<double>{60, 40}) : (std::vector<double>{0, 60, 0}));
+  ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back().Values[8], file ? 100 : 60);
 }
 
-// A deduction row the ledger cannot put with its tickets: on the data file a "|" of a number
-// written by SQL is asked for as the "｜" the program stores, so the slip's statements find the
-// ticket of "B｜1" for deduction "B|1", which the ledger does not list under it. Read again, the
-// same is found: the ledger stops and says so, listing nothing. On the server the deduction is an
-// orphan like any other.
+// A deduction row the ledger cannot put with its tickets: here the tickets cannot be read (a
+// column the read needs is gone), while the slip's statements find 张三's tickets on slip 0001.
+// Read again, the same is found: the ledger stops and says so, listing nothing.
 TEST_P(TsLedgerTest, ASlipFoundInDisagreementTwiceRunningStopsTheLedger) {
-  Run({"Update gbSheet Set JN0='B｜1',JT0='20160305' Where DH='000003'",
-       Money(0, 0, "20160306", "B|1", "10101002", "", {60, 0, 0, 0, 0})});
+  Run({"Alter Table gbSheet Rename Column PRT1 To PRTX"});
   SmResetMessages();
-  CSmMessageService::Instance().QueueAnswer(SM_IDNO);
   int reads = 0;
-  const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db, &reads);
-  if (GetParam() == 0) {
-    EXPECT_EQ(reads, 2);
-    EXPECT_EQ(Listed(rows), std::vector<std::string>{});
-    const auto& boxes = CSmMessageService::Instance().Shown();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "结算单B|1的过磅单和扣款记录不一致，明细账无法生成。");
-    EXPECT_EQ(boxes[0].flags & 0xF0, SM_MB_ICONERROR);
-  } else {
+  const std::vector<CTsReportRow> rows = FillWatched(0, "10101001", &m_db, &reads);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(Listed(rows), std::vector<std::string>{});
+  const auto& boxes = CSmMessageService::Instance().Shown();
+  ASSERT_EQ(boxes.size(), 3u) << CSmMessageService::Instance().LastText();
+  for (size_t k : {0u, 1u})
+    EXPECT_NE(boxes[k].text.find("执行下列SQL语句时出错"), std::string::npos) << boxes[k].text;
+  EXPECT_EQ(boxes[2].text, "结算单0001的过磅单和扣款记录不一致，明细账无法生成。");
+  EXPECT_EQ(boxes[2].flags & 0xF0, SM_MB_ICONERROR);
+  EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0' And KNO='10101001'"), "1");
+}
+
+// Slip numbers with a "|" written by SQL or an import beside the "｜" the program writes in its
+// place: on the data file every statement asks for the one as the other, so they are one slip,
+// whose deduction its settlement row takes in, without a box; on the server they are slips of
+// their own, and the deduction whose number no ticket carries is an orphan, asked about and kept.
+TEST_P(TsLedgerTest, ABarInASlipNumberIsTheFullWidthBarOnTheDataFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"B｜1", "B|1"}, {"B|1", "B｜1"}, {"b｜1", "B|1"},
+      {"b|1", "B|1"},  {"B|1", "B|1"},  {"B｜1", "B｜1"},
+  };
+  for (const auto& [ticket, deduction] : cases) {
+    SCOPED_TRACE(std::string("ticket ") + ticket + ", deduction " + deduction);
+    Run({"Delete From jsSheet Where DB='0'",
+         FormatStr("Update gbSheet Set JN0='%s',JT0='20160305' Where DH='000003'", ticket),
+         Money(0, 0, "20160306", deduction, "10101002", "", {60, 0, 0, 0, 0})});
+    SmResetMessages();
+    CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+    int reads = 0;
+    const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db, &reads);
+    const bool oneSlip = GetParam() == 0 || std::string(ticket) == deduction;
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(Shown(), std::vector<std::string>{"数据异常：结算单B|1的过磅单信息已被删除，但预"
-                                                "付款内容仍存在！要删除它吗？"});
-    EXPECT_EQ(Listed(rows), (std::vector<std::string>{"000003 交蔗(已结B｜1)", "B｜1 结1张过磅单",
-                                                      "B|1 异常记录", " 本年累计"}));
+    const std::string settled = FormatStr("000003 交蔗(已结%s)", ticket);
+    const std::string settlement = FormatStr("%s 结1张过磅单", ticket);
+    if (oneSlip) {
+      EXPECT_EQ(Shown(), std::vector<std::string>{});
+      EXPECT_EQ(Listed(rows), (std::vector<std::string>{settled, settlement, " 本年累计"}));
+    } else {
+      EXPECT_EQ(Shown(),
+                std::vector<std::string>{FormatStr(
+                    "数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                    deduction)});
+      EXPECT_EQ(Listed(rows),
+                (std::vector<std::string>{settled, settlement, std::string(deduction) + " 异常记录",
+                                          " 本年累计"}));
+    }
+    // 扣贷款 (8) of the settlement: the deduction's loan where the engine puts it in.
+    std::vector<double> loans;
+    for (const CTsReportRow& row : rows) {
+      if (row.nTag == kTsLedgerSettlement && row.sName != "异常记录")
+        loans.push_back(row.Values[8]);
+    }
+    EXPECT_EQ(loans, std::vector<double>{oneSlip ? 60.0 : 0.0});
+    EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0' And KNO='10101002'"), "1");
   }
-  EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0' And KNO='10101002'"), "1");
+}
+
+// A deduction whose number holds a "|" written by SQL or an import is looked for by the ledger's
+// statements as its key matches it: on the data file slip "B|1" is slip "B｜1" whichever of the two
+// rows and tickets hold. With another household's ticket on its slip it is no orphan, listed
+// without a question; with none, 是 deletes it.
+TEST_P(TsLedgerTest, ADeductionWithABarIsLookedForAsItsKeyMatchesIt) {
+  struct Case {
+    const char* deduction;
+    const char* otherTicket;  // the slip of 张三's ticket 000001, or none on it
+  };
+  const Case cases[] = {
+      {"B|1", nullptr}, {"B|1", "B|1"}, {"B｜1", "B|1"}, {"B|1", "B｜1"}, {"b|1", "B|1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("deduction ") + c.deduction + ", ticket " +
+                 (c.otherTicket ? c.otherTicket : "none"));
+    Run({"Delete From jsSheet Where DB='0'",
+         FormatStr("Update gbSheet Set JN0='%s' Where DH='000001'",
+                   c.otherTicket ? c.otherTicket : "0001"),
+         Money(0, 0, "20160306", c.deduction, "10101002", "", {60, 0, 0, 0, 0})});
+    SmResetMessages();
+    for (int answer : {SM_IDYES, SM_IDOK, SM_IDNO})
+      CSmMessageService::Instance().QueueAnswer(answer);
+    const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db);
+    const bool held =
+        c.otherTicket && (GetParam() == 0 || std::string(c.otherTicket) == c.deduction);
+    EXPECT_EQ(Shown(),
+              held ? std::vector<std::string>{}
+                   : std::vector<std::string>{FormatStr("数据异常：结算单%s的过磅单信息已被删除，"
+                                                        "但预付款内容仍存在！要删除它吗？",
+                                                        c.deduction)});
+    EXPECT_EQ(Listed(rows),
+              held ? (std::vector<std::string>{"000003 交蔗(未结)",
+                                               std::string(c.deduction) + " 异常记录", " 本年累计"})
+                   : std::vector<std::string>{"000003 交蔗(未结)"});
+    EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0'"), held ? "1" : "0");
+  }
+}
+
+// An orphan the clerk keeps is not asked about again when the ledger is read again in the same
+// run: here slip 0010, settled by another station between the reads of the first reading, makes
+// the second. The orphan's number has capitals: on the data file its key is not the number.
+TEST_P(TsLedgerTest, AKeptOrphanIsNotAskedAboutAgainWhenTheLedgerIsReadAgain) {
+  Run({Money(0, 0, "20160301", "A0009", "10101002", "", {0, 60, 0, 0, 0})});
+  SmResetMessages();
+  for (int answer : {SM_IDNO, SM_IDNO}) CSmMessageService::Instance().QueueAnswer(answer);
+  std::vector<CTsReportRow> rows;
+  FillLedger(0, "10101002", rows, &m_db, SettleTicket3Elsewhere());
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{
+                "数据异常：结算单A0009的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？"});
+  EXPECT_EQ(Listed(rows), (std::vector<std::string>{"A0009 异常记录", "000003 交蔗(已结0010)",
+                                                    "0010 结1张过磅单", " 本年累计"}));
 }
 
 // While the question about deleting orphan 0009 stands, another station puts 李四's ticket on
@@ -628,6 +718,7 @@ TEST_F(TsLedgerOpenTest, DriverLedgerOpensFromTheDriverPickerAndRefreshes) {
   EXPECT_TRUE(view->OnCommand(SM_ID_DOC_REREAD));
   EXPECT_EQ(Column(doc, 4), (std::vector<std::string>{"运蔗(已结0002)", "结1张过磅单", "预付款",
                                                       "运蔗(未结)", "本年累计"}));
+  ASSERT_FALSE(Column(doc, 3).empty());
   EXPECT_EQ(Column(doc, 3).back(), "");
   // "刷新" comes before select-all in the grid's menu.
   QMenu menu;
@@ -654,5 +745,7 @@ TEST_F(TsLedgerOpenTest, OneCodeOpensTheLedgerWithoutThePicker) {
   doc.Refresh();
   EXPECT_EQ(doc.sHouseName, "农户：东镇/一村/一组/李四");
   ASSERT_EQ(doc.m_rows.size(), 1u);
-  EXPECT_EQ(doc.m_rows[0][static_cast<size_t>(doc.FindShownColumn(4))], "交蔗(未结)");
+  const int summary = doc.FindShownColumn(4);
+  ASSERT_GE(summary, 0);
+  EXPECT_EQ(doc.m_rows[0][static_cast<size_t>(summary)], "交蔗(未结)");
 }

@@ -490,3 +490,53 @@ TEST(AltLetters, TypeNothingIntoAnyTextFieldWhileTheWindowsLettersStillAct) {
   EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }));
   EXPECT_EQ(named->text().toStdString(), "7");
 }
+
+namespace {
+
+// A window that keeps the keys with a character that reach it (not Ctrl or Alt pressed alone).
+class KeyRecordingWindow : public QWidget {
+ public:
+  std::vector<std::string> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!event->text().isEmpty())
+      keys.push_back(QKeySequence(event->keyCombination()).toString().toStdString());
+  }
+};
+
+}  // namespace
+
+// An Alt letter that no key of the window takes is not lost in a text field: it goes on to the
+// window around it, as any key the field leaves. Ctrl+Alt with a letter is how AltGr arrives on
+// some keyboards (@ on a German Q, ą on a Polish A): it types its character, and the window gets
+// nothing.
+TEST(AltLetters, GoOnToTheWindowAroundTheFieldAndCtrlAltStillTypes) {
+  KeyRecordingWindow window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* line = new QLineEdit(&window);
+  auto* combo = new QComboBox(&window);
+  combo->setEditable(true);
+  const std::vector<QWidget*> fields = {line, combo, new QPlainTextEdit(&window),
+                                        new QTextEdit(&window)};
+  for (QWidget* field : fields) layout->addWidget(field);
+  ShowActive(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::pair<Qt::Key, QString> altGr[] = {{Qt::Key_Q, "@"}, {Qt::Key_A, "ą"}};
+  for (QWidget* field : fields) {
+    SCOPED_TRACE(field->metaObject()->className());
+    field->setFocus();
+    window.keys.clear();
+    QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(SmFieldText(field).toStdString(), "");
+    EXPECT_EQ(window.keys, std::vector<std::string>{"Alt+Q"});
+    for (const auto& [key, text] : altGr)
+      QTest::sendKeyEvent(QTest::Click, field, key, text, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(SmFieldText(field).toStdString(), "@ą");
+    EXPECT_EQ(window.keys, std::vector<std::string>{"Alt+Q"});
+  }
+  // QTest's release of Ctrl still carries Ctrl, and the application takes it as held from then
+  // on (a list would toggle its selection); a release without it ends that for the next tests.
+  QTest::keyRelease(&window, Qt::Key_Control);
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+}
