@@ -472,8 +472,11 @@ bool CSmMDBBak::RestoreDatabase(CSmArchiveReader& in, int tables) {
   for (size_t i = 0; ok && i < replaced.size(); ++i)
     ok = m_db.ExecuteSQL("Drop Table " + replaced[i]);
   if (ok) {
+    // The tables are made in one run: a statement that fails spoils the transaction, and
+    // nothing more is sent on it.
+    CSmStopAtFirstFailure run(m_db);
     if (CSmApp* app = SmGetApp()) app->AfterOpen(&m_db);
-    ok = !m_db.Spoiled();
+    ok = !m_db.Spoiled() && !m_db.Stopped();
   }
   if (!ok) {
     m_db.Rollback();

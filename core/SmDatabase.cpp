@@ -346,8 +346,9 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what) {
 
 bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
                                std::span<const SmDbValue> params, bool report) {
-  // A run stopped by a full disk or a read-only file writes nothing more.
-  if (m_stopped) return false;
+  // A run stopped by a full disk or a read-only file writes nothing more, nor one whose
+  // transaction a failed statement has spoiled: that failure stays the one to report.
+  if (m_stopped || (m_stopRuns > 0 && m_spoiled && InTransaction())) return false;
   const std::string_view text = server.empty() ? jet : server;
   const std::string_view source = m_kind == 0 ? jet : text;
   // A statement run again and again with other values is translated once. Otherwise it is

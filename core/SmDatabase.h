@@ -322,7 +322,8 @@ class CSmDatabase {
 // A run of many writes on one connection (a new data file, a log-in) that stops at its first
 // failed write: while one lives, the first statement that fails for a full disk or a read-only
 // file is reported once, and every later statement and transaction on the connection fails at
-// once without a word. Reads go on.
+// once without a word. In a transaction any failed statement ends the run's writes the same way
+// (the transaction is spoiled; its owner rolls it back and says why). Reads go on.
 class CSmStopAtFirstFailure {
  public:
   explicit CSmStopAtFirstFailure(CSmDatabase& db) : m_db(db) { ++m_db.m_stopRuns; }

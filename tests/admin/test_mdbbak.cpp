@@ -381,6 +381,49 @@ TEST(MDBBakServer, ARestoreCutOffBeforeItsEndLeavesTheDatabaseAsItWas) {
   app.m_dataTypes.clear();
 }
 
+// The connection cut by the server in the middle of a step of the restore, as the second of the
+// year's tables is dropped or made again: nothing more is sent on the spoiled transaction, the
+// clerk reads one box, and the database holds what it held.
+TEST(MDBBakServer, ARestoreCutOffInAnyStepLeavesTheDatabaseAsItWas) {
+  struct Step {
+    const char* what;
+    const char* event;  // the event whose second firing ends the restore's own session
+  };
+  const Step steps[] = {
+      {"a table dropped", "sql_drop"},
+      {"a table made again", "ddl_command_end When Tag In ('CREATE TABLE')"},
+  };
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    CSmDatabase db(2);
+    const std::string name = SmServerTestName("bak", 48);
+    const std::string archive = SmTestHome() + "/" + name + ".bak";
+    ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+    // A sequence counts the firings whatever the transaction does.
+    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_firings"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_cut() Returns event_trigger Language plpgsql As $$ Begin If "
+        "nextval('sm_firings')=2 Then Perform pg_terminate_backend(pg_backend_pid()); End If; End "
+        "$$"));
+    ASSERT_TRUE(db.ExecuteSQL(std::string("Create Event Trigger sm_cut On ") + step.event +
+                              " Execute Function sm_cut()"));
+    SmResetMessages();
+    EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
+    std::vector<std::string> boxes;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      boxes.push_back(box.text);
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+    db.Close();
+    EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
+    CSmDatabase(2).DropDatabase(SmPgLogin(2), name);
+  }
+  app.m_dataTypes.clear();
+}
+
 }  // namespace
 
 // Table blocks byte for byte, on the data file and on the server: the columns in their groups,
