@@ -282,28 +282,39 @@ std::vector<std::string> ServerTickets(const std::string& name) {
   return rows[0];
 }
 
-// A server database with the ticket "backed up" in the archive `archive`, then "changed" in
-// place of it, open on `db`.
-void BackedUpThenChanged(BackupApp& app, CSmDatabase& db, const std::string& name,
-                         const std::string& archive) {
-  SmFreshServerDatabase(db, name);
-  app.AfterOpen(&db);
-  ASSERT_TRUE(db.ExecuteSQL("Insert Into Ticket(N,W,T) Values(1,1,'backed up')"));
-  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive)) << CSmMessageService::Instance().LastText();
-  ASSERT_TRUE(db.ExecuteSQL("Update Ticket Set T='changed'"));
-}
+// A server database with the ticket "backed up" in its archive, then "changed" in place of it,
+// open on `db`.
+class MDBBakServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.m_dataTypes = {&tickets};
+    SmFreshServerDatabase(db, name);
+    app.AfterOpen(&db);
+    ASSERT_TRUE(db.ExecuteSQL("Insert Into Ticket(N,W,T) Values(1,1,'backed up')"));
+    ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive)) << CSmMessageService::Instance().LastText();
+    ASSERT_TRUE(db.ExecuteSQL("Update Ticket Set T='changed'"));
+    SmResetMessages();
+  }
+  void TearDown() override { app.m_dataTypes.clear(); }
+
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> boxes;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      boxes.push_back(box.text);
+    return boxes;
+  }
+
+  BackupApp app;
+  TicketModule tickets;
+  CSmDatabase db{2};
+  const std::string name = SmServerTestName("bak", 48);
+  const std::string archive = SmTestHome() + "/" + name + ".bak";
+};
 
 // Databases an administrator keeps beside the year's under the names a move between encodings
 // or an earlier program gave them ("<name>_old", "<name>_restore") are none of the restore's:
 // it goes through with them there, and each keeps what it holds.
-TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
-  BackupApp app;
-  TicketModule tickets;
-  app.m_dataTypes = {&tickets};
-  CSmDatabase db(2);
-  const std::string name = SmServerTestName("bak", 48);
-  const std::string archive = SmTestHome() + "/" + name + ".bak";
-  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+TEST_F(MDBBakServerTest, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
   const std::vector<std::string> beside = {name + "_old", name + "_restore"};
   for (const std::string& other : beside) {
     CSmDatabase kept(2);
@@ -311,9 +322,8 @@ TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
     ASSERT_TRUE(kept.ExecuteSQL("Create Table Kept(K Long)"));
     ASSERT_TRUE(kept.ExecuteSQL("Insert Into Kept(K) Values(7)"));
   }
-  SmResetMessages();
   EXPECT_TRUE(CSmMDBBak(db).LoadBackup(archive, 2)) << CSmMessageService::Instance().LastText();
-  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
   EXPECT_TRUE(db.IsOpen());
   db.Close();
   EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"backed up"});
@@ -325,104 +335,69 @@ TEST(MDBBakServer, DatabasesBesideTheYearsAreNeitherInTheWayNorTouched) {
     kept.Close();
     CSmDatabase(2).DropDatabase(SmPgLogin(2), other);
   }
-  app.m_dataTypes.clear();
 }
 
 // Another workstation on the database keeps it: the restore is refused before anything is
 // written, in the box that names the workstation, and the database holds what it held.
-TEST(MDBBakServer, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
-  BackupApp app;
-  TicketModule tickets;
-  app.m_dataTypes = {&tickets};
-  CSmDatabase db(2);
-  const std::string name = SmServerTestName("bak", 48);
-  const std::string archive = SmTestHome() + "/" + name + ".bak";
-  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+TEST_F(MDBBakServerTest, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
   CSmDatabase other(2);
   ASSERT_TRUE(other.Open(name, SmPgLogin(2)));
-  SmResetMessages();
   EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
-  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(CSmMessageService::Instance().LastText().find(
                 "上述机器上的程序正在使用当前数据库文件：\n" + name + "\n不能以独占方式打开它！"),
             std::string::npos)
       << CSmMessageService::Instance().LastText();
   EXPECT_EQ(other.QueryCountString("Max(T) From Ticket"), "changed");
-  app.m_dataTypes.clear();
 }
 
-// The connection cut just before the restore commits: the server takes the whole restore back,
-// the database holds what it held, and one box says that nothing was saved.
-TEST(MDBBakServer, ARestoreCutOffBeforeItsEndLeavesTheDatabaseAsItWas) {
-  BackupApp app;
-  TicketModule tickets;
-  app.m_dataTypes = {&tickets};
-  CSmDatabase db(2);
-  const std::string name = SmServerTestName("bak", 48);
-  const std::string archive = SmTestHome() + "/" + name + ".bak";
-  ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+// The connection cut by the server in a step of the restore: as the second of the year's tables
+// is dropped, as the second is made again, or just before the commit. The server takes the whole
+// restore back, nothing more is sent on the spoiled transaction, the database holds what it held
+// and one box says that nothing was saved.
+struct RestoreCut {
+  const char* what;
+  const char* event;  // the event whose second firing ends the restore's own session; none:
+                      // the session is ended from another one just before the commit
+};
+
+class RestoreCutTest : public MDBBakServerTest, public ::testing::WithParamInterface<RestoreCut> {};
+
+TEST_P(RestoreCutTest, ARestoreCutOffInAnyStepLeavesTheDatabaseAsItWas) {
   CSmMDBBak bak(db);
-  bak.m_alongside = [&](CSmDatabase& restored) {
-    CSmDatabase master(2);
-    return master.Open("master", SmPgLogin(2)) &&
-           master.QueryInt(
-               "Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity Where "
-               "datname='" +
-               name + "'") == 1 &&
-           restored.IsOpen();
-  };
-  SmResetMessages();
-  EXPECT_FALSE(bak.LoadBackup(archive, 2));
-  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
-  EXPECT_EQ(CSmMessageService::Instance().LastText(),
-            SmFailureMessage(SmDbFailure::LostConnection, {}, true));
-  db.Close();
-  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
-  app.m_dataTypes.clear();
-}
-
-// The connection cut by the server in the middle of a step of the restore, as the second of the
-// year's tables is dropped or made again: nothing more is sent on the spoiled transaction, the
-// clerk reads one box, and the database holds what it held.
-TEST(MDBBakServer, ARestoreCutOffInAnyStepLeavesTheDatabaseAsItWas) {
-  struct Step {
-    const char* what;
-    const char* event;  // the event whose second firing ends the restore's own session
-  };
-  const Step steps[] = {
-      {"a table dropped", "sql_drop"},
-      {"a table made again", "ddl_command_end When Tag In ('CREATE TABLE')"},
-  };
-  BackupApp app;
-  TicketModule tickets;
-  app.m_dataTypes = {&tickets};
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    CSmDatabase db(2);
-    const std::string name = SmServerTestName("bak", 48);
-    const std::string archive = SmTestHome() + "/" + name + ".bak";
-    ASSERT_NO_FATAL_FAILURE(BackedUpThenChanged(app, db, name, archive));
+  if (GetParam().event) {
     // A sequence counts the firings whatever the transaction does.
     ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_firings"));
     ASSERT_TRUE(db.ExecuteSQL(
         "Create Function sm_cut() Returns event_trigger Language plpgsql As $$ Begin If "
         "nextval('sm_firings')=2 Then Perform pg_terminate_backend(pg_backend_pid()); End If; End "
         "$$"));
-    ASSERT_TRUE(db.ExecuteSQL(std::string("Create Event Trigger sm_cut On ") + step.event +
+    ASSERT_TRUE(db.ExecuteSQL(std::string("Create Event Trigger sm_cut On ") + GetParam().event +
                               " Execute Function sm_cut()"));
-    SmResetMessages();
-    EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
-    std::vector<std::string> boxes;
-    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
-      boxes.push_back(box.text);
-    EXPECT_EQ(boxes,
-              std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
-    db.Close();
-    EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
-    CSmDatabase(2).DropDatabase(SmPgLogin(2), name);
+  } else {
+    bak.m_alongside = [&](CSmDatabase& restored) {
+      CSmDatabase master(2);
+      return master.Open("master", SmPgLogin(2)) &&
+             master.QueryInt(
+                 "Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity Where "
+                 "datname='" +
+                 name + "'") == 1 &&
+             restored.IsOpen();
+    };
   }
-  app.m_dataTypes.clear();
+  EXPECT_FALSE(bak.LoadBackup(archive, 2));
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RestoreCutTest,
+    testing::Values(RestoreCut{"TableDropped", "sql_drop"},
+                    RestoreCut{"TableMadeAgain", "ddl_command_end When Tag In ('CREATE TABLE')"},
+                    RestoreCut{"BeforeTheCommit", nullptr}),
+    [](const testing::TestParamInfo<RestoreCut>& info) { return std::string(info.param.what); });
 
 }  // namespace
 
