@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/SmDatabase.h"
+#include "core/SmDbFailure.h"
 #include "core/SmString.h"
 #include "core/SmTextFile.h"
 

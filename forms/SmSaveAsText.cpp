@@ -238,9 +238,10 @@ void CSaveAsTextPage3::initializePage() {
 
 void CSaveAsTextPage3::OnBrowse() {
   m_fileName = m_name->text().toStdString();
-  std::string chosen = SmGetSaveFileName("另存为", m_fileName, "文本文档 (*.[Tt][Xx][Tt])");
+  // The dialog adds the extension to a name without one before it asks about replacing it.
+  const std::string chosen =
+      SmGetSaveFileName("另存为", m_fileName, "文本文档 (*.[Tt][Xx][Tt])", "TXT");
   if (chosen.empty()) return;
-  if (QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty()) chosen += ".TXT";
   m_fileName = chosen;
   m_name->setText(QString::fromStdString(m_fileName));
 }
