@@ -494,8 +494,9 @@ bool CSmBackupDlg::Restore() {
     return false;
   }
   CSmOpLog(kRestoreLog, "数据恢复失败。");
-  // An archive refused as it stands has said why, and that the data file is unchanged.
-  if (!bak.m_archiveRefused)
+  // An archive refused as it stands has said why, and that the data file is unchanged; a
+  // connection that the log row found dropped has said that nothing was saved.
+  if (!bak.m_archiveRefused && !db->FailureTold())
     SmMessageBox("数据恢复失败！\n  当前数据文件没有改动。", SM_MB_OK | SM_MB_ICONERROR);
   return false;
 }

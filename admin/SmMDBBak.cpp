@@ -16,6 +16,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmQuery.h"
+#include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 
@@ -92,6 +93,9 @@ bool CatalogueNames(CSmDatabase& target, const std::vector<std::string>& tables,
                                   [&](const std::string& name) { return SameName(name, table); });
   std::vector<SmDbColumn> listed;
   if (found == tables.end() || !target.Backend() || !target.Backend()->GetColumns(*found, listed)) {
+    // The catalogue says nothing of why it read nothing: a connection the server dropped
+    // meanwhile is found by a statement, which says so (once, in a halted run not at all).
+    if (target.QueryInt("Select 1") != 1) return false;
     SmMessageBox("备份件中的数据表“" + table + "”在当前数据文件中没有，不能恢复！",
                  SM_MB_ICONERROR);
     return false;
@@ -467,22 +471,29 @@ bool CSmMDBBak::RestoreDatabase(CSmArchiveReader& in, int tables) {
   if (!m_db.ListDatabaseUsers(true)) return false;
   std::vector<std::string> replaced;
   m_db.GetUserTables(&replaced);
-  if (!m_db.BeginTrans()) return false;
-  bool ok = true;
+  // The whole restore is one run: the first statement that fails spoils the transaction, and
+  // nothing more is sent on it.
+  CSmStopAtFirstFailure run(m_db);
+  bool ok = m_db.BeginTrans() && (!m_db.OnPostgres() || m_db.ExecuteSQL(SmPgRestoreMarkSql()));
   for (size_t i = 0; ok && i < replaced.size(); ++i)
     ok = m_db.ExecuteSQL("Drop Table " + replaced[i]);
+  // Every table is held now: a station that opened the year since the question is seen here and
+  // keeps it, one that comes later waits for the commit.
+  if (ok) ok = m_db.ListDatabaseUsers(true);
   if (ok) {
-    // The tables are made in one run: a statement that fails spoils the transaction, and
-    // nothing more is sent on it.
-    CSmStopAtFirstFailure run(m_db);
     if (CSmApp* app = SmGetApp()) app->AfterOpen(&m_db);
     ok = !m_db.Spoiled() && !m_db.Stopped();
   }
+  if (ok) ok = Fill(in, tables, m_db);
   if (!ok) {
-    m_db.Rollback();
-    return false;
+    // A dropped connection may have halted the run in a step that says nothing of its own (a
+    // statement of the tables' making, the transaction's beginning): it is said here, once.
+    const bool lost = m_db.LastFailure() == SmDbFailure::LostConnection;
+    if (m_db.InTransaction()) m_db.Rollback();
+    if (lost || m_db.LastFailure() == SmDbFailure::LostConnection) m_db.ReportLost(true);
   }
-  return Fill(in, tables, m_db);
+  m_stopped = run.Stopped();
+  return ok;
 }
 
 bool CSmMDBBak::Fill(CSmArchiveReader& in, int tables, CSmDatabase& target) {
@@ -580,6 +591,15 @@ bool CSmMDBBak::ReplaceFileWith(const std::string& sidePath) {
   const bool ok = m_db.CopyDataFileFrom(sidePath);
   std::error_code ec;
   std::filesystem::remove(sidePath, ec);
-  if (!ok) SmMessageBox("重新创建当前年度数据文件失败！", SM_MB_ICONERROR);
-  return ok;
+  if (ok) return true;
+  // The copy is rolled back as a whole: a disk with room for the side file but not for the copy
+  // is said as the full disk it is.
+  const SmDbFailure why = m_db.LastFailure();
+  m_stopped = why == SmDbFailure::DiskFull || why == SmDbFailure::ReadOnly;
+  if (m_stopped) {
+    m_db.ReportLastFailure();
+  } else {
+    SmMessageBox("重新创建当前年度数据文件失败！", SM_MB_ICONERROR);
+  }
+  return false;
 }

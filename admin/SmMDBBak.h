@@ -44,8 +44,9 @@ class CSmMDBBak {
   // Set when a restore refused the archive itself (damaged, a row that does not read, rows
   // that share a key the data file keeps once) and said so: the data file was not touched.
   bool m_archiveRefused = false;
-  // Set when the side file of the data file's restore stopped at a full disk or a read-only
-  // folder and said so: the data file was not changed.
+  // Set when the restore stopped at a full disk or a read-only file or folder (the data file's
+  // side file or its copy into the data file, the server's own disk) and said so: the data file
+  // was not changed.
   bool m_stopped = false;
   // Backups of the data file load only in their own business year; the form structures
   // carried between data files load in any.

@@ -221,6 +221,9 @@ bool CSmEnvironment::YearFiles() const {
 
 bool CSmEnvironment::ReportOpenError(int code, bool show, const std::string& given) const {
   if (!show) return false;
+  // A read cut off by a dropped connection or by data another workstation holds has said why the
+  // file did not open.
+  if (m_db->FailureTold()) return false;
   std::string extra = given;
   if (code == SM_FILE_YEAR_MISMATCH && m_dbKind == 0) {
     extra = FormatStr("文件名应当改为：“%d.%s”", m_year, DataFileExt().c_str());

@@ -34,6 +34,12 @@ const char* const kSmLostReadReconnectedText =
     "与数据库服务器的连接曾经断开，数据没有读完！\n现已重新连接，请重新打开或刷新。";
 const char* const kSmLostReadText =
     "与数据库服务器的连接已断开，数据没有读完！\n请检查服务器和网络，稍后再试。";
+const char* const kSmBusyReadText =
+    "数据文件正被另一工作站使用，数据没有读出，没有作任何修改，请稍后再试！";
+const char* const kSmServerBusyReadText =
+    "数据库中的这些数据正被另一工作站使用，数据没有读出，没有作任何修改，请稍后再试！";
+const char* const kSmRestoreReadText =
+    "另一工作站正在恢复当前年度的数据，数据没有读出，没有作任何修改，请在数据恢复完成后再试！";
 
 namespace {
 
@@ -226,7 +232,7 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 }
 
 void CSmDatabase::Close() {
-  ForgetToldLoss();
+  ForgetTold();
   m_lost = false;
   m_spoiled = false;
   m_afterCommit.clear();
@@ -317,7 +323,9 @@ bool CSmDatabase::RefuseInSpoiled(const std::string& what) {
 
 template <class Attempt>
 bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what) {
-  if (m_spoiled && InTransaction()) return RefuseInSpoiled(what);
+  // A run whose transaction a failed statement spoiled reads nothing more on it either: that
+  // failure stays the one to report.
+  if (m_spoiled && InTransaction()) return m_stopRuns > 0 ? false : RefuseInSpoiled(what);
   const bool reopened = m_lost && MayReopen();
   if (reopened) ReopenLost();
   m_lastError.clear();
@@ -348,7 +356,7 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
                                std::span<const SmDbValue> params, bool report) {
   // A run stopped by a full disk or a read-only file writes nothing more, nor one whose
   // transaction a failed statement has spoiled: that failure stays the one to report.
-  if (m_stopped || (m_stopRuns > 0 && m_spoiled && InTransaction())) return false;
+  if (Halted()) return false;
   const std::string_view text = server.empty() ? jet : server;
   const std::string_view source = m_kind == 0 ? jet : text;
   // A statement run again and again with other values is translated once. Otherwise it is
@@ -403,7 +411,7 @@ bool CSmDatabase::ReopenLost(bool say) {
   m_lost = false;
   m_lastError.clear();
   // A loss said in this command is not said again as over.
-  if (say && !m_lossTold) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+  if (say && !m_failureTold) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
 }
 
@@ -417,37 +425,56 @@ void CSmDatabase::ReportLostRead() {
   const bool found = !m_lost;
   m_lost = true;
   const bool reopened = found && MayReopen() && ReopenLost(false);
-  TellLoss(reopened ? kSmLostReadReconnectedText : kSmLostReadText, SM_MB_OK);
+  TellOnce(reopened ? kSmLostReadReconnectedText : kSmLostReadText, SM_MB_OK);
 }
 
 bool CSmDatabase::ReportLost(bool change) const {
   if (change)
-    TellLoss(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0), SM_MB_ICONERROR);
+    TellOnce(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0), SM_MB_ICONERROR);
   else
-    TellLoss(kSmLostReadText, SM_MB_OK);
+    TellOnce(kSmLostReadText, SM_MB_OK);
   return false;
 }
 
-void CSmDatabase::TellLoss(const std::string& text, unsigned flags) const {
-  if (m_lossTold) return;
+void CSmDatabase::ReportBusyRead() {
+  if (m_changeOpen) {
+    ReportBusy();
+    return;
+  }
+  const char* text = m_kind == 0         ? kSmBusyReadText
+                     : RestoreUnderWay() ? kSmRestoreReadText
+                                         : kSmServerBusyReadText;
+  TellOnce(text, SM_MB_ICONERROR);
+}
+
+bool CSmDatabase::RestoreUnderWay() const {
+  if (m_kind == 0 || !OnPostgres()) return false;
+  // Asked on a connection of its own: this one may be in a transaction the wait has spoiled.
+  CSmDatabase master(m_kind);
+  return master.Open("master", m_settings) &&
+         master.QueryInt(SmPgRestoreUnderWaySql(SqlText(m_backend->Name()))) > 0;
+}
+
+void CSmDatabase::TellOnce(const std::string& text, unsigned flags) const {
+  if (m_failureTold) return;
   // Told before the box is shown: what runs while it waits for the clerk is the same loss.
-  m_lossTold = true;
+  m_failureTold = true;
   SmMessageBox(text, flags);
   QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
   // Without an event loop there is no end of a command to wait for: every loss is said.
   if (!events) {
-    m_lossTold = false;
+    m_failureTold = false;
     return;
   }
-  QObject::disconnect(m_lossToldUntil);
-  m_lossToldUntil = QObject::connect(
-      events, &QAbstractEventDispatcher::aboutToBlock, events, [this] { ForgetToldLoss(); },
+  QObject::disconnect(m_toldUntil);
+  m_toldUntil = QObject::connect(
+      events, &QAbstractEventDispatcher::aboutToBlock, events, [this] { ForgetTold(); },
       Qt::SingleShotConnection);
 }
 
-void CSmDatabase::ForgetToldLoss() const {
-  QObject::disconnect(m_lossToldUntil);
-  m_lossTold = false;
+void CSmDatabase::ForgetTold() const {
+  QObject::disconnect(m_toldUntil);
+  m_failureTold = false;
 }
 
 void CSmDatabase::ReportLastFailure() const {
@@ -544,7 +571,7 @@ bool CSmDatabase::BeginTrans(std::source_location where) {
 bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (m_stopped || !IsOpen()) return false;
   const bool outermost = m_backend->TransDepth() == 0;
-  if (!outermost && m_spoiled) return RefuseInSpoiled("a nested transaction");
+  if (!outermost && m_spoiled) return Halted() ? false : RefuseInSpoiled("a nested transaction");
   if (outermost && m_lost && !ReopenLost()) {
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
@@ -628,9 +655,12 @@ bool CSmDatabase::BeginSnapshot(std::source_location where) {
 }
 
 bool CSmDatabase::CopyDataFileFrom(const std::string& path) {
-  m_lastError.clear();
+  NoteFailure({});
   if (!IsOpen() || m_kind != 0) return false;
-  return m_backend->CopyFileIn(path, &m_lastError);
+  std::string error;
+  const bool ok = m_backend->CopyFileIn(path, &error);
+  NoteFailure(error);
+  return ok;
 }
 
 long CSmDatabase::QueryInt(const std::string& jet, const std::string& server) {

@@ -41,6 +41,11 @@ extern const char* const kSmReconnectedText;
 // What a read cut off by a dropped connection says: open again at once, or still not.
 extern const char* const kSmLostReadReconnectedText;
 extern const char* const kSmLostReadText;
+// What a read that waited in vain for data another workstation holds says: on the data file, on
+// a server database, and on one another workstation is restoring.
+extern const char* const kSmBusyReadText;
+extern const char* const kSmServerBusyReadText;
+extern const char* const kSmRestoreReadText;
 
 class CSmDatabase {
  public:
@@ -252,8 +257,18 @@ class CSmDatabase {
   // A dropped connection said in words true for a change (`change`: what was done is not
   // saved) or for a read (the data is not all read); false, for returning.
   bool ReportLost(bool change) const;
+  // A read that waited in vain for data another workstation holds (a restore of the year, where
+  // the server tells), said in one box in a read's words; inside a change, as the change's
+  // failure.
+  void ReportBusyRead();
+  // Whether a dropped connection or held data has been said in the command under way: what else
+  // the command meets for it says nothing more.
+  bool FailureTold() const { return m_failureTold; }
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
+  // Whether such a run sends nothing more: it stopped, or a failed statement spoiled its
+  // transaction. The failure that halted it is the one to report (LastFailure).
+  bool Halted() const { return m_stopped || (m_stopRuns > 0 && m_spoiled && InTransaction()); }
 
  private:
   friend class CSmStopAtFirstFailure;
@@ -279,11 +294,15 @@ class CSmDatabase {
   // Opens the dropped connection again, in the transactions it was in; says so when it did
   // (`say`).
   bool ReopenLost(bool say = true);
-  // Shows the box of a dropped connection once for the command that met it: what the same
-  // command runs after it (a list's further reads, a rollback, a log row, the connection opened
-  // again) says nothing more of it, until the program waits for the clerk again.
-  void TellLoss(const std::string& text, unsigned flags) const;
-  void ForgetToldLoss() const;
+  // Shows the box of a dropped connection or of held data once for the command that met it:
+  // what the same command runs after it (a list's further reads, a rollback, a log row, the
+  // connection opened again) says nothing more of it, until the program waits for the clerk
+  // again.
+  void TellOnce(const std::string& text, unsigned flags) const;
+  void ForgetTold() const;
+  // A restore of the database is under way on another connection (the server tells; false
+  // where it cannot).
+  bool RestoreUnderWay() const;
   // Kind 0: takes the data file's lock shared; false while another deletes the file.
   bool HoldDataFile(const std::string& path);
 
@@ -313,10 +332,10 @@ class CSmDatabase {
   bool m_stopped = false;
   std::string m_stopError;  // the engine's reason for the failure that stopped the run
   mutable bool m_stopReported = false;
-  // The dropped connection has been said in this command; m_lossToldUntil ends that when the
-  // program next waits for the clerk.
-  mutable bool m_lossTold = false;
-  mutable QMetaObject::Connection m_lossToldUntil;
+  // A dropped connection or held data has been said in this command; m_toldUntil ends that when
+  // the program next waits for the clerk.
+  mutable bool m_failureTold = false;
+  mutable QMetaObject::Connection m_toldUntil;
 };
 
 // A run of many writes on one connection (a new data file, a log-in) that stops at its first

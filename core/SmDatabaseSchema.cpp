@@ -192,20 +192,24 @@ void CSmDatabase::AnalyzeLoaded(const std::vector<std::string>& tables) {
 namespace {
 
 // One row per client program on the database `name`: host, program, lowest and highest process
-// number, connection count.
-void QueryDatabaseUsers(CSmDatabase& master, const std::string& name,
+// number, connection count. False, with the reason on `master`, when they cannot be read; nothing
+// is said then.
+bool QueryDatabaseUsers(CSmDatabase& master, const std::string& name,
                         std::vector<std::string> (&rows)[5]) {
   for (std::vector<std::string>& column : rows) column.clear();
-  if (master.OnPostgres()) {
-    master.QueryStrings(SmPgDatabaseUsersSql(master.SqlText(name)), rows, 5);
-    return;
-  }
-  master.QueryStrings(
-      "Select rtrim(hostname),rtrim(program_name),Cast(min(hostprocess) As Char(10)),"
-      "Cast(max(hostprocess) As Char(10)),Cast(Count(*) As Char(10)) From sysprocesses Where "
-      "hostname<>'' And dbid in (Select dbid From sysdatabases Where Upper(name)='" +
-          master.SqlText(MakeUpperCopy(name)) + "') Group By hostname,program_name",
-      rows, 5);
+  const std::string sql =
+      master.OnPostgres()
+          ? SmPgDatabaseUsersSql(master.SqlText(name))
+          : "Select rtrim(hostname),rtrim(program_name),Cast(min(hostprocess) As Char(10)),"
+            "Cast(max(hostprocess) As Char(10)),Cast(Count(*) As Char(10)) From sysprocesses "
+            "Where hostname<>'' And dbid in (Select dbid From sysdatabases Where Upper(name)='" +
+                master.SqlText(MakeUpperCopy(name)) + "') Group By hostname,program_name";
+  std::unique_ptr<CSmDbCursor> users =
+      master.OpenCursor(CSmDatabase::TranslateSQL(true, sql), SmFetch::Whole);
+  if (!users) return false;
+  while (users->Next())
+    for (int k = 0; k < 5; ++k) rows[k].push_back(users->GetText(k));
+  return users->Error().empty();
 }
 
 }  // namespace
@@ -221,7 +225,17 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   }
   if (!IsOpen()) return false;
   CSmDatabase master(m_kind);
-  if (!master.Open("master", m_settings)) return false;
+  // Who is on the database cannot be known: the database is not taken as free. A server that
+  // cannot be reached any more has dropped this connection too, and that is what the user reads.
+  const auto unknown = [&] {
+    NoteFailure(master.LastError());
+    if (!report) return false;
+    if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(true);
+    SmMessageBox(SmConnectFailureReport("不能查看当前数据库的使用者！", master.LastError()),
+                 SM_MB_ICONERROR);
+    return false;
+  };
+  if (!master.Open("master", m_settings)) return unknown();
   std::vector<std::string> rows[5];
   const auto onlyThisConnection = [&rows] {
     const size_t n = rows[0].size();
@@ -232,7 +246,7 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   // others are looked for again for about a second before they count.
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    QueryDatabaseUsers(master, GetFileName(true), rows);
+    if (!QueryDatabaseUsers(master, GetFileName(true), rows)) return unknown();
     if (onlyThisConnection()) return true;
   }
   const size_t n = rows[0].size();

@@ -36,7 +36,9 @@ SmDbFailure SmClassifyDbError(const std::string& error) {
   // Connection exceptions, and the server ending the session (shut down, crashed, terminated).
   if (Has(error, "[08") || Has(error, "[57P01]") || Has(error, "[57P02]") ||
       Has(error, "[57P03]") || Has(error, "connection lost") ||
-      Has(error, "connection has been lost"))
+      Has(error, "connection has been lost") ||
+      Has(error, "server closed the connection unexpectedly") ||
+      Has(error, "no connection to the server"))
     return SmDbFailure::LostConnection;
   return SmDbFailure::Other;
 }

@@ -447,7 +447,12 @@ bool CSmOdbcBackend::Refused(std::string* error) const {
     return true;
   }
   if (!m_transFailed) return false;
-  if (error) *error = kSpoiledTransactionText;
+  // A transaction spoiled by the connection the server dropped, where nothing reported it (a
+  // server cursor closed as its rows were left), is refused as the lost connection it is.
+  if (error)
+    *error = ConnectionDead(static_cast<SQLHDBC>(m_dbc))
+                 ? "[08S01] the connection was lost in the transaction"
+                 : kSpoiledTransactionText;
   return true;
 }
 

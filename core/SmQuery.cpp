@@ -69,10 +69,11 @@ void CSmQuery::ResetValues() {
 // The engine's reason stands beside the statement on every kind; a lock another workstation
 // holds past the wait and a lost connection are said in plain words.
 void CSmQuery::ReportError(const std::string& translated, const std::string& engineError) {
-  // A run stopped by a full disk has said why; what it left unmade is not read.
-  if (m_db && m_db->Stopped()) return;
-  if (m_db && SmClassifyDbError(engineError) == SmDbFailure::LostConnection)
-    return m_db->ReportLostRead();
+  // A halted run has said why; what it left unmade is not read.
+  if (m_db && m_db->Halted()) return;
+  const SmDbFailure failure = SmClassifyDbError(engineError);
+  if (m_db && failure == SmDbFailure::LostConnection) return m_db->ReportLostRead();
+  if (m_db && failure == SmDbFailure::Busy) return m_db->ReportBusyRead();
   SmMessageBox(
       SmDbFailureReport(SmClassifyDbError(engineError), m_kind != 0, engineError, translated));
 }

@@ -346,6 +346,26 @@ std::string SmPgSeriesLockSql(const std::string& quotedName) {
   return "Select pg_advisory_xact_lock(hashtext('" + quotedName + "'))";
 }
 
+namespace {
+
+// The key of the restore's mark among the server's advisory locks: a pair of numbers, which the
+// series' single numbers never meet.
+constexpr const char* kRestoreKey = "29549,23";
+
+}  // namespace
+
+std::string SmPgRestoreMarkSql() {
+  return std::string("Select pg_advisory_xact_lock(") + kRestoreKey + ")";
+}
+
+std::string SmPgRestoreUnderWaySql(const std::string& quotedName) {
+  return std::string(
+             "Select Count(*) From pg_locks Where locktype='advisory' And granted And "
+             "objsubid=2 And (classid,objid)=(") +
+         kRestoreKey + ") And database=(Select oid From pg_database Where lower(datname)=lower('" +
+         quotedName + "'))";
+}
+
 bool SmPgReadsThroughCursor(std::string_view sql) {
   bool selecting = false;
   bool afterFor = false;

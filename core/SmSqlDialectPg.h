@@ -71,6 +71,11 @@ std::string SmPgServerAddressSql();
 // Takes the lock of a named series until the transaction ends (another transaction asking for
 // it waits).
 std::string SmPgSeriesLockSql(const std::string& quotedName);
+// Marks the open transaction as a restore of the database until it ends, so that a station
+// whose read waited for the restore's tables in vain can tell what held them.
+std::string SmPgRestoreMarkSql();
+// One row, one integer column: 1 when a restore of database `quotedName` is under way.
+std::string SmPgRestoreUnderWaySql(const std::string& quotedName);
 
 // Rows read in blocks through a server cursor. The cursor is declared WITH HOLD in the same
 // message as its first fetch: the server works out the whole result there, as it would for the

@@ -351,6 +351,21 @@ TEST_F(MDBBakServerTest, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
   EXPECT_EQ(other.QueryCountString("Max(T) From Ticket"), "changed");
 }
 
+// A view an administrator made on a table of the year depends on it: the restore cannot drop the
+// table, says so with the server's reason in one box, and the year and the view stay as they
+// were.
+TEST_F(MDBBakServerTest, AnAdministratorsViewOnATableKeepsTheRestoreOff) {
+  ASSERT_TRUE(db.ExecuteSQL("Create View TicketNames As Select T From Ticket"));
+  EXPECT_FALSE(CSmMDBBak(db).LoadBackup(archive, 2));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("[2BP01]"), std::string::npos) << Boxes()[0];
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
+  CSmDatabase reopened(2);
+  ASSERT_TRUE(reopened.Open(name, SmPgLogin(2)));
+  EXPECT_EQ(reopened.QueryCountString("Max(T) From TicketNames"), "changed");
+}
+
 // The connection cut by the server in a step of the restore: as the second of the year's tables
 // is dropped, as the second is made again, or just before the commit. The server takes the whole
 // restore back, nothing more is sent on the spoiled transaction, the database holds what it held

@@ -237,6 +237,11 @@ TEST(DbFailure, KindsAndTheirReports) {
       {"[57P03] FATAL: the database system is starting up", SmDbFailure::LostConnection},
       {"[08S01] SQLExecDirectW unable due to the connection lost", SmDbFailure::LostConnection},
       {"[08006] server closed the connection unexpectedly", SmDbFailure::LostConnection},
+      // The driver's words when the server goes away as a statement is being prepared.
+      {"[HY000] server closed the connection unexpectedly\n\tThis probably means the server "
+       "terminated abnormally",
+       SmDbFailure::LostConnection},
+      {"[HY000] no connection to the server", SmDbFailure::LostConnection},
       {"[42P01] ERROR: relation \"x\" does not exist", SmDbFailure::Other},
       {"", SmDbFailure::None},
   };

@@ -186,6 +186,29 @@ TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
   }
 }
 
+// A list read in blocks, left once the server has cut the connection, spoils the transaction where
+// no statement reports it (its server cursor cannot be closed): the next statement says that the
+// connection was lost, not that a statement before it failed.
+TEST_P(ServerDatabase, AStatementAfterAListLeftOnACutConnectionSaysTheLoss) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Int)"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Insert Into t Select generate_series(1,3000)"));
+  m_db.Close();
+  ASSERT_TRUE(m_db.Open(m_name, SmPgLogin(GetParam())));
+  ASSERT_TRUE(m_db.BeginTrans());
+  {
+    CSmQuery rows(1, 0, 0, &m_db);
+    ASSERT_TRUE(rows.Open("Select k From t Order By k"));
+    ASSERT_NO_FATAL_FAILURE(CutConnection());
+  }
+  SmResetMessages();
+  EXPECT_FALSE(m_db.ExecuteSQL("Update t Set k=2"));
+  EXPECT_EQ(m_db.LastFailure(), SmDbFailure::LostConnection) << m_db.LastError();
+  m_db.Rollback();
+  ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            SmFailureMessage(SmDbFailure::LostConnection, {}, true));
+}
+
 // A statement nested past the bound of the adaptation fails with its reason before it reaches
 // the server; the connection works on once its transaction is rolled back.
 TEST_P(ServerDatabase, StatementNestedTooDeepFailsWithItsReason) {

@@ -2,13 +2,18 @@
 // points while it makes a new year's data file or restores a backup on the server, and given a
 // full disk or a read-only folder while it backs up, restores, makes a year file or logs in.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -21,6 +26,7 @@
 #include "app/SmSystemTables.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 #include "tests/product/TsStationApp.h"
@@ -35,6 +41,82 @@ struct StationRun {
   qint64 workedMs = 0;             // from the mark waited for to the end
   std::vector<std::string> boxes;  // the boxes that told something
   std::vector<std::string> asked;  // the questions
+  std::vector<std::string> steps;  // the other lines it said ("begin", the steps of its task)
+};
+
+// A station of the product at work on a task, in a process of its own, beside the test.
+class StationProcess {
+ public:
+  explicit StationProcess(const QStringList& task, const std::map<QString, QString>& env = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) environment.insert(name, value);
+    m_station.setProcessEnvironment(environment);
+    m_station.start(SM_PRODUCT_STATION, task);
+    m_started = m_station.waitForStarted(10000);
+  }
+  ~StationProcess() {
+    if (m_station.state() == QProcess::NotRunning) return;
+    m_station.kill();
+    m_station.waitForFinished(10000);
+  }
+  StationProcess(const StationProcess&) = delete;
+  StationProcess& operator=(const StationProcess&) = delete;
+
+  // Waits until the station has said the line `mark`: false when it ended without saying it.
+  bool WaitFor(const QByteArray& mark) {
+    while (m_started && !m_out.contains("\n" + mark + "\n")) {
+      if (m_station.state() != QProcess::Running) return false;
+      m_station.waitForReadyRead(100);
+      m_out += m_station.readAllStandardOutput();
+    }
+    return m_started;
+  }
+  // Whether it has said `mark` by now.
+  bool Said(const QByteArray& mark) {
+    m_out += m_station.readAllStandardOutput();
+    return m_out.contains("\n" + mark + "\n");
+  }
+  // Whether its process has ended.
+  bool Ended() {
+    m_station.waitForFinished(0);
+    return m_station.state() == QProcess::NotRunning;
+  }
+  // Ends the station's input: a station that stays on its file until then goes.
+  void LetGo() { m_station.closeWriteChannel(); }
+  // Waits for its end; with `killAfterMs` it is killed when it has not ended by then, `beforeKill`
+  // run just before. What it said since it started.
+  StationRun Finish(int killAfterMs = -1, const std::function<void()>& beforeKill = {}) {
+    StationRun run;
+    if (!m_started) return run;
+    QElapsedTimer clock;
+    clock.start();
+    if (killAfterMs >= 0 && !m_station.waitForFinished(killAfterMs)) {
+      if (beforeKill) beforeKill();
+      m_station.kill();
+      run.killed = true;
+    }
+    m_station.waitForFinished(120000);
+    run.workedMs = clock.elapsed();
+    m_out += m_station.readAllStandardOutput();
+    if (!run.killed && m_station.exitStatus() == QProcess::NormalExit)
+      run.exitCode = m_station.exitCode();
+    for (const QByteArray& line : m_out.split('\n')) {
+      const std::string text = ReplaceAll(line.mid(5).toStdString(), "\\n", "\n");
+      if (line.startsWith("box: ")) {
+        run.boxes.push_back(text);
+      } else if (line.startsWith("ask: ")) {
+        run.asked.push_back(text);
+      } else if (!line.isEmpty()) {
+        run.steps.push_back(line.toStdString());
+      }
+    }
+    return run;
+  }
+
+ private:
+  QProcess m_station;
+  bool m_started = false;
+  QByteArray m_out = "\n";  // every line it said begins after a line break
 };
 
 // Runs the product's station on a task; with `killAfterMs` it is killed that long after it
@@ -43,36 +125,9 @@ struct StationRun {
 StationRun RunStation(const QStringList& task, const std::map<QString, QString>& env = {},
                       int killAfterMs = -1, const QByteArray& mark = "begin",
                       const std::function<void()>& beforeKill = {}) {
-  QProcess station;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, value] : env) environment.insert(name, value);
-  station.setProcessEnvironment(environment);
-  station.start(SM_PRODUCT_STATION, task);
-  StationRun run;
-  if (!station.waitForStarted(10000)) return run;
-  QByteArray out;
-  while (!out.contains(mark + "\n") && station.state() == QProcess::Running) {
-    station.waitForReadyRead(100);
-    out += station.readAllStandardOutput();
-  }
-  QElapsedTimer clock;
-  clock.start();
-  if (killAfterMs >= 0 && !station.waitForFinished(killAfterMs)) {
-    if (beforeKill) beforeKill();
-    station.kill();
-    run.killed = true;
-  }
-  station.waitForFinished(120000);
-  run.workedMs = clock.elapsed();
-  out += station.readAllStandardOutput();
-  if (!run.killed && station.exitStatus() == QProcess::NormalExit)
-    run.exitCode = station.exitCode();
-  for (const QByteArray& line : out.split('\n')) {
-    const std::string text = ReplaceAll(line.mid(5).toStdString(), "\\n", "\n");
-    if (line.startsWith("box: ")) run.boxes.push_back(text);
-    if (line.startsWith("ask: ")) run.asked.push_back(text);
-  }
-  return run;
+  StationProcess station(task, env);
+  station.WaitFor(mark);
+  return station.Finish(killAfterMs, beforeKill);
 }
 
 // Every table of a data file with its row count: what a whole new year's file holds.
@@ -315,7 +370,10 @@ class RestoreKillTest : public testing::Test {
   void SetUp() override {
     SmResetMessages();
     ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
-    m_login = SmPgLogin(2);
+    // A server of its own: a workstation of another test that lists the account sets of the
+    // server opens the year's database, and keeps it from a restore as a clerk would.
+    ASSERT_TRUE(m_cluster.Start());
+    m_login = m_cluster.Login();
     m_app.m_env.SetKind(2);
     ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
     DropYearsDatabases();
@@ -423,9 +481,15 @@ class RestoreKillTest : public testing::Test {
   QStringList RestoreTask() const {
     return {"restore-server", m_code, "2016", QString::fromStdString(m_folder + "/backup")};
   }
+  // What a station needs to reach the server of m_login.
+  std::map<QString, QString> StationEnv() const {
+    const std::string port = m_login.server.substr(m_login.server.find(',') + 1);
+    return {{"SM_PG_PORT", QString::fromStdString(port)}};
+  }
 
   static constexpr const char* kRestoredBox = "数据恢复成功！\n  请退出重新注册。";
   const char* m_code = "0977";
+  CSmOwnCluster m_cluster;
   TsStationApp m_app;
   CSmConnInfo m_login;
   std::string m_folder;
@@ -438,7 +502,7 @@ class RestoreKillTest : public testing::Test {
 // that a log-in or the next restore would have to find; the log-in goes through without a word,
 // and a second restore brings the backup back.
 TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThrough) {
-  const StationRun first = RunStation(RestoreTask());
+  const StationRun first = RunStation(RestoreTask(), StationEnv());
   ASSERT_EQ(first.exitCode, 0);
   ASSERT_EQ(first.boxes, std::vector<std::string>{kRestoredBox});
   ASSERT_EQ(State(), "restored");
@@ -456,17 +520,17 @@ TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThroug
   for (const int delay : delays) {
     SCOPED_TRACE(delay);
     bool underWay = false;
-    RunStation(RestoreTask(), {}, delay, "begin", [&] { underWay = RestoreUnderWay(); });
+    RunStation(RestoreTask(), StationEnv(), delay, "begin", [&] { underWay = RestoreUnderWay(); });
     midway += underWay;
     ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
     const std::string state = State();
     EXPECT_TRUE(state == "restored" || state == "as before") << state;
 
-    const StationRun login = RunStation({"login-server", m_code, "2016"});
+    const StationRun login = RunStation({"login-server", m_code, "2016"}, StationEnv());
     EXPECT_EQ(login.exitCode, 0);
     EXPECT_TRUE(login.boxes.empty()) << login.boxes.front();
     ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
-    const StationRun again = RunStation(RestoreTask());
+    const StationRun again = RunStation(RestoreTask(), StationEnv());
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.boxes, std::vector<std::string>{kRestoredBox});
     EXPECT_EQ(State(), "restored");
@@ -475,6 +539,266 @@ TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThroug
     ASSERT_NO_FATAL_FAILURE(PutBack());
   }
   EXPECT_GT(midway, 0) << "no kill landed while the restore was under way";
+}
+
+// The same restore on a server of the test's own, stopped and started again while the restore
+// is under way: while it makes the year's tables again (held there until the server stops), and
+// at moments that step through the whole restore. The station says in one box that the
+// connection was lost and nothing was saved, sends nothing more on the transaction the loss
+// spoiled, and the year is as it was, or restored when the restore got through first.
+class RestoreServerStopTest : public RestoreKillTest {
+ protected:
+  // Stops the server at once, as its fast shutdown does, and starts it again.
+  void StopAndStartTheServer() {
+    const std::string pidFile = m_cluster.Dir() + "/postmaster.pid";
+    std::ifstream read(pidFile);
+    pid_t server = 0;
+    ASSERT_TRUE(read >> server);
+    ASSERT_EQ(kill(server, SIGINT), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(QString::fromStdString(pidFile))) {
+      ASSERT_LT(waited.elapsed(), 60000) << "the server does not stop";
+      usleep(10000);
+    }
+    ASSERT_TRUE(m_cluster.Start());
+  }
+  // Waits until the station's restore holds the year's tables; false when it ended first.
+  bool UnderWay(StationProcess& restore) const {
+    while (!RestoreUnderWay())
+      if (restore.Ended()) return false;
+    return true;
+  }
+  static void ExpectNoWiringFault(const StationRun& run) {
+    for (const std::string& step : run.steps) {
+      EXPECT_FALSE(step.starts_with("wiring: ")) << step;
+    }
+  }
+  // One box of the lost connection, or the restore through before the server stopped (and
+  // what the station read after it cut off).
+  void ExpectLostOrRestored(const StationRun& run) {
+    ExpectNoWiringFault(run);
+    if (run.exitCode == 0) {
+      ASSERT_FALSE(run.boxes.empty());
+      EXPECT_EQ(run.boxes[0], kRestoredBox);
+      for (size_t k = 1; k < run.boxes.size(); ++k)
+        EXPECT_TRUE(run.boxes[k] == kSmLostReadText || run.boxes[k] == kSmLostReadReconnectedText)
+            << run.boxes[k];
+      EXPECT_EQ(State(), "restored");
+      return;
+    }
+    EXPECT_EQ(run.boxes,
+              std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+    EXPECT_EQ(State(), "as before");
+  }
+};
+
+TEST_F(RestoreServerStopTest, TheServerStoppedWhileTheTablesAreMadeAgainGivesOneBox) {
+  {
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(Year(), m_login));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Begin Perform "
+        "pg_sleep(60); End $$"));
+    ASSERT_TRUE(
+        db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In "
+                      "('CREATE TABLE') Execute Function sm_hold()"));
+  }
+  StationProcess restore(RestoreTask(), StationEnv());
+  ASSERT_TRUE(restore.WaitFor("begin"));
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    CSmDatabase master(2);
+    if (master.Open("master", m_login) &&
+        master.QueryInt("Select Count(*) From pg_stat_activity Where datname='" + Year() +
+                        "' And wait_event='PgSleep'") > 0)
+      break;
+    ASSERT_LT(waited.elapsed(), 60000) << "the restore did not come to its tables";
+    usleep(20000);
+  }
+  ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer());
+  const StationRun run = restore.Finish();
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_NO_FATAL_FAILURE(ExpectLostOrRestored(run));
+}
+
+TEST_F(RestoreServerStopTest, TheServerStoppedAtAnyMomentOfTheRestoreGivesOneBox) {
+  StationProcess timed(RestoreTask(), StationEnv());
+  ASSERT_TRUE(timed.WaitFor("begin"));
+  ASSERT_TRUE(UnderWay(timed));
+  const StationRun first = timed.Finish();
+  ASSERT_EQ(first.boxes, std::vector<std::string>{kRestoredBox});
+  ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+  ASSERT_NO_FATAL_FAILURE(PutBack());
+  // From the moment the restore holds the tables to its end.
+  constexpr int kMoments = 6;
+  int lost = 0;
+  for (int k = 0; k < kMoments; ++k) {
+    const int delay = static_cast<int>(first.workedMs * k / kMoments);
+    SCOPED_TRACE(delay);
+    StationProcess restore(RestoreTask(), StationEnv());
+    ASSERT_TRUE(restore.WaitFor("begin"));
+    ASSERT_TRUE(UnderWay(restore));
+    usleep(delay * 1000);
+    ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer());
+    const StationRun run = restore.Finish();
+    lost += run.exitCode != 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectLostOrRestored(run));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    if (run.exitCode == 0) {
+      ASSERT_NO_FATAL_FAILURE(PutBack());
+    }
+  }
+  EXPECT_GT(lost, 0) << "the server never stopped while the restore was under way";
+}
+
+// A clerk's station at work on the year while the administrator's station restores it: the clerk
+// opens the year, logs in, reads the farmers and saves a new one, then stays on the year as a
+// program does. No farmer the clerk was told is saved is lost: a clerk who came before the
+// restore held the year's tables keeps the year from the restore, one who came after waits for
+// it, and reads, when the wait is too long, in one box that a restore holds the year.
+class RestoreBesideClerkTest : public RestoreKillTest {
+ protected:
+  static constexpr const char* kFarmer = "19999";
+  static constexpr const char* kFailedBox = "数据恢复失败！\n  当前数据文件没有改动。";
+
+  QStringList ClerkTask() const { return {"clerk-server", m_code, "2016", kFarmer}; }
+  // The restore's first statement of the kind `tag` waits in the server, before it begins, until
+  // the plpgsql loop `waitUntil` (with the boolean variables `seen` and `now` at hand) exits,
+  // for a minute at most.
+  void HoldTheRestoreAt(const std::string& tag, const std::string& waitUntil) const {
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(Year(), m_login));
+    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_holds"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Declare deadline "
+        "timestamptz := clock_timestamp() + interval '60 s'; seen boolean := false; now boolean; "
+        "Begin If nextval('sm_holds')=1 Then Loop Perform pg_stat_clear_snapshot(); " +
+        waitUntil +
+        " Exit When clock_timestamp()>deadline; Perform pg_sleep(0.02); End Loop; End If; End $$"));
+    ASSERT_TRUE(db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In ('" +
+                              tag + "') Execute Function sm_hold()"));
+  }
+  // Whether a session on the year's database sleeps in the server: the held restore.
+  bool RestoreHeld() const {
+    CSmDatabase master(2);
+    return master.Open("master", m_login) &&
+           master.QueryInt("Select Count(*) From pg_stat_activity Where datname='" + Year() +
+                           "' And wait_event='PgSleep'") > 0;
+  }
+  // Whether the clerk's farmer is in the year; it is taken out again, so that the year's state
+  // reads as the restore left it.
+  bool TakeOutTheFarmer() const {
+    CSmDatabase db(2);
+    if (!db.Open(Year(), m_login)) return false;
+    const bool there =
+        db.QueryInt(std::string("Select Count(*) From NHDir Where KNO='") + kFarmer + "'") == 1;
+    db.ExecuteSQL(std::string("Delete From NHDir Where KNO='") + kFarmer + "'");
+    return there;
+  }
+  static bool Saved(const StationRun& clerk) {
+    return std::find(clerk.steps.begin(), clerk.steps.end(), "saved") != clerk.steps.end();
+  }
+  // The restore of the administrator's station refused because the clerk is on the year.
+  static void ExpectRefusedForTheClerk(const StationRun& restore) {
+    ASSERT_EQ(restore.boxes.size(), 2u) << restore.boxes.back();
+    EXPECT_NE(restore.boxes[0].find("上述机器上的程序正在使用当前数据库文件：\n"),
+              std::string::npos)
+        << restore.boxes[0];
+    EXPECT_EQ(restore.boxes[1], kFailedBox);
+  }
+};
+
+// The clerk comes while the restore is between its question and its first drop, and saves the
+// farmer there: the restore, holding every table at last, finds the clerk on the year and gives
+// it up; the farmer stays.
+TEST_F(RestoreBesideClerkTest, AClerkWhoCameBeforeTheTablesWereHeldKeepsTheYear) {
+  ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt(
+      "DROP TABLE",
+      std::string("Exit When Exists(Select 1 From NHDir Where KNO='") + kFarmer + "');"));
+  StationProcess restore(RestoreTask(), StationEnv());
+  ASSERT_TRUE(restore.WaitFor("begin"));
+  QElapsedTimer waited;
+  waited.start();
+  while (!RestoreHeld()) {
+    ASSERT_LT(waited.elapsed(), 60000) << "the restore was not held";
+    usleep(20000);
+  }
+  StationProcess clerk(ClerkTask(), StationEnv());
+  const StationRun restored = restore.Finish();
+  clerk.LetGo();
+  const StationRun clerked = clerk.Finish();
+  EXPECT_EQ(clerked.exitCode, 0);
+  EXPECT_TRUE(Saved(clerked));
+  EXPECT_EQ(clerked.boxes, std::vector<std::string>{});
+  EXPECT_EQ(restored.exitCode, 1);
+  ExpectRefusedForTheClerk(restored);
+  EXPECT_TRUE(TakeOutTheFarmer()) << "the farmer the clerk saved is lost";
+  EXPECT_EQ(State(), "as before");
+}
+
+// The clerk comes once the restore holds every table and has asked again, and waits for them
+// longer than a station waits: it reads, in one box, that a restore holds the year, and has
+// changed nothing; the restore goes through.
+TEST_F(RestoreBesideClerkTest, AClerkWhoComesWhileTheTablesAreHeldIsToldOfTheRestore) {
+  ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt(
+      "CREATE TABLE",
+      "now := Exists(Select 1 From pg_stat_activity Where datname=current_database() And "
+      "wait_event_type='Lock'); seen := seen Or now; Exit When seen And Not now;"));
+  StationProcess restore(RestoreTask(), StationEnv());
+  ASSERT_TRUE(restore.WaitFor("begin"));
+  QElapsedTimer waited;
+  waited.start();
+  while (!RestoreHeld()) {
+    ASSERT_LT(waited.elapsed(), 60000) << "the restore was not held";
+    usleep(20000);
+  }
+  StationProcess clerk(ClerkTask(), StationEnv());
+  const StationRun restored = restore.Finish();
+  clerk.LetGo();
+  const StationRun clerked = clerk.Finish();
+  EXPECT_EQ(restored.boxes, std::vector<std::string>{kRestoredBox});
+  EXPECT_EQ(clerked.exitCode, 1);
+  EXPECT_FALSE(Saved(clerked));
+  EXPECT_EQ(clerked.boxes, std::vector<std::string>{kSmRestoreReadText});
+  EXPECT_FALSE(TakeOutTheFarmer());
+  EXPECT_EQ(State(), "restored");
+}
+
+// The clerk's station started at moments that step from the restore's first milliseconds to its
+// end: whatever the clerk meets, a farmer the clerk was told is saved is in the year, the year
+// is the restored one exactly when the restore said so, and the clerk reads at most one box.
+TEST_F(RestoreBesideClerkTest, AtAnyMomentOfTheRestoreNoSavedFarmerIsLostUnseen) {
+  const StationRun first = RunStation(RestoreTask(), StationEnv());
+  ASSERT_EQ(first.boxes, std::vector<std::string>{kRestoredBox});
+  ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+  ASSERT_NO_FATAL_FAILURE(PutBack());
+  constexpr int kMoments = 6;
+  for (int k = 0; k < kMoments; ++k) {
+    const int delay = static_cast<int>(first.workedMs * k / kMoments);
+    SCOPED_TRACE(delay);
+    StationProcess restore(RestoreTask(), StationEnv());
+    ASSERT_TRUE(restore.WaitFor("begin"));
+    usleep(delay * 1000);
+    StationProcess clerk(ClerkTask(), StationEnv());
+    const StationRun restored = restore.Finish();
+    clerk.LetGo();
+    const StationRun clerked = clerk.Finish();
+    const bool wasRestored = restored.boxes == std::vector<std::string>{kRestoredBox};
+    if (!wasRestored) ExpectRefusedForTheClerk(restored);
+    if (Saved(clerked)) {
+      EXPECT_EQ(clerked.boxes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(clerked.boxes, std::vector<std::string>{kSmRestoreReadText});
+    }
+    EXPECT_EQ(TakeOutTheFarmer(), Saved(clerked)) << "a farmer the clerk saved is lost";
+    EXPECT_EQ(State(), wasRestored ? "restored" : "as before");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+    if (wasRestored) {
+      ASSERT_NO_FATAL_FAILURE(PutBack());
+    }
+  }
 }
 
 // A full disk (a file-size limit the station cannot pass) and a read-only folder: each task
@@ -702,6 +1026,135 @@ TEST_F(StationFaultTest, RestoreUnderAFileSizeLimitSaysTheFullDiskOnceAndKeepsTh
     SCOPED_TRACE(task[0].toStdString());
     EXPECT_EQ(copyStopped > 0, dialog);
     EXPECT_GT(restoreStopped, 0);
+    EXPECT_GT(restored, 0);
+  }
+}
+
+// A small disk of the test's own (a tmpfs), mounted on a folder; false where the system lets
+// no test mount one. What the disk holds goes with it.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, long bytes) : m_folder(folder) {
+    QDir().mkpath(QString::fromStdString(folder));
+    m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                      FormatStr("size=%ld,mode=0755", bytes).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (m_mounted) umount2(m_folder.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return m_mounted; }
+  // Leaves `bytes` free on it with a file that takes the rest; false when it holds more already.
+  bool LeaveFree(long bytes) const {
+    const std::string filler = m_folder + "/filler";
+    QFile::remove(QString::fromStdString(filler));
+    struct statvfs disk;
+    if (statvfs(m_folder.c_str(), &disk) != 0) return false;
+    const long free = static_cast<long>(disk.f_bavail * disk.f_frsize);
+    if (free < bytes) return false;
+    QFile file(QString::fromStdString(filler));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray block(4096, 'x');
+    for (long left = free - bytes; left > 0; left -= block.size())
+      if (file.write(block.constData(), std::min<long>(left, block.size())) < 0) return false;
+    return file.flush();
+  }
+
+ private:
+  std::string m_folder;
+  bool m_mounted = false;
+};
+
+// 数据恢复 onto the data file on a disk that fills up, from no room for the dialog's copy to room
+// for all: with room for the side file but not for copying it into the data file, the restore
+// stops with the full disk once as well. Each run restores the backup or says the full disk in
+// one box, and the data file is whole either way.
+TEST_F(StationFaultTest, RestoreOnAFillingDiskSaysTheFullDiskOnceWhereverItStops) {
+  const std::string root = Folder("restore-disk");
+  const std::string disk = root + "/disk";
+  SmallDisk small(disk, 64L << 20);
+  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string folder = disk + "/001";
+  const std::string backup = root + "/backup/2016_tsd.bak";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/backup")));
+  std::string file;
+  ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+  const auto contents = [&] {
+    CSmDatabase db(0);
+    std::map<std::string, long> rows;
+    if (db.Open(file)) rows = Contents(db);
+    for (const char* log : {"SMLOG", "SMLOGOP", "SMTASK"}) rows.erase(log);  // the sessions' rows
+    return rows;
+  };
+  {
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = 1; n <= 3000; ++n)
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
+                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
+    ASSERT_TRUE(db.CommitTrans());
+  }
+  ASSERT_TRUE(m_app.m_env.OpenFile("", file, "101", true));
+  ASSERT_TRUE(CSmMDBBak(*m_app.m_env.GetDatabase()).SaveBackup(backup));
+  m_app.m_env.Close();
+  const std::map<std::string, long> backedUp = contents();
+  {
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    ASSERT_TRUE(db.ExecuteSQL("Delete From NHDir Where KNO>'12000'"));
+  }
+  const std::map<std::string, long> before = contents();
+  const std::string bytes = Bytes(file);
+  const long size = static_cast<long>(bytes.size());
+  const std::string kept = CSmBackupDlg::KeptCopyOf(file);
+  const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
+  const QStringList tasks[] = {
+      {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
+      {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
+  for (const QStringList& task : tasks) {
+    const bool dialog = task[0] == "restore";
+    int stopped = 0, restored = 0;
+    constexpr int kSizes = 24;
+    for (int k = 0; k <= kSizes; ++k) {
+      // From a little room to room for the copy, the side file and the copy into the file.
+      const long room = 16384 + 4 * size * k / kSizes;
+      SCOPED_TRACE(task.join(" ").toStdString() + FormatStr(" with %ld bytes free", room));
+      QFile::remove(QString::fromStdString(kept));
+      QFile::remove(QString::fromStdString(file));
+      {
+        QFile data(QString::fromStdString(file));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        ASSERT_EQ(data.write(bytes.data(), size), size);
+      }
+      ASSERT_TRUE(small.LeaveFree(room));
+      const StationRun run = RunStation(task);
+      QFile::remove(QString::fromStdString(disk + "/filler"));
+      std::vector<std::string> left = FolderEntries(folder);
+      std::erase(left, "2016.tsd.before-restore");
+      EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
+      if (run.exitCode == 0) {
+        ++restored;
+        EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
+        EXPECT_EQ(contents(), backedUp);
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(contents(), before);
+      ASSERT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
+      // The dialog's copy of the data file meets the full disk first where there is least room.
+      if (dialog && run.boxes[0].starts_with("复制当前数据文件：\n")) {
+        EXPECT_TRUE(run.boxes[0].ends_with(std::string("\n") + kFull)) << run.boxes[0];
+        continue;
+      }
+      ++stopped;
+      EXPECT_EQ(run.boxes[0], kFull);
+    }
+    SCOPED_TRACE(task[0].toStdString());
+    EXPECT_GT(stopped, 0);
     EXPECT_GT(restored, 0);
   }
 }

@@ -2,7 +2,8 @@
 // works or give it a full disk or a read-only folder. It runs one of the clerk's tasks on the
 // files of the test's home, answers every box with its default button (or the answers given),
 // says "begin" just before the task's first write and then the text of every box it showed,
-// one a line as "box: <text>" ("ask: <text>" for a question) with line breaks written "\n";
+// one a line as "box: <text>" ("ask: <text>" for a question) with line breaks written "\n"
+// (a wiring fault it meets as "wiring: <what>", at once);
 // it exits with 0 when the task succeeded.
 //
 //   product_station yearfile <folder> <year>            建立新年度数据文件 in a folder
@@ -23,6 +24,12 @@
 //                                                       数据恢复 of the year's database on the
 //                                                       test server from the backup in the folder
 //   product_station login-server <sequence> <year>      the log-in to that database
+//   product_station clerk-server <sequence> <year> <farmer>
+//                                                       a clerk's station on that database: it
+//                                                       opens the year ("opened"), logs in
+//                                                       ("logged in"), reads the farmers ("read")
+//                                                       and saves the new farmer ("saved"), then
+//                                                       stays on the year until its input ends
 //   product_station bankexport <data file> <text file>  the bank payment report of March 2016
 //                                                       saved as the text file, then its batch
 //                                                       recorded again straight away
@@ -52,8 +59,11 @@
 #include "admin/SmNewYearFileDlg.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmServerYearFile.h"
+#include "core/SmDatabase.h"
 #include "core/SmGbk.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "core/SmWiring.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -154,6 +164,39 @@ bool LogInToServer(TsStationApp& app, const std::string& sequence, const std::st
   return app.OpenChosenFile(false);
 }
 
+void Say(const char* step) {
+  std::printf("%s\n", step);
+  std::fflush(stdout);
+}
+
+// Another workstation's clerk at work on the year while the test does something else to it: it
+// stays on the year (its connection open) once its work is done or has failed, until the test
+// lets it go.
+bool WorkAsClerk(TsStationApp& app, const std::string& sequence, const std::string& year,
+                 const std::string& farmer) {
+  EnterTheTestsWorld();
+  const bool done = [&] {
+    if (!OpenServerYear(app, sequence, year)) return false;
+    Say("opened");
+    if (!app.OpenChosenFile(false)) return false;
+    Say("logged in");
+    CSmDatabase& db = *app.m_env.GetDatabase();
+    CSmQuery farmers(1, 0, 0, &db);
+    if (!farmers.Open("Select Count(*) From NHDir")) return false;
+    Say("read");
+    if (!SmRunInTransaction(&db, [&] {
+          return db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
+                                 {SmDbValue::OfText(farmer), SmDbValue::OfText("新农户")});
+        }))
+      return false;
+    Say("saved");
+    return true;
+  }();
+  while (std::getchar() != EOF) {
+  }
+  return done;
+}
+
 // Logged in (`opened`), the restore of the backup found in the folder.
 bool Restore(TsStationApp& app, bool opened, const std::string& folder) {
   if (!opened) return false;
@@ -242,6 +285,11 @@ int main(int argc, char** argv) {
   SmUseCNumericLocale();
   SmKeepAltLettersOutOfFields();
   CSmMessageService::Instance().SetTestMode(!std::getenv("SM_LOOK"));
+  // A wiring fault is the test's failure: it is said among the station's lines.
+  SmSetWiringFaultHandler([](const std::string& what) {
+    std::printf("wiring: %s\n", ReplaceAll(what, "\n", "\\n").c_str());
+    std::fflush(stdout);
+  });
   const std::vector<std::string> args(argv + 1, argv + argc);
   TsStationApp app;
   bool done = false;
@@ -253,6 +301,8 @@ int main(int argc, char** argv) {
     done = Backup(app, args[1], args.size() == 3 ? args[2] : std::string());
   } else if (args.size() == 4 && args[0] == "restore-server") {
     done = Restore(app, OpenServerYear(app, args[1], args[2]), args[3]);
+  } else if (args.size() == 4 && args[0] == "clerk-server") {
+    done = WorkAsClerk(app, args[1], args[2], args[3]);
   } else if (args.size() == 3 && args[0] == "login-server") {
     done = LogInToServer(app, args[1], args[2]);
   } else if (args.size() == 2 && args[0] == "restore") {
