@@ -762,6 +762,9 @@ TEST_P(TsBankExportKilledAfterTakingOutTest, TheNextExportNamesOnlyTheBatchsOwnF
     });
   });
   ASSERT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4162 And CsN=1"), 1);
+  // The killed station's temporary file, and what it moved aside.
+  const QStringList left = Temporaries();
+  ASSERT_EQ(left.size(), WithoutExchange() && Step() == SmTextFileStep::TookOut ? 2 : 1);
 
   CTsReportDoc8* doc = OpenNewReport("2");
   ASSERT_NE(doc, nullptr);
@@ -773,8 +776,7 @@ TEST_P(TsBankExportKilledAfterTakingOutTest, TheNextExportNamesOnlyTheBatchsOwnF
   std::map<std::string, std::string> files = {{"bank.txt", "王五\t\t6222003\t\t29700.00\r\n"}};
   if (!WithoutExchange()) {
     // The earlier file stays under the killed station's temporary name until it is old.
-    ASSERT_EQ(Temporaries().size(), 1);
-    files[Temporaries()[0].toStdString()] = "earlier batch\r\n";
+    files[left[0].toStdString()] = "earlier batch\r\n";
   } else if (Step() == SmTextFileStep::TookOut) {
     told = {"第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
                 "”，已保存为“" + kept(1) + "”。",
