@@ -289,7 +289,7 @@ TEST_F(SaveAsTextTest, WithoutAStoredNameTheFolderTitleAndTxtAreProposed) {
 // Every refusal keeps the wizard on its last page, leaves what was on the disk, and stores
 // neither the path nor a log row; the columns chosen are kept for the next export when the
 // file was refused, not when it could not be created.
-TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
+TEST_F(SaveAsTextTest, RefusalsLeaveTheDiskAsItWasAndKeepOnlyTheColumnsChosen) {
   const std::string existing = Path("旧.TXT");
   const std::string locked = Path("只读");
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("只读"));
