@@ -500,11 +500,11 @@ TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
                                                     : ", killed once its file took the name") +
                  ", the agreed file " + std::to_string(c.hoursOld) + " hours old");
     Clear();
-    const std::optional<SmFileStamp> agreed = Earlier(path);
+    ASSERT_TRUE(Earlier(path));
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(c.hoursOld));
     const std::optional<SmFileStamp> recorded =
         KillWriterAt(c.system, c.step, path, SmFileStampOf(path));
-    ASSERT_TRUE(recorded && agreed);
+    ASSERT_TRUE(recorded) << "the writer recorded its file and was killed at the step";
     std::string temporary;  // the killed writer's, where it holds the agreed file
     for (const auto& [name, text] : Files()) {
       if (text == "earlier\n" && name.starts_with(".~bank.txt.") && name.size() == 17)

@@ -472,10 +472,10 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
 }
 
 // A station killed at three points of the bank export: while it records its batch (nothing is
-// recorded, and its file is no batch's), once its batch is recorded and before its
-// file takes the name, and right after a file took the name. The name's file has a text file's
-// permissions. The next export to that name keeps the recorded batch's file beside under a name
-// the clerk sees and tells him, with its batch; the file of no batch goes once old.
+// recorded, and its file is no batch's), once its batch is recorded and before its file takes
+// the name, and right after a file took the name. The name's file has a text file's permissions.
+// The next export to that name keeps the recorded batch's file beside under a name the clerk sees
+// and tells him, with its batch; the file of no batch goes once old.
 TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport) {
   namespace fs = std::filesystem;
   const std::string path = m_dir.filePath("bank.txt").toStdString();
