@@ -1,9 +1,11 @@
 #include "core/SmTextFileSafely.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,10 +54,16 @@ namespace {
 // for the clerk's answers and another station's lock: a day is longer than any export takes.
 constexpr std::chrono::hours kExportInProgressAtMost{24};
 
-// The permissions of a new text file, and of one its document may have recorded, until it is
-// about to take its name.
+// The permissions of a new text file, and of one its document recorded that stays under its
+// temporary name (no other name being free), which a later export then never removes.
 constexpr unsigned kTextFileMode = 0644;
 constexpr unsigned kRecordedFileMode = 0444;
+
+// What a file of the name that an export moved aside is called: its temporary file's name and
+// this.
+constexpr const char* kAsideSuffix = ".aside";
+// The random characters of a temporary file's name.
+constexpr size_t kRandomLength = 6;
 
 // Another station's export that took our file out of the name while it looked at what it took
 // gives it back at once; it is waited for this long at most.
@@ -85,38 +93,45 @@ bool SetFileMode(const std::string& path, unsigned mode) {
 #endif
 }
 
-// The written file wherever it stands meanwhile: a handle on it tells it from any other file,
-// sets its permissions, and holds the lock by which other exports know that it is at work (the
-// system lets go of it when the process ends, however it ends).
-class COurFile {
+// A file held while an export works with it, wherever it stands meanwhile: the handle tells it
+// from any other file, sets its permissions, and holds the lock by which other exports know that
+// an export is at work with it (the system lets go of it when the process ends, however it
+// ends). The export holds the file it wrote, and the file it takes out of the name while it
+// looks at it. A file that cannot be opened (or is a link) is not held, and not locked.
+class CHeldFile {
  public:
-  explicit COurFile(const std::string& path) : m_path(path) {
+  explicit CHeldFile(const std::string& path) : m_path(path) {
 #ifndef _WIN32
-    m_fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    m_fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) return;
     flock(m_fd, LOCK_EX | LOCK_NB);
     struct stat status;
     if (fstat(m_fd, &status) == 0) m_identity = {status.st_dev, status.st_ino};
 #endif
   }
-  ~COurFile() {
+  ~CHeldFile() {
 #ifndef _WIN32
     if (m_fd >= 0) close(m_fd);
 #endif
   }
-  COurFile(const COurFile&) = delete;
-  COurFile& operator=(const COurFile&) = delete;
+  CHeldFile(const CHeldFile&) = delete;
+  CHeldFile& operator=(const CHeldFile&) = delete;
 
-  // Its permissions, wherever it is (at its temporary name where it cannot be told apart).
+  // Its permissions, wherever it is (at its first name where it cannot be told apart).
   void SetMode(unsigned mode) const {
 #ifndef _WIN32
     if (m_fd >= 0 && fchmod(m_fd, mode) == 0) return;
 #endif
     SetFileMode(m_path, mode);
   }
+  // Whether the handle tells the file apart from any other (not where it cannot be opened).
+  bool Tells() const {
+    return m_fd >= 0;
+  }
   bool IsAt(const std::string& path) const {
     const std::optional<SmFileStamp> there = SmFileStampOf(path);
-    return there && there->device == m_identity.first && there->number == m_identity.second;
+    return Tells() && there && there->device == m_identity.first &&
+           there->number == m_identity.second;
   }
 
  private:
@@ -232,78 +247,112 @@ std::optional<SmTextFileFound> KeepFound(const std::string& leftover, const std:
   return SmTextFileFound{kept, record};
 }
 
-// The temporary files of exports to `target` that ended before their files took the name
-// (".~<name>." and six more characters). Those of exports still at work stay as they are.
+// The temporary file of an export that ended before its file took the name: kept beside and
+// named when it holds what its document recorded; else it goes once older than an export could
+// be at work, unless it is read-only and the document cannot tell: a recorded file that stayed
+// under its temporary name, as its clerk was told (or as an earlier version kept them).
+std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftover,
+                                             ExportState state, const QFileInfo& target,
+                                             const SmTextFileRecordOf& recordOf) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(leftover, error);
+  if (error || !fs::is_regular_file(status)) return {};
+  const fs::file_time_type written = fs::last_write_time(leftover, error);
+  if (error) return {};
+  const bool old = written < fs::file_time_type::clock::now() - kExportInProgressAtMost;
+  const std::optional<std::string> record =
+      recordOf ? recordOf(leftover.string()) : std::optional<std::string>();
+  if (record && !record->empty()) {
+    // Where the lock cannot tell, an export that recorded its file may still be at work.
+    if (state == ExportState::Unknown && !old) return {};
+    return KeepFound(leftover.string(), *record, target);
+  }
+  const bool readOnly = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+  if (old && (!readOnly || record)) fs::remove(leftover, error);
+  return {};
+}
+
+// The file that stood at the name, which an export that ended moved aside to replace it: it is
+// not lost, but kept beside as it is and named to the clerk.
+std::optional<SmTextFileFound> TakeAside(const std::filesystem::path& aside,
+                                         const QFileInfo& target) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(aside, error))) return {};
+  const std::string kept = KeepUnderAnotherName(aside.string(), target);
+  if (kept.empty()) return {};
+  return SmTextFileFound{kept, {}};
+}
+
+// The files exports to `target` left that ended before their files took the name: their
+// temporary files (".~<name>." and six more characters), and what they moved aside (the same
+// and ".aside"). Those of exports still at work stay as they are.
 std::vector<SmTextFileFound> TakeLeftovers(const QFileInfo& target,
                                            const SmTextFileRecordOf& recordOf) {
   namespace fs = std::filesystem;
   const std::string prefix = ".~" + target.fileName().toStdString() + ".";
-  const fs::file_time_type oldest = fs::file_time_type::clock::now() - kExportInProgressAtMost;
+  const std::string aside = prefix + std::string(kRandomLength, '?') + kAsideSuffix;
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
        !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(*entry);
+    if (!name.starts_with(prefix)) continue;
+    if (name.size() == prefix.size() + kRandomLength ||
+        (name.size() == aside.size() && name.ends_with(kAsideSuffix)))
+      leftovers.push_back(*entry);
   }
+  // An export's temporary file before what it moved aside: the batch's file is named first.
+  std::sort(leftovers.begin(), leftovers.end());
   std::vector<SmTextFileFound> found;
   for (const fs::path& leftover : leftovers) {
-    const fs::file_status status = fs::status(leftover, error);
-    if (error || !fs::is_regular_file(status)) continue;
     const ExportState state = StateOf(leftover.string());
     if (state == ExportState::AtWork) continue;
-    const fs::file_time_type written = fs::last_write_time(leftover, error);
-    if (error) continue;
-    const bool old = written < oldest;
-    const std::optional<std::string> record =
-        recordOf ? recordOf(leftover.string()) : std::optional<std::string>();
-    if (record && !record->empty()) {
-      // Where the lock cannot tell, an export that recorded its file may still be at work.
-      if (state == ExportState::Unknown && !old) continue;
-      if (auto kept = KeepFound(leftover.string(), *record, target)) found.push_back(*kept);
-      continue;
-    }
-    // A read-only one may hold what its document recorded, unless the document tells.
-    const bool readOnly = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
-    if (old && (!readOnly || record)) fs::remove(leftover, error);
+    const std::optional<SmTextFileFound> kept =
+        leftover.string().ends_with(kAsideSuffix)
+            ? TakeAside(leftover, target)
+            : TakeTemporary(leftover, state, target, recordOf);
+    if (kept) found.push_back(*kept);
   }
   return found;
 }
 
 // ---------------------------------------------------------------- taking the name
 
-enum class Take { Named, NotNamed, Lost };
+enum class Take { Named, NotNamed };
 
 Take MoveToFreeName(const std::string& temporary, const std::string& path) {
-  return MoveWithoutReplacing(temporary, path) == Move::Moved ? Take::Named : Take::NotNamed;
+  if (MoveWithoutReplacing(temporary, path) != Move::Moved) return Take::NotNamed;
+  At(SmTextFileStep::NameTaken);
+  return Take::Named;
 }
 
 // What came out of the name is not the file the clerk agreed to replace: it goes back, and ours
 // comes out again. Another station's export may hold ours for the moment it looks at what it
 // took out in the same way: it gives it back then, and the exchange is made again.
-Take GiveBack(const std::string& temporary, const std::string& path, const COurFile& ours) {
+Take GiveBack(const std::string& temporary, const std::string& path, const CHeldFile& ours) {
   for (int tries = 0; tries < kGiveBackTries; ++tries) {
     if (tries > 0) std::this_thread::sleep_for(kGiveBackWait);
     if (ExchangeFiles(temporary, path) != Exchange::Done) break;
-    if (ours.IsAt(temporary)) return Take::NotNamed;
+    if (ours.IsAt(temporary)) break;
   }
-  return Take::Lost;
+  return Take::NotNamed;
 }
 
 // A file system without an exchanging rename: what stands at the name moves aside to a name of
 // our own and is looked at there, so that only the agreed file is replaced; for that moment the
 // name holds no file. What moved aside goes back when it is not the agreed file, or stays
-// beside when another file took the name meanwhile.
+// beside when another file took the name meanwhile. It is held while it is aside, so that no
+// other export takes it for one an export left.
 Take ReplaceMovingAside(const std::string& temporary, const QFileInfo& target,
                         const SmFileStamp& agreed) {
   const std::string path = target.filePath().toStdString();
-  QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX.aside");
-  if (!reserved.open()) return Take::NotNamed;
-  const std::string aside = reserved.fileName().toStdString();
-  reserved.close();
+  // The name is the temporary file's, which no other export uses.
+  const std::string aside = temporary + kAsideSuffix;
+  if (SmFileStampOf(aside)) return Take::NotNamed;
+  const CHeldFile outgoing(path);
   if (!RenameOver(path, aside))
     return errno == ENOENT ? MoveToFreeName(temporary, path) : Take::NotNamed;
-  reserved.setAutoRemove(false);
   At(SmTextFileStep::TookOut);
   const bool agreedOut = SmFileStampOf(aside) == agreed;
   if (agreedOut && MoveToFreeName(temporary, path) == Take::Named) {
@@ -321,10 +370,11 @@ Take ReplaceMovingAside(const std::string& temporary, const QFileInfo& target,
 }
 
 // Replaces the agreed file at the name with ours, exchanging the two and looking at what came
-// out.
+// out, which is held meanwhile: no other export takes it for one an export left.
 Take Replace(const std::string& temporary, const QFileInfo& target, const SmFileStamp& agreed,
-             const COurFile& ours) {
+             const CHeldFile& ours) {
   const std::string path = target.filePath().toStdString();
+  const CHeldFile outgoing(path);
   switch (ExchangeFiles(temporary, path)) {
     case Exchange::Done:
       break;
@@ -337,6 +387,7 @@ Take Replace(const std::string& temporary, const QFileInfo& target, const SmFile
   }
   At(SmTextFileStep::TookOut);
   if (SmFileStampOf(temporary) != agreed) return GiveBack(temporary, path, ours);
+  At(SmTextFileStep::NameTaken);
   QFile::remove(QString::fromStdString(temporary));
   return Take::Named;
 }
@@ -344,7 +395,7 @@ Take Replace(const std::string& temporary, const QFileInfo& target, const SmFile
 // Gives our file the name as it stood when the clerk agreed, with the permissions it has there
 // from the first moment.
 Take TakeName(const std::string& temporary, const QFileInfo& target,
-              const std::optional<SmFileStamp>& replacing, const COurFile& ours) {
+              const std::optional<SmFileStamp>& replacing, const CHeldFile& ours) {
   const std::string path = target.filePath().toStdString();
   const std::optional<SmFileStamp> there = SmFileStampOf(path);
   const bool replaces = replacing && there == replacing;
@@ -352,10 +403,16 @@ Take TakeName(const std::string& temporary, const QFileInfo& target,
   // The file it replaces keeps who may read it (a bank file readable by its owner alone).
   ours.SetMode(replaces ? ModeOf(path) : kTextFileMode);
   At(SmTextFileStep::BeforeTakingName);
-  const Take taken =
-      replaces ? Replace(temporary, target, *replacing, ours) : MoveToFreeName(temporary, path);
-  if (taken == Take::Named) At(SmTextFileStep::NameTaken);
-  return taken;
+  return replaces ? Replace(temporary, target, *replacing, ours) : MoveToFreeName(temporary, path);
+}
+
+// What stands under our temporary name in place of ours (another file that came out of the name
+// and could not be given back) goes back to the name when it is free, else beside it.
+void PutBackWhatCameOut(const std::string& temporary, const QFileInfo& target,
+                        const CHeldFile& ours) {
+  if (!ours.Tells() || ours.IsAt(temporary) || !SmFileStampOf(temporary)) return;
+  if (MoveWithoutReplacing(temporary, target.filePath().toStdString()) != Move::Moved)
+    KeepUnderAnotherName(temporary, target);
 }
 
 SmTextFileOutcome NotWritten(SmDbFailure why) {
@@ -379,7 +436,7 @@ SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string
   }
   const std::string temporary = reserved.fileName().toStdString();
   reserved.close();
-  const COurFile ours(temporary);
+  const CHeldFile ours(temporary);
   // The file is whole on the disk before `agree` records anything; what `agree` refuses leaves
   // no file behind.
   CSmTextFile file;
@@ -389,28 +446,22 @@ SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string
     result.outcome = NotWritten(SmSystemFailure(file.WriteError()));
     return result;
   }
-  // What `agree` records may be seen before it returns, and the process may end right then: from
-  // now on the file is what may have been recorded, and read-only.
-  ours.SetMode(kRecordedFileMode);
+  // What `agree` records may be seen before it returns, and the process may end right then: the
+  // document tells a later export what it recorded of the file (`recordOf`).
   if (!agree(temporary)) {
-    ours.SetMode(kTextFileMode);
     result.outcome = SmTextFileOutcome::Refused;
     return result;
   }
   reserved.setAutoRemove(false);
   const Take taken = TakeName(temporary, target, replacing, ours);
-  if (taken == Take::Named) {
+  PutBackWhatCameOut(temporary, target, ours);
+  // The clerk is told where the file is, whatever another station's export did meanwhile.
+  if (taken == Take::Named || ours.IsAt(path)) {
     result.outcome = SmTextFileOutcome::Written;
     return result;
   }
-  if (taken == Take::Lost) {
-    // What came out of the name instead of ours goes back when the name is free.
-    if (MoveWithoutReplacing(temporary, path) != Move::Moved)
-      KeepUnderAnotherName(temporary, target);
-    result.outcome = SmTextFileOutcome::Gone;
-    return result;
-  }
-  result.kept = KeepUnderAnotherName(temporary, target);
+  const bool atTemporary = ours.Tells() ? ours.IsAt(temporary) : bool(SmFileStampOf(temporary));
+  result.kept = atTemporary ? KeepUnderAnotherName(temporary, target) : std::string();
   if (result.kept.empty()) {
     result.outcome = SmTextFileOutcome::Gone;
     return result;
@@ -421,12 +472,18 @@ SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string
 }
 
 std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write) {
-  return write.outcome == SmTextFileOutcome::Gone
-             ? FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", path.c_str())
-             : FormatStr("文件不能保存为“%s”，已保存为“%s”。", path.c_str(), write.kept.c_str());
+  if (write.outcome != SmTextFileOutcome::Gone)
+    return FormatStr("文件不能保存为“%s”，已保存为“%s”。", path.c_str(), write.kept.c_str());
+  return QFileInfo(QString::fromStdString(path)).absoluteDir().exists()
+             ? FormatStr("文件不能保存为“%s”：它在保存时已被移走或删除。", path.c_str())
+             : FormatStr("文件不能保存为“%s”：它所在的文件夹已被移走或删除。", path.c_str());
 }
 
 std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found) {
+  if (found.record.empty()) {
+    return FormatStr("一次替换“%s”的保存曾经中断，被替换的文件已保存为“%s”。", path.c_str(),
+                     found.path.c_str());
+  }
   return FormatStr("它的文件在保存时中断，没有取得文件名“%s”，已保存为“%s”。", path.c_str(),
                    found.path.c_str());
 }

@@ -26,47 +26,53 @@ enum class SmTextFileOutcome {
   DiskFull,    // as NotWritten, because the disk is full or the file may grow no further
   Refused,     // `agree` refused: no file is left
   KeptBeside,  // `agree` agreed but the name could not be taken: the file is kept at `kept`
-  Gone,        // `agree` agreed and the file went with its folder, moved or removed meanwhile, or
-               // is held by another station's export that ended while it held it
+  Gone,        // `agree` agreed and the file was moved or removed meanwhile (with its folder or
+               // by another station's export); it is nowhere the writer can tell
 };
-// The file of an export that ended before its file took the name (the program was killed),
-// holding what its document recorded: where it is now, and the record in the clerk's words.
+// What an export that ended before its file took the name (the program was killed) left, kept
+// beside under a name the clerk sees: its file, which holds what its document recorded, or the
+// file that stood at the name, which it had moved aside to replace it (`record` empty).
 struct SmTextFileFound {
   std::string path;
-  std::string record;
+  std::string record;  // in the clerk's words
 };
 struct SmTextFileWrite {
   SmTextFileOutcome outcome = SmTextFileOutcome::NotWritten;
   std::string kept;                    // KeptBeside: where the file is
   std::vector<SmTextFileFound> found;  // to be named to the clerk, whatever the outcome
 };
-// What a document recorded, in the clerk's words, of the file an export wrote under the
-// temporary path given: empty when it recorded nothing of it, none when it cannot tell.
+// What a document recorded, in the clerk's words, of the file an export wrote, found under the
+// temporary path given: empty when it recorded nothing of that very file, none when it cannot
+// tell.
 using SmTextFileRecordOf = std::function<std::optional<std::string>(const std::string& temporary)>;
 
 // Writes the text as a GBK text file through a temporary file ".~<name>.xxxxxx" in the same
-// folder: the text is written whole and flushed to the disk first, the file is made read-only,
-// then `agree` is asked with the temporary's path (it may record what the file holds, and
-// where), and only then does the file take the name's place, with the permissions it has there
-// from the first moment: those of the file it replaces, else a new text file's. The name is
-// taken only as it stood when the clerk agreed: free (`replacing` none), without replacing what
-// another put there since, or still the very file `replacing` stamps; the file that stands
-// there is exchanged with ours in one step, and what came out goes back when it is not that
-// file. Once `agree` is asked the file is never deleted unless it refuses: when it cannot take
-// the name it takes the first free name "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or
-// when none is free stays under its temporary name, read-only.
-// First the temporary files that exports to the same name left behind are dealt with, except
-// those of exports still at work: one that holds what its document recorded (`recordOf`) is
-// kept beside under such a free name and returned in `found`; any other goes once older than
-// an export could be at work, unless it is read-only and `recordOf` cannot tell.
+// folder: the text is written whole and flushed to the disk first, then `agree` is asked with
+// the temporary's path (it may record what the file holds, and which file it is), and only then
+// does the file take the name's place, with the permissions it has there from the first moment:
+// those of the file it replaces, else a new text file's. The name is taken only as it stood when
+// the clerk agreed: free (`replacing` none), without replacing what another put there since, or
+// still the very file `replacing` stamps; the file that stands there is exchanged with ours in
+// one step, and what came out goes back when it is not that file. Once `agree` is asked the file
+// is never deleted unless it refuses: when it cannot take the name it takes the first free name
+// "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or when none is free stays under its
+// temporary name, read-only. The outcome says where the file is when the writer returns.
+// An export holds its file, and the file it takes out of the name while it looks at it, so that
+// other exports know it is at work. First the files that exports to the same name left behind
+// when they ended are dealt with: a temporary file that holds what its document recorded
+// (`recordOf`) is kept beside under such a free name and returned in `found`; any other goes
+// once older than an export could be at work, unless it is read-only and `recordOf` cannot
+// tell; a file that stood at the name and was moved aside (".~<name>.xxxxxx.aside") is kept
+// beside as it is and returned in `found`.
 SmTextFileWrite SmWriteTextFileSafely(
     const std::string& path, const std::string& text, const std::optional<SmFileStamp>& replacing,
     const std::function<bool(const std::string& temporary)>& agree,
     const SmTextFileRecordOf& recordOf = {});
 // What the clerk is told of a file that could not take the name `path`: where it is kept, or
-// that it went with its folder.
+// that it was moved or removed (with its folder, when that is gone).
 std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write);
-// What the clerk is told, after the record, of a file an earlier export to `path` left.
+// What the clerk is told of a file an earlier export to `path` left (after its record, when it
+// has one).
 std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found);
 
 // Where a test reaches into SmWriteTextFileSafely: the renames a file system may lack, taken as
@@ -74,7 +80,7 @@ std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& 
 enum class SmTextFileStep {
   BeforeTakingName,  // the file is recorded and about to take the name
   TookOut,           // the file that stood at the name came out, not yet looked at
-  NameTaken,         // ours has just taken the name
+  NameTaken,         // ours has just taken the name; what came out is still beside
 };
 struct SmTextFileSeams {
   bool withoutExchange = false;   // no rename that exchanges two files

@@ -101,8 +101,12 @@ class CSmDoc : public CSmDocument {
   // The name a text file of the rows is proposed under, after its folder.
   virtual std::string GetTextFileName();
   // Asked first when a text file of the rows is to be written, before any question about it,
-  // with the shown columns it would hold: false refuses, the document having said why.
-  virtual bool CheckSaveAsText(const std::vector<int>& /*columns*/) { return true; }
+  // with its name and the shown columns it would hold: false refuses, the document having said
+  // why.
+  virtual bool CheckSaveAsText(const std::string& /*fileName*/,
+                               const std::vector<int>& /*columns*/) {
+    return true;
+  }
   // Asked before a text file of the rows takes its name, with the shown columns it holds and the
   // temporary file it is written to until then; false refuses the writing.
   virtual bool OnSaveAsText(const std::string& /*fileName*/, const std::vector<int>& /*columns*/,

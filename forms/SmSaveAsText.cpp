@@ -248,22 +248,37 @@ void CSaveAsTextPage3::OnBrowse() {
 
 bool CSaveAsTextPage3::validatePage() {
   m_fileName = m_name->text().trimmed().toStdString();
+  const Finish finished = WriteFile();
+  if (finished == Finish::Failed) return false;
+  // The columns chosen stay chosen, also when the export is refused: for a field to be corrected
+  // first, say.
+  StoreChoice();
+  if (finished == Finish::Refused) return false;
+  LastTextFolder() = QFileInfo(QString::fromStdString(m_fileName)).absolutePath().toStdString();
+  StorePath();
+  CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(),
+                         (m_kept.empty() ? m_fileName : m_kept).c_str()));
+  return true;
+}
+
+CSaveAsTextPage3::Finish CSaveAsTextPage3::WriteFile() {
+  m_kept.clear();
   CSmWaitWnd busy;
   const QFileInfo target(QString::fromStdString(m_fileName));
   if (m_fileName.empty()) {
     SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
-    return false;
+    return Finish::Failed;
   }
   if (target.isDir()) {
     SmMessageBox("文件名对应一个存在的文件夹！", SM_MB_OK | SM_MB_ICONERROR);
-    return false;
+    return Finish::Refused;
   }
-  if (!m_doc.CheckSaveAsText(m_columns)) return false;
+  if (!m_doc.CheckSaveAsText(m_fileName, m_columns)) return Finish::Refused;
   // The file the clerk is asked about is the one that may be replaced, and no other.
   const std::optional<SmFileStamp> replacing = SmFileStampOf(m_fileName);
   if (replacing && SmMessageBox("该文件名对应的文件已存在，覆盖吗？",
                                 SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION) != SM_IDYES) {
-    return false;
+    return Finish::Refused;
   }
   busy.Show();
   const SmTextFileWrite written = SmWriteTextFileSafely(
@@ -278,25 +293,22 @@ bool CSaveAsTextPage3::validatePage() {
     case SmTextFileOutcome::NotWritten:
     case SmTextFileOutcome::DiskFull:
       SmMessageBox("创建文件失败！", SM_MB_OK | SM_MB_ICONERROR);
-      return false;
+      return Finish::Failed;
     case SmTextFileOutcome::Refused:
       ShowRowsReadAgain();
-      return false;
+      return Finish::Refused;
     case SmTextFileOutcome::Gone:
       TellWhereKept(written);
-      return false;
+      return Finish::Failed;
     case SmTextFileOutcome::KeptBeside:
       TellWhereKept(written);
-      break;
+      m_kept = written.kept;
+      return Finish::Written;
     case SmTextFileOutcome::Written:
       SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
-      break;
+      return Finish::Written;
   }
-  LastTextFolder() = target.absolutePath().toStdString();
-  StoreChoiceAndPath();
-  CSmOpLog(27, FormatStr("将“%s”保存成文本文档：%s", m_doc.GetTitle().c_str(),
-                         (written.kept.empty() ? m_fileName : written.kept).c_str()));
-  return true;
+  return Finish::Failed;
 }
 
 void CSaveAsTextPage3::TellWhereKept(const SmTextFileWrite& written) {
@@ -307,8 +319,8 @@ void CSaveAsTextPage3::TellWhereKept(const SmTextFileWrite& written) {
 
 void CSaveAsTextPage3::TellFound(const std::vector<SmTextFileFound>& found) {
   for (const SmTextFileFound& file : found) {
-    SmMessageBox(file.record + "\n" + SmTextFileFoundText(m_fileName, file),
-                 SM_MB_OK | SM_MB_ICONWARNING);
+    const std::string record = file.record.empty() ? std::string() : file.record + "\n";
+    SmMessageBox(record + SmTextFileFoundText(m_fileName, file), SM_MB_OK | SM_MB_ICONWARNING);
   }
 }
 
@@ -320,7 +332,7 @@ void CSaveAsTextPage3::ShowRowsReadAgain() {
   if (SmBuildSaveAsText(m_doc, columns, "\n") != m_fileText) sheet->back();
 }
 
-void CSaveAsTextPage3::StoreChoiceAndPath() {
+void CSaveAsTextPage3::StoreChoice() {
   CSmDatabase* db = m_doc.m_db;
   if (!db) return;
   const std::string form = FormatStr("%d", m_doc.m_formDef.nForm);
@@ -331,6 +343,11 @@ void CSaveAsTextPage3::StoreChoiceAndPath() {
                "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(%ld,%d,'%s','%s')", kSmTextColumnsCs,
                m_doc.nFlag, form.c_str(), db->SqlText(m_choice, 200).c_str()));
   });
+}
+
+void CSaveAsTextPage3::StorePath() {
+  CSmDatabase* db = m_doc.m_db;
+  if (!db) return;
   SmRunInTransaction(db, [&] {
     return db->ExecuteSQL(FormatStr("Delete From SysCsTab Where Cs=%ld And CsN=%ld",
                                     kSmLastTextFileCs, kSmLastTextFileCsN)) &&

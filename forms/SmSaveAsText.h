@@ -89,7 +89,8 @@ class CSaveAsTextPage3 : public QWizardPage {
  public:
   CSaveAsTextPage3(CSmDoc& doc, QWidget* parent = nullptr);
   void initializePage() override;
-  // Finish: writes the file, stores the choice and the path, logs; false keeps the wizard.
+  // Finish: writes the file, stores the choice and the path, logs; false keeps the wizard, the
+  // choice of columns stored all the same when the file was refused (not when it failed).
   bool validatePage() override;
   void OnBrowse();
 
@@ -101,6 +102,11 @@ class CSaveAsTextPage3 : public QWizardPage {
 
  private:
   std::string ProposedFileName() const;
+  // How Finish ended: the file written (at its name, or kept beside at `m_kept`), refused (by
+  // the clerk or the document), or not written for a failure.
+  enum class Finish { Written, Refused, Failed };
+  // Checks, asks and writes the file, and tells the clerk how it ended.
+  Finish WriteFile();
   // After the document refused the file: when it read its rows again meanwhile, the wizard goes
   // back to the preview of those rows, so that Finish writes what is shown.
   void ShowRowsReadAgain();
@@ -110,11 +116,13 @@ class CSaveAsTextPage3 : public QWizardPage {
   // The files earlier exports to the name left, which hold what the document recorded: each
   // with its record and where it is now.
   void TellFound(const std::vector<SmTextFileFound>& found);
-  void StoreChoiceAndPath();
+  void StoreChoice();
+  void StorePath();
 
   CSmDoc& m_doc;
   CSmEdit* m_name;
   bool m_named = false;
+  std::string m_kept;  // where the last file written is kept, when not at its name
 };
 
 class CSaveAsTextSheet : public QWizard {

@@ -23,6 +23,7 @@
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "core/SmVisible.h"
 #include "forms/SmChildFrm.h"
 #include "forms/SmSaveAsText.h"
@@ -255,9 +256,27 @@ bool LockBatchNumbers(CSmDatabase* db) {
                                 "Cs=4160");
 }
 
-// The name of a batch's temporary text file as its row stores it: cut to the width of the value.
+// The width of the values of SysCsTab.
+constexpr int kCsWidth = 200;
+// What a temporary text file's name adds to its file's: ".~" before it and "." with six random
+// characters after it.
+constexpr int kTemporaryNameExtra = 9;
+
+// The name of a batch's temporary text file as its row stores it.
 std::string FileNameStored(const std::string& temporary, CSmDatabase* db) {
-  return db->StoredText(std::filesystem::path(temporary).filename().string(), 200);
+  return db->StoredText(std::filesystem::path(temporary).filename().string());
+}
+
+// Whether the row of a batch stores the name of its temporary text file whole.
+bool FileNameFits(const std::string& temporary, CSmDatabase* db) {
+  const std::string name = std::filesystem::path(temporary).filename().string();
+  return db->StoredText(name, kCsWidth) == db->StoredText(name);
+}
+
+// The file a batch's text file is, as its row keeps it beside the name: its device, number, size
+// and the time it was written.
+std::string StampText(const SmFileStamp& stamp) {
+  return FormatStr("%llu %llu %lld %lld", stamp.device, stamp.number, stamp.size, stamp.writtenNs);
 }
 
 // A batch deleted by another station and made again under its number.
@@ -345,6 +364,10 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
                       const std::function<void()>& betweenMarks, const std::string& temporary) {
   int batch = 0;
   if (changed) *changed = false;
+  // The batch's file is recorded whole: its name, and which file it is, as it is written.
+  const std::optional<SmFileStamp> written =
+      temporary.empty() ? std::nullopt : SmFileStampOf(temporary);
+  if (!temporary.empty() && (!written || !FileNameFits(temporary, db))) return 0;
   const bool recorded = SmRunInTransaction(db, [&] {
     if (!LockBatchNumbers(db)) return false;
     batch = static_cast<int>(db->QueryCountInt("Max(CsN) From SysCsTab Where Cs=4160")) + 1;
@@ -363,16 +386,21 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
     row.Set(kTsBankBatchCs, batch, from + to + region, TsOperatorNo());
     if (!row.Insert()) return false;
     if (temporary.empty()) return true;
-    row.Set(kTsBankFileCs, batch, "", FileNameStored(temporary, db));
+    row.Set(kTsBankFileCs, batch, StampText(*written), FileNameStored(temporary, db));
     return row.Insert();
   });
   return recorded ? batch : 0;
 }
 
+bool TsBankFileNameFits(const std::string& path, CSmDatabase* db) {
+  return FileNameFits(".~" + std::filesystem::path(path).filename().string() + ".xxxxxx", db);
+}
+
 std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db) {
-  const std::string name = Trimmed(FileNameStored(temporary, db));
+  const std::optional<SmFileStamp> stamp = SmFileStampOf(temporary);
+  const std::string file = stamp ? StampText(*stamp) : std::string();
   CSmQuery query(2, 0, 1, db);
-  if (!query.Open(FormatStr("Select Cs,CsN,Rtrim(CsVal) From SysCsTab Where Cs=%ld Or Cs=%ld",
+  if (!query.Open(FormatStr("Select Cs,CsN,Rtrim(CsNa) From SysCsTab Where Cs=%ld Or Cs=%ld",
                             kTsBankBatchCs, kTsBankFileCs)))
     return std::nullopt;
   std::set<long> batches, withFile;
@@ -382,11 +410,13 @@ std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDa
       batches.insert(batch);
       continue;
     }
+    const std::string recorded = Trimmed(query.GetString(0));
+    if (recorded.empty()) continue;  // recorded by name alone (an earlier version)
     withFile.insert(batch);
-    if (Trimmed(query.GetString(0)) == name) return FormatStr("第%ld期银行付款数据已记录。", batch);
+    if (recorded == file) return FormatStr("第%ld期银行付款数据已记录。", batch);
   }
   if (query.ReadFailed()) return std::nullopt;
-  // A batch recorded without its file may have been written to it.
+  // A batch recorded without the file it wrote may have been written to it.
   const bool everyFile =
       std::includes(withFile.begin(), withFile.end(), batches.begin(), batches.end());
   return everyFile ? std::optional<std::string>(std::string()) : std::nullopt;
@@ -461,7 +491,15 @@ bool CTsReportDoc8::OnUpdateCommand(int id, CSmCmdUI& ui) {
   return true;
 }
 
-bool CTsReportDoc8::CheckSaveAsText(const std::vector<int>& columns) {
+bool CTsReportDoc8::CheckSaveAsText(const std::string& fileName, const std::vector<int>& columns) {
+  // A new batch records its file by the name it is written to first.
+  if (bankQuery.nBatch <= 0 && !TsBankFileNameFits(fileName, m_db)) {
+    SmMessageBox(FormatStr("文件名太长，付款批次记不下它，银行文件没有保存。请换一个不超过%d个字节"
+                           "（一个汉字算两个字节）的文件名！",
+                           kCsWidth - kTemporaryNameExtra),
+                 SM_MB_OK | SM_MB_ICONERROR);
+    return false;
+  }
   return BankFileFieldsFit(columns);
 }
 

@@ -18,7 +18,8 @@ class CSmDatabase;
 inline constexpr long kTsBankBatchCs = 4160;   // CsN batch, CsNa from+to+region, CsVal maker
 inline constexpr long kTsBankReviewCs = 4161;  // CsN batch, CsVal reviewer
 // CsN batch, CsVal the name of the temporary file the batch's text file was written to before it
-// took its own (the file an export killed in between leaves).
+// took its own (the file an export killed in between leaves), CsNa which file it is (device,
+// number, size and the time it was written), by which that very file is told from any other.
 inline constexpr long kTsBankFileCs = 4162;
 
 // What the bank payment report lists: batch 0 or less the settled, unpaid cane tickets and
@@ -50,17 +51,22 @@ bool TsBankBatchOverlaps(const std::string& batchName, const std::string& from,
 // (FillBankPayment), the batch must hold exactly those slips as they were shown, else nothing is
 // marked and `changed` is set. `betweenMarks` runs inside the change once the tickets are marked,
 // before their deduction rows are: where a test puts another station's work. With `temporary`,
-// the batch's text file is written there until it takes its name, which the batch records. The
-// new number; 0 when something failed or changed and nothing was kept.
+// the batch's text file is written there until it takes its name: the batch records that name
+// and which file it is, and records nothing when no file is there or the name cannot be stored
+// whole. The new number; 0 when something failed or changed and nothing was kept.
 int TsRecordBankBatch(const std::string& from, const std::string& to, const std::string& region,
                       CSmDatabase* db, const std::vector<CTsReportRow>* shownSlips = nullptr,
                       bool* changed = nullptr, const std::function<void()>& betweenMarks = {},
                       const std::string& temporary = {});
 
-// The batch whose text file was written to the temporary file given, in the clerk's words; empty
-// when none was, none when batches recorded without their files (by an earlier version) leave
-// it unknown.
+// The batch whose text file is the very file found at the path given, in the clerk's words;
+// empty when it is no batch's, none when batches recorded without their files (by an earlier
+// version) leave it unknown.
 std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db);
+
+// Whether a batch's row can store the name of the temporary file a text file named `path` is
+// written to first, whole.
+bool TsBankFileNameFits(const std::string& path, CSmDatabase* db);
 
 // Said when the slips of a report to be saved as a batch changed since it was shown.
 inline constexpr const char* kTsBankReportChangedText =
@@ -81,8 +87,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   void SaveAsText() override;
   // Saving as text records a batch: only with the right to pay cane slips.
   bool OnUpdateCommand(int id, CSmCmdUI& ui) override;
-  // The file's fields are checked before anything is asked or written.
-  bool CheckSaveAsText(const std::vector<int>& columns) override;
+  // The file's name and fields are checked before anything is asked or written.
+  bool CheckSaveAsText(const std::string& fileName, const std::vector<int>& columns) override;
   // The batch is recorded, its file written to `temporary` until it takes its name.
   bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns,
                     const std::string& temporary) override;

@@ -46,12 +46,16 @@ TEST_F(TsAppTest, CopiedSystemTablesLoseTheBankBatches) {
   CSmDatabase target;
   ASSERT_TRUE(source.Open(SmCreateTestDataFile(2016, SmTestHome() + "/copy_from")));
   ASSERT_TRUE(target.Open(SmCreateTestDataFile(2017, SmTestHome() + "/copy_to")));
-  for (const char* row : {"4160,1,'批','101'", "4161,2,'批','102'", "9130,12,'长','6'"}) {
+  // A batch, its review and the file it wrote: a new year has none of them, and an export there
+  // names no file as a batch of the year before.
+  for (const char* row :
+       {"4160,1,'批','101'", "4161,2,'批','102'",
+        "4162,1,'2049 1234567 30 1700000000000000000','.~bank.txt.Ab12Cd'", "9130,12,'长','6'"}) {
     ASSERT_TRUE(source.ExecuteSQL(std::string("Insert Into SysCsTab (Cs,CsN,CsNa,CsVal) Values (") +
                                   row + ")"));
   }
   m_app.CopySystemTables(&source, &target);
-  EXPECT_EQ(target.QueryInt("Select Count(*) From SysCsTab Where Cs=4160 Or Cs=4161"), 0);
+  EXPECT_EQ(target.QueryInt("Select Count(*) From SysCsTab Where Cs>=4160 And Cs<=4162"), 0);
   EXPECT_EQ(target.QueryInt("Select Count(*) From SysCsTab Where Cs=9130 And CsN=12"), 1);
-  EXPECT_EQ(source.QueryInt("Select Count(*) From SysCsTab Where Cs=4160 Or Cs=4161"), 2);
+  EXPECT_EQ(source.QueryInt("Select Count(*) From SysCsTab Where Cs>=4160 And Cs<=4162"), 3);
 }

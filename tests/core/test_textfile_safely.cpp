@@ -1,11 +1,14 @@
 // Writing a text file safely, on a file system with an exchanging rename, on one without, and on
 // one without a rename that never replaces either: what the file replaces and what it leaves
-// when the file the clerk agreed to replace changed meanwhile, two writers at one name, and the
-// files that exports which ended before their files took the name left.
+// when the file the clerk agreed to replace changed meanwhile, two writers at one name, what the
+// writer is told when its file went meanwhile, and the files that exports which ended before
+// their files took the name left, also a writer killed once it took the agreed file out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <map>
 
 #include "core/SmTextFileSafely.h"
+#include "tests/common/SmStations.h"
 
 namespace {
 
@@ -325,6 +329,207 @@ TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
     EXPECT_EQ(fs::exists(Path(l.name)), std::string(l.after) == "stays") << l.name;
   }
   EXPECT_EQ(Read(Path("bank.txt")), "batch 4\r\n");
+}
+
+// The writer's file went meanwhile: removed before it took the name, taken from the name once it
+// had it (what came out of the name in its place, another's file, goes back), or moved away
+// with its folder. The writer says it is gone, and names the folder only when that went.
+TEST_F(TextFileSafelyTest, AFileGoneMeanwhileIsToldSo) {
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+  const std::string path = Path("folder/bank.txt");
+  struct Case {
+    const char* what;
+    bool replacing;
+    std::function<void(SmTextFileStep step, const std::string& temporary)> meanwhile;
+    const char* told;
+    std::map<std::string, std::string> left;  // in the folder
+  };
+  const Case cases[] = {
+      {"removed before it took the name",
+       false,
+       [](SmTextFileStep step, const std::string& temporary) {
+         if (step == SmTextFileStep::BeforeTakingName) fs::remove(temporary);
+       },
+       "它在保存时已被移走或删除",
+       {}},
+      {"another's file came out of the name and ours was removed there",
+       true,
+       [&](SmTextFileStep step, const std::string&) {
+         if (step == SmTextFileStep::BeforeTakingName) RenameOnto(path, "another's\n");
+         if (step == SmTextFileStep::TookOut) fs::remove(path);
+       },
+       "它在保存时已被移走或删除",
+       {{"bank.txt", "another's\n"}}},
+      {"moved with its folder",
+       false,
+       [&](SmTextFileStep step, const std::string&) {
+         if (step == SmTextFileStep::BeforeTakingName)
+           fs::rename(Path("folder"), Path("folder-moved"));
+       },
+       "它所在的文件夹已被移走或删除",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("folder-moved"));
+    fs::create_directory(Path("folder"));
+    for (const auto& entry : fs::directory_iterator(Path("folder"))) fs::remove(entry.path());
+    const std::optional<SmFileStamp> agreed =
+        c.replacing ? Earlier(path) : std::optional<SmFileStamp>();
+    std::string temporary;
+    const CSeams seams(kFileSystems[0], [&](SmTextFileStep step) { c.meanwhile(step, temporary); });
+    const SmTextFileWrite written =
+        SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string& t) {
+          temporary = t;
+          return true;
+        });
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Gone);
+    EXPECT_EQ(SmTextFileKeptText(path, written), "文件不能保存为“" + path + "”：" + c.told + "。");
+    std::map<std::string, std::string> left;
+    if (fs::exists(Path("folder"))) {
+      for (const auto& entry : fs::directory_iterator(Path("folder")))
+        left[entry.path().filename().string()] = Read(entry.path().string());
+    }
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// Once the writer's file has the name, it is written, whatever became of what came out of the
+// name meanwhile: here another's file, not the agreed one, taken away from under the writer's
+// temporary name before it could be given back (as another export would keep it beside where
+// the file system keeps no locks).
+TEST_F(TextFileSafelyTest, AFileThatHasTheNameIsWrittenWhateverBecameOfWhatCameOut) {
+  const std::string path = Path("bank.txt");
+  const std::optional<SmFileStamp> agreed = Earlier(path);
+  std::string temporary;
+  const CSeams seams(kFileSystems[0], [&](SmTextFileStep step) {
+    if (step == SmTextFileStep::BeforeTakingName) RenameOnto(path, "another's\n");
+    if (step == SmTextFileStep::TookOut) fs::rename(temporary, Path("bank(1).txt"));
+  });
+  const SmTextFileWrite written =
+      SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string& t) {
+        temporary = t;
+        return true;
+      });
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"},
+                                                         {"bank(1).txt", "another's\n"}}));
+}
+
+namespace {
+
+// A writer in a process of its own that replaces the file `agreed` stamps at `path` on the file
+// system given, records which file it wrote (told to the test), and is killed at `step`. Which
+// file it recorded; none when it was not killed there.
+std::optional<SmFileStamp> KillWriterAt(const FileSystem& system, SmTextFileStep step,
+                                        const std::string& path,
+                                        const std::optional<SmFileStamp>& agreed) {
+  int recorded[2];
+  if (pipe(recorded) != 0) return {};
+  CSmStationFailures failures("the writer killed");
+  const pid_t writer = SmForkStation(failures, [&] {
+    close(recorded[0]);
+    const CSeams seams(system, [&](SmTextFileStep at) {
+      if (at == step) kill(getpid(), SIGKILL);
+    });
+    SmWriteTextFileSafely(path, "batch 1\n", agreed, [&](const std::string& temporary) {
+      const std::optional<SmFileStamp> stamp = SmFileStampOf(temporary);
+      return stamp && write(recorded[1], &*stamp, sizeof *stamp) == sizeof *stamp;
+    });
+    return 0;
+  });
+  close(recorded[1]);
+  SmFileStamp stamp;
+  const bool told = writer > 0 && read(recorded[0], &stamp, sizeof stamp) == sizeof stamp;
+  close(recorded[0]);
+  int status = 0;
+  if (writer > 0) waitpid(writer, &status, 0);
+  failures.FailTheTest();
+  if (!told || !WIFSIGNALED(status)) return {};
+  return stamp;
+}
+
+}  // namespace
+
+// A writer killed once the file the clerk agreed to replace came out of the name, or once its
+// own took the name and before what came out is removed. The next writer to that name names a
+// file as the record only when it is the very file recorded (kept beside as a text file), and
+// tells of the agreed file, which the killed writer moved aside, where it now is, as it was; the
+// agreed file that an exchange left under the killed writer's temporary name is no recorded
+// file: it keeps its permissions and goes once old, as any file of no record.
+TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
+  struct Case {
+    const FileSystem& system;
+    SmTextFileStep step;
+    int hoursOld;                                            // of the agreed file
+    std::vector<std::pair<std::string, std::string>> found;  // the name kept and the record
+    std::map<std::string, std::string> files;  // "~" for the killed writer's temporary name
+  };
+  const Case cases[] = {
+      {kFileSystems[0],
+       SmTextFileStep::TookOut,
+       1,
+       {},
+       {{"bank.txt", "batch 2\r\n"}, {"~", "earlier\n"}}},
+      {kFileSystems[0],
+       SmTextFileStep::NameTaken,
+       1,
+       {},
+       {{"bank.txt", "batch 2\r\n"}, {"~", "earlier\n"}}},
+      {kFileSystems[0], SmTextFileStep::TookOut, 48, {}, {{"bank.txt", "batch 2\r\n"}}},
+      {kFileSystems[1],
+       SmTextFileStep::TookOut,
+       1,
+       {{"bank(1).txt", "第1期"}, {"bank(2).txt", ""}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "batch 1\r\n"}, {"bank(2).txt", "earlier\n"}}},
+      {kFileSystems[1],
+       SmTextFileStep::NameTaken,
+       1,
+       {{"bank(1).txt", ""}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "earlier\n"}}},
+      {kFileSystems[2],
+       SmTextFileStep::NameTaken,
+       1,
+       {{"bank(1).txt", ""}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "earlier\n"}}},
+  };
+  const std::string path = Path("bank.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system.name) +
+                 (c.step == SmTextFileStep::TookOut ? ", killed once the agreed file came out"
+                                                    : ", killed once its file took the name") +
+                 ", the agreed file " + std::to_string(c.hoursOld) + " hours old");
+    Clear();
+    ASSERT_TRUE(Earlier(path));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(c.hoursOld));
+    const std::optional<SmFileStamp> recorded =
+        KillWriterAt(c.system, c.step, path, SmFileStampOf(path));
+    ASSERT_TRUE(recorded) << "the writer recorded its file and was killed at the step";
+    std::string temporary;  // the killed writer's, where it holds the agreed file
+    for (const auto& [name, text] : Files()) {
+      if (text == "earlier\n" && name.starts_with(".~bank.txt.") && name.size() == 17)
+        temporary = name;
+    }
+    const CSeams seams(c.system);
+    const SmTextFileWrite written = SmWriteTextFileSafely(
+        path, "batch 2\n", SmFileStampOf(path), [](const std::string&) { return true; },
+        [&](const std::string& leftover) {
+          return std::optional<std::string>(SmFileStampOf(leftover) == recorded ? "第1期" : "");
+        });
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const SmTextFileFound& f : written.found)
+      found.emplace_back(fs::path(f.path).filename().string(), f.record);
+    EXPECT_EQ(found, c.found);
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, text] : c.files) expected[name == "~" ? temporary : name] = text;
+    EXPECT_EQ(Files(), expected);
+    for (const auto& [name, text] : expected) {
+      if (name == "bank.txt") continue;
+      EXPECT_EQ(Mode(Path(name)), text == "earlier\n" ? fs::perms(0600) : fs::perms(0644))
+          << name << ": the agreed file keeps its permissions, the recorded one is a text file";
+    }
+  }
 }
 
 }  // namespace

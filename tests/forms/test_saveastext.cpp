@@ -62,6 +62,9 @@ class TextDoc : public CSmDoc {
     return m_hookAgrees;
   }
   std::string GetTextFileRecord() override { return m_record; }
+  std::optional<std::string> GetTextFileRecordOf(const std::string& temporary) override {
+    return m_recordOf ? m_recordOf(temporary) : std::nullopt;
+  }
   void Open(const std::vector<std::vector<std::string>>& rows) {
     InitDocument();
     LoadFormDef();
@@ -78,6 +81,8 @@ class TextDoc : public CSmDoc {
   std::string m_hookAsked;
   std::function<void()> m_meanwhile;  // once the hook agreed: what happens then
   std::string m_record;
+  // What the document tells it recorded of a file an export left; none: it cannot tell.
+  std::function<std::optional<std::string>(const std::string& temporary)> m_recordOf;
 };
 
 const std::vector<std::vector<std::string>> kRows = {
@@ -281,9 +286,10 @@ TEST_F(SaveAsTextTest, WithoutAStoredNameTheFolderTitleAndTxtAreProposed) {
             Path("结算.TXT"));
 }
 
-// Every refusal keeps the wizard on its last page, leaves what was on the disk, and stores and
-// logs nothing.
-TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
+// Every refusal keeps the wizard on its last page, leaves what was on the disk, and stores
+// neither the path nor a log row; the columns chosen are kept for the next export when the
+// file was refused, not when it could not be created.
+TEST_F(SaveAsTextTest, RefusalsLeaveTheDiskAsItWasAndKeepOnlyTheColumnsChosen) {
   const std::string existing = Path("旧.TXT");
   const std::string locked = Path("只读");
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("只读"));
@@ -320,8 +326,11 @@ TEST_F(SaveAsTextTest, RefusalsChangeNothing) {
     EXPECT_EQ(ReadBytes(existing), "old text") << c.what;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("新.TXT")))) << c.what;
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.what;
-    EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=1358 Or Cs=9139"), 0) << c.what;
+    const bool failed = std::string(c.message) == "创建文件失败！";
+    EXPECT_EQ(Stored(1358, 260, "3"), failed ? "" : " 0 1") << c.what;
+    EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9139"), 0) << c.what;
     EXPECT_TRUE(LogNotes().empty()) << c.what;
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SysCsTab Where Cs=1358"));
   }
   QFile::setPermissions(QString::fromStdString(locked),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -468,9 +477,10 @@ TEST_F(SaveAsTextTest, ARecordedFileThatCannotTakeItsNameIsKeptAndTold) {
 }
 
 // A station killed after its document recorded the file and before the file took its name
-// leaves it under its temporary name, read-only: the next export to that name, a day later and
-// more, leaves it as it is.
-TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
+// leaves it under its temporary name, as it was written. The next export to that name, a day
+// later and more, keeps it beside as a text file and names it with what the document tells it
+// recorded of it.
+TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameIsKeptAndNamed) {
   const std::string target = Path("新.TXT");
   const std::string file = m_db->GetFileName();
   int recorded[2];
@@ -480,9 +490,10 @@ TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
     close(recorded[0]);
     CSmDatabase db(0);
     if (!db.Open(file)) return 1;
-    SmWriteTextFileSafely(target, "第1期\n", std::nullopt, [&](const std::string&) {
+    SmWriteTextFileSafely(target, "第1期\n", std::nullopt, [&](const std::string& temporary) {
       const bool committed = SmRunInTransaction(&db, [&] {
-        return db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','101')");
+        return db.ExecuteSQL("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'','" +
+                             std::filesystem::path(temporary).filename().string() + "')");
       });
       const char mark = committed ? 1 : 0;
       if (write(recorded[1], &mark, 1) != 1 || !committed) return false;
@@ -503,15 +514,30 @@ TEST_F(SaveAsTextTest, AFileRecordedByAStationKilledBeforeItTookItsNameStays) {
   const QStringList left = QDir(m_dir.path()).entryList({".~新.TXT.*"}, QDir::Files | QDir::Hidden);
   ASSERT_EQ(left.size(), 1);
   const std::string leftover = Path(left[0].toStdString());
-  EXPECT_FALSE(QFile::permissions(QString::fromStdString(leftover)) & QFile::WriteOwner);
   std::filesystem::last_write_time(
       leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
 
+  m_doc.m_recordOf = [&](const std::string& temporary) -> std::optional<std::string> {
+    const std::string name = std::filesystem::path(temporary).filename().string();
+    return Count("Select Count(*) From SysCsTab Where Cs=4160 And CsVal='" + name + "'") > 0
+               ? "第1期数据已记录。"
+               : "";
+  };
+  SmResetMessages();
   auto sheet = Wizard({0});
   Finish(*sheet, target);
   ASSERT_FALSE(sheet->isVisible());
   EXPECT_EQ(ReadBytes(target), Gbk("张三\r\n李四\r\n\r\n"));
-  EXPECT_EQ(ReadBytes(leftover), Gbk("第1期\r\n")) << "the recorded file stays";
+  const std::string kept = Path("新(1).TXT");
+  std::vector<std::string> boxes;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) boxes.push_back(box.text);
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{"第1期数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
+                                          target + "”，已保存为“" + kept + "”。",
+                                      "保存完毕！"}));
+  EXPECT_EQ(ReadBytes(kept), Gbk("第1期\r\n"));
+  EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0644));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(leftover)));
 }
 
 // No field of a line holds a tab or a line break (a vertical tab and a form feed among them):

@@ -15,9 +15,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <map>
 
 #include "core/SmGbk.h"
 #include "core/SmString.h"
@@ -58,7 +60,7 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     SmResetMessages();
     CSmPrinterService::Instance().Reset();
     TsInstallReports();
-    ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", GetParam()));
+    ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", Engine()));
     m_db = m_app.m_env.GetDatabase();
     m_app.m_env.SetOperatorNo("101");
     std::vector<std::string> rows = TsReportDirectoryRows();
@@ -68,6 +70,8 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     for (const std::string& sql : rows) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
   }
   void TearDown() override { m_app.Stop({272}); }
+  // The data file (0) or the server (2).
+  virtual int Engine() const { return GetParam(); }
 
   // The March report of every farmer with a bank account in `region`.
   CTsReportDoc8* OpenNewReport(const char* region = "") {
@@ -389,7 +393,8 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileKeepBothFiles) {
 
 // Two clerks replace one bank file, each at a station of his own, each recording the new batch
 // of a region: the first is held once his batch is recorded and his file is about to take the
-// name, and the second exports meanwhile and replaces the file both agreed to replace. The first
+// name, and the second exports meanwhile and replaces the file both agreed to replace. The second
+// leaves the first station's recorded file where it is, as its export is at work; the first
 // station's file does not replace the second's: it is kept beside, and its clerk told where.
 TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
   const std::string path = m_dir.filePath("bank.txt").toStdString();
@@ -438,11 +443,14 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
   if (isHeld) {
     EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
       const SmTextFileWrite written = SmWriteTextFileSafely(
-          path, "王五\n", SmFileStampOf(path), [&](const std::string& temporary) {
+          path, "王五\n", SmFileStampOf(path),
+          [&](const std::string& temporary) {
             return TsRecordBankBatch("20160301", "20160331", "2", &other, nullptr, nullptr, {},
                                      temporary) == 2;
-          });
+          },
+          [&](const std::string& temporary) { return TsBankBatchOfFile(temporary, &other); });
       EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+      EXPECT_TRUE(written.found.empty()) << "the held station's file is no leftover";
       return written.outcome == SmTextFileOutcome::Written;
     })) << "the second station records batch 2 and its file replaces the earlier one";
   }
@@ -464,10 +472,10 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
 }
 
 // A station killed at three points of the bank export: while it records its batch (nothing is
-// recorded, and its read-only file holds no batch), once its batch is recorded and before its
-// file takes the name, and right after a file took the name. The name's file has a text file's
-// permissions. The next export to that name keeps the recorded batch's file beside under a name
-// the clerk sees and tells him, with its batch; the file of no batch goes once old.
+// recorded, and its file is no batch's), once its batch is recorded and before its file takes
+// the name, and right after a file took the name. The name's file has a text file's permissions.
+// The next export to that name keeps the recorded batch's file beside under a name the clerk sees
+// and tells him, with its batch; the file of no batch goes once old.
 TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport) {
   namespace fs = std::filesystem;
   const std::string path = m_dir.filePath("bank.txt").toStdString();
@@ -487,8 +495,7 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
   ASSERT_EQ(Temporaries().size(), 1);
   const std::string ofNoBatch = m_dir.filePath(Temporaries()[0]).toStdString();
-  EXPECT_EQ(fs::status(ofNoBatch).permissions(), fs::perms(0444));
-  fs::last_write_time(ofNoBatch, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  EXPECT_EQ(TsBankBatchOfFile(ofNoBatch, m_db), "");
 
   KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
     stopAt(SmTextFileStep::BeforeTakingName, stop);
@@ -507,6 +514,7 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   });
   EXPECT_EQ(FileText(path), "张三\r\n");
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  fs::last_write_time(ofNoBatch, fs::file_time_type::clock::now() - std::chrono::hours(25));
 
   CTsReportDoc8* doc = OpenNewReport("2");
   ASSERT_NE(doc, nullptr);
@@ -528,34 +536,346 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0644));
 }
 
-// The batch a temporary file holds, as the batches record their files: the batch whose row names
-// it (a long name as far as the row holds it), none of them, or, when a batch was recorded
-// without its file (by an earlier version of the program), unknown.
-TEST_P(TsBankExportStationsTest, TheBatchOfATemporaryFileIsLookedUpByItsName) {
+// The batch whose file a file found is, as the batches record their files: the very file a
+// batch wrote, wherever it stands now, and no other (a copy, the same file written again, a file
+// of no batch); unknown when a batch was recorded without its file (by an earlier version).
+TEST_P(TsBankExportStationsTest, TheBatchOfAFileIsToldByTheFileItself) {
+  namespace fs = std::filesystem;
   const std::string folder = m_dir.path().toStdString();
-  const std::string longName = "/.~" + std::string(230, 'b') + ".txt.Ab12Cd";
-  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {},
-                              folder + "/.~bank.txt.Ab12Cd"),
-            1);
-  ASSERT_EQ(
-      TsRecordBankBatch("20160301", "20160331", "2", m_db, nullptr, nullptr, {}, folder + longName),
-      2);
+  const auto write = [](const std::string& path, const char* text) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  const std::string first = folder + "/.~bank.txt.Ab12Cd";
+  const std::string second = folder + "/.~bank.txt.Ef34Gh";
+  write(first, "张三\r\n");
+  write(second, "王五\r\n");
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {}, first), 1);
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "2", m_db, nullptr, nullptr, {}, second), 2);
+  EXPECT_EQ(SmJoinedRows(m_db, "Select rtrim(CsVal) From SysCsTab Where Cs=4162 Order By CsN"),
+            ".~bank.txt.Ab12Cd|.~bank.txt.Ef34Gh");
+  fs::rename(first, folder + "/moved.txt");
+  fs::copy_file(second, folder + "/copy.txt");
+  write(folder + "/.~bank.txt.Zz99Yy", "张三\r\n");
   const struct {
-    std::string temporary;
+    std::string file;
     std::optional<std::string> batch;
   } cases[] = {
-      {folder + "/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
-      {"/elsewhere/.~bank.txt.Ab12Cd", "第1期银行付款数据已记录。"},
-      {folder + longName, "第2期银行付款数据已记录。"},
+      {folder + "/moved.txt", "第1期银行付款数据已记录。"},
+      {second, "第2期银行付款数据已记录。"},
+      {folder + "/copy.txt", ""},
       {folder + "/.~bank.txt.Zz99Yy", ""},
+      {first, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TsBankBatchOfFile(c.temporary, m_db), c.batch) << c.temporary;
+    EXPECT_EQ(TsBankBatchOfFile(c.file, m_db), c.batch) << c.file;
   }
-  ASSERT_TRUE(m_db->ExecuteSQL(
-      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')"));
-  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Zz99Yy", m_db), std::nullopt);
-  EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Ab12Cd", m_db), "第1期银行付款数据已记录。");
+  write(second, "王五 written again\r\n");
+  EXPECT_EQ(TsBankBatchOfFile(second, m_db), "");
+  // Recorded by an earlier version: without its file, or by the name alone.
+  for (const char* row :
+       {"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')",
+        "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4162,3,'','.~bank.txt.Zz99Yy')"}) {
+    ASSERT_TRUE(m_db->ExecuteSQL(row));
+    EXPECT_EQ(TsBankBatchOfFile(folder + "/copy.txt", m_db), std::nullopt) << row;
+    EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Zz99Yy", m_db), std::nullopt) << row;
+    EXPECT_EQ(TsBankBatchOfFile(folder + "/moved.txt", m_db), "第1期银行付款数据已记录。") << row;
+  }
+}
+
+// A bank file's name whose temporary file's name the batch's row cannot store whole is refused
+// before anything is written or recorded, in words the clerk can act on; one byte shorter, the
+// row stores the name whole.
+TEST_P(TsBankExportStationsTest, AFileNameTooLongToRecordIsRefusedBeforeAnything) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string fits = std::string(187, 'b') + ".txt";  // ".~", then ".xxxxxx": 200 bytes
+  const std::string over = "b" + fits;
+  SmResetMessages();
+  Export(doc, m_dir.filePath(QString::fromStdString(over)).toStdString());
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         "文件名太长，付款批次记不下它，银行文件没有保存。请换一个不超过191个字节"
+                         "（一个汉字算两个字节）的文件名！"});
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
+  EXPECT_EQ(Marks(), "");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs>=4160 And Cs<=4162"), 0);
+  EXPECT_EQ(doc->bankQuery.nBatch, 0);
+
+  SmResetMessages();
+  Export(doc, m_dir.filePath(QString::fromStdString(fits)).toStdString());
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(doc->bankQuery.nBatch, 1);
+  const std::string stored = SmJoinedRows(m_db, "Select rtrim(CsVal) From SysCsTab Where Cs=4162");
+  EXPECT_EQ(stored.size(), 200u);
+  EXPECT_TRUE(stored.starts_with(".~" + fits + ".")) << stored;
+}
+
+// A batch deleted is no longer the batch of the file it wrote: the file is no batch's, also once
+// another batch is made under its number.
+TEST_P(TsBankExportStationsTest, TheFileOfADeletedBatchIsNoBatchs) {
+  const std::string first = m_dir.filePath(".~bank.txt.Ab12Cd").toStdString();
+  const std::string second = m_dir.filePath(".~bank.txt.Ef34Gh").toStdString();
+  for (const std::string& path : {first, second}) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(path.c_str());
+  }
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {}, first), 1);
+  ASSERT_EQ(TsBankBatchOfFile(first, m_db), "第1期银行付款数据已记录。");
+  CSmChildFrame* frame = m_app.OpenFromTemplate(272, 0, 1, 976, [](QWidget* w) {
+    Control<QComboBox>(w, CTsReportQueryDlg8::kBatchList)->setCurrentIndex(1);
+    auto* dlg = static_cast<CTsReportQueryDlg8*>(w);
+    dlg->OnBatchCloseUp();
+    dlg->OnDeleteBatch();
+    Cancel(w);
+  });
+  EXPECT_EQ(frame, nullptr);
+  ASSERT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0) << "deleted";
+  EXPECT_EQ(TsBankBatchOfFile(first, m_db), "");
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {}, second), 1);
+  EXPECT_EQ(TsBankBatchOfFile(first, m_db), "");
+  EXPECT_EQ(TsBankBatchOfFile(second, m_db), "第1期银行付款数据已记录。");
+}
+
+// A farmer's field the file cannot hold is said before the clerk is asked whether to replace the
+// file at the name, which stays as it was.
+TEST_P(TsBankExportStationsTest, AFieldIsCheckedBeforeTheFileAtTheNameIsAskedAbout) {
+  ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222\t003' Where KNO='20101001'"));
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  {
+    QFile earlier(QString::fromStdString(path));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier batch\r\n");
+  }
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
+                                              "银行文件没有保存，请先改正！"});
+  EXPECT_EQ(FileText(path), "earlier batch\r\n");
+  EXPECT_EQ(Marks(), "");
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
+}
+
+// The columns the clerk chose stay chosen after the export is refused for a farmer's field: once
+// the field is corrected, the next export writes them without his ticking them again.
+TEST_P(TsBankExportStationsTest, TheColumnsChosenStayChosenAfterARefusedExport) {
+  ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222\t003' Where KNO='20101001'"));
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, {}, nullptr,
+         [](int column, int count) { return column == 2 || column == count - 1; });
+  ASSERT_EQ(Shown(), std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
+                                              "银行文件没有保存，请先改正！"});
+  ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222003' Where KNO='20101001'"));
+  std::vector<int> checked;
+  int count = 0;
+  CModalScript script;
+  script.Then(847, [&](QWidget* dlg) {
+    CSaveAsTextColList* list = static_cast<CSaveAsTextSheet*>(dlg)->Page1()->List();
+    checked = list->CheckedColumns();
+    count = list->RowCount();
+    Click(dlg, CSaveAsTextSheet::kNext);
+    Click(dlg, CSaveAsTextSheet::kNext);
+    Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
+    Click(dlg, CSaveAsTextSheet::kFinish);
+    if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
+  });
+  SmResetMessages();
+  doc->SaveAsText();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(checked, (std::vector<int>{2, count - 1}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(FileText(path), "6222001\t14862.00\r\n6222003\t29700.00\r\n");
+}
+
+namespace {
+
+// The file system an export meets in this process, for the life of the object.
+class CFileSystemSeams {
+ public:
+  explicit CFileSystemSeams(bool withoutExchange) {
+    SmTextFileTestSeams().withoutExchange = withoutExchange;
+  }
+  ~CFileSystemSeams() { SmTextFileTestSeams() = {}; }
+  CFileSystemSeams(const CFileSystemSeams&) = delete;
+  CFileSystemSeams& operator=(const CFileSystemSeams&) = delete;
+};
+
+// The bank file held earlier: another batch's, readable by its owner alone, written `hours` ago.
+void WriteEarlierBankFile(const std::string& path, int hours) {
+  QFile earlier(QString::fromStdString(path));
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write("earlier batch\r\n");
+  earlier.close();
+  std::filesystem::permissions(path, std::filesystem::perms(0600));
+  std::filesystem::last_write_time(
+      path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+// A station killed once the bank file it agreed to replace came out of the name, or once its own
+// file took the name: on the data file and the server, where the file system exchanges two
+// files in one step and where the one at the name is moved aside first.
+class TsBankExportKilledAfterTakingOutTest : public TsBankExportStationsTest {
+ protected:
+  int Engine() const override { return GetParam() % 2 == 0 ? 0 : 2; }
+  bool WithoutExchange() const { return GetParam() / 2 % 2 == 1; }
+  SmTextFileStep Step() const {
+    return GetParam() / 4 == 0 ? SmTextFileStep::TookOut : SmTextFileStep::NameTaken;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TsBankExportKilledAfterTakingOutTest, testing::Range(0, 8),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param % 2 == 0 ? "DataFile" : "Server") +
+                                  (info.param / 2 % 2 == 1 ? "MovingAside" : "Exchanging") +
+                                  (info.param / 4 == 0 ? "TookOut" : "NameTaken");
+                         });
+
+}  // namespace
+
+// The station records batch 1 and replaces the earlier bank file, and is killed after it took
+// that file out of the name. The next export to the name names only the batch's own file as the
+// batch's (kept beside as a text file); the earlier file is never named as a batch's and keeps
+// its permissions: under the killed station's temporary name it goes once old as any file of no
+// batch, and moved aside it is kept beside and its clerk told where.
+TEST_P(TsBankExportKilledAfterTakingOutTest, TheNextExportNamesOnlyTheBatchsOwnFile) {
+  namespace fs = std::filesystem;
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const auto kept = [&](int n) {
+    return m_dir.filePath(QString("bank(%1).txt").arg(n)).toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(WriteEarlierBankFile(path, 1));
+  const CFileSystemSeams system(WithoutExchange());
+  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+      if (step == Step()) stop();
+    };
+    SmWriteTextFileSafely(path, "张三\n", SmFileStampOf(path), [&](const std::string& temporary) {
+      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
+             1;
+    });
+  });
+  ASSERT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4162 And CsN=1"), 1);
+  // The killed station's temporary file, and what it moved aside.
+  const QStringList left = Temporaries();
+  ASSERT_EQ(left.size(), WithoutExchange() && Step() == SmTextFileStep::TookOut ? 2 : 1);
+
+  CTsReportDoc8* doc = OpenNewReport("2");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  const bool asked = fs::exists(path);
+  if (asked) CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path);
+  std::vector<std::string> told;
+  std::map<std::string, std::string> files = {{"bank.txt", "王五\t\t6222003\t\t29700.00\r\n"}};
+  if (!WithoutExchange()) {
+    // The earlier file stays under the killed station's temporary name until it is old.
+    files[left[0].toStdString()] = "earlier batch\r\n";
+  } else if (Step() == SmTextFileStep::TookOut) {
+    told = {"第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
+                "”，已保存为“" + kept(1) + "”。",
+            "一次替换“" + path + "”的保存曾经中断，被替换的文件已保存为“" + kept(2) + "”。"};
+    files["bank(1).txt"] = "张三\r\n";
+    files["bank(2).txt"] = "earlier batch\r\n";
+  } else {
+    told = {"一次替换“" + path + "”的保存曾经中断，被替换的文件已保存为“" + kept(1) + "”。"};
+    files["bank(1).txt"] = "earlier batch\r\n";
+  }
+  if (asked) told.insert(told.begin(), "该文件名对应的文件已存在，覆盖吗？");
+  told.push_back("保存完毕！");
+  EXPECT_EQ(Shown(), told);
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  std::map<std::string, std::string> there;
+  for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+    there[name.toStdString()] = FileText(m_dir.filePath(name).toStdString());
+  EXPECT_EQ(there, files);
+  for (const auto& [name, text] : files) {
+    if (name == "bank.txt") continue;
+    EXPECT_EQ(fs::status(m_dir.filePath(QString::fromStdString(name)).toStdString()).permissions(),
+              text == "张三\r\n" ? fs::perms(0644) : fs::perms(0600))
+        << name;
+  }
+}
+
+// Two stations replace one bank file: the first records a batch of region 1 and is held once the
+// earlier file came out of the name (under its temporary name, or moved aside), and meanwhile the
+// second station's clerk exports to that name and answers No when asked whether to save over
+// batch 1. The second export takes neither file of the held one for a leftover and tells its clerk
+// of none; the held station's file takes the name and its clerk is told so.
+TEST_P(TsBankExportStationsTest, TwoStationsWithOneHeldOnceTheEarlierFileCameOut) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string file = m_db->GetFileName();
+  const CSmConnInfo login = m_db->GetConnInfo();
+  const int kind = m_db->GetKind();
+  for (const bool withoutExchange : {false, true}) {
+    SCOPED_TRACE(withoutExchange ? "moved aside" : "exchanged");
+    const QString folder = m_dir.filePath(withoutExchange ? "aside" : "exchange");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const std::string path = QDir(folder).filePath("bank.txt").toStdString();
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierBankFile(path, 48));
+    int held[2];
+    int go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    CSmStationFailures failures("the station held");
+    const pid_t first = SmForkStation(failures, [&] {
+      close(held[0]);
+      close(go[1]);
+      CSmDatabase db(kind);
+      if (!db.Open(file, login)) return 1;
+      const CFileSystemSeams system(withoutExchange);
+      SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+        if (step != SmTextFileStep::TookOut) return;
+        char mark = 1;
+        EXPECT_EQ(write(held[1], &mark, 1), 1);
+        EXPECT_EQ(read(go[0], &mark, 1), 1);
+      };
+      const SmTextFileWrite written = SmWriteTextFileSafely(
+          path, "张三\n", SmFileStampOf(path), [&](const std::string& temporary) {
+            return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {},
+                                     temporary) > 0;
+          });
+      EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+      EXPECT_EQ(SmFileStampOf(path)->size, 6) << "its own file has the name";
+      return 0;
+    });
+    ASSERT_GT(first, 0);
+    close(held[1]);
+    close(go[0]);
+    char mark = 0;
+    const bool isHeld = read(held[0], &mark, 1) == 1;
+    EXPECT_TRUE(isHeld) << "the first station records its batch and is held";
+    if (isHeld) {
+      SmResetMessages();
+      const bool asked = QFileInfo::exists(QString::fromStdString(path));
+      if (asked) CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+      CSmMessageService::Instance().QueueAnswer(SM_IDNO);
+      Export(doc, path);
+      std::vector<std::string> expected = {"当前报表与第1期报表有重合部份，还要保存吧？"};
+      if (asked) expected.insert(expected.begin(), "该文件名对应的文件已存在，覆盖吗？");
+      EXPECT_EQ(Shown(), expected);
+    }
+    EXPECT_EQ(write(go[1], &mark, 1), 1);
+    close(go[1]);
+    close(held[0]);
+    int status = -1;
+    waitpid(first, &status, 0);
+    failures.FailTheTest();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+              "bank.txt");
+    EXPECT_EQ(FileText(path), "张三\r\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600))
+        << "the replaced file's permissions";
+  }
+  EXPECT_EQ(doc->bankQuery.nBatch, 0);
 }
 
 namespace {
