@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <filesystem>
+#include <vector>
 
 #include "admin/SmCarryOver.h"
 #include "app/SmApp.h"
@@ -87,12 +88,36 @@ SmRefusal Abandon(const SmYearFileJob& job, CSmDatabase& db, const CSmStopAtFirs
   return SmRefusal::Stop(field, run.Stopped() ? std::string() : text);
 }
 
+// The levels of a data file's folder that one making adds, the deepest first. A refused making
+// takes them away again, each only while it is empty, so that the account-set tree lists no
+// folder of a file that was never made; a folder that was there before stays.
+class MadeFolders {
+ public:
+  // Makes `folder` with every level that is missing (nothing for an empty name).
+  explicit MadeFolders(const std::string& folder) {
+    if (folder.empty()) return;
+    QFileInfo level(QDir::cleanPath(QString::fromStdString(folder)));
+    while (!level.exists() && !level.isRoot()) {
+      m_levels.push_back(level.absoluteFilePath());
+      level = QFileInfo(level.absolutePath());
+    }
+    QDir().mkpath(QString::fromStdString(folder));
+  }
+  void TakeAway() const {
+    for (const QString& level : m_levels) {
+      if (!QDir().rmdir(level)) return;  // not empty: neither is any level above it
+    }
+  }
+
+ private:
+  std::vector<QString> m_levels;
+};
+
 // Makes the file under its work name with every table, open in `db`.
 SmRefusal MakeDataFile(CSmApp& app, const SmYearFileJob& job, CSmDatabase& db,
                        const CSmStopAtFirstFailure& run) {
   CSmWaitWnd wait;
   wait.Show();
-  if (job.kind == 0) QDir().mkpath(QString::fromStdString(job.folder));
   if (SmRefusal refusal = RemoveLeftover(job)) return refusal;
   if (!db.CreateDatabase(SmYearFileLogin(job.kind, job.server), WorkName(job))) {
     wait.Hide();
@@ -194,6 +219,18 @@ SmRefusal PutInPlace(const SmYearFileJob& job, CSmDatabase& db, const CSmStopAtF
   return Abandon(job, db, run, taken ? TakenText(job) : FailedText(job), kYear);
 }
 
+// SmMakeYearFile in a folder that is there: the connection is closed when this ends.
+SmRefusal MakeYearFileIn(CSmApp& app, const SmYearFileJob& job, bool fromPrevious) {
+  CSmDatabase db(job.kind);
+  CSmStopAtFirstFailure run(db);
+  if (SmRefusal refusal = MakeDataFile(app, job, db, run)) return refusal;
+  SmRefusal filled = job.convert    ? ConvertInto(job, db, run)
+                     : fromPrevious ? CopyFromPreviousYear(app, job, db, run)
+                                    : SeedFreshFile(app, job, db, run);
+  if (filled) return filled;
+  return PutInPlace(job, db, run);
+}
+
 }  // namespace
 
 CSmConnInfo SmYearFileLogin(int kind, const std::string& server) {
@@ -228,14 +265,10 @@ bool SmPreviousYearNeverCarried(CSmApp& app, const SmYearFileJob& job) {
 }
 
 SmRefusal SmMakeYearFile(CSmApp& app, const SmYearFileJob& job, bool fromPrevious) {
-  CSmDatabase db(job.kind);
-  CSmStopAtFirstFailure run(db);
-  if (SmRefusal refusal = MakeDataFile(app, job, db, run)) return refusal;
-  SmRefusal filled = job.convert    ? ConvertInto(job, db, run)
-                     : fromPrevious ? CopyFromPreviousYear(app, job, db, run)
-                                    : SeedFreshFile(app, job, db, run);
-  if (filled) return filled;
-  return PutInPlace(job, db, run);
+  const MadeFolders folders(job.kind == 0 ? job.folder : std::string());
+  SmRefusal refusal = MakeYearFileIn(app, job, fromPrevious);
+  if (refusal) folders.TakeAway();
+  return refusal;
 }
 
 bool SmCopyPreviousYearInfo(CSmApp& app, CSmDatabase* source, CSmDatabase* target, int year) {

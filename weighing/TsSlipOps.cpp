@@ -27,17 +27,18 @@ bool JoinSlipAndDeductionBatch(CSmDatabase* db) {
       slips, 5);
   if (db->Spoiled()) return false;
   for (int n = 0; n < count; ++n) {
-    const std::string number = db->SqlText(slips[0][n]);
+    const std::string onSlip = db->SameTextWhere("JN0", slips[0][n]);
     const int tickets = StrToIntDef(slips[1][n], 0);
     std::vector<std::string> sql;
     if (tickets == 0) {
       const int row = StrToIntDef(slips[3][n], 0);
-      sql = {FormatStr("Update gbSheet Set FK=%d Where JN0='%s'", row, number.c_str()),
-             FormatStr("Update gbSheet Set OPR4='%s' Where JN0='%s' And OPR4=''",
-                       db->SqlText(slips[4][n]).c_str(), number.c_str())};
+      sql = {FormatStr("Update gbSheet Set FK=%d Where ", row) + onSlip,
+             FormatStr("Update gbSheet Set OPR4='%s' Where ", db->SqlText(slips[4][n]).c_str()) +
+                 onSlip + " And OPR4=''"};
     } else {
-      sql = {FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='0' And DB='0' And DH='%s'",
-                       tickets, db->SqlText(slips[2][n]).c_str(), number.c_str())};
+      sql = {FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='0' And DB='0' And ", tickets,
+                       db->SqlText(slips[2][n]).c_str()) +
+             db->SameTextWhere("DH", slips[0][n])};
     }
     for (const std::string& statement : sql)
       if (!db->ExecuteSQL(statement)) return false;
@@ -97,10 +98,11 @@ bool MakeSlipsUniform(int k, CSmDatabase* db) {
     // A slip keeps the batch its marked tickets carry, as it keeps their payer.
     const std::string batch =
         banked ? FormatStr("FK=%d,", StrToIntDef(slips[5][n], 0)) : std::string();
-    const std::string update = FormatStr(
-        "Update gbSheet Set %sKNO%d='%s',OPR%d='%s',OPR%d='%s',OPR%d='%s' Where JN%d='%s'",
-        batch.c_str(), k, values[1].c_str(), 2 + k, values[2].c_str(), 4 + k, values[3].c_str(),
-        6 + k, values[4].c_str(), k, values[0].c_str());
+    const std::string update =
+        FormatStr("Update gbSheet Set %sKNO%d='%s',OPR%d='%s',OPR%d='%s',OPR%d='%s' Where ",
+                  batch.c_str(), k, values[1].c_str(), 2 + k, values[2].c_str(), 4 + k,
+                  values[3].c_str(), 6 + k, values[4].c_str()) +
+        db->SameTextWhere(FormatStr("JN%d", k), slips[0][n]);
     if (!db->ExecuteSQL(update)) return false;
   }
   return true;
@@ -115,13 +117,13 @@ bool TsSlipRepair(int kind, CSmDatabase* db) {
 }
 
 int TsSlipGetPrintCount(int kind, const std::string& number, CSmDatabase* db) {
-  return static_cast<int>(db->QueryCountInt(FormatStr("max(PRT%d) From gbSheet Where JN%d='%s'",
-                                                      kind, kind, db->SqlText(number).c_str())));
+  return static_cast<int>(db->QueryCountInt(FormatStr("max(PRT%d) From gbSheet Where ", kind) +
+                                            db->SameTextWhere(FormatStr("JN%d", kind), number)));
 }
 
 bool TsSlipIncPrintCount(int kind, const std::string& number, CSmDatabase* db) {
-  return db->ExecuteSQL(FormatStr("Update gbSheet Set PRT%d=1+PRT%d Where JN%d='%s'", kind, kind,
-                                  kind, db->SqlText(number).c_str()));
+  return db->ExecuteSQL(FormatStr("Update gbSheet Set PRT%d=1+PRT%d Where ", kind, kind) +
+                        db->SameTextWhere(FormatStr("JN%d", kind), number));
 }
 
 namespace {
@@ -237,10 +239,11 @@ int TsSlipList(int kind, const std::string& date, std::vector<TsSlipLine>& slips
 
 bool TsSlipRead(int kind, const std::string& number, TsSlipLine& slip, CSmDatabase* db) {
   std::vector<TsSlipLine> slips;
-  ReadSlips(kind, FormatStr("JN%d<>'' And JN%d='%s'", kind, kind, db->SqlText(number).c_str()),
+  ReadSlips(kind,
+            FormatStr("JN%d<>'' And ", kind) + db->SameTextWhere(FormatStr("JN%d", kind), number),
             slips, db);
   for (TsSlipLine& line : slips) {
-    if (TrimChars(line.number) != number) continue;
+    if (!db->SameText(TrimChars(line.number), number)) continue;
     slip = std::move(line);
     return true;
   }
@@ -280,14 +283,11 @@ int TsSlipMakeCheck(const CTsgbRec& slip, int kind, const std::vector<std::strin
 
 int TsSlipCancel(int kind, const std::string& number, CSmDatabase* db) {
   const int k = kind;
-  const std::string n = db->SqlText(number);
-  if (!db->ExecuteSQL(FormatStr("Update gbSheet Set JN%d='',JT%d='',OPR%d='' Where JN%d='%s' And "
-                                "OPR%d=''",
-                                k, k, 2 + k, k, n.c_str(), 4 + k)))
+  const std::string tickets = db->SameTextWhere(FormatStr("JN%d", k), number);
+  if (!db->ExecuteSQL(FormatStr("Update gbSheet Set JN%d='',JT%d='',OPR%d='' Where ", k, k, 2 + k) +
+                      tickets + FormatStr(" And OPR%d=''", 4 + k)))
     return 0;
-  if (!db->QueryCountString(
-             FormatStr("max(OPR%d) From gbSheet Where JN%d='%s'", 2 + k, k, n.c_str()))
-           .empty()) {
+  if (!db->QueryCountString(FormatStr("max(OPR%d) From gbSheet Where ", 2 + k) + tickets).empty()) {
     return Stop("该单已付款，或已被删除！");
   }
   return 1;
@@ -301,10 +301,10 @@ bool TsSlipSetStep(int kind, int step, const std::string& number, CSmDatabase* d
 bool TsSlipSetStep(int kind, int step, const std::string& number, const std::string& operatorNo,
                    CSmDatabase* db, long long* changed) {
   const int mark = 4 + kind + 2 * step;
-  return RunCounted(FormatStr("Update gbSheet Set OPR%d='%s' Where %sJN%d='%s' And "
-                              "OPR%d<>'' And OPR%d=''",
-                              mark, db->SqlText(operatorNo).c_str(), OutsideBatch(kind), kind,
-                              db->SqlText(number).c_str(), mark - 2, mark),
+  return RunCounted(FormatStr("Update gbSheet Set OPR%d='%s' Where %s", mark,
+                              db->SqlText(operatorNo).c_str(), OutsideBatch(kind)) +
+                        db->SameTextWhere(FormatStr("JN%d", kind), number) +
+                        FormatStr(" And OPR%d<>'' And OPR%d=''", mark - 2, mark),
                     db, changed);
 }
 
@@ -316,17 +316,17 @@ bool TsSlipClearStep(int kind, int step, const std::string& number, CSmDatabase*
 bool TsSlipClearStep(int kind, int step, const std::string& number, const std::string& operatorNo,
                      CSmDatabase* db, long long* changed) {
   const int mark = 4 + kind + 2 * step;
-  std::string sql = FormatStr("Update gbSheet Set OPR%d='' Where %sJN%d='%s' And OPR%d='%s'", mark,
-                              OutsideBatch(kind), kind, db->SqlText(number).c_str(), mark,
-                              db->SqlText(operatorNo).c_str());
+  std::string sql = FormatStr("Update gbSheet Set OPR%d='' Where %s", mark, OutsideBatch(kind)) +
+                    db->SameTextWhere(FormatStr("JN%d", kind), number) +
+                    FormatStr(" And OPR%d='%s'", mark, db->SqlText(operatorNo).c_str());
   if (step == 0) sql += FormatStr(" And OPR%d=''", 6 + kind);
   return RunCounted(sql, db, changed);
 }
 
 long TsSlipBankBatch(int kind, const std::string& number, CSmDatabase* db) {
   if (!TsKindHasBankBatch(kind)) return 0;
-  return db->QueryCountInt(
-      FormatStr("Max(FK) From gbSheet Where JN%d='%s'", kind, db->SqlText(number).c_str()));
+  return db->QueryCountInt("Max(FK) From gbSheet Where " +
+                           db->SameTextWhere(FormatStr("JN%d", kind), number));
 }
 
 bool TsSlipBankMark(int kind, int mode, int batch, const std::string& from, const std::string& to,

@@ -282,8 +282,8 @@ bool CTsYfDoc::ChooseVoucher() {
   m_openModes[4] = m_month;
   m_openModes[10] = JoinTexts(m_numbers, "-");
   if (m_party == 0 && m_voucherKind == 2 && !m_numbers.empty()) {
-    m_header.TsjsSelect(FormatStr("Where LB='%d' And DB='%d' And DH='%s'", m_party, m_voucherKind,
-                                  m_db->SqlText(m_numbers.front()).c_str()),
+    m_header.TsjsSelect(FormatStr("Where LB='%d' And DB='%d' And ", m_party, m_voucherKind) +
+                            m_db->SameTextWhere("DH", m_numbers.front()),
                         m_db);
   }
   return true;
@@ -470,18 +470,15 @@ void CTsYfDoc::Refresh() {
   if (ShownNumber().empty()) return;
   std::vector<CTsjsRec> rows;
   CTsjsRec reader;
-  reader.Query(FormatStr("Where LB='%d' And DB='%d' And DH='%s'", m_party, m_voucherKind,
-                         m_db->SqlText(ShownNumber()).c_str()),
-               "Order By KNO", rows, m_db);
+  const std::string voucher = FormatStr("LB='%d' And DB='%d' And ", m_party, m_voucherKind) +
+                              m_db->SameTextWhere("DH", ShownNumber());
+  reader.Query("Where " + voucher, "Order By KNO", rows, m_db);
   m_readStamp = TsVoucherStamp(rows);
   RecoverItem(rows);
   const int item = m_voucherKind <= 4 ? ItemNumber() : -1;
   // The names of the voucher's households, read once for all its rows.
-  const auto names =
-      TsCodeNames(m_party == 1 ? "DriverDir" : "NHDir",
-                  FormatStr("Select KNO From jsSheet Where LB='%d' And DB='%d' And DH='%s'",
-                            m_party, m_voucherKind, m_db->SqlText(ShownNumber()).c_str()),
-                  m_db);
+  const auto names = TsCodeNames(m_party == 1 ? "DriverDir" : "NHDir",
+                                 "Select KNO From jsSheet Where " + voucher, m_db);
   std::vector<Household> households;
   for (const CTsjsRec& row : rows) {
     m_header = row;
@@ -652,9 +649,9 @@ namespace {
 bool StoredUnreviewedAs(int party, int kind, const std::string& number, const std::string& stamp,
                         CSmDatabase* db) {
   return TsVoucherStoredAs(party, kind, number, stamp, db) &&
-         db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And "
-                                "DH='%s' And OPR1<>''",
-                                party, kind, db->SqlText(number).c_str())) == 0;
+         db->QueryInt(
+             FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And ", party, kind) +
+             db->SameTextWhere("DH", number) + " And OPR1<>''") == 0;
 }
 
 }  // namespace
@@ -677,8 +674,9 @@ bool TsWriteVoucher(int party, int kind, bool replace, const std::string& number
     if (replace && !CTsjsRec::DeleteDocument(party, kind, number, db)) return false;
     if (!CTsjsRec::InsertDocument(rows, db)) return false;
     otherParty = db->QueryInt(FormatStr("Select Count(*) From jsSheet Where LB<>'%d' And "
-                                        "DB='%d' And DH='%s'",
-                                        party, kind, db->SqlText(number).c_str())) != 0;
+                                        "DB='%d' And ",
+                                        party, kind) +
+                              db->SameTextWhere("DH", number)) != 0;
     if (!otherParty && stamp) *stamp = TsVoucherStoredStamp(party, kind, number, db);
     return !otherParty && !db->Spoiled();
   });

@@ -179,12 +179,12 @@ void CTsjsFrmView::LoadPicker() {
   CSmDatabase* db = doc->m_db;
   std::string where;
   if (doc->IsBrowsing()) {
-    const std::string number = db->SqlText(doc->Number());
+    const std::string number = doc->Number();
     doc->m_deductions.Clear();
     if (!doc->m_deductions.TsjsSelect(
-            FormatStr("Where LB='%d' And DB='0' And DH='%s'", k, number.c_str()), db))
+            FormatStr("Where LB='%d' And DB='0' And ", k) + db->SameTextWhere("DH", number), db))
       doc->m_deductions.Clear();
-    where = FormatStr("Where JN%d='%s'", k, number.c_str());
+    where = "Where " + db->SameTextWhere(FormatStr("JN%d", k), number);
   } else {
     doc->m_sums.JT[k] = doc->m_date;
     if (doc->m_sums.KNO[k].empty()) return;
@@ -446,8 +446,8 @@ bool CTsjsFrmView::PrintSlip(bool customPositions) {
   const int k = doc->Kind();
   const std::string number = doc->Number();
   // A slip deleted meanwhile prints nothing: the list shows the slips as they are.
-  if (doc->m_db->QueryInt(FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", k,
-                                    doc->m_db->SqlText(number).c_str())) < 1) {
+  if (doc->m_db->QueryInt("Select Count(*) From gbSheet Where " +
+                          doc->m_db->SameTextWhere(FormatStr("JN%d", k), number)) < 1) {
     doc->Notify(this, kTsHintRowsStored, number);
     SmMessageBox(TsjsGoneSlipText(number), SM_MB_ICONWARNING);
     return false;

@@ -20,8 +20,8 @@ namespace {
 // Rows of the voucher (or deduction row) of `rec`'s party, type and number.
 long CountNumber(const CTsjsRec& rec, CSmDatabase* db) {
   return db->QueryInt(
-      FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And DH='%s'", rec.LB,
-                rec.DB, db->SqlText(rec.DH).c_str()));
+      FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And ", rec.LB, rec.DB) +
+      db->SameTextWhere("DH", rec.DH));
 }
 
 bool LockNumber(const CTsjsRec& rec, CSmDatabase* db) {
@@ -102,11 +102,8 @@ bool CTsjsRec::InsertDocument(std::vector<CTsjsRec>& rows, CSmDatabase* db) {
 }
 
 bool CTsjsRec::DeleteDocument(int party, int kind, const std::string& number, CSmDatabase* db) {
-  const std::string n = db->SqlText(number);
-  const std::string rows =
-      kind == 0 ? FormatStr("From jsSheet Where LB='%d' And DB='0' And DH='%s'", party, n.c_str())
-                : FormatStr("From jsSheet Where LB='%d' And DB='%d' And DH='%s' And OPR1=''", party,
-                            kind, n.c_str());
+  const std::string rows = FormatStr("From jsSheet Where LB='%d' And DB='%d' And ", party, kind) +
+                           db->SameTextWhere("DH", number) + (kind == 0 ? "" : " And OPR1=''");
   const bool ok = db->ExecuteSQL("Delete " + rows);
   if (ok && (kind == 0 || db->RowsChanged() > 0)) return true;
   SmMessageBox("该单已被复核，或已被删除！", SM_MB_ICONERROR);
@@ -119,15 +116,10 @@ bool CTsjsRec::Review(int party, int kind, const std::string& number, CSmDatabas
 
 bool CTsjsRec::Review(int party, int kind, const std::string& number, const std::string& operatorNo,
                       CSmDatabase* db) {
-  const std::string opr = db->SqlText(operatorNo);
-  const std::string n = db->SqlText(number);
-  if (kind == 0)
-    return db->ExecuteSQL(
-        FormatStr("Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='0' And DH='%s'",
-                  opr.c_str(), party, n.c_str()));
-  return db->ExecuteSQL(FormatStr(
-      "Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='%d' And DH='%s' And OPR1=''",
-      opr.c_str(), party, kind, n.c_str()));
+  return db->ExecuteSQL(FormatStr("Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='%d' "
+                                  "And ",
+                                  db->SqlText(operatorNo).c_str(), party, kind) +
+                        db->SameTextWhere("DH", number) + (kind == 0 ? "" : " And OPR1=''"));
 }
 
 bool CTsjsRec::CancelReview(int party, int kind, const std::string& number, CSmDatabase* db) {
@@ -136,14 +128,11 @@ bool CTsjsRec::CancelReview(int party, int kind, const std::string& number, CSmD
 
 bool CTsjsRec::CancelReview(int party, int kind, const std::string& number,
                             const std::string& operatorNo, CSmDatabase* db) {
-  const std::string n = db->SqlText(number);
-  if (kind == 0)
-    return db->ExecuteSQL(
-        FormatStr("Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='0' And DH='%s'", party,
-                  n.c_str()));
-  return db->ExecuteSQL(FormatStr(
-      "Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='%d' And DH='%s' And OPR1='%s'",
-      party, kind, n.c_str(), db->SqlText(operatorNo).c_str()));
+  const std::string reviewer =
+      kind == 0 ? std::string() : " And OPR1='" + db->SqlText(operatorNo) + "'";
+  return db->ExecuteSQL(
+      FormatStr("Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='%d' And ", party, kind) +
+      db->SameTextWhere("DH", number) + reviewer);
 }
 
 bool CTsjsRec::MarkBankBatch(int batch, CSmDatabase* db) {
@@ -221,7 +210,7 @@ int CTsjsRec::GetSumsExcept(int party, int kind, const std::string& prefix, cons
       FormatStr("Select sum(MU0),sum(MU1),%s,rtrim(KNO) From jsSheet Where LB='%d' And T<='%s'",
                 advances.c_str(), party, db->SqlText(date).c_str());
   if (!number.empty())
-    sql += FormatStr(" And (DB<>'%d' OR DH<>'%s')", kind, db->SqlText(number).c_str());
+    sql += FormatStr(" And (DB<>'%d' OR Not (", kind) + db->SameTextWhere("DH", number) + "))";
   if (party == 0 && !prefix.empty()) sql += " And KNO Like '" + db->SqlText(prefix) + "\a*\b'";
   CSmQuery query(0, 3, 1, db);
   if (!query.Open(sql + " Group By KNO")) return 0;

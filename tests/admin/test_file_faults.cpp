@@ -3,8 +3,6 @@
 // hold a byte of the code page's own or one that means nothing. Each says what happened in one
 // box and leaves the data file as it was, with nothing beside it that was not there before.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +23,7 @@
 #include "platform/SmCommandIds.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmFileSizeLimit.h"
 
 namespace {
 
@@ -53,29 +52,6 @@ std::vector<std::string> ShownTexts() {
   for (const auto& box : CSmMessageService::Instance().Shown()) texts.push_back(box.text);
   return texts;
 }
-
-// Files of this process grow no further than `bytes` while it lives, as on a disk with no more
-// room: a write past it is refused ("File too large") instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_handler = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit limited = m_old;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_handler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit m_old{};
-  sighandler_t m_handler;
-};
 
 // The page of the data file that holds the first rows of `table`, overwritten with bytes that
 // make no page.
@@ -123,7 +99,7 @@ bool MakeNextYearOnAFullDisk(LoginApp& app, const std::string& file) {
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);  // 真的要创建吗？
   bool made = false;
   {
-    FileSizeLimit full(8192);
+    CSmFileSizeLimit full(8192);
     made = dlg.CreateDataFile();
   }
   app.m_dataTypes.clear();

@@ -12,12 +12,14 @@
 #include "admin/SmAdminCommands.h"
 #include "admin/SmCarryOver.h"
 #include "admin/SmNewYearFileDlg.h"
+#include "app/SmBookStore.h"
 #include "app/SmSystemTables.h"
 #include "cane/TsDataType.h"
 #include "core/SmDatabase.h"
 #include "platform/SmCommandIds.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmFileSizeLimit.h"
 #include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmStations.h"
 
@@ -446,6 +448,123 @@ TEST(NewYearFileConvertTest, ASourceInAnotherEncodingIsRefusedWithTheReason) {
             "打开源数据文件“" + source + "” 失败！\n" + ForeignEncodingRefusal(source, "EUC_CN"));
   EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files), QStringList());
   master.ExecuteSQL("Drop Database " + source + " With (FORCE)", {}, 128, false);
+}
+
+// A data file made from the log-in's tree into an account set's folder under the root of the
+// account sets, refused after that folder was made: a server database converted into it, or a
+// new account set's first year. The refusal is said as ever, the folder goes again with every
+// level the making added, so the tree lists no account set for it, and a folder that was there
+// before stays, empty as it was.
+TEST(NewYearFileConvertTest, ARefusedMakingLeavesNoFolderItMade) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  LoginApp app("ConvertNoFolder", "tfk");
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  const CSmConnInfo login = SmPgLogin(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  CSmDatabase master(1);
+  ASSERT_TRUE(master.Open("master", login));
+  auto drop = [&master](const std::string& name) {
+    master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+  };
+  // A whole source database of account set `code`.
+  auto wholeSource = [&](const std::string& code) {
+    std::string name = SmServerDatabaseName("tfk", code, 2016);
+    drop(name);
+    EXPECT_TRUE(SmCreateServerYearFile(app, 1, login, code, 2016, &name)) << name;
+    return name;
+  };
+  auto foreignSource = [&] {
+    const std::string name = SmServerDatabaseName("tfk", "0001", 2016);
+    drop(name);
+    EXPECT_TRUE(master.ExecuteSQL("Create Database " + name +
+                                  " Encoding 'EUC_CN' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                  "Template template0"));
+    return name;
+  };
+  auto foreignBox = [](const std::string& source) {
+    return "打开源数据文件“" + source + "” 失败！\n" + ForeignEncodingRefusal(source, "EUC_CN");
+  };
+  const std::string fullDisk = "磁盘已满，数据没有写入！";
+  enum class Before { Nothing, Root, AccountSet };  // the levels of root/set there before
+  const struct {
+    const char* name;
+    Before before;
+    const char* set;
+    // The source converted, made as the case has it; null for a new account set's first year.
+    std::function<std::string()> source;
+    // How the last box begins (a server's reason may follow).
+    std::function<std::string(const std::string& source)> box;
+    bool full = false;  // made on a disk that is full
+  } cases[] = {
+      {"a source in another encoding", Before::Nothing, "0001", foreignSource, foreignBox},
+      {"a source in another encoding, into a folder that was there", Before::AccountSet, "0001",
+       foreignSource, foreignBox},
+      {"a source that is not there", Before::Root, "0002",
+       [&] {
+         const std::string name = SmServerDatabaseName("tfk", "0002", 2016);
+         drop(name);
+         return name;
+       },
+       [](const std::string& source) { return "打开源数据文件“" + source + "” 失败！"; }},
+      {"a table the data file cannot take", Before::Root, "0003",
+       [&] {
+         const std::string name = wholeSource("0003");
+         CSmDatabase db(1);
+         EXPECT_TRUE(db.Open(name, login));
+         EXPECT_TRUE(db.ExecuteSQL("Create Table Extra(K Long)"));
+         EXPECT_TRUE(db.ExecuteSQL("Insert Into Extra(K) Values(1)"));
+         return name;
+       },
+       [](const std::string&) { return std::string("下列数据表转换失败：\nextra\n"); }},
+      {"a conversion on a full disk", Before::Nothing, "0004", [&] { return wholeSource("0004"); },
+       [&](const std::string&) { return fullDisk; }, true},
+      {"a new account set's first year on a full disk", Before::Root, "001", nullptr,
+       [&](const std::string&) { return fullDisk; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = SmTestHome() + "/convert-no-folder";
+    const std::string root = home + "/账套";
+    const std::string set = root + "/" + c.set;
+    QDir(QString::fromStdString(home)).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home)));
+    if (c.before != Before::Nothing) {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(c.before == Before::Root ? root : set)));
+    }
+    const std::string source = c.source ? c.source() : std::string();
+    // As the tree asks for it: the source's account set, or the new set's folder.
+    CSmNewYearFileDlg dlg(app, 1, 0, source.empty() ? set : set + "/" + source + ".tfk", {});
+    if (!source.empty()) dlg.SetConversion(kSmTestDsn, source);
+    ASSERT_EQ(Find<QLineEdit>(&dlg, CSmNewYearFileDlg::kPlaceEdit)->text().toStdString(), set);
+    Find<QLineEdit>(&dlg, CSmNewYearFileDlg::kYearEdit)->setText("2016");
+    SmResetMessages();
+    if (source.empty()) CSmMessageService::Instance().QueueAnswer(SM_IDYES);  // 真的要创建吗？
+    bool made = true;
+    if (c.full) {
+      CSmFileSizeLimit full(8192);
+      made = dlg.CreateDataFile();
+    } else {
+      made = dlg.CreateDataFile();
+    }
+    EXPECT_FALSE(made);
+    const std::string box = CSmMessageService::Instance().LastText();
+    EXPECT_EQ(box.substr(0, c.box(source).size()), c.box(source)) << box;
+    EXPECT_EQ(CSmMessageService::Instance().Shown().size(), source.empty() ? 2u : 1u) << box;
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(root)), c.before != Before::Nothing);
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(set)), c.before == Before::AccountSet);
+    if (c.before == Before::AccountSet) {
+      EXPECT_EQ(
+          QDir(QString::fromStdString(set)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+          QStringList());
+    }
+    std::vector<std::string> listed;
+    for (const SmFolderBook& book : CSmBookStore::ListFolderBooks(root, "tfk"))
+      listed.push_back(book.name);
+    EXPECT_EQ(listed, c.before == Before::AccountSet ? std::vector<std::string>{c.set}
+                                                     : std::vector<std::string>{});
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home))) << "a folder that was there";
+    if (!source.empty()) drop(source);
+  }
 }
 
 // The new year of an account set whose previous year the program made, before it made every

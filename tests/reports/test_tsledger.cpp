@@ -560,6 +560,65 @@ TEST_P(TsLedgerTest, AKeptOrphanIsNotAskedAboutAgainWhenTheLedgerIsReadAgain) {
                                                     "0010 结1张过磅单", " 本年累计"}));
 }
 
+// Two deduction rows of one orphaned slip, the one written by the program and the other by SQL
+// or an import with another bar or case: on the data file they are one slip, asked about once,
+// and the clerk's 否 keeps both listed; on the server they are two slips, each asked about.
+// Distinct slips are asked about one by one on both engines.
+TEST_P(TsLedgerTest, AKeptOrphanIsOneQuestionForEveryRowOfItsSlip) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool oneKey;  // on the data file
+  };
+  const Case cases[] = {{"B|1", "B｜1", true}, {"B|1", "b|1", true}, {"B|1", "C|1", false}};
+  auto asked = [](const char* number) {
+    return FormatStr("数据异常：结算单%s的过磅单信息已被删除，但预付款内容仍存在！要删除它吗？",
+                     number);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+    Run({"Delete From jsSheet Where DB='0'",
+         Money(0, 0, "20160306", c.first, "10101002", "", {60, 0, 0, 0, 0}),
+         Money(0, 0, "20160307", c.second, "10101002", "", {40, 0, 0, 0, 0})});
+    SmResetMessages();
+    for (int answer : {SM_IDNO, SM_IDNO, SM_IDNO})
+      CSmMessageService::Instance().QueueAnswer(answer);
+    const std::vector<CTsReportRow> rows = FillWatched(0, "10101002", &m_db);
+    const bool oneSlip = GetParam() == 0 && c.oneKey;
+    const std::vector<std::string> questions =
+        oneSlip ? std::vector<std::string>{asked(c.first)}
+                : std::vector<std::string>{asked(c.first), asked(c.second)};
+    EXPECT_EQ(Shown(), questions);
+    EXPECT_EQ(Listed(rows),
+              (std::vector<std::string>{"000003 交蔗(未结)", std::string(c.first) + " 异常记录",
+                                        std::string(c.second) + " 异常记录", " 本年累计"}));
+    EXPECT_EQ(Rows("Select Count(*) From jsSheet Where DB='0'"), "2");
+  }
+}
+
+// Another station settles 李四's open ticket between the ledger's reads of the tickets and of the
+// money rows, on a slip whose number holds a "|" written by SQL or an import, with its deduction
+// row. The deduction's slip holds a ticket of the household that the reading did not find there:
+// the ledger is read again, unasked, and lists the settlement with its deduction, not the ticket
+// as open beside a deduction called an anomaly.
+TEST_P(TsLedgerTest, ASlipWithABarSettledBetweenTheReadsIsReadAgain) {
+  SmResetMessages();
+  bool settled = false;
+  int reads = 0;
+  std::vector<CTsReportRow> rows;
+  FillLedger(0, "10101002", rows, &m_db, [&] {
+    ++reads;
+    if (std::exchange(settled, true)) return;
+    EXPECT_TRUE(TsStoreElsewhere(
+        &m_db, {"Update gbSheet Set JN0='B|1',JT0='20160305',OPR2='104' Where DH='000003'",
+                Money(0, 0, "20160305", "B|1", "10101002", "", {0, 20, 0, 0, 0})}));
+  });
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(Listed(rows),
+            (std::vector<std::string>{"000003 交蔗(已结B|1)", "B|1 结1张过磅单", " 本年累计"}));
+}
+
 // While the question about deleting orphan 0009 stands, another station puts 李四's ticket on
 // slip 0009. The clerk's 是 finds the deduction row as read but no longer an orphan: nothing is
 // deleted, the clerk is told, and the ledger read again lists the slip with its deduction.

@@ -420,6 +420,58 @@ TEST_F(TsjsCardTest, FreightSlipForADriverAndItsPrints) {
   EXPECT_EQ(Logged(1607), "新增：00001|打印：00001|打印：00001");
 }
 
+// A slip whose number holds a "|" written by SQL or an import, on its tickets and its deduction
+// row: on the data file every statement of the card and its list asks for the number as the key
+// matches it (the "｜" its literals store), so the slip is browsed with its tickets and
+// deduction, paid and paid back, printed and deleted like any other.
+TEST_F(TsjsCardTest, ASlipWhoseNumberHoldsABarWrittenBySqlIsWorkedLikeAnyOther) {
+  CTsjsRec deduction;
+  deduction.T = "20160315";
+  deduction.DH = "X";
+  deduction.KNO = "10102001";
+  deduction.OPR[0] = "102";
+  deduction.MY[0] = 100;
+  ASSERT_EQ(deduction.Insert(1, m_db), 1);
+  Run({"Update gbSheet Set JN0='B|1',JT0='20160315',OPR2='102' Where DH In ('00001','00002')",
+       "Update jsSheet Set DH='B|1' Where DB='0'"});
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  CTsjsListView* list = List(form);
+  EXPECT_EQ(Rows(list), (std::vector<std::string>{"B|1", "新单"}));
+
+  list->SelectNumber("B|1");
+  ASSERT_TRUE(form->Doc()->IsBrowsing());
+  EXPECT_EQ(Picked(form), (std::vector<std::string>{"00001", "00002"}));
+  EXPECT_EQ(Text(form, Item(0)), "100.00");
+
+  SmResetMessages();
+  list->OnCommand(44607);
+  EXPECT_EQ(Rows("Select OPR4 From gbSheet Where JN0='B|1'"), "101|101");
+  EXPECT_EQ(Rows("Select OPR1 From jsSheet Where DB='0'"), "101");
+  list->OnCommand(44608);
+  EXPECT_EQ(Rows("Select count(*) From gbSheet Where OPR4<>''"), "0");
+  EXPECT_EQ(Rows("Select OPR1 From jsSheet Where DB='0'"), "");
+
+  list->SelectNumber("B|1");
+  const std::string pdf = SmQueueTestPdf("slip_with_a_bar");
+  EXPECT_TRUE(form->PrintSlip(false)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(SmPdfPages(pdf), 1);
+  EXPECT_EQ(Rows("Select PRT0 From gbSheet Where JN0='B|1'"), "1|1");
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
+      << CSmMessageService::Instance().LastText();
+  EXPECT_FALSE(form->PrintSlip(false));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "不能重复打印结算单！");
+  SmResetMessages();
+
+  list->SelectNumber("B|1");
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  list->Delete();
+  EXPECT_EQ(Rows("Select count(*) From gbSheet Where JN0<>''"), "0");
+  EXPECT_EQ(Rows("Select count(*) From jsSheet Where DB='0'"), "0");
+  EXPECT_EQ(Rows(list), std::vector<std::string>{"新单"});
+  EXPECT_EQ(Logged(), "付款：B|1|取消付款：B|1|打印：B|1|删除：B|1");
+}
+
 class TsjsCardStationsTest : public TsjsCardTest, public testing::WithParamInterface<int> {
  protected:
   int Kind() const override { return GetParam(); }

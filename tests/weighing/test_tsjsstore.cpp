@@ -2,6 +2,8 @@
 // the bank batch marks of deduction rows, household sums, on the data file and on the server.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cane/TsParams.h"
 #include "tests/cane/TsFileTest.h"
 #include "weighing/TsjsRec.h"
@@ -168,6 +170,69 @@ TEST_P(TsjsStoreTest, BankBatchesTakeTheRowsOfTheirSlipsAndLeaveOthers) {
             "0/00001/10101001//0/10|0/00002/10101001/104/3/20|0/00003/10101001/104/0/30|"
             "0/00004/10101002//0/40|0/00005/10201001//0/50|0/00006/10101001//0/60");
   EXPECT_TRUE(Shown().empty());
+}
+
+// A voucher whose number holds a "|" written by SQL or an import: on the data file every statement
+// of the store asks for the number as its key matches it (the "｜" its literals store), as the
+// server finds it as written. The voucher is found as the list shows it, reviewed and taken back,
+// left out of its households' sums while it is edited, deleted, and its number is taken.
+TEST_P(TsjsStoreTest, AVoucherWhoseNumberHoldsABarIsFoundByEveryStatement) {
+  const std::string stored = "2/B|1/10101001//0/-300|2/B|1/10101002//0/-20";
+  CTsjsRec rec;
+  std::vector<CTsjsRec> list;
+  const struct {
+    const char* what;
+    std::function<bool()> step;
+    bool result;
+    std::string after;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"found as the list shows it",
+       [&] {
+         auto shown = TsVoucherStamps("Where LB='0' And DB='2'", &m_db);
+         return TsVoucherStoredAs(0, 2, "B|1", shown["B|1"], &m_db);
+       },
+       true,
+       stored,
+       {}},
+      {"reviewed",
+       [&] { return CTsjsRec::Review(0, 2, "B|1", &m_db); },
+       true,
+       "2/B|1/10101001/103/0/-300|2/B|1/10101002/103/0/-20",
+       {}},
+      {"reviewed and taken back",
+       [&] {
+         return CTsjsRec::Review(0, 2, "B|1", &m_db) && CTsjsRec::CancelReview(0, 2, "B|1", &m_db);
+       },
+       true,
+       stored,
+       {}},
+      {"left out of the sums while edited",
+       [&] { return rec.GetSumsExcept(0, 2, "", "20161231", "B|1", list, &m_db) == 0; },
+       true,
+       stored,
+       {}},
+      {"deleted", [&] { return CTsjsRec::DeleteDocument(0, 2, "B|1", &m_db); }, true, "", {}},
+      {"its number taken",
+       [&] {
+         std::vector<CTsjsRec> again = {Row(2, "B|1", "10101001", -7)};
+         return CTsjsRec::InsertDocument(again, &m_db);
+       },
+       false,
+       stored,
+       {"单号重号！"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CTsjsRec> voucher = {Row(2, "X", "10101001", -300), Row(2, "X", "10101002", -20)};
+    Run({"Delete From jsSheet"});
+    ASSERT_TRUE(CTsjsRec::InsertDocument(voucher, &m_db));
+    Run({"Update jsSheet Set DH='B|1' Where DH='X'"});
+    SmResetMessages();
+    EXPECT_EQ(c.step(), c.result);
+    EXPECT_EQ(Stored(), c.after);
+    EXPECT_EQ(Shown(), c.boxes);
+  }
 }
 
 TEST_P(TsjsStoreTest, HouseholdSumsAndTotals) {

@@ -429,6 +429,12 @@ TEST_P(TsSlipOpsTest, RepairGivesADamagedCaneSlipItsBankBatchBack) {
       // paid by hand, and a slip another batch took again: left as they are
       {"00006", {"0/105", "0/105"}, "0/105", "0/105,0/105|0/105"},
       {"00007", {"7/102", "7/102"}, "6/102", "7/102,7/102|6/102"},
+      // numbers with a "|" written by SQL or an import: each of the repairs above, and a slip
+      // paid on one ticket only
+      {"B|1", {"6/102", "0/102"}, "6/102", "6/102,6/102|6/102"},
+      {"B|2", {"0/102", "0/102"}, "6/102", "6/102,6/102|6/102"},
+      {"B|4", {"6/102", "6/102"}, "0/", "6/102,6/102|6/102"},
+      {"B|5", {"6/102", "6/"}, "", "6/102,6/102|"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -463,6 +469,8 @@ TEST_P(TsSlipOpsTest, RepairGivesADamagedCaneSlipItsBankBatchBack) {
     std::replace(got.begin(), got.end(), '|', ',');
     EXPECT_EQ(got + "|" + row, c.repaired);
   }
+  // The slip's list asks for its batch as for its other columns.
+  EXPECT_EQ(TsSlipBankBatch(0, "B|2", &m_db), 6);
   EXPECT_TRUE(Shown().empty());
 }
 

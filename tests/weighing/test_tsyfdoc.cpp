@@ -298,6 +298,40 @@ TEST_F(TsYfDocTest, SavingAVoucherChangedElsewhereShowsItAsStored) {
   }
 }
 
+// A voucher whose number holds a "|" written by SQL or an import opens with its households.
+// Reviewed elsewhere meanwhile it is not saved over, and the clerk is told so; once the review is
+// taken back it is saved again in its place under its number, written now with the "｜" the data
+// file's literals store. A voucher of the other party under that number, also written by SQL,
+// keeps it from being saved again.
+TEST_F(TsYfDocTest, AVoucherWhoseNumberHoldsABarOpensAndIsSavedInItsPlace) {
+  Store(0, 2, "X", "10101001", "20160110", 0, -250);
+  Store(0, 2, "X", "10101003", "20160110", 0, -1234.5);
+  Run({"Update jsSheet Set DH='B|1' Where DH='X'"});
+  auto doc = Reopen(0, 2, "B|1");
+  EXPECT_EQ(Lines(*doc), "10101001=250 10101003=1234.5;");
+  Run({"Update jsSheet Set OPR1='103' Where DH='B|1'"});
+  Type(*doc, "10101001", "300");
+  SmResetMessages();
+  EXPECT_FALSE(doc->Save(0));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(),
+            "该单据已被另一工作站修改，没有存盘；现在显示的是存储的单据。");
+  Run({"Update jsSheet Set OPR1='' Where DH='B|1'"});
+  doc = Reopen(0, 2, "B|1");
+  Type(*doc, "10101001", "300");
+  SmResetMessages();
+  ASSERT_TRUE(doc->Save(0)) << CSmMessageService::Instance().LastText();
+  const std::string saved = "0/2/B｜1/10101001/-300.0/|0/2/B｜1/10101003/-1234.5/";
+  EXPECT_EQ(Stored(0), saved);
+
+  Store(1, 2, "X", "003", "20160110", 0, -10);
+  Run({"Update jsSheet Set DH='B|1' Where DH='X'"});
+  Type(*doc, "10101001", "310");
+  SmResetMessages();
+  EXPECT_FALSE(doc->Save(0));
+  EXPECT_EQ(CSmMessageService::Instance().LastText(), "单号重号！");
+  EXPECT_EQ(Stored(0), "1/2/B|1/003/-10.0/|" + saved);
+}
+
 TEST_F(TsYfDocTest, RightsAndOtherOperatorsVouchersAreReadOnly) {
   m_app.m_env.SetRights("1651 ");
   auto refused = NewDoc(0);
