@@ -478,6 +478,36 @@ class RestoreKillTest : public testing::Test {
       usleep(50000);
     }
   }
+  // The restore's first statement of the kind `tag` waits in the server, before it begins, until
+  // the plpgsql loop `waitUntil` (with the boolean variables `seen` and `now` at hand) exits,
+  // for a minute at most.
+  void HoldTheRestoreAt(const std::string& tag, const std::string& waitUntil) const {
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(Year(), m_login));
+    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_holds"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Declare deadline "
+        "timestamptz := clock_timestamp() + interval '60 s'; seen boolean := false; now boolean; "
+        "Begin If nextval('sm_holds')=1 Then Loop Perform pg_stat_clear_snapshot(); " +
+        waitUntil +
+        " Exit When clock_timestamp()>deadline; Perform pg_sleep(0.02); End Loop; End If; End $$"));
+    ASSERT_TRUE(db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In ('" +
+                              tag + "') Execute Function sm_hold()"));
+  }
+  // Waits until a session on the year's database sleeps in the server: the held restore.
+  void WaitUntilTheRestoreIsHeld() const {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      CSmDatabase master(2);
+      if (master.Open("master", m_login) &&
+          master.QueryInt("Select Count(*) From pg_stat_activity Where datname='" + Year() +
+                          "' And wait_event='PgSleep'") > 0)
+        return;
+      ASSERT_LT(waited.elapsed(), 60000) << "the restore was not held";
+      usleep(20000);
+    }
+  }
   QStringList RestoreTask() const {
     return {"restore-server", m_code, "2016", QString::fromStdString(m_folder + "/backup")};
   }
@@ -594,29 +624,10 @@ class RestoreServerStopTest : public RestoreKillTest {
 };
 
 TEST_F(RestoreServerStopTest, TheServerStoppedWhileTheTablesAreMadeAgainGivesOneBox) {
-  {
-    CSmDatabase db(2);
-    ASSERT_TRUE(db.Open(Year(), m_login));
-    ASSERT_TRUE(db.ExecuteSQL(
-        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Begin Perform "
-        "pg_sleep(60); End $$"));
-    ASSERT_TRUE(
-        db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In "
-                      "('CREATE TABLE') Execute Function sm_hold()"));
-  }
+  ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt("CREATE TABLE", ""));
   StationProcess restore(RestoreTask(), StationEnv());
   ASSERT_TRUE(restore.WaitFor("begin"));
-  QElapsedTimer waited;
-  waited.start();
-  for (;;) {
-    CSmDatabase master(2);
-    if (master.Open("master", m_login) &&
-        master.QueryInt("Select Count(*) From pg_stat_activity Where datname='" + Year() +
-                        "' And wait_event='PgSleep'") > 0)
-      break;
-    ASSERT_LT(waited.elapsed(), 60000) << "the restore did not come to its tables";
-    usleep(20000);
-  }
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
   ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer());
   const StationRun run = restore.Finish();
   EXPECT_EQ(run.exitCode, 1);
@@ -664,29 +675,6 @@ class RestoreBesideClerkTest : public RestoreKillTest {
   static constexpr const char* kFailedBox = "数据恢复失败！\n  当前数据文件没有改动。";
 
   QStringList ClerkTask() const { return {"clerk-server", m_code, "2016", kFarmer}; }
-  // The restore's first statement of the kind `tag` waits in the server, before it begins, until
-  // the plpgsql loop `waitUntil` (with the boolean variables `seen` and `now` at hand) exits,
-  // for a minute at most.
-  void HoldTheRestoreAt(const std::string& tag, const std::string& waitUntil) const {
-    CSmDatabase db(2);
-    ASSERT_TRUE(db.Open(Year(), m_login));
-    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_holds"));
-    ASSERT_TRUE(db.ExecuteSQL(
-        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Declare deadline "
-        "timestamptz := clock_timestamp() + interval '60 s'; seen boolean := false; now boolean; "
-        "Begin If nextval('sm_holds')=1 Then Loop Perform pg_stat_clear_snapshot(); " +
-        waitUntil +
-        " Exit When clock_timestamp()>deadline; Perform pg_sleep(0.02); End Loop; End If; End $$"));
-    ASSERT_TRUE(db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In ('" +
-                              tag + "') Execute Function sm_hold()"));
-  }
-  // Whether a session on the year's database sleeps in the server: the held restore.
-  bool RestoreHeld() const {
-    CSmDatabase master(2);
-    return master.Open("master", m_login) &&
-           master.QueryInt("Select Count(*) From pg_stat_activity Where datname='" + Year() +
-                           "' And wait_event='PgSleep'") > 0;
-  }
   // Whether the clerk's farmer is in the year; it is taken out again, so that the year's state
   // reads as the restore left it.
   bool TakeOutTheFarmer() const {
@@ -696,6 +684,16 @@ class RestoreBesideClerkTest : public RestoreKillTest {
         db.QueryInt(std::string("Select Count(*) From NHDir Where KNO='") + kFarmer + "'") == 1;
     db.ExecuteSQL(std::string("Delete From NHDir Where KNO='") + kFarmer + "'");
     return there;
+  }
+  // The restore, and the clerk's station started once the restore is held: what each said.
+  std::pair<StationRun, StationRun> RestoreWithTheClerkComingWhileHeld() {
+    StationProcess restore(RestoreTask(), StationEnv());
+    if (!restore.WaitFor("begin")) ADD_FAILURE() << "the restore did not begin";
+    WaitUntilTheRestoreIsHeld();
+    StationProcess clerk(ClerkTask(), StationEnv());
+    const StationRun restored = restore.Finish();
+    clerk.LetGo();
+    return {restored, clerk.Finish()};
   }
   static bool Saved(const StationRun& clerk) {
     return std::find(clerk.steps.begin(), clerk.steps.end(), "saved") != clerk.steps.end();
@@ -717,18 +715,7 @@ TEST_F(RestoreBesideClerkTest, AClerkWhoCameBeforeTheTablesWereHeldKeepsTheYear)
   ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt(
       "DROP TABLE",
       std::string("Exit When Exists(Select 1 From NHDir Where KNO='") + kFarmer + "');"));
-  StationProcess restore(RestoreTask(), StationEnv());
-  ASSERT_TRUE(restore.WaitFor("begin"));
-  QElapsedTimer waited;
-  waited.start();
-  while (!RestoreHeld()) {
-    ASSERT_LT(waited.elapsed(), 60000) << "the restore was not held";
-    usleep(20000);
-  }
-  StationProcess clerk(ClerkTask(), StationEnv());
-  const StationRun restored = restore.Finish();
-  clerk.LetGo();
-  const StationRun clerked = clerk.Finish();
+  const auto [restored, clerked] = RestoreWithTheClerkComingWhileHeld();
   EXPECT_EQ(clerked.exitCode, 0);
   EXPECT_TRUE(Saved(clerked));
   EXPECT_EQ(clerked.boxes, std::vector<std::string>{});
@@ -746,18 +733,7 @@ TEST_F(RestoreBesideClerkTest, AClerkWhoComesWhileTheTablesAreHeldIsToldOfTheRes
       "CREATE TABLE",
       "now := Exists(Select 1 From pg_stat_activity Where datname=current_database() And "
       "wait_event_type='Lock'); seen := seen Or now; Exit When seen And Not now;"));
-  StationProcess restore(RestoreTask(), StationEnv());
-  ASSERT_TRUE(restore.WaitFor("begin"));
-  QElapsedTimer waited;
-  waited.start();
-  while (!RestoreHeld()) {
-    ASSERT_LT(waited.elapsed(), 60000) << "the restore was not held";
-    usleep(20000);
-  }
-  StationProcess clerk(ClerkTask(), StationEnv());
-  const StationRun restored = restore.Finish();
-  clerk.LetGo();
-  const StationRun clerked = clerk.Finish();
+  const auto [restored, clerked] = RestoreWithTheClerkComingWhileHeld();
   EXPECT_EQ(restored.boxes, std::vector<std::string>{kRestoredBox});
   EXPECT_EQ(clerked.exitCode, 1);
   EXPECT_FALSE(Saved(clerked));

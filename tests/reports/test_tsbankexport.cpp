@@ -391,6 +391,84 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileKeepBothFiles) {
   ExportWhileAnotherStationTakesTheName(true);
 }
 
+namespace {
+
+// The file system an export meets in this process, for the life of the object.
+class CFileSystemSeams {
+ public:
+  explicit CFileSystemSeams(bool withoutExchange) {
+    SmTextFileTestSeams().withoutExchange = withoutExchange;
+  }
+  ~CFileSystemSeams() { SmTextFileTestSeams() = {}; }
+  CFileSystemSeams(const CFileSystemSeams&) = delete;
+  CFileSystemSeams& operator=(const CFileSystemSeams&) = delete;
+};
+
+// A station in a process of its own that exports a file of one farmer to `path`, recording a
+// batch of region 1 for it, and is held at `step` until the test lets it go; `ended` checks, in
+// the station, how its writing ended. Without the exchanging rename when `withoutExchange`.
+class CHeldExport {
+ public:
+  CHeldExport(CSmDatabase& db, const std::string& path, SmTextFileStep step, bool withoutExchange,
+              const std::function<void(const SmTextFileWrite&)>& ended) {
+    const std::string file = db.GetFileName();
+    const CSmConnInfo login = db.GetConnInfo();
+    const int kind = db.GetKind();
+    if (pipe(m_held) != 0 || pipe(m_go) != 0) return;
+    m_pid = SmForkStation(m_failures, [&] {
+      close(m_held[0]);
+      close(m_go[1]);
+      CSmDatabase station(kind);
+      if (!station.Open(file, login)) return 1;
+      const CFileSystemSeams system(withoutExchange);
+      SmTextFileTestSeams().at = [&](SmTextFileStep at) {
+        if (at != step) return;
+        char mark = 1;
+        EXPECT_EQ(write(m_held[1], &mark, 1), 1);
+        EXPECT_EQ(read(m_go[0], &mark, 1), 1);
+      };
+      ended(SmWriteTextFileSafely(path, "张三\n", SmFileStampOf(path),
+                                  [&](const std::string& temporary) {
+                                    return TsRecordBankBatch("20160301", "20160331", "1", &station,
+                                                             nullptr, nullptr, {}, temporary) > 0;
+                                  }));
+      return 0;
+    });
+    close(m_held[1]);
+    close(m_go[0]);
+  }
+  ~CHeldExport() {
+    if (m_pid > 0) LetGo();
+  }
+  CHeldExport(const CHeldExport&) = delete;
+  CHeldExport& operator=(const CHeldExport&) = delete;
+
+  // Waits until the station is held: false when it ended first.
+  bool Held() {
+    char mark = 0;
+    return m_pid > 0 && read(m_held[0], &mark, 1) == 1;
+  }
+  // Lets it go and waits for its end: whether it ended well; what it found wrong fails the test.
+  bool LetGo() {
+    const char mark = 1;
+    EXPECT_EQ(write(m_go[1], &mark, 1), 1);
+    close(m_go[1]);
+    close(m_held[0]);
+    int status = -1;
+    waitpid(std::exchange(m_pid, -1), &status, 0);
+    m_failures.FailTheTest();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  CSmStationFailures m_failures{"the station held"};
+  int m_held[2] = {-1, -1};
+  int m_go[2] = {-1, -1};
+  pid_t m_pid = -1;
+};
+
+}  // namespace
+
 // Two clerks replace one bank file, each at a station of his own, each recording the new batch
 // of a region: the first is held once his batch is recorded and his file is about to take the
 // name, and the second exports meanwhile and replaces the file both agreed to replace. The second
@@ -405,40 +483,12 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
     earlier.write("earlier batch\r\n");
   }
   std::filesystem::permissions(path, std::filesystem::perms(0600));
-  const std::string file = m_db->GetFileName();
-  const CSmConnInfo login = m_db->GetConnInfo();
-  const int kind = m_db->GetKind();
-  int held[2];
-  int go[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(go), 0);
-  CSmStationFailures failures("the station held");
-  const pid_t first = SmForkStation(failures, [&] {
-    close(held[0]);
-    close(go[1]);
-    CSmDatabase db(kind);
-    if (!db.Open(file, login)) return 1;
-    const std::optional<SmFileStamp> agreed = SmFileStampOf(path);
-    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
-      if (step != SmTextFileStep::BeforeTakingName) return;
-      char mark = 1;
-      EXPECT_EQ(write(held[1], &mark, 1), 1);
-      EXPECT_EQ(read(go[0], &mark, 1), 1);
-    };
-    const SmTextFileWrite written =
-        SmWriteTextFileSafely(path, "张三\n", agreed, [&](const std::string& temporary) {
-          return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {},
-                                   temporary) == 1;
-        });
-    EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
-    EXPECT_EQ(written.kept, kept);
-    return 0;
-  });
-  ASSERT_GT(first, 0);
-  close(held[1]);
-  close(go[0]);
-  char mark = 0;
-  const bool isHeld = read(held[0], &mark, 1) == 1;
+  CHeldExport first(*m_db, path, SmTextFileStep::BeforeTakingName, false,
+                    [&](const SmTextFileWrite& written) {
+                      EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+                      EXPECT_EQ(written.kept, kept);
+                    });
+  const bool isHeld = first.Held();
   EXPECT_TRUE(isHeld) << "the first station records its batch and is held";
   if (isHeld) {
     EXPECT_TRUE(TsChangeElsewhere(m_db, [&](CSmDatabase& other) {
@@ -454,13 +504,7 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
       return written.outcome == SmTextFileOutcome::Written;
     })) << "the second station records batch 2 and its file replaces the earlier one";
   }
-  EXPECT_EQ(write(go[1], &mark, 1), 1);
-  close(go[1]);
-  close(held[0]);
-  int status = -1;
-  waitpid(first, &status, 0);
-  failures.FailTheTest();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(first.LetGo());
   EXPECT_EQ(FileText(path), "王五\r\n");
   EXPECT_EQ(FileText(kept), "张三\r\n");
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
@@ -696,17 +740,6 @@ TEST_P(TsBankExportStationsTest, TheColumnsChosenStayChosenAfterARefusedExport) 
 
 namespace {
 
-// The file system an export meets in this process, for the life of the object.
-class CFileSystemSeams {
- public:
-  explicit CFileSystemSeams(bool withoutExchange) {
-    SmTextFileTestSeams().withoutExchange = withoutExchange;
-  }
-  ~CFileSystemSeams() { SmTextFileTestSeams() = {}; }
-  CFileSystemSeams(const CFileSystemSeams&) = delete;
-  CFileSystemSeams& operator=(const CFileSystemSeams&) = delete;
-};
-
 // The bank file held earlier: another batch's, readable by its owner alone, written `hours` ago.
 void WriteEarlierBankFile(const std::string& path, int hours) {
   QFile earlier(QString::fromStdString(path));
@@ -811,46 +844,18 @@ TEST_P(TsBankExportKilledAfterTakingOutTest, TheNextExportNamesOnlyTheBatchsOwnF
 TEST_P(TsBankExportStationsTest, TwoStationsWithOneHeldOnceTheEarlierFileCameOut) {
   CTsReportDoc8* doc = OpenNewReport();
   ASSERT_NE(doc, nullptr);
-  const std::string file = m_db->GetFileName();
-  const CSmConnInfo login = m_db->GetConnInfo();
-  const int kind = m_db->GetKind();
   for (const bool withoutExchange : {false, true}) {
     SCOPED_TRACE(withoutExchange ? "moved aside" : "exchanged");
     const QString folder = m_dir.filePath(withoutExchange ? "aside" : "exchange");
     ASSERT_TRUE(QDir().mkdir(folder));
     const std::string path = QDir(folder).filePath("bank.txt").toStdString();
     ASSERT_NO_FATAL_FAILURE(WriteEarlierBankFile(path, 48));
-    int held[2];
-    int go[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(go), 0);
-    CSmStationFailures failures("the station held");
-    const pid_t first = SmForkStation(failures, [&] {
-      close(held[0]);
-      close(go[1]);
-      CSmDatabase db(kind);
-      if (!db.Open(file, login)) return 1;
-      const CFileSystemSeams system(withoutExchange);
-      SmTextFileTestSeams().at = [&](SmTextFileStep step) {
-        if (step != SmTextFileStep::TookOut) return;
-        char mark = 1;
-        EXPECT_EQ(write(held[1], &mark, 1), 1);
-        EXPECT_EQ(read(go[0], &mark, 1), 1);
-      };
-      const SmTextFileWrite written = SmWriteTextFileSafely(
-          path, "张三\n", SmFileStampOf(path), [&](const std::string& temporary) {
-            return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {},
-                                     temporary) > 0;
-          });
-      EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
-      EXPECT_EQ(SmFileStampOf(path)->size, 6) << "its own file has the name";
-      return 0;
-    });
-    ASSERT_GT(first, 0);
-    close(held[1]);
-    close(go[0]);
-    char mark = 0;
-    const bool isHeld = read(held[0], &mark, 1) == 1;
+    CHeldExport first(*m_db, path, SmTextFileStep::TookOut, withoutExchange,
+                      [&](const SmTextFileWrite& written) {
+                        EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+                        EXPECT_EQ(SmFileStampOf(path)->size, 6) << "its own file has the name";
+                      });
+    const bool isHeld = first.Held();
     EXPECT_TRUE(isHeld) << "the first station records its batch and is held";
     if (isHeld) {
       SmResetMessages();
@@ -862,13 +867,7 @@ TEST_P(TsBankExportStationsTest, TwoStationsWithOneHeldOnceTheEarlierFileCameOut
       if (asked) expected.insert(expected.begin(), "该文件名对应的文件已存在，覆盖吗？");
       EXPECT_EQ(Shown(), expected);
     }
-    EXPECT_EQ(write(go[1], &mark, 1), 1);
-    close(go[1]);
-    close(held[0]);
-    int status = -1;
-    waitpid(first, &status, 0);
-    failures.FailTheTest();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(first.LetGo());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
               "bank.txt");
     EXPECT_EQ(FileText(path), "张三\r\n");
