@@ -919,93 +919,6 @@ TEST_F(StationFaultTest, BackupUnderAFileSizeLimitSaysWhatWasMadeAndWhatWasNotLo
   EXPECT_GT(logged, 0);
 }
 
-// 数据恢复 onto the data file under file-size limits from a nearly full disk to room enough,
-// through the dialog (whose copy of the data file comes first) and by the archive alone (as the
-// form structures' import restores). The backup holds more farmers than the data file, so that
-// the restored content is refused where the dialog's copy passes. Each run restores the backup,
-// or stops with one box that says the disk is full; the data file is whole either way, the
-// backup's content or its own, and nothing of the restore stays beside it but the dialog's copy.
-TEST_F(StationFaultTest, RestoreUnderAFileSizeLimitSaysTheFullDiskOnceAndKeepsTheFileWhole) {
-  const std::string root = Folder("restore-limits");
-  const std::string folder = root + "/001";
-  const std::string backup = root + "/backup/2016_tsd.bak";
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/backup")));
-  std::string file;
-  const auto yearWithFarmers = [&](int farmers) {
-    QFile::remove(QString::fromStdString(file));
-    ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
-    CSmDatabase db(0);
-    ASSERT_TRUE(db.Open(file));
-    ASSERT_TRUE(db.BeginTrans());
-    for (int n = 1; n <= farmers; ++n)
-      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
-                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
-                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
-    ASSERT_TRUE(db.CommitTrans());
-  };
-  const auto contents = [&] {
-    CSmDatabase db(0);
-    std::map<std::string, long> rows;
-    if (db.Open(file)) rows = Contents(db);
-    for (const char* log : {"SMLOG", "SMLOGOP", "SMTASK"}) rows.erase(log);  // the sessions' rows
-    return rows;
-  };
-  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(2500));
-  ASSERT_TRUE(m_app.m_env.OpenFile("", file, "101", true));
-  ASSERT_TRUE(CSmMDBBak(*m_app.m_env.GetDatabase()).SaveBackup(backup));
-  m_app.m_env.Close();
-  const std::map<std::string, long> backedUp = contents();
-  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(500));
-  const std::map<std::string, long> before = contents();
-  const std::string bytes = Bytes(file);
-  const long size = static_cast<long>(bytes.size());
-
-  const std::string kept = CSmBackupDlg::KeptCopyOf(file);
-  const std::string copyRefused =
-      "复制当前数据文件：\n" + file + "\n\t成\n" + kept + "\n时出错，请退出查看该文件！\n" + kFull;
-  const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
-  const QStringList tasks[] = {
-      {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
-      {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
-  for (const QStringList& task : tasks) {
-    const bool dialog = task[0] == "restore";
-    int copyStopped = 0, restoreStopped = 0, restored = 0;
-    for (const long limit : {16384L, size, size + 16384, 1L << 24}) {
-      SCOPED_TRACE(task.join(" ").toStdString() + FormatStr(" under %ld bytes", limit));
-      QFile::remove(QString::fromStdString(kept));
-      {
-        QFile data(QString::fromStdString(file));
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(data.write(bytes.data(), size), size);
-      }
-      const StationRun run = RunStation(task, {{"SM_FILE_SIZE_LIMIT", QString::number(limit)}});
-      std::vector<std::string> left = FolderEntries(folder);
-      std::erase(left, "2016.tsd.before-restore");
-      EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
-      if (run.exitCode == 0) {
-        ++restored;
-        EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
-        EXPECT_EQ(contents(), backedUp);
-        continue;
-      }
-      EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(contents(), before);
-      EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
-      if (run.boxes.empty()) continue;
-      if (dialog && run.boxes[0] == copyRefused) {
-        ++copyStopped;
-        continue;
-      }
-      ++restoreStopped;
-      EXPECT_EQ(run.boxes[0], kFull);
-    }
-    SCOPED_TRACE(task[0].toStdString());
-    EXPECT_EQ(copyStopped > 0, dialog);
-    EXPECT_GT(restoreStopped, 0);
-    EXPECT_GT(restored, 0);
-  }
-}
-
 // A small disk of the test's own (a tmpfs), mounted on a folder; false where the system lets
 // no test mount one. What the disk holds goes with it.
 class SmallDisk {
@@ -1042,21 +955,36 @@ class SmallDisk {
   bool m_mounted = false;
 };
 
-// 数据恢复 onto the data file on a disk that fills up, from no room for the dialog's copy to room
-// for all: with room for the side file but not for copying it into the data file, the restore
-// stops with the full disk once as well. Each run restores the backup or says the full disk in
-// one box, and the data file is whole either way.
-TEST_F(StationFaultTest, RestoreOnAFillingDiskSaysTheFullDiskOnceWhereverItStops) {
-  const std::string root = Folder("restore-disk");
+// 数据恢复 onto the data file from a nearly full disk to room enough: under file-size limits, and
+// on a disk that fills up (a small disk of its own, where the system lets a test mount one)
+// from no room for the dialog's copy to room for the copy, the side file and its copy into the
+// data file. It goes through the dialog (whose copy of the data file comes first) and through the
+// archive alone (as the form structures' import restores). The backup holds more farmers than
+// the data file, so that the restored content is refused where the dialog's copy passes, and
+// room for the side file is not yet room for its copy. Each run restores the backup, or stops
+// with one box that says the disk is full; the data file is whole either way, the backup's
+// content or its own, and nothing of the restore stays beside it but the dialog's copy.
+TEST_F(StationFaultTest, RestoreOnAFullDiskSaysItOnceAndKeepsTheFileWhole) {
+  const std::string root = Folder("restore-limits");
   const std::string disk = root + "/disk";
   SmallDisk small(disk, 64L << 20);
-  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  const std::string folder = disk + "/001";
+  const std::string folder = (small.Mounted() ? disk : root) + "/001";
   const std::string backup = root + "/backup/2016_tsd.bak";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/backup")));
   std::string file;
-  ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+  const auto yearWithFarmers = [&](int farmers) {
+    QFile::remove(QString::fromStdString(file));
+    ASSERT_TRUE(SmCreateYearFile(m_app, folder, 2016, &file));
+    CSmDatabase db(0);
+    ASSERT_TRUE(db.Open(file));
+    ASSERT_TRUE(db.BeginTrans());
+    for (int n = 1; n <= farmers; ++n)
+      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
+                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
+                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
+    ASSERT_TRUE(db.CommitTrans());
+  };
   const auto contents = [&] {
     CSmDatabase db(0);
     std::map<std::string, long> rows;
@@ -1064,41 +992,43 @@ TEST_F(StationFaultTest, RestoreOnAFillingDiskSaysTheFullDiskOnceWhereverItStops
     for (const char* log : {"SMLOG", "SMLOGOP", "SMTASK"}) rows.erase(log);  // the sessions' rows
     return rows;
   };
-  {
-    CSmDatabase db(0);
-    ASSERT_TRUE(db.Open(file));
-    ASSERT_TRUE(db.BeginTrans());
-    for (int n = 1; n <= 3000; ++n)
-      ASSERT_TRUE(db.ExecuteBound("Insert Into NHDir(KNO,NA) Values(?,?)", {},
-                                  {SmDbValue::OfText(FormatStr("%d", 10000 + n)),
-                                   SmDbValue::OfText(FormatStr("农户%d", n))}));
-    ASSERT_TRUE(db.CommitTrans());
-  }
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(2500));
   ASSERT_TRUE(m_app.m_env.OpenFile("", file, "101", true));
   ASSERT_TRUE(CSmMDBBak(*m_app.m_env.GetDatabase()).SaveBackup(backup));
   m_app.m_env.Close();
   const std::map<std::string, long> backedUp = contents();
-  {
-    CSmDatabase db(0);
-    ASSERT_TRUE(db.Open(file));
-    ASSERT_TRUE(db.ExecuteSQL("Delete From NHDir Where KNO>'12000'"));
-  }
+  const long restoredSize = static_cast<long>(Bytes(file).size());
+  ASSERT_NO_FATAL_FAILURE(yearWithFarmers(500));
   const std::map<std::string, long> before = contents();
   const std::string bytes = Bytes(file);
   const long size = static_cast<long>(bytes.size());
+
+  // A limit of the file size, or the room left on the small disk.
+  struct Room {
+    long limit = -1;
+    long free = -1;
+  };
+  std::vector<Room> rooms;
+  for (const long limit : {16384L, size, size + 16384, 1L << 24}) rooms.push_back({limit, -1});
+  constexpr int kFreeSizes = 24;
+  if (small.Mounted()) {
+    for (int k = 0; k <= kFreeSizes; ++k)
+      rooms.push_back({-1, 16384 + 2 * (size + restoredSize) * k / kFreeSizes});
+  }
   const std::string kept = CSmBackupDlg::KeptCopyOf(file);
+  const std::string copyRefused =
+      "复制当前数据文件：\n" + file + "\n\t成\n" + kept + "\n时出错，请退出查看该文件！\n" + kFull;
   const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
   const QStringList tasks[] = {
       {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
       {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
   for (const QStringList& task : tasks) {
     const bool dialog = task[0] == "restore";
-    int stopped = 0, restored = 0;
-    constexpr int kSizes = 24;
-    for (int k = 0; k <= kSizes; ++k) {
-      // From a little room to room for the copy, the side file and the copy into the file.
-      const long room = 16384 + 4 * size * k / kSizes;
-      SCOPED_TRACE(task.join(" ").toStdString() + FormatStr(" with %ld bytes free", room));
+    int copyStopped = 0, restoreStopped = 0, restored = 0;
+    for (const Room& room : rooms) {
+      SCOPED_TRACE(task.join(" ").toStdString() +
+                   (room.limit >= 0 ? FormatStr(" under %ld bytes", room.limit)
+                                    : FormatStr(" with %ld bytes free", room.free)));
       QFile::remove(QString::fromStdString(kept));
       QFile::remove(QString::fromStdString(file));
       {
@@ -1106,8 +1036,12 @@ TEST_F(StationFaultTest, RestoreOnAFillingDiskSaysTheFullDiskOnceWhereverItStops
         ASSERT_TRUE(data.open(QIODevice::WriteOnly));
         ASSERT_EQ(data.write(bytes.data(), size), size);
       }
-      ASSERT_TRUE(small.LeaveFree(room));
-      const StationRun run = RunStation(task);
+      std::map<QString, QString> env;
+      if (room.limit >= 0) env["SM_FILE_SIZE_LIMIT"] = QString::number(room.limit);
+      if (room.free >= 0) {
+        ASSERT_TRUE(small.LeaveFree(room.free));
+      }
+      const StationRun run = RunStation(task, env);
       QFile::remove(QString::fromStdString(disk + "/filler"));
       std::vector<std::string> left = FolderEntries(folder);
       std::erase(left, "2016.tsd.before-restore");
@@ -1120,17 +1054,18 @@ TEST_F(StationFaultTest, RestoreOnAFillingDiskSaysTheFullDiskOnceWhereverItStops
       }
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(contents(), before);
-      ASSERT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
-      // The dialog's copy of the data file meets the full disk first where there is least room.
-      if (dialog && run.boxes[0].starts_with("复制当前数据文件：\n")) {
-        EXPECT_TRUE(run.boxes[0].ends_with(std::string("\n") + kFull)) << run.boxes[0];
+      EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
+      if (run.boxes.empty()) continue;
+      if (dialog && run.boxes[0] == copyRefused) {
+        ++copyStopped;
         continue;
       }
-      ++stopped;
+      ++restoreStopped;
       EXPECT_EQ(run.boxes[0], kFull);
     }
     SCOPED_TRACE(task[0].toStdString());
-    EXPECT_GT(stopped, 0);
+    EXPECT_EQ(copyStopped > 0, dialog);
+    EXPECT_GT(restoreStopped, 0);
     EXPECT_GT(restored, 0);
   }
 }
