@@ -18,6 +18,9 @@ class AdminFileTest : public testing::TestWithParam<int> {
   // Each test program keeps to its own extension on the shared server, and each test (they run
   // side by side) to an account set of its own.
   static constexpr const char* kExt = "tsa";
+  // A test that lists the account sets of its extension (and so opens each) keeps to one of its
+  // own, away from the years the others restore or drop meanwhile.
+  virtual std::string Ext() const { return kExt; }
 
   void SetUp() override {
     SmResetMessages();
@@ -25,7 +28,7 @@ class AdminFileTest : public testing::TestWithParam<int> {
     m_code = FormatStr(
         "%04zu",
         std::hash<std::string>{}(std::string(test->test_suite_name()) + test->name()) % 10000);
-    m_app.m_moduleInfo.m_ext = kExt;
+    m_app.m_moduleInfo.m_ext = Ext();
     if (GetParam() == 0) {
       m_path = SmCreateTestDataFile(2016);
       ASSERT_TRUE(m_app.m_env.OpenFile("", m_path, "101", true));
@@ -53,8 +56,8 @@ class AdminFileTest : public testing::TestWithParam<int> {
     CSmDatabase master(GetParam());
     ASSERT_TRUE(master.Open("master", m_login)) << "cannot reach the test server";
     master.ExecuteSQL(
-        "Drop Database If Exists " + SmServerDatabaseName(kExt, m_code, year) + " With (FORCE)", {},
-        128, false);
+        "Drop Database If Exists " + SmServerDatabaseName(Ext(), m_code, year) + " With (FORCE)",
+        {}, 128, false);
   }
   // Rows of the log with the operation code.
   std::vector<std::string> LogNotes(int code) {

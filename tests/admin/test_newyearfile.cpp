@@ -63,6 +63,7 @@ class NewYearFileTest : public AdminFileTest {
     AdminFileTest::TearDown();
   }
 
+  std::string Ext() const override { return "tn" + m_code; }
   std::unique_ptr<CSmNewYearFileDlg> Dialog() {
     const std::string current = GetParam() == 0 ? m_path : m_app.m_env.GetDataFileName();
     return std::make_unique<CSmNewYearFileDlg>(m_app, 1, GetParam(), current, m_login.server);
@@ -74,8 +75,8 @@ class NewYearFileTest : public AdminFileTest {
     Find<QLineEdit>(dlg, id)->setText(QString::fromStdString(text));
   }
   std::string FileOf(int year) const {
-    return GetParam() == 0 ? Folder() + FormatStr("/%d.%s", year, kExt)
-                           : SmServerDatabaseName(kExt, m_code, year);
+    return GetParam() == 0 ? Folder() + FormatStr("/%d.%s", year, Ext().c_str())
+                           : SmServerDatabaseName(Ext(), m_code, year);
   }
   std::string Folder() const { return m_path.substr(0, m_path.find_last_of('/')); }
   bool Exists(const std::string& file) const {
