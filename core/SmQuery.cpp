@@ -74,8 +74,7 @@ void CSmQuery::ReportError(const std::string& translated, const std::string& eng
   const SmDbFailure failure = SmClassifyDbError(engineError);
   if (m_db && failure == SmDbFailure::LostConnection) return m_db->ReportLostRead();
   if (m_db && failure == SmDbFailure::Busy) return m_db->ReportBusyRead();
-  SmMessageBox(
-      SmDbFailureReport(SmClassifyDbError(engineError), m_kind != 0, engineError, translated));
+  SmMessageBox(SmDbFailureReport(failure, m_kind != 0, engineError, translated));
 }
 
 bool CSmQuery::Open(const std::string& jet, const std::string& server) {

@@ -290,8 +290,9 @@ std::optional<SmTextFileFound> TakeAside(const std::filesystem::path& aside,
 std::vector<SmTextFileFound> TakeLeftovers(const QFileInfo& target,
                                            const SmTextFileRecordOf& recordOf) {
   namespace fs = std::filesystem;
-  const std::string prefix = ".~" + target.fileName().toStdString() + ".";
-  const std::string aside = prefix + std::string(kRandomLength, '?') + kAsideSuffix;
+  const std::string pattern = SmTextFileTemporaryName(target.fileName().toStdString());
+  const std::string prefix = pattern.substr(0, pattern.size() - kRandomLength);
+  const std::string aside = pattern + kAsideSuffix;
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
@@ -421,6 +422,10 @@ SmTextFileOutcome NotWritten(SmDbFailure why) {
 
 }  // namespace
 
+std::string SmTextFileTemporaryName(const std::string& fileName) {
+  return ".~" + fileName + "." + std::string(kRandomLength, 'X');
+}
+
 SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
                                       const std::optional<SmFileStamp>& replacing,
                                       const std::function<bool(const std::string&)>& agree,
@@ -429,7 +434,9 @@ SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string
   SmTextFileWrite result;
   result.found = TakeLeftovers(target, recordOf);
   // The temporary file only reserves a name beside the target; the text file writes it.
-  QTemporaryFile reserved(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
+  QTemporaryFile reserved(
+      target.absolutePath() + "/" +
+      QString::fromStdString(SmTextFileTemporaryName(target.fileName().toStdString())));
   if (!reserved.open()) {
     result.outcome = NotWritten(SmFileFailure(reserved));
     return result;

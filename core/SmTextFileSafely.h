@@ -46,6 +46,10 @@ struct SmTextFileWrite {
 // tell.
 using SmTextFileRecordOf = std::function<std::optional<std::string>(const std::string& temporary)>;
 
+// The name of the temporary file a text file named `fileName` is written to first (no folder),
+// with "X" for each of its random characters: ".~<fileName>.XXXXXX".
+std::string SmTextFileTemporaryName(const std::string& fileName);
+
 // Writes the text as a GBK text file through a temporary file ".~<name>.xxxxxx" in the same
 // folder: the text is written whole and flushed to the disk first, then `agree` is asked with
 // the temporary's path (it may record what the file holds, and which file it is), and only then

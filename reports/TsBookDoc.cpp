@@ -221,8 +221,7 @@ Orphan AskToDeleteOrphan(int kind, const std::string& number, const CTsjsRec& vo
         const bool orphaned =
             TsVoucherStoredAs(kind, 0, number, read, db) && IsOrphanedDeduction(kind, number, db);
         return TsStillAsShown(orphaned && !db->Spoiled(), db, &changed) &&
-               db->ExecuteSQL(FormatStr("Delete From jsSheet Where LB='%d' And DB='0' And ", kind) +
-                              db->SameTextWhere("DH", number));
+               db->ExecuteSQL("Delete From jsSheet Where " + TsVoucherWhere(kind, 0, number, db));
       },
       [&] { return "删除异常记录：" + number; });
   if (changed) {

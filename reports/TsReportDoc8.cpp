@@ -258,9 +258,6 @@ bool LockBatchNumbers(CSmDatabase* db) {
 
 // The width of the values of SysCsTab.
 constexpr int kCsWidth = 200;
-// What a temporary text file's name adds to its file's: ".~" before it and "." with six random
-// characters after it.
-constexpr int kTemporaryNameExtra = 9;
 
 // The name of a batch's temporary text file as its row stores it.
 std::string FileNameStored(const std::string& temporary, CSmDatabase* db) {
@@ -393,7 +390,7 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
 }
 
 bool TsBankFileNameFits(const std::string& path, CSmDatabase* db) {
-  return FileNameFits(".~" + std::filesystem::path(path).filename().string() + ".xxxxxx", db);
+  return FileNameFits(SmTextFileTemporaryName(std::filesystem::path(path).filename().string()), db);
 }
 
 std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db) {
@@ -496,7 +493,7 @@ bool CTsReportDoc8::CheckSaveAsText(const std::string& fileName, const std::vect
   if (bankQuery.nBatch <= 0 && !TsBankFileNameFits(fileName, m_db)) {
     SmMessageBox(FormatStr("文件名太长，付款批次记不下它，银行文件没有保存。请换一个不超过%d个字节"
                            "（一个汉字算两个字节）的文件名！",
-                           kCsWidth - kTemporaryNameExtra),
+                           kCsWidth - static_cast<int>(SmTextFileTemporaryName({}).size())),
                  SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }

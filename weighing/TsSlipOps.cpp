@@ -11,6 +11,7 @@
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "weighing/TsgbRec.h"
+#include "weighing/TsjsRec.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ bool JoinSlipAndDeductionBatch(CSmDatabase* db) {
              FormatStr("Update gbSheet Set OPR4='%s' Where ", db->SqlText(slips[4][n]).c_str()) +
                  onSlip + " And OPR4=''"};
     } else {
-      sql = {FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where LB='0' And DB='0' And ", tickets,
+      sql = {FormatStr("Update jsSheet Set FK=%d,OPR1='%s' Where ", tickets,
                        db->SqlText(slips[2][n]).c_str()) +
-             db->SameTextWhere("DH", slips[0][n])};
+             TsVoucherWhere(0, 0, slips[0][n], db)};
     }
     for (const std::string& statement : sql)
       if (!db->ExecuteSQL(statement)) return false;

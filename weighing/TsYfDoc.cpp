@@ -27,6 +27,7 @@
 #include "weighing/TsYfOpenDlg.h"
 #include "weighing/TsYfView.h"
 #include "weighing/TsgbRec.h"
+#include "weighing/TsjsRec.h"
 
 namespace {
 
@@ -282,8 +283,7 @@ bool CTsYfDoc::ChooseVoucher() {
   m_openModes[4] = m_month;
   m_openModes[10] = JoinTexts(m_numbers, "-");
   if (m_party == 0 && m_voucherKind == 2 && !m_numbers.empty()) {
-    m_header.TsjsSelect(FormatStr("Where LB='%d' And DB='%d' And ", m_party, m_voucherKind) +
-                            m_db->SameTextWhere("DH", m_numbers.front()),
+    m_header.TsjsSelect("Where " + TsVoucherWhere(m_party, m_voucherKind, m_numbers.front(), m_db),
                         m_db);
   }
   return true;
@@ -470,8 +470,7 @@ void CTsYfDoc::Refresh() {
   if (ShownNumber().empty()) return;
   std::vector<CTsjsRec> rows;
   CTsjsRec reader;
-  const std::string voucher = FormatStr("LB='%d' And DB='%d' And ", m_party, m_voucherKind) +
-                              m_db->SameTextWhere("DH", ShownNumber());
+  const std::string voucher = TsVoucherWhere(m_party, m_voucherKind, ShownNumber(), m_db);
   reader.Query("Where " + voucher, "Order By KNO", rows, m_db);
   m_readStamp = TsVoucherStamp(rows);
   RecoverItem(rows);
@@ -649,9 +648,8 @@ namespace {
 bool StoredUnreviewedAs(int party, int kind, const std::string& number, const std::string& stamp,
                         CSmDatabase* db) {
   return TsVoucherStoredAs(party, kind, number, stamp, db) &&
-         db->QueryInt(
-             FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And ", party, kind) +
-             db->SameTextWhere("DH", number) + " And OPR1<>''") == 0;
+         db->QueryInt("Select Count(*) From jsSheet Where " +
+                      TsVoucherWhere(party, kind, number, db) + " And OPR1<>''") == 0;
 }
 
 }  // namespace

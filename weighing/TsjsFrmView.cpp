@@ -28,6 +28,7 @@
 #include "weighing/TsSlipPrint.h"
 #include "weighing/TsgbDoc.h"
 #include "weighing/TsjsDoc.h"
+#include "weighing/TsjsRec.h"
 
 namespace {
 
@@ -181,8 +182,7 @@ void CTsjsFrmView::LoadPicker() {
   if (doc->IsBrowsing()) {
     const std::string number = doc->Number();
     doc->m_deductions.Clear();
-    if (!doc->m_deductions.TsjsSelect(
-            FormatStr("Where LB='%d' And DB='0' And ", k) + db->SameTextWhere("DH", number), db))
+    if (!doc->m_deductions.TsjsSelect("Where " + TsVoucherWhere(k, 0, number, db), db))
       doc->m_deductions.Clear();
     where = "Where " + db->SameTextWhere(FormatStr("JN%d", k), number);
   } else {

@@ -139,6 +139,9 @@ class CTsjsRec {
 // What tells a voucher apart from one saved, or made, later under its number: each row's
 // household, date, time of writing, maker, note and amounts, not its review. Empty for no row.
 std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows);
+// The condition on jsSheet's rows of voucher `number` of a party and kind (kind 0: the deduction
+// rows of a slip), its number compared as the key compares it.
+std::string TsVoucherWhere(int party, int kind, const std::string& number, CSmDatabase* db);
 // The stamp of voucher `number` of a party and kind as stored now.
 std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db);
 // The stamps of the vouchers a list shows (`listWhere`: the list's "Where ..." over jsSheet,

@@ -19,9 +19,8 @@ namespace {
 
 // Rows of the voucher (or deduction row) of `rec`'s party, type and number.
 long CountNumber(const CTsjsRec& rec, CSmDatabase* db) {
-  return db->QueryInt(
-      FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='%d' And ", rec.LB, rec.DB) +
-      db->SameTextWhere("DH", rec.DH));
+  return db->QueryInt("Select Count(*) From jsSheet Where " +
+                      TsVoucherWhere(rec.LB, rec.DB, rec.DH, db));
 }
 
 bool LockNumber(const CTsjsRec& rec, CSmDatabase* db) {
@@ -102,8 +101,8 @@ bool CTsjsRec::InsertDocument(std::vector<CTsjsRec>& rows, CSmDatabase* db) {
 }
 
 bool CTsjsRec::DeleteDocument(int party, int kind, const std::string& number, CSmDatabase* db) {
-  const std::string rows = FormatStr("From jsSheet Where LB='%d' And DB='%d' And ", party, kind) +
-                           db->SameTextWhere("DH", number) + (kind == 0 ? "" : " And OPR1=''");
+  const std::string rows = "From jsSheet Where " + TsVoucherWhere(party, kind, number, db) +
+                           (kind == 0 ? "" : " And OPR1=''");
   const bool ok = db->ExecuteSQL("Delete " + rows);
   if (ok && (kind == 0 || db->RowsChanged() > 0)) return true;
   SmMessageBox("该单已被复核，或已被删除！", SM_MB_ICONERROR);
@@ -116,10 +115,9 @@ bool CTsjsRec::Review(int party, int kind, const std::string& number, CSmDatabas
 
 bool CTsjsRec::Review(int party, int kind, const std::string& number, const std::string& operatorNo,
                       CSmDatabase* db) {
-  return db->ExecuteSQL(FormatStr("Update jsSheet Set OPR1='%s' Where FK=0 And LB='%d' And DB='%d' "
-                                  "And ",
-                                  db->SqlText(operatorNo).c_str(), party, kind) +
-                        db->SameTextWhere("DH", number) + (kind == 0 ? "" : " And OPR1=''"));
+  return db->ExecuteSQL("Update jsSheet Set OPR1='" + db->SqlText(operatorNo) +
+                        "' Where FK=0 And " + TsVoucherWhere(party, kind, number, db) +
+                        (kind == 0 ? "" : " And OPR1=''"));
 }
 
 bool CTsjsRec::CancelReview(int party, int kind, const std::string& number, CSmDatabase* db) {
@@ -130,9 +128,8 @@ bool CTsjsRec::CancelReview(int party, int kind, const std::string& number,
                             const std::string& operatorNo, CSmDatabase* db) {
   const std::string reviewer =
       kind == 0 ? std::string() : " And OPR1='" + db->SqlText(operatorNo) + "'";
-  return db->ExecuteSQL(
-      FormatStr("Update jsSheet Set OPR1='' Where FK=0 And LB='%d' And DB='%d' And ", party, kind) +
-      db->SameTextWhere("DH", number) + reviewer);
+  return db->ExecuteSQL("Update jsSheet Set OPR1='' Where FK=0 And " +
+                        TsVoucherWhere(party, kind, number, db) + reviewer);
 }
 
 bool CTsjsRec::MarkBankBatch(int batch, CSmDatabase* db) {
@@ -278,11 +275,13 @@ std::string TsVoucherStamp(const std::vector<CTsjsRec>& rows) {
   return JoinTexts(texts, "\n");
 }
 
+std::string TsVoucherWhere(int party, int kind, const std::string& number, CSmDatabase* db) {
+  return FormatStr("LB='%d' And DB='%d' And ", party, kind) + db->SameTextWhere("DH", number);
+}
+
 std::string TsVoucherStoredStamp(int party, int kind, const std::string& number, CSmDatabase* db) {
   std::vector<CTsjsRec> rows;
-  CTsjsRec().Query(
-      FormatStr("Where LB='%d' And DB='%d' And ", party, kind) + db->SameTextWhere("DH", number),
-      {}, rows, db);
+  CTsjsRec().Query("Where " + TsVoucherWhere(party, kind, number, db), {}, rows, db);
   return TsVoucherStamp(rows);
 }
 
