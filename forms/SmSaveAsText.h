@@ -6,7 +6,6 @@
 #include <QWizard>
 #include <QWizardPage>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>

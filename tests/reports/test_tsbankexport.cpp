@@ -2,7 +2,9 @@
 // another station settles a slip of the period, or makes one again under another number, while
 // the clerk is in the text file wizard. The batch marks what the report showed and the file
 // holds, or nothing; a file that cannot be written whole records nothing, and one that cannot
-// take its name after its batch is recorded is kept.
+// take its name after its batch is recorded is kept, and known as the batch's by its name and
+// text wherever it went. Names the batch's row or the folder's disk cannot hold, and a disk
+// without links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -1300,4 +1302,33 @@ TEST_P(TsBankExportStationsTest, OnADiskWithoutLinksTheFileTakesItsName) {
   EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
             "bank.txt");
+}
+
+// Whichever document's export meets a batch's file that an export killed before it took its name
+// left, that file is kept beside and named as the batch's, however old: here the purchase
+// report's export to the bank file's name (the name the wizard proposes, the last one written).
+TEST_P(TsBankExportStationsTest, AnyDocumentsExportKeepsABatchsFile) {
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string leftover = m_dir.filePath(".~bank.txt.Ab12Cd").toStdString();
+  {
+    QFile file(QString::fromStdString(leftover));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("张三\r\n");
+  }
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {}, leftover),
+            1);
+  std::filesystem::last_write_time(
+      leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  CTsReportDoc1 purchase;
+  purchase.m_db = m_db;
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      path, "收购\n", std::nullopt, [](const std::string&) { return true; },
+      [&](const std::string& temporary) { return purchase.GetTextFileRecordOf(temporary); });
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  ASSERT_EQ(written.found.size(), 1u);
+  EXPECT_EQ(written.found[0].path, m_dir.filePath("bank(1).txt").toStdString());
+  EXPECT_EQ(written.found[0].record, "第1期银行付款数据已记录。");
+  QFile kept(QString::fromStdString(written.found[0].path));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), "张三\r\n");
 }
