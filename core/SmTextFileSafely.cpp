@@ -475,7 +475,6 @@ std::optional<size_t> SmTextFileNameRoom(const std::string& path) {
 #else
   const std::string folder =
       QFile::encodeName(QFileInfo(QString::fromStdString(path)).absolutePath()).toStdString();
-  errno = 0;
   const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) return std::nullopt;
   // The longest of the writer's names: what it moves aside, under its temporary name.
