@@ -174,6 +174,40 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 enum class Move { Moved, NameTaken, Failed };
 
+#ifndef _WIN32
+// A second name for the file `from`; false with errno set. A file system without links (FAT)
+// refuses with EPERM.
+bool Link(const std::string& from, const std::string& to) {
+  if (SmTextFileTestSeams().withoutLink) {
+    errno = EPERM;
+    return false;
+  }
+  return link(from.c_str(), to.c_str()) == 0;
+}
+
+// A file system with neither a rename that never replaces nor links (FAT): the name is claimed by
+// an empty file that only a free name lets us make, and the file is renamed over that claim
+// while it is still ours. What another put at the name meanwhile is never replaced; a process
+// killed between the two steps leaves the empty claim at the name.
+Move MoveOverClaim(const std::string& from, const std::string& to) {
+  const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTextFileMode);
+  if (claim < 0) return errno == EEXIST ? Move::NameTaken : Move::Failed;
+  struct stat claimed;
+  const bool told = fstat(claim, &claimed) == 0;
+  close(claim);
+  const std::optional<SmFileStamp> there = SmFileStampOf(to);
+  const bool ours =
+      told && there && there->device == static_cast<unsigned long long>(claimed.st_dev) &&
+      there->number == static_cast<unsigned long long>(claimed.st_ino) && there->size == 0;
+  if (!ours) return Move::NameTaken;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return Move::Moved;
+  const int error = errno;
+  unlink(to.c_str());
+  errno = error;
+  return Move::Failed;
+}
+#endif
+
 // Gives the file `from` the name `to` only when nothing stands at `to`, in one step of the file
 // system: what another put there meanwhile is never replaced.
 Move MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -194,9 +228,13 @@ Move MoveWithoutReplacing(const std::string& from, const std::string& to) {
   }
 #endif
   // A file system without such a rename: a second link is made only at a free name.
-  if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? Move::NameTaken : Move::Failed;
-  unlink(from.c_str());
-  return Move::Moved;
+  if (Link(from, to)) {
+    unlink(from.c_str());
+    return Move::Moved;
+  }
+  if (errno == EEXIST) return Move::NameTaken;
+  return errno == EPERM || errno == ENOSYS || errno == ENOTSUP ? MoveOverClaim(from, to)
+                                                               : Move::Failed;
 #endif
 }
 
@@ -238,19 +276,21 @@ std::string KeepUnderAnotherName(const std::string& file, const QFileInfo& targe
 // ---------------------------------------------------------------- the leftovers
 
 // A leftover that holds what its document recorded, kept beside under a name the clerk sees, as
-// a text file.
+// a text file; where no such name can be taken it stays under its temporary name, read-only, so
+// that it is named to a clerk this once.
 std::optional<SmTextFileFound> KeepFound(const std::string& leftover, const std::string& record,
                                          const QFileInfo& target) {
   const std::string kept = KeepUnderAnotherName(leftover, target);
   if (kept.empty()) return {};
-  SetFileMode(kept, kTextFileMode);
+  SetFileMode(kept, kept == leftover ? kRecordedFileMode : kTextFileMode);
   return SmTextFileFound{kept, record};
 }
 
-// The temporary file of an export that ended before its file took the name: kept beside and
-// named when it holds what its document recorded; else it goes once older than an export could
-// be at work, unless it is read-only and the document cannot tell: a recorded file that stayed
-// under its temporary name, as its clerk was told (or as an earlier version kept them).
+// The temporary file of an export that ended before its file took the name. A read-only one
+// stays as it is: a file kept under its temporary name as its clerk was told (no other name was
+// free), or one an earlier version left. Any other is kept beside and named when it holds what
+// its document recorded, whatever its age; goes once older than an export could be at work when
+// it holds nothing recorded; and stays when the document cannot tell.
 std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftover,
                                              ExportState state, const QFileInfo& target,
                                              const SmTextFileRecordOf& recordOf) {
@@ -258,19 +298,21 @@ std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftov
   std::error_code error;
   const fs::file_status status = fs::status(leftover, error);
   if (error || !fs::is_regular_file(status)) return {};
+  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return {};
   const fs::file_time_type written = fs::last_write_time(leftover, error);
   if (error) return {};
   const bool old = written < fs::file_time_type::clock::now() - kExportInProgressAtMost;
+  // Without a document, nothing is recorded of any file.
   const std::optional<std::string> record =
-      recordOf ? recordOf(leftover.string()) : std::optional<std::string>();
-  if (record && !record->empty()) {
-    // Where the lock cannot tell, an export that recorded its file may still be at work.
-    if (state == ExportState::Unknown && !old) return {};
-    return KeepFound(leftover.string(), *record, target);
+      recordOf ? recordOf(leftover.string()) : std::optional<std::string>(std::string());
+  if (!record) return {};
+  if (record->empty()) {
+    if (old) fs::remove(leftover, error);
+    return {};
   }
-  const bool readOnly = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
-  if (old && (!readOnly || record)) fs::remove(leftover, error);
-  return {};
+  // Where the lock cannot tell, an export that recorded its file may still be at work.
+  if (state == ExportState::Unknown && !old) return {};
+  return KeepFound(leftover.string(), *record, target);
 }
 
 // The file that stood at the name, which an export that ended moved aside to replace it: it is
@@ -424,6 +466,21 @@ SmTextFileOutcome NotWritten(SmDbFailure why) {
 
 std::string SmTextFileTemporaryName(const std::string& fileName) {
   return ".~" + fileName + "." + std::string(kRandomLength, 'X');
+}
+
+std::optional<size_t> SmTextFileNameRoom(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return std::nullopt;
+#else
+  const std::string folder =
+      QFile::encodeName(QFileInfo(QString::fromStdString(path)).absolutePath()).toStdString();
+  const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) return std::nullopt;
+  // The longest of the writer's names: what it moves aside, under its temporary name.
+  const size_t added = SmTextFileTemporaryName({}).size() + std::string_view(kAsideSuffix).size();
+  return static_cast<size_t>(nameMax) > added ? static_cast<size_t>(nameMax) - added : 0;
+#endif
 }
 
 SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,

@@ -50,6 +50,12 @@ using SmTextFileRecordOf = std::function<std::optional<std::string>(const std::s
 // with "X" for each of its random characters: ".~<fileName>.XXXXXX".
 std::string SmTextFileTemporaryName(const std::string& fileName);
 
+// The longest name, in bytes as the file system of the folder of `path` counts them, that a text
+// file written there safely may have: the names the writer gives it on its way (its temporary
+// name, the temporary name of what it moves aside, a free name "<name>(n).<ext>") must fit the
+// file system too. None when the file system does not say.
+std::optional<size_t> SmTextFileNameRoom(const std::string& path);
+
 // Writes the text as a GBK text file through a temporary file ".~<name>.xxxxxx" in the same
 // folder: the text is written whole and flushed to the disk first, then `agree` is asked with
 // the temporary's path (it may record what the file holds, and which file it is), and only then
@@ -60,14 +66,18 @@ std::string SmTextFileTemporaryName(const std::string& fileName);
 // one step, and what came out goes back when it is not that file. Once `agree` is asked the file
 // is never deleted unless it refuses: when it cannot take the name it takes the first free name
 // "<name>(1).<ext>", "<name>(2).<ext>" ... beside it, or when none is free stays under its
-// temporary name, read-only. The outcome says where the file is when the writer returns.
+// temporary name, read-only. A free name is taken without replacing what another put there
+// meanwhile on every file system: by a rename that never replaces, a second link, or where there
+// is neither (FAT) by an empty file made there first that the file is renamed over. The outcome
+// says where the file is when the writer returns.
 // An export holds its file, and the file it takes out of the name while it looks at it, so that
 // other exports know it is at work. First the files that exports to the same name left behind
 // when they ended are dealt with: a temporary file that holds what its document recorded
-// (`recordOf`) is kept beside under such a free name and returned in `found`; any other goes
-// once older than an export could be at work, unless it is read-only and `recordOf` cannot
-// tell; a file that stood at the name and was moved aside (".~<name>.xxxxxx.aside") is kept
-// beside as it is and returned in `found`.
+// (`recordOf`) is kept beside under such a free name (where none is free, under its temporary
+// name, read-only) and returned in `found`, once; one of no record goes once older than an
+// export could be at work; one `recordOf` cannot tell, and a read-only one, stay as they are; a
+// file that stood at the name and was moved aside (".~<name>.xxxxxx.aside") is kept beside as it
+// is and returned in `found`.
 SmTextFileWrite SmWriteTextFileSafely(
     const std::string& path, const std::string& text, const std::optional<SmFileStamp>& replacing,
     const std::function<bool(const std::string& temporary)>& agree,
@@ -89,6 +99,7 @@ enum class SmTextFileStep {
 struct SmTextFileSeams {
   bool withoutExchange = false;   // no rename that exchanges two files
   bool withoutNoReplace = false;  // no rename that never replaces
+  bool withoutLink = false;       // no hard links: link() refused with EPERM, as FAT refuses it
   std::function<void(SmTextFileStep)> at;
 };
 SmTextFileSeams& SmTextFileTestSeams();

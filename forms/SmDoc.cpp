@@ -597,6 +597,10 @@ std::string CSmDoc::GetTextFileName() {
   return "/" + GetTitle() + ".TXT";
 }
 
+std::optional<std::string> CSmDoc::GetTextFileRecordOf(const std::string& temporary) {
+  return SmTextFileRecordOfAny(temporary, m_db);
+}
+
 void CSmDoc::SaveAsText() {
   CSaveAsTextSheet sheet(*this, CSmFrameWnd::Main());
   sheet.exec();

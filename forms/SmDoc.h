@@ -116,12 +116,10 @@ class CSmDoc : public CSmDocument {
   // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
   // the file could not take its name afterwards.
   virtual std::string GetTextFileRecord() { return {}; }
-  // What OnSaveAsText recorded, in the clerk's words, of a file written to the temporary file
-  // given, which an export that ended meanwhile left: empty when nothing, none when the document
-  // cannot tell.
-  virtual std::optional<std::string> GetTextFileRecordOf(const std::string& /*temporary*/) {
-    return std::nullopt;
-  }
+  // What was recorded, in the clerk's words, of a file written to the temporary file given, which
+  // an export that ended meanwhile left: empty when nothing, none when it cannot be told. By
+  // default what the documents that record their files tell of it (SmTextFileRecordOfAny).
+  virtual std::optional<std::string> GetTextFileRecordOf(const std::string& temporary);
   // Asked by the settings sheet before it saves each kind of change of the definition: -1 any
   // change (asked first), 0 columns (`index` the first differing one, -1 when the counts
   // differ), 1 header blocks, 2 notes, 3 title, 4 header rows, 5 form number, 6 page totals.

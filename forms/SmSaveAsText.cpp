@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "app/SmOpLog.h"
 #include "core/SmCsRecord.h"
@@ -57,7 +60,40 @@ const char* const kTips =
     "    这里生成的文本文件可以用Windows的“记事本”程序（或其他"
     "能打开文本文件的程序）来打开。\r\n";
 
+std::map<int, SmTextFileRecordTeller>& RecordTellers() {
+  static std::map<int, SmTextFileRecordTeller> tellers;
+  return tellers;
+}
+
+// Whether the file system of the file's folder holds its name, and the longer names the file has
+// on its way there; else the clerk is told how long a name may be.
+bool NameFitsItsDisk(const std::string& path) {
+  const std::optional<size_t> room = SmTextFileNameRoom(path);
+  const size_t length =
+      QFile::encodeName(QFileInfo(QString::fromStdString(path)).fileName()).size();
+  if (!room || length <= *room) return true;
+  SmMessageBox(FormatStr("文件名太长，文件所在的磁盘存不下它，文件没有保存。请换一个不超过%d个字节"
+                         "（一个汉字算三个字节）的文件名！",
+                         static_cast<int>(*room)),
+               SM_MB_OK | SM_MB_ICONERROR);
+  return false;
+}
+
 }  // namespace
+
+void SmSetTextFileRecordTeller(int templateNumber, SmTextFileRecordTeller teller) {
+  RecordTellers()[templateNumber] = std::move(teller);
+}
+
+std::optional<std::string> SmTextFileRecordOfAny(const std::string& temporary, CSmDatabase* db) {
+  bool told = true;
+  for (const auto& [templateNumber, teller] : RecordTellers()) {
+    const std::optional<std::string> record = db ? teller(temporary, db) : std::nullopt;
+    if (record && !record->empty()) return record;
+    told = told && record;
+  }
+  return told ? std::optional<std::string>(std::string()) : std::nullopt;
+}
 
 std::string SmTextFileFolder() {
   return LastTextFolder().empty() ? QDir::homePath().toStdString() : LastTextFolder();
@@ -273,7 +309,8 @@ CSaveAsTextPage3::Finish CSaveAsTextPage3::WriteFile() {
     SmMessageBox("文件名对应一个存在的文件夹！", SM_MB_OK | SM_MB_ICONERROR);
     return Finish::Refused;
   }
-  if (!m_doc.CheckSaveAsText(m_fileName, m_columns)) return Finish::Refused;
+  if (!NameFitsItsDisk(m_fileName) || !m_doc.CheckSaveAsText(m_fileName, m_columns))
+    return Finish::Refused;
   // The file the clerk is asked about is the one that may be replaced, and no other.
   const std::optional<SmFileStamp> replacing = SmFileStampOf(m_fileName);
   if (replacing && SmMessageBox("该文件名对应的文件已存在，覆盖吗？",

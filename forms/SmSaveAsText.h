@@ -5,6 +5,8 @@
 // separated by a tab, every line ended by CR LF.
 #include <QWizard>
 #include <QWizardPage>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ui/SmListCtrl.h"
 
 class QPlainTextEdit;
+class CSmDatabase;
 class CSmDoc;
 class CSmEdit;
 
@@ -34,6 +37,18 @@ std::string SmTabSeparatedField(std::string text);
 // by a tab, an empty cell of a number column as "0", each row ended by `lineEnd`.
 std::string SmBuildSaveAsText(const CSmDoc& doc, const std::vector<int>& columns,
                               const std::string& lineEnd);
+
+// What a kind of document recorded, in the clerk's words, of a file written to the temporary
+// file given: empty when nothing, none when it cannot tell.
+using SmTextFileRecordTeller =
+    std::function<std::optional<std::string>(const std::string& temporary, CSmDatabase* db)>;
+// Sets what documents of template `templateNumber` tell of the files their exports wrote. An
+// export to a name asks every kind of document about the files earlier exports to that name
+// left, whichever document wrote them: a file that holds what one recorded is never removed.
+void SmSetTextFileRecordTeller(int templateNumber, SmTextFileRecordTeller teller);
+// What was recorded of that file: the first kind's record that is not empty; none when a kind
+// cannot tell and none recorded it; else empty.
+std::optional<std::string> SmTextFileRecordOfAny(const std::string& temporary, CSmDatabase* db);
 
 // The shown columns of the document with the texts of the settings column list.
 class CSaveAsTextColList : public CSmListCtrl {

@@ -8,6 +8,7 @@
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
 #include "core/SmString.h"
+#include "forms/SmSaveAsText.h"
 #include "platform/SmMessage.h"
 #include "reports/TsBookDoc.h"
 #include "reports/TsReportDoc2.h"
@@ -224,5 +225,6 @@ void TsInstallReports() {
   for (int templateNumber : {269, 270}) InstallReport<CTsReportDoc6>(templateNumber);
   InstallReport<CTsReportDoc7, CTsReportView7>(271);
   InstallReport<CTsReportDoc8>(272);
+  SmSetTextFileRecordTeller(272, TsBankBatchOfFile);
   for (int templateNumber : {261, 262}) InstallReport<CTsBookDoc, CTsBookView>(templateNumber);
 }

@@ -1,6 +1,8 @@
 #include "reports/TsReportDoc8.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,10 +272,25 @@ bool FileNameFits(const std::string& temporary, CSmDatabase* db) {
   return db->StoredText(name, kCsWidth) == db->StoredText(name);
 }
 
-// The file a batch's text file is, as its row keeps it beside the name: its device, number, size
-// and the time it was written.
+// Which file a batch's text file was, as the previous version kept it beside the name: its
+// device, number, size and the time it was written.
 std::string StampText(const SmFileStamp& stamp) {
   return FormatStr("%llu %llu %lld %lld", stamp.device, stamp.number, stamp.size, stamp.writtenNs);
+}
+
+// What a batch's row keeps beside its file's name of the text the file holds: the SHA-256 digest
+// of its bytes. None when the file cannot be read.
+constexpr std::string_view kDigestMark = "sha256:";
+std::optional<std::string> TextDigest(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return std::nullopt;
+  return std::string(kDigestMark) + hash.result().toHex().toStdString();
+}
+
+std::string BatchRecorded(long batch) {
+  return FormatStr("第%ld期银行付款数据已记录。", batch);
 }
 
 // A batch deleted by another station and made again under its number.
@@ -361,9 +378,9 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
                       const std::function<void()>& betweenMarks, const std::string& temporary) {
   int batch = 0;
   if (changed) *changed = false;
-  // The batch's file is recorded whole: its name, and which file it is, as it is written.
-  const std::optional<SmFileStamp> written =
-      temporary.empty() ? std::nullopt : SmFileStampOf(temporary);
+  // The batch's file is recorded whole: its name, and what it holds, as it is written.
+  const std::optional<std::string> written =
+      temporary.empty() ? std::nullopt : TextDigest(temporary);
   if (!temporary.empty() && (!written || !FileNameFits(temporary, db))) return 0;
   const bool recorded = SmRunInTransaction(db, [&] {
     if (!LockBatchNumbers(db)) return false;
@@ -383,7 +400,7 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
     row.Set(kTsBankBatchCs, batch, from + to + region, TsOperatorNo());
     if (!row.Insert()) return false;
     if (temporary.empty()) return true;
-    row.Set(kTsBankFileCs, batch, StampText(*written), FileNameStored(temporary, db));
+    row.Set(kTsBankFileCs, batch, *written, FileNameStored(temporary, db));
     return row.Insert();
   });
   return recorded ? batch : 0;
@@ -394,25 +411,51 @@ bool TsBankFileNameFits(const std::string& path, CSmDatabase* db) {
 }
 
 std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db) {
-  const std::optional<SmFileStamp> stamp = SmFileStampOf(temporary);
-  const std::string file = stamp ? StampText(*stamp) : std::string();
-  CSmQuery query(2, 0, 1, db);
-  if (!query.Open(FormatStr("Select Cs,CsN,Rtrim(CsNa) From SysCsTab Where Cs=%ld Or Cs=%ld",
-                            kTsBankBatchCs, kTsBankFileCs)))
+  CSmQuery query(2, 0, 2, db);
+  if (!query.Open(
+          FormatStr("Select Cs,CsN,Rtrim(CsNa),Rtrim(CsVal) From SysCsTab Where Cs=%ld Or Cs=%ld",
+                    kTsBankBatchCs, kTsBankFileCs)))
     return std::nullopt;
-  std::set<long> batches, withFile;
+  struct FileRow {
+    long batch;
+    std::string kept, name;  // what the row keeps of the file, and its temporary name
+  };
+  std::set<long> batches;
+  std::vector<FileRow> files;
   for (; !query.IsEOF(); query.MoveNext()) {
     const long batch = query.GetInt(1);
     if (query.GetInt(0) == kTsBankBatchCs) {
       batches.insert(batch);
-      continue;
+    } else {
+      files.push_back({batch, Trimmed(query.GetString(0)), Trimmed(query.GetString(1))});
     }
-    const std::string recorded = Trimmed(query.GetString(0));
-    if (recorded.empty()) continue;  // recorded by name alone (an earlier version)
-    withFile.insert(batch);
-    if (recorded == file) return FormatStr("第%ld期银行付款数据已记录。", batch);
   }
   if (query.ReadFailed()) return std::nullopt;
+  const std::string name = FileNameStored(temporary, db);
+  std::set<long> withFile;
+  std::optional<long> maybe;  // a batch of the previous version whose file this may be
+  for (const FileRow& file : files) {
+    if (!batches.contains(file.batch) || file.kept.empty()) continue;  // by name alone: unknown
+    withFile.insert(file.batch);
+    if (file.name != name) continue;
+    if (file.kept.starts_with(kDigestMark)) {
+      const std::optional<std::string> digest = TextDigest(temporary);
+      if (!digest) return std::nullopt;
+      if (*digest == file.kept) return BatchRecorded(file.batch);
+      continue;
+    }
+    // The previous version kept which file it was: unchanged it is the batch's; touched, copied
+    // or moved it may still be, and it is named so rather than taken for no batch's.
+    const std::optional<SmFileStamp> stamp = SmFileStampOf(temporary);
+    if (stamp && StampText(*stamp) == file.kept) return BatchRecorded(file.batch);
+    maybe = file.batch;
+  }
+  if (maybe) {
+    return FormatStr(
+        "第%ld期银行付款数据已记录；记录它的旧版本没有记下文件的内容，"
+        "下面的文件可能是它的，请核对。",
+        *maybe);
+  }
   // A batch recorded without the file it wrote may have been written to it.
   const bool everyFile =
       std::includes(withFile.begin(), withFile.end(), batches.begin(), batches.end());
@@ -529,11 +572,7 @@ bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
 }
 
 std::string CTsReportDoc8::GetTextFileRecord() {
-  return FormatStr("第%d期银行付款数据已记录。", bankQuery.nBatch);
-}
-
-std::optional<std::string> CTsReportDoc8::GetTextFileRecordOf(const std::string& temporary) {
-  return TsBankBatchOfFile(temporary, m_db);
+  return BatchRecorded(bankQuery.nBatch);
 }
 
 bool CTsReportDoc8::SaveBankBatch(const std::string& temporary) {

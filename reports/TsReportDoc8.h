@@ -18,8 +18,10 @@ class CSmDatabase;
 inline constexpr long kTsBankBatchCs = 4160;   // CsN batch, CsNa from+to+region, CsVal maker
 inline constexpr long kTsBankReviewCs = 4161;  // CsN batch, CsVal reviewer
 // CsN batch, CsVal the name of the temporary file the batch's text file was written to before it
-// took its own (the file an export killed in between leaves), CsNa which file it is (device,
-// number, size and the time it was written), by which that very file is told from any other.
+// took its own (the file an export killed in between leaves), CsNa what the file holds: "sha256:"
+// and the digest of its bytes (the previous version kept which file it was: its device, number,
+// size and the time it was written). A file is the batch's when it stands under that name and
+// holds that text, wherever it was copied or moved meanwhile.
 inline constexpr long kTsBankFileCs = 4162;
 
 // What the bank payment report lists: batch 0 or less the settled, unpaid cane tickets and
@@ -59,9 +61,11 @@ int TsRecordBankBatch(const std::string& from, const std::string& to, const std:
                       bool* changed = nullptr, const std::function<void()>& betweenMarks = {},
                       const std::string& temporary = {});
 
-// The batch whose text file is the very file found at the path given, in the clerk's words;
-// empty when it is no batch's, none when batches recorded without their files (by an earlier
-// version) leave it unknown.
+// The batch whose text file the file found at the path given is (under the batch's temporary
+// name, holding the batch's text), in the clerk's words; empty when it is no batch's, none when
+// it cannot be read or batches recorded without their files (by an earlier version) leave it
+// unknown. A file under the name of a batch the previous version recorded by which file it was,
+// that is no longer that file, may still be the batch's, and is said to be so.
 std::optional<std::string> TsBankBatchOfFile(const std::string& temporary, CSmDatabase* db);
 
 // Whether a batch's row can store the name of the temporary file a text file named `path` is
@@ -94,7 +98,6 @@ class CTsReportDoc8 : public CTsReportDoc2 {
                     const std::string& temporary) override;
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;
-  std::optional<std::string> GetTextFileRecordOf(const std::string& temporary) override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,
   // the slips it shows and no other, its file written to `temporary`; false, with nothing
   // written, when empty, refused, failed or when those slips are no longer what the period

@@ -10,6 +10,7 @@ packages=(
   qtkeychain-qt6-dev
   fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth openbox
   poppler-utils
+  fusefat dosfstools
   locales
   qt6-translations-l10n breeze-icon-theme libqt6svg6 libx11-dev
   "$@"

@@ -8,13 +8,16 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,18 +33,21 @@ struct FileSystem {
   const char* name;
   bool withoutExchange;
   bool withoutNoReplace;
+  bool withoutLink;
 };
 const FileSystem kFileSystems[] = {
-    {"an exchanging rename", false, false},
-    {"no exchanging rename", true, false},
-    {"no rename that never replaces", true, true},
+    {"an exchanging rename", false, false, false},
+    {"no exchanging rename", true, false, false},
+    {"no rename that never replaces", true, true, false},
+    {"no such renames and no links (FAT)", true, true, true},
 };
 
 // The file system the writer meets, and what happens at its steps, for the life of the object.
 class CSeams {
  public:
   explicit CSeams(const FileSystem& system, std::function<void(SmTextFileStep)> at = {}) {
-    SmTextFileTestSeams() = {system.withoutExchange, system.withoutNoReplace, std::move(at)};
+    SmTextFileTestSeams() = {system.withoutExchange, system.withoutNoReplace, system.withoutLink,
+                             std::move(at)};
   }
   ~CSeams() { SmTextFileTestSeams() = {}; }
   CSeams(const CSeams&) = delete;
@@ -236,9 +242,11 @@ TEST_F(TextFileSafelyTest, TwoWritersReplacingOneFileKeepBothFiles) {
       {kFileSystems[0], SmTextFileStep::BeforeTakingName, "earlier\n", false},
       {kFileSystems[1], SmTextFileStep::BeforeTakingName, "earlier\n", false},
       {kFileSystems[2], SmTextFileStep::BeforeTakingName, "earlier\n", false},
+      {kFileSystems[3], SmTextFileStep::BeforeTakingName, "earlier\n", false},
       {kFileSystems[0], SmTextFileStep::TookOut, "first\r\n", true},
       {kFileSystems[1], SmTextFileStep::TookOut, "<none>", false},
       {kFileSystems[2], SmTextFileStep::TookOut, "<none>", false},
+      {kFileSystems[3], SmTextFileStep::TookOut, "<none>", false},
   };
   const std::string path = Path("bank.txt");
   const auto agree = [](const std::string&) { return true; };
@@ -273,9 +281,10 @@ TEST_F(TextFileSafelyTest, TwoWritersReplacingOneFileKeepBothFiles) {
 
 // The files exports to the name left when they ended before their files took it. One that holds
 // what its document recorded is kept beside under a name the clerk sees, as a text file, and
-// named with its record as soon as its export has ended. Any other goes once older than an
-// export could be at work; a read-only one only when the document tells that it recorded
-// nothing of it. The file of an export still at work stays as it is.
+// named with its record as soon as its export has ended, whatever its age. One of no record goes
+// once older than an export could be at work; one the document cannot tell stays. A read-only
+// one stays as it is (a recorded file kept under its temporary name, as its clerk was told), and
+// so does the file of an export still at work.
 TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
   struct Leftover {
     const char* name;
@@ -286,15 +295,16 @@ TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
     const char* after;  // "named", "gone" or "stays"
   };
   const Leftover leftovers[] = {
-      {".~bank.txt.Rec001", 0, true, "第1期", false, "named"},
-      {".~bank.txt.Rec002", 0, true, "第2期", true, "stays"},
+      {".~bank.txt.Rec001", 0, false, "第1期", false, "named"},
+      {".~bank.txt.Rec002", 0, false, "第2期", true, "stays"},
       {".~bank.txt.Rec003", 30, false, "第3期", false, "named"},
-      {".~bank.txt.Non001", 25, true, "", false, "gone"},
-      {".~bank.txt.Non002", 23, true, "", false, "stays"},
-      {".~bank.txt.Non003", 25, true, "", true, "stays"},
+      {".~bank.txt.Rec004", 30, true, "第4期", false, "stays"},
+      {".~bank.txt.Non001", 25, true, "", false, "stays"},
+      {".~bank.txt.Non002", 23, false, "", false, "stays"},
+      {".~bank.txt.Non003", 25, false, "", true, "stays"},
       {".~bank.txt.Non004", 25, false, "", false, "gone"},
       {".~bank.txt.Unk001", 48, true, std::nullopt, false, "stays"},
-      {".~bank.txt.Unk002", 48, false, std::nullopt, false, "gone"},
+      {".~bank.txt.Unk002", 48, false, std::nullopt, false, "stays"},
       {".~bank.txt.Unk003", 1, false, std::nullopt, false, "stays"},
   };
   std::map<std::string, std::optional<std::string>> records;
@@ -492,6 +502,16 @@ TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
        1,
        {{"bank(1).txt", ""}},
        {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "earlier\n"}}},
+      {kFileSystems[3],
+       SmTextFileStep::TookOut,
+       1,
+       {{"bank(1).txt", "第1期"}, {"bank(2).txt", ""}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "batch 1\r\n"}, {"bank(2).txt", "earlier\n"}}},
+      {kFileSystems[3],
+       SmTextFileStep::NameTaken,
+       1,
+       {{"bank(1).txt", ""}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "earlier\n"}}},
   };
   const std::string path = Path("bank.txt");
   for (const Case& c : cases) {
@@ -530,6 +550,148 @@ TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
           << name << ": the agreed file keeps its permissions, the recorded one is a text file";
     }
   }
+}
+
+// A file its document recorded that an export left is named to a clerk once: the next export
+// keeps it beside and names it, and later exports name it no more. Where no other name is free
+// it is named where it stands, under its temporary name, and left there as it is.
+TEST_F(TextFileSafelyTest, ARecordedLeftoverIsNamedOnce) {
+  const std::string path = Path("bank.txt");
+  const std::string leftover = Path(".~bank.txt.Ab12Cd");
+  const auto agree = [](const std::string&) { return true; };
+  const auto recordOf = [](const std::string& temporary) -> std::optional<std::string> {
+    return Read(temporary) == "batch 1\r\n" ? "第1期" : "";
+  };
+  for (const FileSystem& system : kFileSystems) {
+    for (const bool nameFree : {true, false}) {
+      SCOPED_TRACE(std::string(system.name) + (nameFree ? "" : ", no other name free"));
+      Clear();
+      Write(leftover, "batch 1\r\n");
+      fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+      for (int n = 1; !nameFree && n < 100; ++n)
+        Write(Path("bank(" + std::to_string(n) + ").txt"), "other");
+      const CSeams seams(system);
+      std::vector<std::string> named;
+      for (int round = 0; round < 3; ++round) {
+        const SmTextFileWrite written =
+            SmWriteTextFileSafely(path, "batch 2\n", SmFileStampOf(path), agree, recordOf);
+        EXPECT_EQ(written.outcome, SmTextFileOutcome::Written) << "round " << round;
+        for (const SmTextFileFound& found : written.found)
+          named.push_back(fs::path(found.path).filename().string() + " " + found.record);
+      }
+      const std::string kept = nameFree ? "bank(1).txt" : ".~bank.txt.Ab12Cd";
+      EXPECT_EQ(named, std::vector<std::string>{kept + " 第1期"});
+      EXPECT_EQ(Read(Path(kept)), "batch 1\r\n");
+      EXPECT_EQ(Read(path), "batch 2\r\n");
+    }
+  }
+}
+
+namespace {
+
+// A FAT file system of its own through FUSE, mounted in `folder` for the life of the object:
+// neither the exchanging rename nor the one that never replaces, nor hard links. Where it cannot
+// be mounted (no /dev/fuse, as in most containers, or no fusefat and mkfs.vfat, which
+// scripts/setup.sh installs), why not.
+class CFatDisk {
+ public:
+  explicit CFatDisk(const std::string& folder) : m_mount(folder + "/fat") {
+    const std::string image = folder + "/fat.img";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      m_whyNot = "/dev/fuse cannot be opened";
+      return;
+    }
+    if (!Run("command -v fusefat && command -v mkfs.vfat && command -v fusermount")) {
+      m_whyNot = "fusefat, mkfs.vfat or fusermount is not installed";
+      return;
+    }
+    fs::create_directory(m_mount);
+    if (!Run("truncate -s 8M '" + image + "' && mkfs.vfat '" + image + "'") ||
+        !Run("fusefat -o rw+ '" + image + "' '" + m_mount + "'")) {
+      m_whyNot = "fusefat could not mount a FAT image";
+      return;
+    }
+    struct statfs mounted;
+    constexpr long kFuseMagic = 0x65735546;
+    if (statfs(m_mount.c_str(), &mounted) != 0 || mounted.f_type != kFuseMagic) {
+      m_whyNot = "the mounted folder is no FUSE file system";
+      return;
+    }
+    m_mounted = true;
+  }
+  ~CFatDisk() {
+    if (m_mounted) Run("fusermount -u -z '" + m_mount + "'");
+  }
+  CFatDisk(const CFatDisk&) = delete;
+  CFatDisk& operator=(const CFatDisk&) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  const std::string& WhyNot() const { return m_whyNot; }
+  std::string Path(const std::string& name) const { return m_mount + "/" + name; }
+  // Every file on the disk, with its text.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(m_mount))
+      files[entry.path().filename().string()] = Read(entry.path().string());
+    return files;
+  }
+
+ private:
+  static bool Run(const std::string& command) {
+    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string m_mount;
+  std::string m_whyNot;
+  bool m_mounted = false;
+};
+
+}  // namespace
+
+// On a real FAT disk (fusefat refuses links with EPERM, as the seams do): a free name is taken,
+// the agreed file replaced, a file whose free name another took meanwhile kept beside, and a
+// recorded file an export left named once.
+TEST_F(TextFileSafelyTest, OnAFatDiskAFreeNameIsTakenAndALeftoverNamedOnce) {
+  const CFatDisk disk(m_dir.path().toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "No FAT disk could be mounted here: " << disk.WhyNot();
+  Write(disk.Path("a.txt"), "a");
+  EXPECT_NE(link(disk.Path("a.txt").c_str(), disk.Path("b.txt").c_str()), 0);
+  EXPECT_EQ(errno, EPERM) << "as the seams refuse a link";
+  ASSERT_TRUE(fs::remove(disk.Path("a.txt")));
+  const std::string path = disk.Path("bank.txt");
+  const auto agree = [](const std::string&) { return true; };
+  SmTextFileWrite written = SmWriteTextFileSafely(path, "batch 1\n", std::nullopt, agree);
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  written = SmWriteTextFileSafely(path, "batch 2\n", SmFileStampOf(path), agree);
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  EXPECT_EQ(disk.Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"}}));
+  {
+    const std::string other = disk.Path("new.txt");
+    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+      if (step == SmTextFileStep::BeforeTakingName) RenameOnto(other, "another's\n");
+    };
+    written = SmWriteTextFileSafely(other, "batch 3\n", std::nullopt, agree);
+    SmTextFileTestSeams() = {};
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::KeptBeside);
+    EXPECT_EQ(written.kept, disk.Path("new(1).txt"));
+  }
+  const std::string leftover = disk.Path(".~bank.txt.Ab12Cd");
+  Write(leftover, "batch 0\r\n");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  const auto recordOf = [](const std::string& temporary) -> std::optional<std::string> {
+    return Read(temporary) == "batch 0\r\n" ? "第0期" : "";
+  };
+  std::vector<std::string> named;
+  for (int round = 0; round < 2; ++round) {
+    written = SmWriteTextFileSafely(path, "batch 4\n", SmFileStampOf(path), agree, recordOf);
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    for (const SmTextFileFound& found : written.found)
+      named.push_back(fs::path(found.path).filename().string() + " " + found.record);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"bank(1).txt 第0期"});
+  EXPECT_EQ(disk.Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 4\r\n"},
+                                                              {"bank(1).txt", "batch 0\r\n"},
+                                                              {"new.txt", "another's\n"},
+                                                              {"new(1).txt", "batch 3\r\n"}}));
 }
 
 }  // namespace

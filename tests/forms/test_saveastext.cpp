@@ -63,7 +63,7 @@ class TextDoc : public CSmDoc {
   }
   std::string GetTextFileRecord() override { return m_record; }
   std::optional<std::string> GetTextFileRecordOf(const std::string& temporary) override {
-    return m_recordOf ? m_recordOf(temporary) : std::nullopt;
+    return m_recordOf ? m_recordOf(temporary) : CSmDoc::GetTextFileRecordOf(temporary);
   }
   void Open(const std::vector<std::vector<std::string>>& rows) {
     InitDocument();
@@ -81,7 +81,8 @@ class TextDoc : public CSmDoc {
   std::string m_hookAsked;
   std::function<void()> m_meanwhile;  // once the hook agreed: what happens then
   std::string m_record;
-  // What the document tells it recorded of a file an export left; none: it cannot tell.
+  // What the document tells it recorded of a file an export left; unset: what any kind of
+  // document tells.
   std::function<std::optional<std::string>(const std::string& temporary)> m_recordOf;
 };
 
@@ -592,6 +593,54 @@ TEST_F(SaveAsTextTest, OnlyOldLeftoversOfTheSameNameAreRemoved) {
   ASSERT_FALSE(sheet->isVisible());
   for (const Leftover& l : leftovers)
     EXPECT_EQ(QFile::exists(QString::fromStdString(Path(l.name))), !l.removed) << l.name;
+}
+
+// A name the folder's disk cannot hold together with the names the file has on its way there (its
+// temporary name and that of what it moves aside: 15 bytes more) is refused before anything is
+// asked or written, also where a file stands at the name, in words that say how long a name may
+// be; as long as the disk holds, the file is saved.
+TEST_F(SaveAsTextTest, ANameItsDiskCannotHoldIsRefusedBeforeAnything) {
+  const long nameMax = pathconf(m_dir.path().toStdString().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 100);
+  const size_t room = static_cast<size_t>(nameMax) - 15;
+  const auto name = [](size_t bytes) {
+    std::string chinese;
+    for (size_t k = 0; k < (bytes - 4) / 3; ++k) chinese += "新";
+    return chinese + std::string((bytes - 4) % 3, 'a') + ".TXT";
+  };
+  const struct {
+    size_t bytes;
+    bool fileThere;
+    bool saved;
+  } cases[] = {{room + 1, false, false},
+               {static_cast<size_t>(nameMax) - 5, true, false},
+               {room, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatStr("%d bytes", static_cast<int>(c.bytes)));
+    SmResetMessages();
+    const std::string path = Path(name(c.bytes));
+    if (c.fileThere) WriteBytes(path, "earlier");
+    auto sheet = Wizard({0});
+    Finish(*sheet, path);
+    std::vector<std::string> boxes;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      boxes.push_back(box.text);
+    const QStringList temporaries =
+        QDir(m_dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(temporaries.isEmpty()) << temporaries.join(",").toStdString();
+    if (c.saved) {
+      EXPECT_EQ(boxes, std::vector<std::string>{"保存完毕！"});
+      EXPECT_EQ(ReadBytes(path), Gbk("张三\r\n李四\r\n\r\n"));
+      continue;
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{FormatStr(
+                         "文件名太长，文件所在的磁盘存不下它，文件没有保存。请换一个不超过%d个字节"
+                         "（一个汉字算三个字节）的文件名！",
+                         static_cast<int>(room))});
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(ReadBytes(path), c.fileThere ? "earlier" : "<missing>");
+    EXPECT_TRUE(LogNotes().empty());
+  }
 }
 
 }  // namespace

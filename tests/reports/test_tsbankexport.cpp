@@ -2,9 +2,13 @@
 // another station settles a slip of the period, or makes one again under another number, while
 // the clerk is in the text file wizard. The batch marks what the report showed and the file
 // holds, or nothing; a file that cannot be written whole records nothing, and one that cannot
-// take its name after its batch is recorded is kept.
+// take its name after its batch is recorded is kept, and known as the batch's by its name and
+// text wherever it went. Names the batch's row or the folder's disk cannot hold, and a disk
+// without links.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,11 +397,14 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileKeepBothFiles) {
 
 namespace {
 
-// The file system an export meets in this process, for the life of the object.
+// The file system an export meets in this process, for the life of the object: without the
+// exchanging rename, or as FAT without any rename that never replaces and without links too.
 class CFileSystemSeams {
  public:
-  explicit CFileSystemSeams(bool withoutExchange) {
-    SmTextFileTestSeams().withoutExchange = withoutExchange;
+  explicit CFileSystemSeams(bool withoutExchange, bool asFat = false) {
+    SmTextFileTestSeams().withoutExchange = withoutExchange || asFat;
+    SmTextFileTestSeams().withoutNoReplace = asFat;
+    SmTextFileTestSeams().withoutLink = asFat;
   }
   ~CFileSystemSeams() { SmTextFileTestSeams() = {}; }
   CFileSystemSeams(const CFileSystemSeams&) = delete;
@@ -580,10 +587,14 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0644));
 }
 
-// The batch whose file a file found is, as the batches record their files: the very file a
-// batch wrote, wherever it stands now, and no other (a copy, the same file written again, a file
-// of no batch); unknown when a batch was recorded without its file (by an earlier version).
-TEST_P(TsBankExportStationsTest, TheBatchOfAFileIsToldByTheFileItself) {
+// The batch whose file a file found is: one under a batch's temporary name that holds the text
+// the batch wrote, however it was touched, copied or moved meanwhile; no other: the batch's text
+// under another name, or another text under its name, even in the very file it was, of its size
+// and time. A batch the previous version recorded by which file it was (device, number, size and
+// time) has that very file, under its name; touched it may still be the batch's and is said so,
+// and another batch's file with that device, number, size and time is not taken for it. Unknown
+// when a batch was recorded without its file (by an earlier version).
+TEST_P(TsBankExportStationsTest, TheBatchOfAFileIsToldByItsNameAndText) {
   namespace fs = std::filesystem;
   const std::string folder = m_dir.path().toStdString();
   const auto write = [](const std::string& path, const char* text) {
@@ -599,33 +610,126 @@ TEST_P(TsBankExportStationsTest, TheBatchOfAFileIsToldByTheFileItself) {
   ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "2", m_db, nullptr, nullptr, {}, second), 2);
   EXPECT_EQ(SmJoinedRows(m_db, "Select rtrim(CsVal) From SysCsTab Where Cs=4162 Order By CsN"),
             ".~bank.txt.Ab12Cd|.~bank.txt.Ef34Gh");
-  fs::rename(first, folder + "/moved.txt");
+  // Touched two days back, replaced by a copy of itself of the same time, moved away and back.
+  const auto twoDaysBack = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  const SmFileStamp written = *SmFileStampOf(first);
+  fs::copy_file(first, first + ".copy");
+  fs::last_write_time(first + ".copy", twoDaysBack);
+  fs::rename(first + ".copy", first);
+  fs::create_directory(folder + "/away");
+  fs::rename(first, folder + "/away/moved");
+  fs::rename(folder + "/away/moved", first);
+  EXPECT_NE(SmFileStampOf(first)->number, written.number);
   fs::copy_file(second, folder + "/copy.txt");
   write(folder + "/.~bank.txt.Zz99Yy", "张三\r\n");
-  const struct {
+  const std::string batch1 = "第1期银行付款数据已记录。";
+  const std::string batch2 = "第2期银行付款数据已记录。";
+  struct Case {
     std::string file;
     std::optional<std::string> batch;
-  } cases[] = {
-      {folder + "/moved.txt", "第1期银行付款数据已记录。"},
-      {second, "第2期银行付款数据已记录。"},
-      {folder + "/copy.txt", ""},
-      {folder + "/.~bank.txt.Zz99Yy", ""},
-      {first, ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TsBankBatchOfFile(c.file, m_db), c.batch) << c.file;
+  const auto expect = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(TsBankBatchOfFile(c.file, m_db), c.batch) << c.file;
+  };
+  expect({{first, batch1},
+          {second, batch2},
+          {folder + "/copy.txt", ""},
+          {folder + "/.~bank.txt.Zz99Yy", ""}});
+  // Batch 2's file written again in place, of the same size, its time put back: the same device,
+  // number, size and time, but not the text the batch wrote.
+  struct stat before;
+  ASSERT_EQ(stat(second.c_str(), &before), 0);
+  const SmFileStamp stamp = *SmFileStampOf(second);
+  write(second, "李四\r\n");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+  ASSERT_EQ(SmFileStampOf(second), stamp);
+  expect({{second, ""}, {first, batch1}});
+
+  // Batch 3 recorded by the previous version, by which file it was: that file, under its name; the
+  // file batch 2 wrote, of another name, is not batch 3's though it is the file batch 3 records.
+  const std::string old = folder + "/.~bank.txt.Old333";
+  write(old, "赵六\r\n");
+  const SmFileStamp oldStamp = *SmFileStampOf(old);
+  const std::string oldText = FormatStr("%llu %llu %lld %lld", oldStamp.device, oldStamp.number,
+                                        oldStamp.size, oldStamp.writtenNs);
+  for (const std::string& row : std::vector<std::string>{
+           std::string(
+               "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')"),
+           "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4162,3,'" + oldText +
+               "','.~bank.txt.Old333')",
+           "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,4,'2016050120160531','101')",
+           "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4162,4,'" +
+               FormatStr("%llu %llu %lld %lld", stamp.device, stamp.number, stamp.size,
+                         stamp.writtenNs) +
+               "','.~bank.txt.Old444')"}) {
+    ASSERT_TRUE(m_db->ExecuteSQL(row)) << row;
   }
-  write(second, "王五 written again\r\n");
-  EXPECT_EQ(TsBankBatchOfFile(second, m_db), "");
-  // Recorded by an earlier version: without its file, or by the name alone.
+  expect({{old, "第3期银行付款数据已记录。"}, {second, ""}, {first, batch1}});
+  fs::last_write_time(old, twoDaysBack);
+  expect({{old,
+           "第3期银行付款数据已记录；记录它的旧版本没有记下文件的内容，下面的文件可能是它的，"
+           "请核对。"},
+          {folder + "/copy.txt", ""}});
+
+  // Recorded by an earlier version without its file, or by the name alone: a file of no batch
+  // known may be one.
   for (const char* row :
-       {"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,3,'2016040120160430','101')",
-        "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4162,3,'','.~bank.txt.Zz99Yy')"}) {
+       {"Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,5,'2016060120160630','101')",
+        "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4162,5,'','.~bank.txt.Zz99Yy')"}) {
     ASSERT_TRUE(m_db->ExecuteSQL(row));
-    EXPECT_EQ(TsBankBatchOfFile(folder + "/copy.txt", m_db), std::nullopt) << row;
-    EXPECT_EQ(TsBankBatchOfFile(folder + "/.~bank.txt.Zz99Yy", m_db), std::nullopt) << row;
-    EXPECT_EQ(TsBankBatchOfFile(folder + "/moved.txt", m_db), "第1期银行付款数据已记录。") << row;
+    expect({{folder + "/copy.txt", std::nullopt},
+            {folder + "/.~bank.txt.Zz99Yy", std::nullopt},
+            {first, batch1}});
   }
+}
+
+// A station killed once its batch is recorded and before its file takes the name leaves the
+// batch's file under its temporary name. That file is touched two days back, replaced by a copy
+// of itself of the same time (another file), moved out of its folder and back: the next export
+// through the wizard keeps it beside and names it as its batch's.
+TEST_P(TsBankExportStationsTest, AKilledStationsFileIsItsBatchsWhereverItWent) {
+  namespace fs = std::filesystem;
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+      if (step == SmTextFileStep::BeforeTakingName) stop();
+    };
+    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
+      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
+             1;
+    });
+  });
+  ASSERT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4162 And CsN=1"), 1);
+  ASSERT_EQ(Temporaries().size(), 1);
+  const std::string name = Temporaries()[0].toStdString();
+  const std::string leftover = m_dir.filePath(Temporaries()[0]).toStdString();
+  const SmFileStamp written = *SmFileStampOf(leftover);
+  const auto twoDaysBack = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(leftover, twoDaysBack);
+  fs::copy_file(leftover, leftover + ".copy");
+  fs::last_write_time(leftover + ".copy", twoDaysBack);
+  fs::rename(leftover + ".copy", leftover);
+  const std::string away = m_dir.filePath("away").toStdString();
+  fs::create_directory(away);
+  fs::rename(leftover, away + "/" + name);
+  fs::rename(away + "/" + name, leftover);
+  ASSERT_NE(SmFileStampOf(leftover)->number, written.number) << "another file";
+
+  CTsReportDoc8* doc = OpenNewReport("2");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  Export(doc, path);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
+                             "”，已保存为“" + kept + "”。",
+                         "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(FileText(kept), "张三\r\n");
+  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank(1).txt,bank.txt");
 }
 
 // A bank file's name whose temporary file's name the batch's row cannot store whole is refused
@@ -1095,4 +1199,136 @@ TEST_P(TsBankExportStationsTest, AFieldTheFileDoesNotHoldIsNotChecked) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
   EXPECT_EQ(FileText(path), "6222001\t14862.00\r\n6222003\t29700.00\r\n");
+}
+
+namespace {
+
+// A file name of `bytes` bytes as UTF-8: Chinese characters (three bytes each, two in GBK), then
+// the "b"s that make up the length, then ".txt".
+std::string ChineseName(size_t bytes) {
+  std::string name;
+  for (size_t k = 0; k < (bytes - 4) / 3; ++k) name += "汉";
+  return name + std::string((bytes - 4) % 3, 'b') + ".txt";
+}
+
+}  // namespace
+
+// The bank file's name is checked against what the batch's row holds (191 bytes as GBK counts
+// them) and what the folder's disk holds (its longest name less the 15 bytes the temporary names
+// add, as UTF-8 counts them): a name of Chinese characters within both is saved and its batch
+// records its temporary name whole; one the disk cannot hold is refused before anything is asked,
+// written or recorded, in words that say how long a name may be, also where a file stands at it.
+TEST_P(TsBankExportStationsTest, ANameIsSavedWhereTheBatchAndTheDiskHoldIt) {
+  const long nameMax = pathconf(m_dir.path().toStdString().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 100);
+  const size_t room = static_cast<size_t>(nameMax) - 15;
+  const std::string tooLong = FormatStr(
+      "文件名太长，文件所在的磁盘存不下它，文件没有保存。请换一个不超过%d个字节"
+      "（一个汉字算三个字节）的文件名！",
+      static_cast<int>(room));
+  const struct {
+    const char* what;
+    std::string name;
+    const char* region;  // of a report saved; nullptr: refused
+    bool fileThere;
+  } cases[] = {
+      {"a byte longer than the disk holds", ChineseName(room + 1), nullptr, false},
+      {"a file at a name the disk holds, its temporary name not", ChineseName(nameMax - 5), nullptr,
+       true},
+      {"70 Chinese characters: 144 bytes as GBK, 214 as UTF-8", ChineseName(214), "1", false},
+      {"as long as the disk holds", ChineseName(room), "2", false},
+  };
+  int batches = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(GbkSize(c.name), 191u) << "within the batch's row";
+    const std::string path = m_dir.filePath(QString::fromStdString(c.name)).toStdString();
+    if (c.fileThere) {
+      QFile there(QString::fromStdString(path));
+      ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+      there.write("earlier batch\r\n");
+    }
+    CTsReportDoc8* doc = OpenNewReport(c.region ? c.region : "");
+    ASSERT_NE(doc, nullptr);
+    SmResetMessages();
+    Export(doc, path);
+    if (c.region) {
+      ++batches;
+      EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+      EXPECT_EQ(doc->bankQuery.nBatch, batches);
+      EXPECT_NE(FileText(path), "(no file)");
+      const std::string stored = SmJoinedRows(
+          m_db, FormatStr("Select rtrim(CsVal) From SysCsTab Where Cs=4162 And CsN=%d", batches));
+      EXPECT_TRUE(stored.starts_with(".~" + c.name + ".") && stored.size() == c.name.size() + 9)
+          << stored;
+    } else {
+      EXPECT_EQ(Shown(), std::vector<std::string>{tooLong});
+      EXPECT_EQ(doc->bankQuery.nBatch, 0);
+      EXPECT_EQ(FileText(path), c.fileThere ? "earlier batch\r\n" : "(no file)");
+      EXPECT_TRUE(Temporaries().isEmpty());
+      EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), batches);
+      EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLog Where nTaskID=1606"), batches);
+    }
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+      << "the two files saved and the one that stood there, nothing beside";
+}
+
+// On a disk with neither the exchanging rename, nor the one that never replaces, nor links (FAT
+// through FUSE), a bank file takes its free name, and replaces the file the clerk agreed to
+// replace; nothing is left beside and no later export names anything.
+TEST_P(TsBankExportStationsTest, OnADiskWithoutLinksTheFileTakesItsName) {
+  const CFileSystemSeams fat(true, true);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  CTsReportDoc8* doc = OpenNewReport("1");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  Export(doc, path);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(doc->bankQuery.nBatch, 1);
+  EXPECT_EQ(FileText(path), "张三\tB01\t6222001\t张三户\t14862.00\r\n");
+  m_app.m_docManager.CloseAllDocuments();
+  QApplication::processEvents();
+  doc = OpenNewReport("2");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path);
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
+            "bank.txt");
+}
+
+// Whichever document's export meets a batch's file that an export killed before it took its name
+// left, that file is kept beside and named as the batch's, however old: here the purchase
+// report's export to the bank file's name (the name the wizard proposes, the last one written).
+TEST_P(TsBankExportStationsTest, AnyDocumentsExportKeepsABatchsFile) {
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string leftover = m_dir.filePath(".~bank.txt.Ab12Cd").toStdString();
+  {
+    QFile file(QString::fromStdString(leftover));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("张三\r\n");
+  }
+  ASSERT_EQ(TsRecordBankBatch("20160301", "20160331", "1", m_db, nullptr, nullptr, {}, leftover),
+            1);
+  std::filesystem::last_write_time(
+      leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  CTsReportDoc1 purchase;
+  purchase.m_db = m_db;
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      path, "收购\n", std::nullopt, [](const std::string&) { return true; },
+      [&](const std::string& temporary) { return purchase.GetTextFileRecordOf(temporary); });
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  ASSERT_EQ(written.found.size(), 1u);
+  EXPECT_EQ(written.found[0].path, m_dir.filePath("bank(1).txt").toStdString());
+  EXPECT_EQ(written.found[0].record, "第1期银行付款数据已记录。");
+  QFile kept(QString::fromStdString(written.found[0].path));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), "张三\r\n");
 }
