@@ -19,9 +19,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
