@@ -485,8 +485,9 @@ bool CSmBackupDlg::Restore() {
     m_app.ExitProcess(1);
     return false;
   }
-  // A restore the user declined at the archive's question needs no more words.
-  if (bak.m_declined) return false;
+  // A restore the user declined at the archive's question needs no more words, nor one the
+  // server could not be asked about after its commit (not known to have failed).
+  if (bak.m_declined || bak.m_unsettled) return false;
   // A restore stopped by a full disk or a read-only folder has said so: its row would meet the
   // same, and is not said again.
   if (bak.m_stopped) {

@@ -395,6 +395,7 @@ bool CSmMDBBak::Restore(CSmArchiveReader& in) {
   m_declined = false;
   m_archiveRefused = false;
   m_stopped = false;
+  m_unsettled = false;
   if (m_archiveCode != m_currentCode &&
       SmMessageBox(
           FormatStr("当前数据文件的标识码为：“%s”，\n备份件的标识码为：“%s”，\n两者不一致！"
@@ -518,9 +519,31 @@ bool CSmMDBBak::Fill(CSmArchiveReader& in, int tables, CSmDatabase& target) {
     target.Rollback();
     return false;
   }
-  if (!target.CommitTrans()) return false;
+  {
+    CSmOwnCommitWords ownWords(target);
+    if (!target.CommitTrans()) return TellCommitLookup(target);
+  }
   target.AnalyzeLoaded(names);
   return true;
+}
+
+bool CSmMDBBak::TellCommitLookup(CSmDatabase& target) {
+  switch (target.CommitLookup()) {
+    case SmCommitLookup::NotCommitted:
+      target.TellLost("数据恢复失败！\n  当前数据文件没有改动。", SM_MB_OK | SM_MB_ICONERROR);
+      break;
+    case SmCommitLookup::Unknown:
+      m_unsettled = true;
+      target.TellLost(
+          "与数据库服务器的连接在数据恢复的最后一步断开，现在无法确定当前年度的数据是否已经恢复！\n"
+          "连接恢复后，请退出重新注册，查看操作日志：本次工作有“成功地进行了数据恢复”一行，数据"
+          "就已恢复；没有，当前数据文件没有改动。",
+          SM_MB_OK | SM_MB_ICONWARNING);
+      break;
+    default:
+      break;
+  }
+  return false;
 }
 
 bool CSmMDBBak::RestoreTable(CSmArchiveReader& in, CSmDatabase* target,

@@ -48,6 +48,10 @@ class CSmMDBBak {
   // side file or its copy into the data file, the server's own disk) and said so: the data file
   // was not changed.
   bool m_stopped = false;
+  // Set when the connection dropped as the server database's restore committed and no
+  // connection came back to tell whether it was made: the restore has said so, and nothing more
+  // is to be said or written of it.
+  bool m_unsettled = false;
   // Backups of the data file load only in their own business year; the form structures
   // carried between data files load in any.
   bool m_checkYear = true;
@@ -74,6 +78,9 @@ class CSmMDBBak {
   // The archive's tables into the tables of `target`, ending the transaction open on it:
   // committed when all went in.
   bool Fill(CSmArchiveReader& in, int tables, CSmDatabase& target);
+  // The commit of the restore whose answer the dropped connection cut off, said in the restore's
+  // words as the server told what became of it (made, it is no failure); false.
+  bool TellCommitLookup(CSmDatabase& target);
   bool ReplaceFileWith(const std::string& sidePath);
 
   CSmDatabase& m_db;

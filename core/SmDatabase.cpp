@@ -3,8 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "core/SmGbk.h"
 #include "core/SmOdbcBackend.h"
@@ -40,6 +42,14 @@ const char* const kSmServerBusyReadText =
     "数据库中的这些数据正被另一工作站使用，数据没有读出，没有作任何修改，请稍后再试！";
 const char* const kSmRestoreReadText =
     "另一工作站正在恢复当前年度的数据，数据没有读出，没有作任何修改，请在数据恢复完成后再试！";
+const char* const kSmCommitSavedText =
+    "与数据库服务器的连接在保存修改时断开，现已重新连接并查明：所做的修改已经保存。";
+const char* const kSmCommitNotSavedText =
+    "与数据库服务器的连接在保存修改时断开，现已重新连接并查明：所做的修改没有保存！\n"
+    "请重新操作。";
+const char* const kSmCommitUnknownText =
+    "与数据库服务器的连接在保存修改时断开，现在无法确定所做的修改是否已经保存！\n"
+    "请检查服务器和网络；连接恢复后，请重新打开或刷新，查看修改是否已经保存，再决定是否重做。";
 
 namespace {
 
@@ -50,6 +60,10 @@ bool Has(const std::string& text, const char* part) {
 }  // namespace
 
 namespace {
+
+// How often the server is asked what became of a commit whose answer was lost, 50 ms apart,
+// while the session that lost its client still holds the transaction.
+constexpr int kLookUpAttempts = 100;
 
 // Failures that no retry and no other statement can get past: a run of writes stops at them.
 bool EndsTheRun(SmDbFailure failure) {
@@ -367,6 +381,9 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
     m_lastUntranslated = m_lastStatement == source;
   }
   SetQueryTimeout(0);
+  // A statement that returns no rows may write: the commit of its transaction is looked up when
+  // its answer is lost.
+  if (InTransaction()) m_transWrote = true;
   const bool ok = RunStatement(
       [&](std::string* error) { return m_backend->Execute(m_lastStatement, error, params); },
       m_lastStatement);
@@ -518,11 +535,15 @@ bool CSmDatabase::ReportBusy() const {
   return false;
 }
 
-bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)()) {
+bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)(), long long lookUp) {
   if (!IsOpen()) return false;
-  const bool ok = (m_backend.get()->*step)();
+  bool ok = (m_backend.get()->*step)();
   NoteFailure(ok ? std::string() : m_backend->TransError());
-  if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
+  if (m_lastFailure == SmDbFailure::LostConnection) {
+    m_lost = true;
+    // The server may have committed before the connection dropped: it is asked.
+    if (lookUp != 0) ok = LookUpCommit(lookUp);
+  }
   // The work left for the commit (another file's log row) is done before the change ends, so
   // that no box kept meanwhile waits for the clerk ahead of it; what it says itself is kept too.
   SettleAfterCommit(ok && step == &CSmDbBackend::CommitTrans);
@@ -579,7 +600,9 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
   }
   if (outermost) {
     m_transStatements = 0;
+    m_transWrote = false;
     m_spoiled = false;
+    m_commitLookup = SmCommitLookup::None;
   }
   if (!TransStep(&CSmDbBackend::BeginTrans))
     return m_lastFailure == SmDbFailure::Busy ? ReportBusy() : false;
@@ -606,7 +629,17 @@ bool CSmDatabase::CommitTrans() {
     return false;
   }
   const bool change = m_changeOpen;
-  if (!m_stopped && TransStep(&CSmDbBackend::CommitTrans)) return true;
+  const bool outermost = InTransaction() && m_backend->TransDepth() == 1;
+  if (outermost) m_commitLookup = SmCommitLookup::None;
+  // A server change that wrote can be looked up by its id, should the commit's answer be lost.
+  // The id is read only then: a transaction that wrote nothing has none, and needs none.
+  long long id = 0;
+  const bool idRead = m_stopped || !outermost || !change || !m_transWrote || !OnPostgres() ||
+                      ReadTransactionId(&id);
+  if (!m_stopped && idRead && TransStep(&CSmDbBackend::CommitTrans, id)) {
+    if (m_commitLookup == SmCommitLookup::Committed) TellCommitLookup();
+    return true;
+  }
   if (!IsOpen()) return false;
   const std::string error = m_lastError;
   const SmDbFailure failure = m_lastFailure;
@@ -615,11 +648,80 @@ bool CSmDatabase::CommitTrans() {
   m_spoiled = false;
   m_lastError = error;
   m_lastFailure = failure;
+  if (m_commitLookup != SmCommitLookup::None) return TellCommitLookup();
   if (!m_stopped && m_lastFailure == SmDbFailure::LostConnection) return ReportLost(change);
   if (!m_stopped && m_lastFailure == SmDbFailure::Busy) return ReportBusy();
   // The commit is where a full disk often shows first.
   if (m_stopped || EndsTheRun(m_lastFailure)) ReportLastFailure();
   return false;
+}
+
+bool CSmDatabase::ReadTransactionId(long long* id) {
+  std::string error;
+  std::unique_ptr<CSmDbCursor> row =
+      m_backend->Query(SmPgTransactionIdSql(), &error, SmFetch::Whole);
+  if (row && row->Next()) {
+    *id = row->GetInt(0);
+    return true;
+  }
+  NoteFailure(row ? row->Error() : error);
+  if (m_lastFailure == SmDbFailure::None) NoteFailure("the transaction's id cannot be read");
+  if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
+  return false;
+}
+
+bool CSmDatabase::LookUpCommit(long long id) {
+  const std::string error = m_lastError;
+  m_commitLookup = SmCommitLookup::Unknown;
+  // The connection is opened again in silence: what is said is what became of the change.
+  if (!ReopenLost(false)) {
+    NoteFailure(error);
+    return false;
+  }
+  // The session that lost its client may still hold the transaction (the server has not noticed
+  // yet, or is still at the commit): it is ended, and the transaction comes to its end within
+  // moments.
+  bool ended = false;
+  for (int attempt = 0; attempt < kLookUpAttempts; ++attempt) {
+    std::string why;
+    std::unique_ptr<CSmDbCursor> row =
+        m_backend->Query(SmPgTransactionStatusSql(id), &why, SmFetch::Whole);
+    const std::string status = row && row->Next() ? row->GetText(0) : std::string();
+    if (status == "committed" || status == "aborted") {
+      const bool committed = status == "committed";
+      m_commitLookup = committed ? SmCommitLookup::Committed : SmCommitLookup::NotCommitted;
+      // A change not made failed as the connection dropped; one made did not fail.
+      NoteFailure(committed ? std::string() : error);
+      return committed;
+    }
+    if (status != "in progress") {
+      // The connection dropped again, say: it is opened again for the next statement.
+      if (SmClassifyDbError(row ? row->Error() : why) == SmDbFailure::LostConnection) m_lost = true;
+      break;
+    }
+    if (!ended)
+      ended = m_backend->Query(SmPgEndSessionOfTransactionSql(id), &why, SmFetch::Whole) != nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  NoteFailure(error);
+  return false;
+}
+
+bool CSmDatabase::TellCommitLookup() const {
+  const bool committed = m_commitLookup == SmCommitLookup::Committed;
+  if (m_ownCommitWords > 0) return committed;
+  switch (m_commitLookup) {
+    case SmCommitLookup::Committed:
+      SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      break;
+    case SmCommitLookup::NotCommitted:
+      TellOnce(kSmCommitNotSavedText, SM_MB_ICONERROR);
+      break;
+    default:
+      TellOnce(kSmCommitUnknownText, SM_MB_ICONERROR);
+      break;
+  }
+  return committed;
 }
 
 bool CSmDatabase::Rollback() {

@@ -46,6 +46,21 @@ extern const char* const kSmLostReadText;
 extern const char* const kSmBusyReadText;
 extern const char* const kSmServerBusyReadText;
 extern const char* const kSmRestoreReadText;
+// What the clerk is told of a change whose commit the dropped connection cut off before its
+// answer came, once the server has been asked: saved, not saved, or not known while no
+// connection comes back.
+extern const char* const kSmCommitSavedText;
+extern const char* const kSmCommitNotSavedText;
+extern const char* const kSmCommitUnknownText;
+
+// What became of a server change whose commit the dropped connection cut off before its answer
+// came, as the server told once a connection was back.
+enum class SmCommitLookup {
+  None,          // the commit's answer came, or there was nothing to look up
+  Committed,     // the server had committed it: the change is saved
+  NotCommitted,  // the server had not: nothing of it is saved
+  Unknown,       // no connection came back: whether it is saved is not known yet
+};
 
 class CSmDatabase {
  public:
@@ -96,8 +111,19 @@ class CSmDatabase {
   // is opened again as the log-in opened it, the user is told so, and the statement runs once
   // more. A statement later in a transaction fails (its change is not saved; the caller rolls
   // back), and the connection is opened again for the next statement outside a transaction.
+  //
+  // The commit of a change that wrote on PostgreSQL may have been made by the server when the
+  // connection drops before its answer comes: the transaction's id is read just before the
+  // commit, and once the connection is open again the server is asked what became of it
+  // (CommitLookup). A change the server committed is committed here too: true, and the work left
+  // for the commit runs. The user is told what became of it (saved, not saved, or not known
+  // while no connection comes back), unless the caller says it in its own words
+  // (CSmOwnCommitWords). On SQL Server such a commit is said as not saved.
   bool BeginTrans(std::source_location where = std::source_location::current());
   bool CommitTrans();
+  // What the server told of the last outermost commit whose answer the dropped connection cut
+  // off; None when its answer came.
+  SmCommitLookup CommitLookup() const { return m_commitLookup; }
   bool Rollback();
   // A transaction that reads one consistent snapshot of every table (ended with Rollback): on
   // the data file a write lock other stations wait for, on the server a read-only repeatable
@@ -264,6 +290,9 @@ class CSmDatabase {
   // Whether a dropped connection or held data has been said in the command under way: what else
   // the command meets for it says nothing more.
   bool FailureTold() const { return m_failureTold; }
+  // Says `text` in place of the box of a dropped connection, as ReportLost would: what the same
+  // command meets of it says nothing more.
+  void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
   // Whether such a run sends nothing more: it stopped, or a failed statement spoiled its
@@ -272,10 +301,22 @@ class CSmDatabase {
 
  private:
   friend class CSmStopAtFirstFailure;
+  friend class CSmOwnCommitWords;
 
   static std::vector<std::string> SplitFields(const std::string& list);
   void NoteFailure(const std::string& error);
-  bool TransStep(bool (CSmDbBackend::*step)());
+  // `lookUp`: the server's id of the transaction a commit ends, looked up when the dropped
+  // connection cuts off the commit's answer (0: none).
+  bool TransStep(bool (CSmDbBackend::*step)(), long long lookUp = 0);
+  // The id of the open transaction, read before its commit (0 when it has none); false, with the
+  // failure noted, when it cannot be read.
+  bool ReadTransactionId(long long* id);
+  // Asks the server, on a connection opened again, what became of transaction `id`; true when
+  // it was committed.
+  bool LookUpCommit(long long id);
+  // Says what became of a commit that was looked up (unless the caller says it); false when
+  // it was not committed.
+  bool TellCommitLookup() const;
   bool Begin(std::source_location where, bool write);
   // Ends the change in progress once no transaction is open any more.
   void NoteChangeEnd();
@@ -318,8 +359,11 @@ class CSmDatabase {
   // Server kinds: the server dropped the connection; it is opened again before the next
   // statement that may.
   bool m_lost = false;
-  // Statements run since the outermost transaction began.
+  // Statements run since the outermost transaction began; whether one of them may have written.
   int m_transStatements = 0;
+  bool m_transWrote = false;
+  SmCommitLookup m_commitLookup = SmCommitLookup::None;
+  int m_ownCommitWords = 0;  // CSmOwnCommitWords alive
   // A failed statement spoiled the innermost open transaction.
   bool m_spoiled = false;
   // The outermost transaction is a change in progress (SmChangeBegun), begun at m_changeWhere.
@@ -351,6 +395,19 @@ class CSmStopAtFirstFailure {
   CSmStopAtFirstFailure& operator=(const CSmStopAtFirstFailure&) = delete;
   // True once the run has stopped; the user has been told why (said now if not yet).
   bool Stopped() const;
+
+ private:
+  CSmDatabase& m_db;
+};
+
+// While one lives, the caller says in its own words what became of a commit of `db` whose answer
+// the dropped connection cut off (CSmDatabase::CommitLookup): the connection says nothing of it.
+class CSmOwnCommitWords {
+ public:
+  explicit CSmOwnCommitWords(CSmDatabase& db) : m_db(db) { ++m_db.m_ownCommitWords; }
+  ~CSmOwnCommitWords() { --m_db.m_ownCommitWords; }
+  CSmOwnCommitWords(const CSmOwnCommitWords&) = delete;
+  CSmOwnCommitWords& operator=(const CSmOwnCommitWords&) = delete;
 
  private:
   CSmDatabase& m_db;

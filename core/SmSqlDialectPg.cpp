@@ -366,6 +366,20 @@ std::string SmPgRestoreUnderWaySql(const std::string& quotedName) {
          quotedName + "'))";
 }
 
+std::string SmPgTransactionIdSql() {
+  return "Select txid_current_if_assigned()";
+}
+
+std::string SmPgTransactionStatusSql(long long id) {
+  return "Select txid_status(" + std::to_string(id) + ")";
+}
+
+std::string SmPgEndSessionOfTransactionSql(long long id) {
+  // A session shows the transaction's id without its epoch (the 32 bits above).
+  return "Select Count(pg_terminate_backend(pid)) From pg_stat_activity Where backend_xid::text='" +
+         std::to_string(id & 0xFFFFFFFFLL) + "'";
+}
+
 bool SmPgReadsThroughCursor(std::string_view sql) {
   bool selecting = false;
   bool afterFor = false;

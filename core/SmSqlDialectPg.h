@@ -77,6 +77,17 @@ std::string SmPgRestoreMarkSql();
 // One row, one integer column: 1 when a restore of database `quotedName` is under way.
 std::string SmPgRestoreUnderWaySql(const std::string& quotedName);
 
+// A commit whose answer the dropped connection cut off is looked up by the transaction's id.
+// One row, one integer column: the id of the open transaction, read just before its commit; null
+// (read as 0) while it has written nothing, for the server gives it none until then.
+std::string SmPgTransactionIdSql();
+// One row, one text column: what became of transaction `id`: "committed", "aborted" or
+// "in progress".
+std::string SmPgTransactionStatusSql(long long id);
+// One row: ends the session that still holds transaction `id` open, once its client is gone, so
+// that the transaction comes to its end (and lets go of what it locked).
+std::string SmPgEndSessionOfTransactionSql(long long id);
+
 // Rows read in blocks through a server cursor. The cursor is declared WITH HOLD in the same
 // message as its first fetch: the server works out the whole result there, as it would for the
 // statement alone (what it sees, and any error, are the statement's), keeps it, and sends it a

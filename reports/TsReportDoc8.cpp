@@ -543,10 +543,9 @@ bool CTsReportDoc8::CheckSaveAsText(const std::string& fileName, const std::vect
   return BankFileFieldsFit(columns);
 }
 
-bool CTsReportDoc8::OnSaveAsText(const std::string& /*fileName*/,
-                                 const std::vector<int>& /*columns*/,
+bool CTsReportDoc8::OnSaveAsText(const std::string& fileName, const std::vector<int>& /*columns*/,
                                  const std::string& temporary) {
-  return SaveBankBatch(temporary);
+  return SaveBankBatch(temporary, fileName);
 }
 
 bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
@@ -572,10 +571,13 @@ bool CTsReportDoc8::BankFileFieldsFit(const std::vector<int>& columns) {
 }
 
 std::string CTsReportDoc8::GetTextFileRecord() {
+  if (m_unsettledBatch > 0)
+    return FormatStr("无法确定第%d期银行付款数据是否已经记录。", m_unsettledBatch);
   return BatchRecorded(bankQuery.nBatch);
 }
 
-bool CTsReportDoc8::SaveBankBatch(const std::string& temporary) {
+bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::string& fileName) {
+  m_unsettledBatch = 0;
   if (IsEmptyDoc()) {
     SmMessageBox("空文档！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
@@ -594,6 +596,8 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary) {
   }
   int batch = 0;
   bool changed = false;
+  // What became of a record whose commit's answer was lost is said here, in the batch's words.
+  CSmOwnCommitWords ownWords(*m_db);
   const bool recorded = SmLoggedChange(
       m_db, kBankLog,
       [&] {
@@ -608,6 +612,31 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary) {
     UpdateAllViews(nullptr, kTsReportReread);
     SmMessageBox(kTsBankReportChangedText, SM_MB_OK | SM_MB_ICONWARNING);
     return false;
+  }
+  switch (m_db->CommitLookup()) {
+    case SmCommitLookup::NotCommitted:
+      m_db->TellLost(FormatStr("与数据库服务器的连接在记录第%d期银行付款数据时断开，现已重新连接并"
+                               "查明：这一期没有记录，银行文件没有保存！\n请重新保存。",
+                               batch),
+                     SM_MB_OK | SM_MB_ICONERROR);
+      return false;
+    case SmCommitLookup::Unknown:
+      // The file is kept: it is the batch's file if the batch was recorded. The report stays a
+      // new one: exported again, it holds what is still unpaid then.
+      m_unsettledBatch = batch;
+      m_db->TellLost(
+          FormatStr("与数据库服务器的连接在记录第%d期银行付款数据时断开，现在无法确定这一期是否已"
+                    "经记录！\n%s连接恢复后，请打开银行代付蔗款报表，看已付单据中有没有第%d期："
+                    "有，这个文件就是它的文件；没有，这个文件不能报给银行，请重新保存。",
+                    batch,
+                    fileName.empty()
+                        ? ""
+                        : FormatStr("银行文件照常保存为“%s”。\n", fileName.c_str()).c_str(),
+                    batch),
+          SM_MB_OK | SM_MB_ICONWARNING);
+      return true;
+    default:
+      break;
   }
   if (!recorded) {
     SmMessageBox("修改单据的收款属性失败！", SM_MB_OK | SM_MB_ICONERROR);

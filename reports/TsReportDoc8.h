@@ -101,8 +101,11 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   // Asks about every saved batch the report overlaps and records the report as a new batch,
   // the slips it shows and no other, its file written to `temporary`; false, with nothing
   // written, when empty, refused, failed or when those slips are no longer what the period
-  // lists (the report is then read again and the clerk told, after the rollback).
-  bool SaveBankBatch(const std::string& temporary);
+  // lists (the report is then read again and the clerk told, after the rollback). A record whose
+  // commit the dropped connection cut off is said as the server tells it: recorded (true), not
+  // recorded (false), or not known while no connection comes back: true then, so that the file
+  // (to take the name `fileName`) is kept whatever the batch became.
+  bool SaveBankBatch(const std::string& temporary, const std::string& fileName = {});
 
   // What the report lists, edited by the query dialog; the settlement report's `query` is this
   // query's settlement part.
@@ -115,6 +118,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
 
   // The slips of the last refresh: what the grid shows and an export writes.
   std::vector<CTsReportRow> m_shownSlips;
+  // The batch of the last export whose record could not be told recorded or not (0: none).
+  int m_unsettledBatch = 0;
 };
 
 // "打开银行代付蔗款报表" (template 976): the period and farmer region of a new report, or a

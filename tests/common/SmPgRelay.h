@@ -1,0 +1,116 @@
+#pragma once
+// The relay between the driver and the test server (tests/common/pg_relay.cpp), a process of its
+// own, which cuts a connection at a COMMIT when the test arms it. Needs SM_PG_RELAY (the relay
+// program) defined for the test program.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/SmConnInfo.h"
+#include "core/SmString.h"
+#include "tests/core/test_server_fixture.h"
+
+class CSmPgRelay {
+ public:
+  // Where it cuts: the COMMIT's answer (the server has committed), the COMMIT itself (the server
+  // never gets it), or the client's side as the COMMIT passes (the server may be at it still).
+  enum class Cut { AfterCommit, BeforeCommit, WhileCommit };
+
+  // Started in front of the test cluster.
+  CSmPgRelay() {
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string host = SmPgEnv("SM_PG_HOST");
+    const std::string port = SmPgEnv("SM_PG_PORT");
+    char* argv[] = {const_cast<char*>(SM_PG_RELAY), const_cast<char*>(host.c_str()),
+                    const_cast<char*>(port.c_str()), nullptr};
+    if (posix_spawn(&m_pid, SM_PG_RELAY, &actions, nullptr, argv, environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    const std::string first = ReadLine(10000);
+    if (first.rfind("port ", 0) == 0) m_port = std::atoi(first.c_str() + 5);
+  }
+  ~CSmPgRelay() {
+    if (m_in >= 0) close(m_in);  // the relay ends with its input
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out >= 0) close(m_out);
+  }
+  CSmPgRelay(const CSmPgRelay&) = delete;
+  CSmPgRelay& operator=(const CSmPgRelay&) = delete;
+
+  bool Started() const { return m_port > 0; }
+  // The test user's login to the test server through the relay (kind 2).
+  CSmConnInfo Login() const {
+    CSmConnInfo login = SmPgLogin(2);
+    login.server = FormatStr("127.0.0.1,%d", m_port);
+    return login;
+  }
+
+  // The next COMMIT through the relay is cut where `cut` says.
+  bool Arm(Cut cut) {
+    return Command(cut == Cut::AfterCommit    ? "after-commit"
+                   : cut == Cut::BeforeCommit ? "before-commit"
+                                              : "while-commit");
+  }
+  // Connections made from now on, or from the next cut on, are closed at once (no connection
+  // comes back); or they pass again.
+  bool Refuse() { return Command("refuse"); }
+  bool RefuseFromTheCut() { return Command("refuse-at-cut"); }
+  bool Accept() { return Command("accept"); }
+  // Whether the relay has cut a connection since it was armed (it says so as it cuts).
+  bool HasCut() { return ReadLine(2000) == "cut"; }
+
+ private:
+  bool Command(const char* command) {
+    const std::string line = std::string(command) + "\n";
+    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+    return ReadLine(10000) == "ok";
+  }
+  // The relay's next line, or empty when none comes within `ms`.
+  std::string ReadLine(int ms) {
+    std::string line;
+    for (;;) {
+      const size_t end = m_read.find('\n');
+      if (end != std::string::npos) {
+        line = m_read.substr(0, end);
+        m_read.erase(0, end + 1);
+        return line;
+      }
+      pollfd fd{m_out, POLLIN, 0};
+      if (m_out < 0 || poll(&fd, 1, ms) <= 0) return {};
+      char buffer[256];
+      const ssize_t n = read(m_out, buffer, sizeof buffer);
+      if (n <= 0) return {};
+      m_read.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  int m_port = 0;
+  std::string m_read;
+};

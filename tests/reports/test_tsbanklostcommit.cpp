@@ -1,0 +1,198 @@
+// The bank payment report exported through the text file wizard on the server, the connection
+// cut at the commit of the batch's record by a relay between the driver and the server: as the
+// commit's answer comes (the server has recorded the batch), before the commit reaches the server
+// (it records nothing), or with no connection coming back afterwards. The clerk reads, in the
+// batch's own words, what the server holds, and the file is kept whenever the batch may be
+// recorded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "core/SmGbk.h"
+#include "core/SmString.h"
+#include "forms/SmSaveAsText.h"
+#include "platform/SmCommandIds.h"
+#include "platform/SmMessage.h"
+#include "reports/TsReportDoc1.h"
+#include "reports/TsReportDoc8.h"
+#include "reports/TsReportQueryDlg.h"
+#include "tests/common/SmModalScript.h"
+#include "tests/common/SmPgRelay.h"
+#include "tests/common/SmTestRows.h"
+#include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsBankReportQuery.h"
+#include "tests/reports/TsReportDirs.h"
+#include "tests/reports/TsSettlementFixture.h"
+#include "ui/SmPrinterService.h"
+
+namespace {
+
+class TsBankLostCommitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SmResetMessages();
+    CSmPrinterService::Instance().Reset();
+    TsInstallReports();
+    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", 2));
+    m_db = m_app.m_env.GetDatabase();
+    m_app.m_env.SetOperatorNo("101");
+    std::vector<std::string> rows = TsReportDirectoryRows();
+    for (const std::string& row : TsSettlementRows()) rows.push_back(row);
+    rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
+    rows.push_back("Update NHDir Set BkNO='',BkHO='6222003',BkNA='' Where KNO='20101001'");
+    // An earlier batch the report overlaps: its question is the moment the relay is armed.
+    rows.push_back(
+        "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')");
+    for (const std::string& sql : rows) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
+    m_name = m_db->GetFileName();
+    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
+  }
+  void TearDown() override { m_app.Stop({272}); }
+
+  CTsReportDoc8* OpenNewReport() {
+    CSmChildFrame* frame =
+        m_app.OpenFromTemplate(272, 0, 1, 976, [](QWidget* dlg) { TsNewMarchBankReport(dlg, ""); });
+    auto* view = frame ? frame->findChild<CTsReportView*>() : nullptr;
+    return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
+  }
+
+  // Exports the name, bank columns and paid amount to `path`; `meanwhile` runs as the question
+  // about the earlier batch stands, answered Yes. A refused 完成 leaves the wizard with 取消.
+  void Export(CTsReportDoc8* doc, const std::string& path, const std::function<void()>& meanwhile) {
+    CModalScript script;
+    script.Then(847, [&](QWidget* dlg) {
+      auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
+      CSaveAsTextColList* list = sheet->Page1()->List();
+      const int count = list->RowCount();
+      for (int row = 0; row < count; ++row) list->SetCheck(row, row < 4 || row == count - 1);
+      Click(dlg, CSaveAsTextSheet::kNext);
+      Click(dlg, CSaveAsTextSheet::kNext);
+      Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
+      CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+      CSmMessageService::Instance().WhileNextShown([&](const std::string&) { meanwhile(); });
+      Click(dlg, CSaveAsTextSheet::kFinish);
+      if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
+    });
+    doc->SaveAsText();
+    EXPECT_TRUE(script.Done());
+  }
+
+  // What the server holds, read past the relay.
+  std::string Held(const std::string& query) {
+    CSmDatabase direct(2);
+    if (!direct.Open(m_name, SmPgLogin(2))) return "(the server cannot be reached)";
+    return SmJoinedRows(&direct, query);
+  }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      texts.push_back(box.text);
+    return texts;
+  }
+  std::string Files() const {
+    return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+  }
+  static std::string FileText(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return "(no file)";
+    std::string text;
+    return GbkToUtf8(file.readAll().toStdString(), text) ? text : "(not GBK)";
+  }
+
+  CSmPgRelay m_relay;
+  TsCaneTestApp m_app{"ReportTest"};
+  CSmDatabase* m_db = nullptr;
+  std::string m_name;
+  QTemporaryDir m_dir;
+};
+
+constexpr const char* kOverlap = "当前报表与第1期报表有重合部份，还要保存吧？";
+constexpr const char* kBankFile =
+    "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n";
+
+}  // namespace
+
+// The answer to the record's commit is lost after the server recorded the batch: the batch is
+// the clerk's as after any export, its file takes the name, and the report shows the batch.
+TEST_F(TsBankLostCommitTest, ARecordWhoseAnswerIsLostIsTheBatchItIs) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit)); });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
+  EXPECT_EQ(Held("Select rtrim(DH)||':'||Cast(FK As varchar(4)) From gbSheet Where FK<>0 "
+                 "Order By DH"),
+            "000001:2|000002:2|000004:2");
+  EXPECT_EQ(Held("Select rtrim(sNote) From SmLog Where nTaskID=1606"),
+            "报给银行付款数据：2-->(20160301～20160331)");
+  EXPECT_EQ(Files(), "bank.txt");
+  EXPECT_EQ(FileText(path), kBankFile);
+}
+
+// The commit never reaches the server: nothing is recorded, no file is left, and the clerk reads
+// so in the batch's words; the same 完成 records the batch once the connection is back.
+TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit)); });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         kOverlap,
+                         "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
+                         "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 0);
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
+  EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
+  EXPECT_EQ(Held("Select Count(*) From SmLog Where nTaskID=1606"), "0");
+  EXPECT_EQ(Files(), "");
+  SmResetMessages();
+  Export(doc, path, [] {});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
+  EXPECT_EQ(FileText(path), kBankFile);
+}
+
+// No connection comes back after the answer is lost: whether the batch is recorded cannot be
+// told, the clerk reads that and how to find out, and the file is kept at its name. The batch was
+// recorded; the report stays a new one, which lists nothing unpaid once the connection is back.
+TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, [&] {
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+  });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{
+                kOverlap,
+                "与数据库服务器的连接在记录第2期银行付款数据时断开，现在无法确定这一期是否已经记录"
+                "！\n银行文件照常保存为“" +
+                    path +
+                    "”。\n连接恢复后，请打开银行代付蔗款报表，看已付单据中有没有第2期：有，这个"
+                    "文件就是它的文件；没有，这个文件不能报给银行，请重新保存。",
+                "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 0);
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
+  EXPECT_EQ(FileText(path), kBankFile);
+  EXPECT_EQ(Files(), "bank.txt");
+  ASSERT_TRUE(m_relay.Accept());
+  SmEndCommand();
+  doc->Refresh();
+  EXPECT_TRUE(doc->IsEmptyDoc()) << "the new report lists no slip of the batch again";
+}
