@@ -61,9 +61,11 @@ bool Has(const std::string& text, const char* part) {
 
 namespace {
 
-// How often the server is asked what became of a commit whose answer was lost, 50 ms apart,
-// while the session that lost its client still holds the transaction.
-constexpr int kLookUpAttempts = 100;
+// How long the server is asked what became of a commit whose answer was lost, and how often:
+// while it comes back (restarted), and while the session that lost its client still holds the
+// transaction.
+constexpr std::chrono::seconds kLookUpAtMost{10};
+constexpr std::chrono::milliseconds kLookUpPause{50};
 
 // Failures that no retry and no other statement can get past: a run of writes stops at them.
 bool EndsTheRun(SmDbFailure failure) {
@@ -632,7 +634,8 @@ bool CSmDatabase::CommitTrans() {
   const bool outermost = InTransaction() && m_backend->TransDepth() == 1;
   if (outermost) m_commitLookup = SmCommitLookup::None;
   // A server change that wrote can be looked up by its id, should the commit's answer be lost.
-  // The id is read only then: a transaction that wrote nothing has none, and needs none.
+  // Its statements read the id on their way; it is asked for here only when one that may have
+  // given it ran since. A transaction that wrote nothing has none, and needs none.
   long long id = 0;
   const bool idRead = m_stopped || !outermost || !change || !m_transWrote || !OnPostgres() ||
                       ReadTransactionId(&id);
@@ -657,6 +660,10 @@ bool CSmDatabase::CommitTrans() {
 }
 
 bool CSmDatabase::ReadTransactionId(long long* id) {
+  if (const std::optional<long long> known = m_backend->TransactionId()) {
+    *id = *known;
+    return true;
+  }
   std::string error;
   std::unique_ptr<CSmDbCursor> row =
       m_backend->Query(SmPgTransactionIdSql(), &error, SmFetch::Whole);
@@ -673,16 +680,16 @@ bool CSmDatabase::ReadTransactionId(long long* id) {
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
-  // The connection is opened again in silence: what is said is what became of the change.
-  if (!ReopenLost(false)) {
-    NoteFailure(error);
-    return false;
-  }
-  // The session that lost its client may still hold the transaction (the server has not noticed
-  // yet, or is still at the commit): it is ended, and the transaction comes to its end within
-  // moments.
+  const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
+  bool reopened = false;
   bool ended = false;
-  for (int attempt = 0; attempt < kLookUpAttempts; ++attempt) {
+  for (;; std::this_thread::sleep_for(kLookUpPause)) {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    // The connection is opened again in silence: what is said is what became of the change.
+    if (!reopened && !(reopened = ReopenLost(false))) {
+      if (late) break;
+      continue;
+    }
     std::string why;
     std::unique_ptr<CSmDbCursor> row =
         m_backend->Query(SmPgTransactionStatusSql(id), &why, SmFetch::Whole);
@@ -695,13 +702,17 @@ bool CSmDatabase::LookUpCommit(long long id) {
       return committed;
     }
     if (status != "in progress") {
-      // The connection dropped again, say: it is opened again for the next statement.
-      if (SmClassifyDbError(row ? row->Error() : why) == SmDbFailure::LostConnection) m_lost = true;
-      break;
-    }
-    if (!ended)
+      // The connection dropped again: it is opened again, here or by the next statement.
+      if (SmClassifyDbError(row ? row->Error() : why) != SmDbFailure::LostConnection) break;
+      m_lost = true;
+      reopened = false;
+    } else if (!ended) {
+      // The session that lost its client still holds the transaction (the server has not
+      // noticed yet, or is still at the commit): it is ended, and the transaction comes to its
+      // end within moments.
       ended = m_backend->Query(SmPgEndSessionOfTransactionSql(id), &why, SmFetch::Whole) != nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (late) break;
   }
   NoteFailure(error);
   return false;

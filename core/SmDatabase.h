@@ -308,8 +308,8 @@ class CSmDatabase {
   // `lookUp`: the server's id of the transaction a commit ends, looked up when the dropped
   // connection cuts off the commit's answer (0: none).
   bool TransStep(bool (CSmDbBackend::*step)(), long long lookUp = 0);
-  // The id of the open transaction, read before its commit (0 when it has none); false, with the
-  // failure noted, when it cannot be read.
+  // The id of the open transaction (0 when it has none): as its statements read it, else asked
+  // before its commit; false, with the failure noted, when it cannot be read.
   bool ReadTransactionId(long long* id);
   // Asks the server, on a connection opened again, what became of transaction `id`; true when
   // it was committed.

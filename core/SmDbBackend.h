@@ -4,6 +4,7 @@
 // program talks to the engine. Statements reach the back end already translated for its
 // dialect (TranslateSQL); engine-specific adaptation happens inside the back end.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,6 +136,10 @@ class CSmDbBackend {
     if (error) *error = "not a data file";
     return false;
   }
+  // The id the server gave the open transaction, as its statements read it on their way (0 while
+  // it has none: it wrote nothing yet); none when it was not read since a statement that may
+  // have given it one.
+  virtual std::optional<long long> TransactionId() const { return std::nullopt; }
   // The engine's reason why the last transaction step failed (empty when it gives none).
   virtual std::string TransError() const { return {}; }
 

@@ -567,17 +567,50 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
       return false;
     }
   }
-  std::u16string wide = kept ? std::u16string() : Wide(text);
+  // Inside a transaction on PostgreSQL a statement reads the transaction's id on its way, in the
+  // same message, until the server has given it one: a commit whose answer is lost is looked up
+  // by that id, and reading it costs no round trip of its own.
+  const bool readsId = !kept && m_transDepth > 0 && m_transactionId == 0 && SmIsPostgres(m_dbms);
+  std::u16string wide =
+      kept ? std::u16string() : Wide(readsId ? text + "\n;" + SmPgTransactionIdSql() : text);
   const SQLRETURN r = kept ? SQLExecute(stmt) : SQLExecDirectW(stmt, W(wide), SQL_NTS);
-  if (r == SQL_NO_DATA) return true;
-  if (Ok(r)) {
-    SQLLEN rows = 0;
-    if (Ok(SQLRowCount(stmt, &rows)) && rows > 0) m_rowsChanged = rows;
-    return true;
+  if (r != SQL_NO_DATA && !Ok(r)) {
+    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+    Failed();
+    return false;
   }
-  if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
-  Failed();
-  return false;
+  SQLLEN rows = 0;
+  if (r != SQL_NO_DATA && Ok(SQLRowCount(stmt, &rows)) && rows > 0) m_rowsChanged = rows;
+  if (readsId) return ReadTransactionIdAfter(stmt, error);
+  // A statement with bound values may have given the transaction its id unread.
+  if (kept && m_transactionId == 0) m_transactionIdUnread = true;
+  return true;
+}
+
+bool CSmOdbcBackend::ReadTransactionIdAfter(void* statement, std::string* error) {
+  const auto stmt = static_cast<SQLHSTMT>(statement);
+  // The id is the message's last result; those of a script's own statements come before it.
+  std::optional<long long> id;
+  for (SQLRETURN r; (r = SQLMoreResults(stmt)) != SQL_NO_DATA;) {
+    if (!Ok(r)) {
+      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+      Failed();
+      return false;
+    }
+    long long value = 0;
+    SQLLEN indicator = 0;
+    id.reset();
+    if (Ok(SQLFetch(stmt)) && Ok(SQLGetData(stmt, 1, SQL_C_SBIGINT, &value, 0, &indicator)))
+      id = indicator == SQL_NULL_DATA ? 0 : value;
+  }
+  m_transactionIdUnread = !id;
+  if (id) m_transactionId = *id;
+  return true;
+}
+
+std::optional<long long> CSmOdbcBackend::TransactionId() const {
+  if (m_transDepth == 0 || m_transactionIdUnread) return std::nullopt;
+  return m_transactionId;
 }
 
 std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::string* error,
@@ -686,6 +719,8 @@ bool CSmOdbcBackend::BeginTrans() {
   if (m_transDepth == 0) {
     if (!SetAutocommit(false)) return false;
     m_transFailed = false;
+    m_transactionId = 0;
+    m_transactionIdUnread = false;
   } else {
     // A nested transaction is a savepoint of the open one; none begins in a spoiled one.
     if (m_transFailed) {

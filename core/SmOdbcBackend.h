@@ -53,6 +53,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   bool CommitTrans() override;
   bool Rollback() override;
   int TransDepth() const override { return m_transDepth; }
+  std::optional<long long> TransactionId() const override;
   std::string TransError() const override { return m_transError; }
 
   bool GetTables(std::vector<std::string>& names, bool withSystem) override;
@@ -106,6 +107,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // again with other values is prepared once. Null with `error` set when it cannot be prepared.
   void* PreparedFor(const std::string& text, std::string* error);
   void DropPrepared();
+  // Reads the transaction's id from the last result of a statement run with its read appended
+  // (m_transactionId); false with `error` set when a result of the message failed.
+  bool ReadTransactionIdAfter(void* statement, std::string* error);
 
   int m_kind;
   CSmConnInfo m_settings;
@@ -118,6 +122,10 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   int m_transDepth = 0;
   long long m_rowsChanged = 0;
   bool m_transFailed = false;
+  // The server's id of the open transaction, read with the statements that run in it on
+  // PostgreSQL (0: none given yet), and whether a statement since may have given it one unread.
+  long long m_transactionId = 0;
+  bool m_transactionIdUnread = false;
   std::string m_transError;  // why the last transaction step failed
   void* m_prepared = nullptr;
   std::string m_preparedText;

@@ -161,7 +161,9 @@ TEST_P(ServerDatabase, FailedStatementRollsTheWholeChangeBack) {
 // A change whose connection the server cut before its commit is not saved, and the commit says
 // so, also when its last statement had values bound: the driver lets that statement's prepared
 // form go before the commit, finds the connection gone there, and would answer the commit as
-// done without sending it.
+// done without sending it. A change whose statements read its transaction's id is looked up on
+// a connection opened again, and said as the server tells it; one whose id could not be read
+// any more never sent its commit.
 TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Int)"));
   ASSERT_TRUE(m_db.ExecuteSQL("Insert Into t Values(1)"));
@@ -178,8 +180,10 @@ TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
     EXPECT_FALSE(m_db.CommitTrans());
     EXPECT_EQ(m_db.LastFailure(), SmDbFailure::LostConnection);
     EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
-    EXPECT_EQ(CSmMessageService::Instance().LastText(),
-              SmFailureMessage(SmDbFailure::LostConnection, {}, true));
+    EXPECT_EQ(
+        CSmMessageService::Instance().LastText(),
+        bound ? SmFailureMessage(SmDbFailure::LostConnection, {}, true) : kSmCommitNotSavedText);
+    EXPECT_EQ(m_db.CommitLookup(), bound ? SmCommitLookup::None : SmCommitLookup::NotCommitted);
     CSmDatabase other(GetParam());
     ASSERT_TRUE(other.Open(m_name, SmPgLogin(GetParam())));
     EXPECT_EQ(other.QueryInt("Select k From t"), 1);
