@@ -17,6 +17,7 @@
 #include "forms/SmPublicSheet.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
+#include "platform/SmDesktop.h"
 #include "platform/SmMessage.h"
 
 namespace {
@@ -598,6 +599,9 @@ std::string CSmDoc::GetTextFileName() {
 }
 
 void CSmDoc::SaveAsText() {
+  // Once the box that says the file is saved and the wizard under it have closed, the document's
+  // window has the keys again.
+  const CSmActiveWindowReturn back;
   CSaveAsTextSheet sheet(*this, CSmFrameWnd::Main());
   sheet.exec();
 }
