@@ -17,6 +17,7 @@
 #include "forms/SmPublicSheet.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
+#include "platform/SmDesktop.h"
 #include "platform/SmMessage.h"
 
 namespace {
@@ -602,6 +603,9 @@ std::optional<std::string> CSmDoc::GetTextFileRecordOf(const std::string& tempor
 }
 
 void CSmDoc::SaveAsText() {
+  // Once the box that says the file is saved and the wizard under it have closed, the document's
+  // window has the keys again.
+  const CSmActiveWindowReturn back;
   CSaveAsTextSheet sheet(*this, CSmFrameWnd::Main());
   sheet.exec();
 }

@@ -379,6 +379,9 @@ std::string CSmMessageService::AskFileName(int kind, const std::string& caption,
       name += "." + defaultSuffix;
     return name;
   }
+  // Once the dialog and the question over it whether to replace a file have closed, the window
+  // it came from has the keys again: a window manager does not always give them back.
+  const CSmActiveWindowReturn back;
   QFileDialog dialog(SmAnsweredWindow(), QString::fromStdString(caption),
                      QString::fromStdString(dir), QString::fromStdString(filter));
   SmPrepareFileDialog(dialog);
@@ -413,6 +416,8 @@ std::vector<std::string> CSmMessageService::AskFileNames(const std::string& capt
     if (!names.empty()) checked = box;
     return names;
   }
+  // Once the dialog has closed, the window it came from has the keys again.
+  const CSmActiveWindowReturn back;
   QFileDialog dialog(SmAnsweredWindow(), QString::fromStdString(caption),
                      QString::fromStdString(dir), QString::fromStdString(filter));
   SmPrepareFileDialog(dialog);

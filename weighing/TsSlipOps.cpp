@@ -144,9 +144,10 @@ bool Stop(const std::string& text) {
 bool AssignTickets(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,
                    CSmDatabase* db, std::string& refusal) {
   const int k = kind;
-  const std::string number = db->SqlText(slip.JN[k]);
+  // Counted as the key compares numbers: a ticket that SQL or an import put on the slip's number
+  // with a "|" is the slip's too.
   const std::string count =
-      FormatStr("Select Count(*) From gbSheet Where JN%d='%s'", k, number.c_str());
+      "Select Count(*) From gbSheet Where " + db->SameTextWhere(FormatStr("JN%d", k), slip.JN[k]);
   if (!TsLockDocNo(kTsSlipNumbers + k, slip.JN[k], db)) return false;
   for (const std::string& dh : tickets) {
     // Only a tared ticket still open in the kind joins, and only one row of that number.

@@ -186,9 +186,8 @@ bool TsjsSettle(const CTsgbRec& slip, int kind, const std::vector<std::string>& 
            if (written < 0) return false;
            // The slip's number is new to the tickets; a deduction row of it already stored belongs
            // to a slip made under the same number elsewhere.
-           const long rows = db->QueryInt(
-               FormatStr("Select Count(*) From jsSheet Where LB='%d' And DB='0' And DH='%s'", kind,
-                         db->SqlText(deductions.DH).c_str()));
+           const long rows = db->QueryInt("Select Count(*) From jsSheet Where " +
+                                          TsVoucherWhere(kind, 0, deductions.DH, db));
            if (rows != written) {
              refusal = "结算单号重号！";
              return false;

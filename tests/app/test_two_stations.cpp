@@ -1,13 +1,15 @@
 // Two workstations on one data file: a second process holds the file's write lock while this
-// one saves, then changes the file information behind this one's back.
+// one saves or reads, then changes the file information behind this one's back.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/SmApp.h"
 #include "app/SmEnvironment.h"
 #include "app/SmOperator.h"
 #include "core/SmDatabase.h"
+#include "core/SmQuery.h"
 #include "core/SmSqliteBackend.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmStations.h"
@@ -81,4 +83,54 @@ TEST(TwoStations, BusyFileIsSaidPlainlyAndALostUpdateIsCaught) {
   EXPECT_TRUE(env.WriteSysTab());
   EXPECT_EQ(env.GetUnitName(true), "本站的单位");
   SmSetDataFileBusyWait(5000);
+}
+
+// A read of the data file while another station holds the file for its write (the moment of its
+// commit, when no other station may read): the read waits its time in vain and the clerk reads
+// in one box, in a read's words, that nothing was read and nothing changed. Whatever else the
+// same command reads says nothing more; the next command's read says it again.
+TEST(TwoStations, AReadThatWaitsInVainForTheFileSaysSoInOneBoxInAReadsWords) {
+  SmResetMessages();
+  SmSetDataFileBusyWait(300);
+  struct WaitAgain {
+    ~WaitAgain() { SmSetDataFileBusyWait(5000); }
+  } waitAgain;
+  const std::string path = SmCreateTestDataFile(2016);
+  CSmDatabase db(0);
+  ASSERT_TRUE(db.Open(path));
+  CSmDatabase otherDb(0);
+  CSmStationOnCall other(
+      [&] {
+        return otherDb.Open(path) && otherDb.Backend()->Execute("BEGIN EXCLUSIVE", nullptr) &&
+               otherDb.Backend()->Execute("Update OPR Set NA=NA", nullptr);
+      },
+      [&] {
+        const bool released = otherDb.Backend()->Execute("ROLLBACK", nullptr);
+        otherDb.Close();
+        return released ? 0 : 1;
+      });
+  ASSERT_TRUE(other.Ready());
+  const auto shown = [] {
+    std::vector<std::string> texts;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      texts.push_back(box.text);
+    return texts;
+  };
+  // A list's command: its rows, a count and a second list.
+  CSmQuery rows(0, 0, 1, &db);
+  EXPECT_FALSE(rows.Open("Select OPNO From OPR"));
+  EXPECT_EQ(db.QueryInt("Select Count(*) From OPR"), 0);
+  std::vector<std::string> names[1];
+  EXPECT_EQ(db.QueryStrings("Select NA From OPR", names, 1), 0);
+  EXPECT_EQ(shown(), std::vector<std::string>{kSmBusyReadText});
+  // The clerk's next command.
+  SmEndCommand();
+  SmResetMessages();
+  EXPECT_EQ(db.QueryInt("Select Count(*) From OPR"), 0);
+  EXPECT_EQ(shown(), std::vector<std::string>{kSmBusyReadText});
+  EXPECT_EQ(other.Call(), 0);
+  SmEndCommand();
+  SmResetMessages();
+  EXPECT_GT(db.QueryInt("Select Count(*) From OPR"), 0);
+  EXPECT_EQ(shown(), std::vector<std::string>{});
 }

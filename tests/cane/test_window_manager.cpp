@@ -1,102 +1,16 @@
 // Tests whose fault shows only where windows have a frame: the window manager draws a title bar
 // around each window and places it by that frame, which offscreen windows do not have. Each such
-// test runs again here in a process of its own on the X11 platform, on a virtual display (Xvfb,
-// on a display number it finds free) with openbox managing its windows. scripts/setup.sh
-// installs both.
+// test runs again here under a window manager (tests/common/SmVirtualDesktop.h).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTest>
+#include "tests/common/SmVirtualDesktop.h"
 
 namespace {
-
-// Xvfb and openbox on it, ended with the object.
-class CVirtualDesktop {
- public:
-  ~CVirtualDesktop() {
-    for (QProcess* process : {&m_windowManager, &m_server}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) process->kill();
-      process->waitForFinished(5000);
-    }
-  }
-
-  // Starts both and waits until the window manager manages the screen; says what failed.
-  std::string Start() {
-    // -displayfd: the server takes the first free display and writes its number once it takes
-    // connections, so runs beside each other never meet.
-    m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
-    if (!m_server.waitForStarted(5000))
-      return "Xvfb does not start: " + Text(m_server.errorString());
-    while (!m_server.canReadLine()) {
-      if (!m_server.waitForReadyRead(10000)) return "Xvfb gave no display number";
-    }
-    m_display = ":" + QString::fromLatin1(m_server.readLine()).trimmed();
-    // openbox runs its startup command once it manages the screen.
-    const QString ready = m_dir.filePath("ready");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_display);
-    m_windowManager.setProcessEnvironment(env);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager.start("openbox", {"--sm-disable", "--startup", "touch '" + ready + "'"});
-    if (!m_windowManager.waitForStarted(5000))
-      return "openbox does not start: " + Text(m_windowManager.errorString());
-    if (!QTest::qWaitFor([&] { return QFile::exists(ready); }, 20000))
-      return "openbox does not manage the screen";
-    return "";
-  }
-
-  const QString& Display() const { return m_display; }
-
- private:
-  static std::string Text(const QString& text) { return text.toStdString(); }
-
-  QTemporaryDir m_dir;
-  QProcess m_server;
-  QProcess m_windowManager;
-  QString m_display;
-};
-
-// Runs the test of this program named `test` on the desktop; its output when it failed.
-::testing::AssertionResult RunFramed(const CVirtualDesktop& desktop, const QString& test) {
-  QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DISPLAY", desktop.Display());
-  run.setProcessEnvironment(env);
-  run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
-  const bool finished = run.waitForFinished(120000);
-  if (!finished) run.kill();
-  run.waitForFinished(5000);
-  const QString output = QString::fromUtf8(run.readAll());
-  // A filter that matches nothing passes too: the test must have run.
-  if (finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
-      output.contains("[       OK ] " + test)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << test.toStdString() << " under a window manager:\n"
-                                       << output.toStdString();
-}
-
-class WindowManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string fault = m_desktop.Start();
-    ASSERT_EQ(fault, "") << "(scripts/setup.sh installs Xvfb and openbox)";
-  }
-  CVirtualDesktop m_desktop;
-};
 
 // The 增加 cards reopen where the clerk left them, their frame and not their client area there:
 // placed by the client area, each opening climbs the height of its title bar.
 TEST_F(WindowManagerTest, AddCardsReopenWhereTheyWereLeft) {
-  EXPECT_TRUE(RunFramed(m_desktop, "TsPlaceDirsTest.AddCardsReopenWhereTheyWereLeft"));
+  EXPECT_TRUE(SmRunFramed(m_desktop, "TsPlaceDirsTest.AddCardsReopenWhereTheyWereLeft"));
 }
 
 }  // namespace

@@ -102,6 +102,38 @@ TEST_P(TsjsSettleTest, ADeductionRowOfTheNumberAlreadyStoredRefusesTheSlip) {
   EXPECT_EQ(Rows("Select JN0 From gbSheet Where DH='0001'"), "");
 }
 
+// A slip number that SQL or an import wrote with a "|", on a ticket or on a deduction row, is the
+// number a new slip typed with it would take: every statement that looks for the number finds
+// both, so the new slip is refused as a number used twice and nothing of it is written.
+TEST_P(TsjsSettleTest, ANumberImportedWithABarIsNotTakenAgain) {
+  const struct {
+    const char* where;
+    bool onTicket;
+    std::string tickets;
+    std::string deductions;
+  } cases[] = {
+      {"on a ticket", true, "0003", ""},
+      {"on a deduction row", false, "", "B|7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Run({"Update gbSheet Set JN0='',JT0='',OPR2=''", "Delete From jsSheet"});
+    if (c.onTicket) {
+      Run({"Update gbSheet Set JN0='B|7',JT0='20161202',OPR2='102' Where DH='0003'"});
+    } else {
+      CTsjsRec imported = Deductions("X", 20);
+      ASSERT_EQ(imported.Insert(1, &m_db), 1);
+      Run({"Update jsSheet Set DH='B|7' Where DH='X'"});
+    }
+    CTsjsRec row = Deductions("B|7", 500);
+    SmResetMessages();
+    EXPECT_FALSE(TsjsSettle(Slip("B|7"), 0, {"0001", "0002"}, row, &m_db));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"结算单号重号！"});
+    EXPECT_EQ(Rows("Select DH From gbSheet Where JN0<>'' Order By DH"), c.tickets);
+    EXPECT_EQ(DeductionRows(), c.deductions);
+  }
+}
+
 TEST_P(TsjsSettleTest, PayingMarksTheDeductionRowAndOnlyChangedSlipsCount) {
   CTsjsRec row = Deductions("0001", 500);
   ASSERT_TRUE(TsjsSettle(Slip("0001"), 0, {"0001", "0002"}, row, &m_db));
