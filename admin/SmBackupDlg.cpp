@@ -450,6 +450,12 @@ bool CSmBackupDlg::Restore() {
   std::string path;
   CSmDatabase* db = m_app.GetDatabase();
   if (!SelectedBackup(path) || !db) return false;
+  // The restore says in one box what became of the year: a connection the server dropped before
+  // it is opened again without a word, and one that cannot be is said as the change's loss
+  // before the archive is looked at.
+  CSmReopenUnsaid unsaid(*db);
+  if (db->GetKind() != 0 && !db->OpenCursor("Select 1", SmFetch::Whole) && db->ConnectionLost())
+    return db->ReportLost(true);
   CSmMDBBak bak(*db);
   if (!bak.LoadBackup(path, 0) || !bak.LoadBackup(path, 1)) {
     SmMessageBox("所选择源文件，不是可用备份件！", SM_MB_OK | SM_MB_ICONWARNING);

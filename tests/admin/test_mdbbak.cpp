@@ -7,10 +7,14 @@
 #include <QFile>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -413,6 +417,60 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCut{"TableMadeAgain", "ddl_command_end When Tag In ('CREATE TABLE')"},
                     RestoreCut{"BeforeTheCommit", nullptr}),
     [](const testing::TestParamInfo<RestoreCut>& info) { return std::string(info.param.what); });
+
+// The lines the server logged since `from` (bytes into its log).
+std::string ServerLogSince(std::streamoff from) {
+  std::ifstream log(SmPgEnv("SM_PG_LOG"), std::ios::binary);
+  log.seekg(from);
+  return std::string(std::istreambuf_iterator<char>(log), {});
+}
+
+std::streamoff ServerLogSize() {
+  std::ifstream log(SmPgEnv("SM_PG_LOG"), std::ios::binary | std::ios::ate);
+  return log ? static_cast<std::streamoff>(log.tellg()) : 0;
+}
+
+// The server refuses a statement of the fill (the first table's rows, refused by a trigger that
+// the table's making gave it): the restore ends there, and sends nothing more on the transaction
+// the refusal spoiled, not even a look at the catalogue for the tables after it, which the server
+// would refuse as commands of an aborted transaction. The database holds what it held.
+TEST_F(MDBBakServerTest, AStatementOfTheFillThatFailsEndsTheRestoreThere) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_LOG").empty()) << "run the tests through make test";
+  // The first table of the archive with a row.
+  ASSERT_TRUE(db.ExecuteSQL("Insert Into SysTab(NA) Values('某单位')"));
+  const std::string withUnit = archive + ".unit";
+  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(withUnit));
+  ASSERT_TRUE(db.ExecuteSQL(
+      "Create Function sm_refuse() Returns trigger Language plpgsql As $$ Begin Raise Exception "
+      "'sm_refused_the_fill'; End $$"));
+  ASSERT_TRUE(db.ExecuteSQL(
+      "Create Function sm_arm() Returns event_trigger Language plpgsql As $$ Begin If "
+      "Exists(Select 1 From pg_event_trigger_ddl_commands() Where object_identity='public.systab') "
+      "Then Execute 'Create Trigger sm_refuse Before Insert On systab For Each Statement Execute "
+      "Function sm_refuse()'; End If; End $$"));
+  ASSERT_TRUE(
+      db.ExecuteSQL("Create Event Trigger sm_arm On ddl_command_end When Tag In "
+                    "('CREATE TABLE') Execute Function sm_arm()"));
+  std::vector<std::string> tables;
+  CSmMDBBak bak(db);
+  ASSERT_GT(bak.GetTableList(tables), 2);
+  ASSERT_EQ(tables.front(), "SysTab");
+  const std::string pid = FormatStr("[%ld] ", db.QueryInt("Select pg_backend_pid()"));
+  const std::streamoff from = ServerLogSize();
+  EXPECT_FALSE(bak.LoadBackup(withUnit, 2));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes()[0].find("sm_refused_the_fill"), std::string::npos) << Boxes()[0];
+  db.Close();
+  // The server has written what it was sent.
+  std::string log;
+  for (int k = 0; k < 100 && log.find("sm_refused_the_fill") == std::string::npos; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = ServerLogSince(from);
+  }
+  EXPECT_NE(log.find(pid + "ERROR:  sm_refused_the_fill"), std::string::npos) << log;
+  EXPECT_EQ(log.find(pid + "ERROR:  current transaction is aborted"), std::string::npos) << log;
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
+}
 
 }  // namespace
 
