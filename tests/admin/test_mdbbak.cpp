@@ -7,14 +7,10 @@
 #include <QFile>
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,6 +247,7 @@ TEST_F(MDBBakTest, RestoreThatLosesTheDataFileEndsTheProgram) {
 
 // The same backup and restore on a server database: its tables are made again and filled in
 // one transaction of the database, while no other session uses it.
+#include "tests/common/SmOwnCluster.h"
 #include "tests/core/test_server_fixture.h"
 
 namespace {
@@ -275,6 +272,33 @@ TEST(MDBBakServer, RestoreFillsTheDatabasesTablesAnew) {
   EXPECT_EQ(rows[0], std::vector<std::string>{"甘蔗's|1"});
   // The planner knows the restored rows from the first statement on.
   EXPECT_EQ(SmPgTablesWithoutStatistics(db), std::vector<std::string>{});
+  app.m_dataTypes.clear();
+}
+
+// The server gone when a restore of its database begins: the identification code could not be
+// read, and the restore asks nothing about two codes that differ and begins nothing; the one box
+// is the read's, that the server is not reached.
+TEST(MDBBakOwnServer, ARestoreWhoseServerHasGoneAsksNothing) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  CSmOwnCluster cluster;
+  ASSERT_TRUE(cluster.Start());
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  ASSERT_TRUE(db.CreateDatabase(cluster.Login(), "gone")) << db.LastError();
+  app.AfterOpen(&db);
+  ASSERT_TRUE(db.ExecuteSQL("Insert Into SysTab(AN) Values('ID42')"));
+  const std::string archive = SmTestHome() + "/gone.bak";
+  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive));
+  ASSERT_TRUE(cluster.Halt());
+  SmResetMessages();
+  CSmMDBBak bak(db);
+  EXPECT_FALSE(bak.LoadBackup(archive, 2));
+  std::vector<std::string> boxes;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, std::vector<std::string>{kSmLostReadText});
+  db.Close();
   app.m_dataTypes.clear();
 }
 
@@ -417,60 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCut{"TableMadeAgain", "ddl_command_end When Tag In ('CREATE TABLE')"},
                     RestoreCut{"BeforeTheCommit", nullptr}),
     [](const testing::TestParamInfo<RestoreCut>& info) { return std::string(info.param.what); });
-
-// The lines the server logged since `from` (bytes into its log).
-std::string ServerLogSince(std::streamoff from) {
-  std::ifstream log(SmPgEnv("SM_PG_LOG"), std::ios::binary);
-  log.seekg(from);
-  return std::string(std::istreambuf_iterator<char>(log), {});
-}
-
-std::streamoff ServerLogSize() {
-  std::ifstream log(SmPgEnv("SM_PG_LOG"), std::ios::binary | std::ios::ate);
-  return log ? static_cast<std::streamoff>(log.tellg()) : 0;
-}
-
-// The server refuses a statement of the fill (the first table's rows, refused by a trigger that
-// the table's making gave it): the restore ends there, and sends nothing more on the transaction
-// the refusal spoiled, not even a look at the catalogue for the tables after it, which the server
-// would refuse as commands of an aborted transaction. The database holds what it held.
-TEST_F(MDBBakServerTest, AStatementOfTheFillThatFailsEndsTheRestoreThere) {
-  ASSERT_FALSE(SmPgEnv("SM_PG_LOG").empty()) << "run the tests through make test";
-  // The first table of the archive with a row.
-  ASSERT_TRUE(db.ExecuteSQL("Insert Into SysTab(NA) Values('某单位')"));
-  const std::string withUnit = archive + ".unit";
-  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(withUnit));
-  ASSERT_TRUE(db.ExecuteSQL(
-      "Create Function sm_refuse() Returns trigger Language plpgsql As $$ Begin Raise Exception "
-      "'sm_refused_the_fill'; End $$"));
-  ASSERT_TRUE(db.ExecuteSQL(
-      "Create Function sm_arm() Returns event_trigger Language plpgsql As $$ Begin If "
-      "Exists(Select 1 From pg_event_trigger_ddl_commands() Where object_identity='public.systab') "
-      "Then Execute 'Create Trigger sm_refuse Before Insert On systab For Each Statement Execute "
-      "Function sm_refuse()'; End If; End $$"));
-  ASSERT_TRUE(
-      db.ExecuteSQL("Create Event Trigger sm_arm On ddl_command_end When Tag In "
-                    "('CREATE TABLE') Execute Function sm_arm()"));
-  std::vector<std::string> tables;
-  CSmMDBBak bak(db);
-  ASSERT_GT(bak.GetTableList(tables), 2);
-  ASSERT_EQ(tables.front(), "SysTab");
-  const std::string pid = FormatStr("[%ld] ", db.QueryInt("Select pg_backend_pid()"));
-  const std::streamoff from = ServerLogSize();
-  EXPECT_FALSE(bak.LoadBackup(withUnit, 2));
-  ASSERT_FALSE(Boxes().empty());
-  EXPECT_NE(Boxes()[0].find("sm_refused_the_fill"), std::string::npos) << Boxes()[0];
-  db.Close();
-  // The server has written what it was sent.
-  std::string log;
-  for (int k = 0; k < 100 && log.find("sm_refused_the_fill") == std::string::npos; ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    log = ServerLogSince(from);
-  }
-  EXPECT_NE(log.find(pid + "ERROR:  sm_refused_the_fill"), std::string::npos) << log;
-  EXPECT_EQ(log.find(pid + "ERROR:  current transaction is aborted"), std::string::npos) << log;
-  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
-}
 
 }  // namespace
 
@@ -1078,6 +1048,33 @@ TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
       EXPECT_EQ(m_db->QueryCountString(FormatStr("Max(T) From Cane Where K=%d", k)), Text(k)) << k;
     }
   }
+}
+
+// A block the engine refuses (a key twice in the first of two and a half blocks) ends the
+// table's rows there: the blocks after it are not sent, and nothing of them is stored.
+TEST_P(RestoreBlocksTest, ARefusedBlockEndsTheRowsThere) {
+  const int rows = m_blockRows * 5 / 2;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    CSmArchiveWriter out(buffer);
+    out.WriteText("Cane(K,W,T)");
+    for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
+    for (int k = 1; k <= rows; ++k) {
+      out.WriteInt(k == 2 ? 1 : k);
+      out.WriteDouble(k / 4.0);
+      out.WriteText(Text(k));
+    }
+  }
+  const std::string bytes = buffer.data().toStdString();
+  CSmArchiveReader in(bytes);
+  ExposedBak bak(*m_db);
+  SmResetMessages();
+  const long long before = m_db->StatementsSent();
+  EXPECT_FALSE(bak.RestoreInto(in, *m_db));
+  EXPECT_EQ(m_db->StatementsSent() - before, 2) << "the table emptied, its first block refused";
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RestoreBlocksTest, testing::Values(0, 2));

@@ -360,11 +360,13 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
     ASSERT_TRUE(db.ExecuteSQL(std::string("Update SysTab Set NA='") +
                               (name[6] == '2' ? "第二糖厂" : "第三糖厂") + "'"));
   }
+  // Another workstation's restore of the third set: its mark taken and its tables held in a
+  // transaction that stays open (on the back end, as another process's would).
   CSmDatabase restore(1);
   ASSERT_TRUE(restore.Open("tgh00032016", SmPgLogin(1)));
-  ASSERT_TRUE(restore.BeginTrans());
-  ASSERT_TRUE(restore.ExecuteSQL(SmPgRestoreMarkSql()));
-  ASSERT_TRUE(restore.ExecuteSQL("Lock Table SysTab In Access Exclusive Mode"));
+  ASSERT_TRUE(restore.Backend()->BeginTrans());
+  ASSERT_TRUE(restore.Backend()->Execute(SmPgRestoreMarkSql(), nullptr));
+  ASSERT_TRUE(restore.Backend()->Execute("Lock Table SysTab In Access Exclusive Mode", nullptr));
   SmResetMessages();
   QElapsedTimer listing;
   listing.start();
@@ -375,7 +377,6 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
                                       "0002 第二糖厂/2016 年", "0003 （正在恢复数据）/2016 年"}));
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
       << CSmMessageService::Instance().LastText();
-  restore.Rollback();
   restore.Close();
   dlg->Tree()->RunCommand(43112);  // 刷新
   EXPECT_EQ(SetNodes(dlg->Tree(), kSmTestDsn),
