@@ -462,8 +462,9 @@ bool CSmBackupDlg::Restore() {
     return false;
   }
   const std::string file = db->GetFileName(true);
-  // The restored content knows nothing of this session: the session and the restore's line
-  // go into it as it is filled, so that they are in place exactly when it is.
+  // The restored content knows nothing of this session: the session, the restore's line and the
+  // operator go into it as it is filled, so that they are in place exactly when it is, and
+  // nothing is written after its box.
   int task = m_app.m_opLog.nTask;
   bak.m_alongside = [&](CSmDatabase& restored) {
     return m_app.m_opLog.WriteSessionRow(&restored, kRestoreLog, "成功地进行了数据恢复", &task);
@@ -481,7 +482,6 @@ bool CSmBackupDlg::Restore() {
     m_list->setEnabled(false);
     SetConfirm("&S.重新注册", true);
     m_app.m_opLog.nTask = task;
-    m_app.m_opLog.ResumeWork();
     return true;
   }
   if (!db->IsOpen()) {

@@ -632,16 +632,12 @@ class RestoreServerStopTest : public RestoreKillTest {
       EXPECT_FALSE(step.starts_with("wiring: ")) << step;
     }
   }
-  // One box of the lost connection, or the restore through before the server stopped (and
-  // what the station read after it cut off).
+  // One box of the lost connection, or the restore through before the server stopped, said in
+  // its one box: nothing is written after it.
   void ExpectLostOrRestored(const StationRun& run) {
     ExpectNoWiringFault(run);
     if (run.exitCode == 0) {
-      ASSERT_FALSE(run.boxes.empty());
-      EXPECT_EQ(run.boxes[0], kRestoredBox);
-      for (size_t k = 1; k < run.boxes.size(); ++k)
-        EXPECT_TRUE(run.boxes[k] == kSmLostReadText || run.boxes[k] == kSmLostReadReconnectedText)
-            << run.boxes[k];
+      EXPECT_EQ(run.boxes, std::vector<std::string>{kRestoredBox});
       EXPECT_EQ(State(), "restored");
       return;
     }
