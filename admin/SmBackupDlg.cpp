@@ -450,14 +450,21 @@ bool CSmBackupDlg::Restore() {
   std::string path;
   CSmDatabase* db = m_app.GetDatabase();
   if (!SelectedBackup(path) || !db) return false;
+  // The restore says in one box what became of the year: a connection the server dropped before
+  // it is opened again without a word, and one that cannot be is said as the change's loss
+  // before the archive is looked at.
+  CSmReopenUnsaid unsaid(*db);
+  if (db->GetKind() != 0 && !db->OpenCursor("Select 1", SmFetch::Whole) && db->ConnectionLost())
+    return db->ReportLost(true);
   CSmMDBBak bak(*db);
   if (!bak.LoadBackup(path, 0) || !bak.LoadBackup(path, 1)) {
     SmMessageBox("所选择源文件，不是可用备份件！", SM_MB_OK | SM_MB_ICONWARNING);
     return false;
   }
   const std::string file = db->GetFileName(true);
-  // The restored content knows nothing of this session: the session and the restore's line
-  // go into it as it is filled, so that they are in place exactly when it is.
+  // The restored content knows nothing of this session: the session, the restore's line and the
+  // operator go into it as it is filled, so that they are in place exactly when it is, and
+  // nothing is written after its box.
   int task = m_app.m_opLog.nTask;
   bak.m_alongside = [&](CSmDatabase& restored) {
     return m_app.m_opLog.WriteSessionRow(&restored, kRestoreLog, "成功地进行了数据恢复", &task);
@@ -475,7 +482,6 @@ bool CSmBackupDlg::Restore() {
     m_list->setEnabled(false);
     SetConfirm("&S.重新注册", true);
     m_app.m_opLog.nTask = task;
-    m_app.m_opLog.ResumeWork();
     return true;
   }
   if (!db->IsOpen()) {

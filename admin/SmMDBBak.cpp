@@ -154,6 +154,11 @@ bool DropFileIndexes(CSmDatabase& side, std::vector<FileIndex>& create) {
   return true;
 }
 
+// The identification code of the data file on `db`: the largest AN of its SysTab.
+std::string CurrentCode(CSmDatabase& db) {
+  return db.QueryCountString("max(AN) From SysTab");
+}
+
 void TellDamaged() {
   SmMessageBox("备份件已损坏或不完整，不能恢复！\n当前数据文件没有任何改动。", SM_MB_ICONERROR);
 }
@@ -208,7 +213,7 @@ CSmMDBBak::CSmMDBBak(CSmDatabase& db) : m_db(db) {
     m_operator = app->m_env.GetOperatorName() + "(" + app->m_env.GetOperatorNo() + ")";
   }
   m_time = QDateTime::currentDateTime().toString("yyyy年MM月dd日HH时mm分").toStdString();
-  m_currentCode = db.QueryCountString("max(AN) From SysTab");
+  m_currentCode = CurrentCode(db);
   m_archiveCode = m_currentCode;
 }
 
@@ -396,6 +401,15 @@ bool CSmMDBBak::Restore(CSmArchiveReader& in) {
   m_archiveRefused = false;
   m_stopped = false;
   m_unsettled = false;
+  // Whatever becomes of the restore is said in one box: a connection the server dropped before
+  // the restore sent anything on it is opened again without a word, and the restore goes on.
+  CSmReopenUnsaid unsaid(m_db);
+  // The current code is read again once a connection dropped under its read is open again; with
+  // none, nothing is asked and nothing begins.
+  if (m_db.ConnectionLost()) {
+    if (!m_db.OpenCursor("Select 1", SmFetch::Whole)) return m_db.ReportLost(true);
+    m_currentCode = CurrentCode(m_db);
+  }
   if (m_archiveCode != m_currentCode &&
       SmMessageBox(
           FormatStr("当前数据文件的标识码为：“%s”，\n备份件的标识码为：“%s”，\n两者不一致！"
@@ -466,16 +480,18 @@ bool CSmMDBBak::RestoreFile(CSmArchiveReader& in, int tables) {
 // The year's tables are replaced inside one transaction of its own database: until it commits
 // every station reads the content as it was, and a restore cut off anywhere (the program
 // killed, the connection lost) is rolled back by the server. Nothing of it stays beside the
-// database.
+// database. Whatever becomes of it is said in one box.
 bool CSmMDBBak::RestoreDatabase(CSmArchiveReader& in, int tables) {
   // Other workstations on the database keep it: it is not replaced under them.
   if (!m_db.ListDatabaseUsers(true)) return false;
-  std::vector<std::string> replaced;
-  m_db.GetUserTables(&replaced);
   // The whole restore is one run: the first statement that fails spoils the transaction, and
   // nothing more is sent on it.
   CSmStopAtFirstFailure run(m_db);
   bool ok = m_db.BeginTrans() && (!m_db.OnPostgres() || m_db.ExecuteSQL(SmPgRestoreMarkSql()));
+  // Listed once a statement has found the connection working: the catalogue of a connection
+  // dropped meanwhile lists no table, and says nothing.
+  std::vector<std::string> replaced;
+  if (ok) m_db.GetUserTables(&replaced);
   for (size_t i = 0; ok && i < replaced.size(); ++i)
     ok = m_db.ExecuteSQL("Drop Table " + replaced[i]);
   // Every table is held now: a station that opened the year since the question is seen here and
@@ -487,11 +503,11 @@ bool CSmMDBBak::RestoreDatabase(CSmArchiveReader& in, int tables) {
   }
   if (ok) ok = Fill(in, tables, m_db);
   if (!ok) {
-    // A dropped connection may have halted the run in a step that says nothing of its own (a
-    // statement of the tables' making, the transaction's beginning): it is said here, once.
-    const bool lost = m_db.LastFailure() == SmDbFailure::LostConnection;
     if (m_db.InTransaction()) m_db.Rollback();
-    if (lost || m_db.LastFailure() == SmDbFailure::LostConnection) m_db.ReportLost(true);
+    // A dropped connection may have halted the run in a step that says nothing of its own (a
+    // statement of the tables' making, the transaction's beginning, a catalogue read of the
+    // fill): it is said here, unless it has been.
+    if (m_db.ConnectionLost()) m_db.ReportLost(true);
   }
   m_stopped = run.Stopped();
   return ok;

@@ -139,7 +139,9 @@ bool CSmOpLog::WriteSessionRow(CSmDatabase* db, int code, const std::string& not
              SmDbValue::OfText(sT2), SmDbValue::OfText(sComputer), SmDbValue::OfText(sUser)}))
       return false;
   }
-  return InsertLogRowOf(db, *task, code, note);
+  if (!InsertLogRowOf(db, *task, code, note)) return false;
+  RegisterOperatorText(db, SmOperatorText());
+  return true;
 }
 
 void CSmOpLog::Write(int code, const std::string& note) {
@@ -229,18 +231,6 @@ void CSmOpLog::InsertTask(CSmDatabase* db) {
     db->Rollback();
     taken = nTask;
   }
-}
-
-void CSmOpLog::ResumeWork() {
-  CSmDatabase* db = AppDatabase();
-  if (!db || !LogIsOn() || sT1.empty()) return;
-  // A file restored from a backup made in this session still holds the session's row; the
-  // time alone does not tell it, as two sessions may begin within one second.
-  const long stored = db->QueryInt(
-      FormatStr("Select Count(*) From SmTask Where nTask=%d And nThreadID=%d And sT1='%s'", nTask,
-                nThreadID, db->SqlText(sT1, 14).c_str()));
-  if (stored == 0) InsertTask(db);
-  RegisterOperatorText(db, SmOperatorText());
 }
 
 void CSmOpLog::EndWork() {

@@ -43,17 +43,15 @@ class CSmOpLog {
   // this work: the row goes to the application's file by itself, once the change on `db` has
   // committed (none when it does not).
   static bool WriteWith(CSmDatabase* db, int code, const std::string& note);
-  // This session (when `db` lacks it) and one row of it written on `db` by plain statements
-  // inside the caller's transaction. The session keeps its number unless `db` holds another
-  // session under it; `task` receives the number used. True when written or the log is off.
+  // This session (when `db` lacks it), one row of it and the operator's text written on `db` by
+  // plain statements inside the caller's transaction (a restored file then needs nothing more
+  // after its commit). The session keeps its number unless `db` holds another session under it;
+  // `task` receives the number used. True when written or the log is off.
   bool WriteSessionRow(CSmDatabase* db, int code, const std::string& note, int* task) const;
   // Begins a work session in the open data file (only with the log switch on).
   void StartWork();
   // Stores the end time of the session (or removes a row never stored) and logs the end.
   void EndWork();
-  // Stores the session again in a data file that has lost it (a restored one): under its own
-  // number when the file knows that session, else under the next free one.
-  void ResumeWork();
 
   // SmTask, SmLog (with its index by session) and SmLogOp, when SmTask is missing; an older
   // file without the index gets it.

@@ -54,6 +54,7 @@ std::string TrimSlashes(std::string path) {
 std::string SetCaption(const SmServerAccountSet& set) {
   if (set.closed == SmServerAccountSet::Closed::ForeignEncoding)
     return set.code + " （字符集不是UTF8，不能打开）";
+  if (set.closed == SmServerAccountSet::Closed::Restoring) return set.code + " （正在恢复数据）";
   return set.code + " " + set.name;
 }
 

@@ -57,11 +57,22 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
     const std::string newest =
         yearly ? SmServerDatabaseName(ext, set.code, set.years.back()) : ext + set.code;
     if (master.OnPostgres()) {
+      // A restore holds the year's tables until it ends: its name is not waited for.
+      const auto restoring = [&] {
+        return master.QueryInt(SmPgRestoreUnderWaySql(master.SqlText(newest))) > 0;
+      };
+      if (restoring()) {
+        set.closed = SmServerAccountSet::Closed::Restoring;
+        continue;
+      }
       CSmDatabase year(kind);
       if (year.Open(newest, login) && year.TableExists("SysTab"))
         set.name = TrimChars(year.QueryCountString("max(Na) From SysTab"));
       else if (!year.IsOpen() && InForeignEncoding(master, newest))
         set.closed = SmServerAccountSet::Closed::ForeignEncoding;
+      // A restore that began meanwhile has held the name from the read.
+      if (set.name.empty() && set.closed == SmServerAccountSet::Closed::No && restoring())
+        set.closed = SmServerAccountSet::Closed::Restoring;
     } else {
       set.name = TrimChars(
           master.QueryCountString(FormatStr("max(Na) From %s.dbo.SysTab", newest.c_str())));

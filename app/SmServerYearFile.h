@@ -10,8 +10,9 @@
 class CSmApp;
 
 struct SmServerAccountSet {
-  // Why the set cannot be opened: its newest database is in another encoding than UTF8.
-  enum class Closed { No, ForeignEncoding };
+  // Why the set cannot be opened: its newest database is in another encoding than UTF8, or
+  // another workstation is restoring it (until the restore ends its tables are held).
+  enum class Closed { No, ForeignEncoding, Restoring };
 
   std::string code;        // the four characters after the extension
   std::string name;        // SYSTAB NA of its newest year; empty when the set is closed
@@ -26,8 +27,9 @@ std::string SmServerDatabaseName(const std::string& ext, const std::string& code
 // source; kind 2: the server), from its maintenance database; with `yearly` off a set is one
 // database named by the extension and the code, and has no years. Sets without a name are
 // dropped; a set whose newest database is in another encoding than UTF8 is listed closed
-// (Closed::ForeignEncoding), so that choosing it says why it does not open. -1 when the server
-// cannot be reached.
+// (Closed::ForeignEncoding), so that choosing it says why it does not open, and so is one whose
+// newest database another workstation is restoring (Closed::Restoring): it is not opened, nor
+// waited for. -1 when the server cannot be reached.
 int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::string& ext,
                             std::vector<SmServerAccountSet>& sets, bool yearly = true);
 

@@ -430,7 +430,8 @@ bool CSmDatabase::ReopenLost(bool say) {
   m_lost = false;
   m_lastError.clear();
   // A loss said in this command is not said again as over.
-  if (say && !m_failureTold) SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+  if (say && !m_failureTold && m_unsaidReopens == 0)
+    SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
 }
 
@@ -485,10 +486,12 @@ void CSmDatabase::TellOnce(const std::string& text, unsigned flags) const {
     m_failureTold = false;
     return;
   }
+  // The loop of a box (this one, one kept until the change ends, the next one of the command)
+  // waits for the clerk's answer, not for the next command.
   QObject::disconnect(m_toldUntil);
-  m_toldUntil = QObject::connect(
-      events, &QAbstractEventDispatcher::aboutToBlock, events, [this] { ForgetTold(); },
-      Qt::SingleShotConnection);
+  m_toldUntil = QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, events, [this] {
+    if (!CSmMessageService::Instance().Showing()) ForgetTold();
+  });
 }
 
 void CSmDatabase::ForgetTold() const {

@@ -293,6 +293,8 @@ class CSmDatabase {
   // Says `text` in place of the box of a dropped connection, as ReportLost would: what the same
   // command meets of it says nothing more.
   void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
+  // Server kinds: the server dropped the connection, and it has not been opened again since.
+  bool ConnectionLost() const { return m_lost; }
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
   // Whether such a run sends nothing more: it stopped, or a failed statement spoiled its
@@ -302,6 +304,7 @@ class CSmDatabase {
  private:
   friend class CSmStopAtFirstFailure;
   friend class CSmOwnCommitWords;
+  friend class CSmReopenUnsaid;
 
   static std::vector<std::string> SplitFields(const std::string& list);
   void NoteFailure(const std::string& error);
@@ -380,6 +383,21 @@ class CSmDatabase {
   // the program next waits for the clerk.
   mutable bool m_failureTold = false;
   mutable QMetaObject::Connection m_toldUntil;
+  // CSmReopenUnsaid objects alive on the connection.
+  int m_unsaidReopens = 0;
+};
+
+// A command that says its own outcome in one box (a restore): while one lives, a connection the
+// server dropped that is opened again before anything was sent on it is not said.
+class CSmReopenUnsaid {
+ public:
+  explicit CSmReopenUnsaid(CSmDatabase& db) : m_db(db) { ++m_db.m_unsaidReopens; }
+  ~CSmReopenUnsaid() { --m_db.m_unsaidReopens; }
+  CSmReopenUnsaid(const CSmReopenUnsaid&) = delete;
+  CSmReopenUnsaid& operator=(const CSmReopenUnsaid&) = delete;
+
+ private:
+  CSmDatabase& m_db;
 };
 
 // A run of many writes on one connection (a new data file, a log-in) that stops at its first

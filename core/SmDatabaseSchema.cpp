@@ -192,10 +192,10 @@ void CSmDatabase::AnalyzeLoaded(const std::vector<std::string>& tables) {
 namespace {
 
 // One row per client program on the database `name`: host, program, lowest and highest process
-// number, connection count. False, with the reason on `master`, when they cannot be read; nothing
-// is said then.
+// number, connection count. False, with the reason in `error`, when they cannot be read. Read on
+// the back end itself: a connection dropped under it is not opened again, and nothing is said.
 bool QueryDatabaseUsers(CSmDatabase& master, const std::string& name,
-                        std::vector<std::string> (&rows)[5]) {
+                        std::vector<std::string> (&rows)[5], std::string* error) {
   for (std::vector<std::string>& column : rows) column.clear();
   const std::string sql =
       master.OnPostgres()
@@ -205,11 +205,12 @@ bool QueryDatabaseUsers(CSmDatabase& master, const std::string& name,
             "Where hostname<>'' And dbid in (Select dbid From sysdatabases Where Upper(name)='" +
                 master.SqlText(MakeUpperCopy(name)) + "') Group By hostname,program_name";
   std::unique_ptr<CSmDbCursor> users =
-      master.OpenCursor(CSmDatabase::TranslateSQL(true, sql), SmFetch::Whole);
+      master.Backend()->Query(CSmDatabase::TranslateSQL(true, sql), error, SmFetch::Whole);
   if (!users) return false;
   while (users->Next())
     for (int k = 0; k < 5; ++k) rows[k].push_back(users->GetText(k));
-  return users->Error().empty();
+  *error = users->Error();
+  return error->empty();
 }
 
 }  // namespace
@@ -225,17 +226,23 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   }
   if (!IsOpen()) return false;
   CSmDatabase master(m_kind);
-  // Who is on the database cannot be known: the database is not taken as free. A server that
-  // cannot be reached any more has dropped this connection too, and that is what the user reads.
+  std::string why;
+  // Who is on the database cannot be known: the database is not taken as free. The second
+  // connection's failure is not this one's: a server that cannot be reached any more has dropped
+  // this connection too, which a statement on it finds, and that is what the user reads;
+  // otherwise the user reads why the users cannot be read (the maintenance database refuses
+  // connections, the server has no room for one more).
   const auto unknown = [&] {
-    NoteFailure(master.LastError());
     if (!report) return false;
-    if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(true);
-    SmMessageBox(SmConnectFailureReport("不能查看当前数据库的使用者！", master.LastError()),
-                 SM_MB_ICONERROR);
+    if (!OpenCursor("Select 1", SmFetch::Whole) && m_lastFailure == SmDbFailure::LostConnection)
+      return ReportLost(true);
+    TellOnce(SmConnectFailureReport("不能查看当前数据库的使用者！", why), SM_MB_ICONERROR);
     return false;
   };
-  if (!master.Open("master", m_settings)) return unknown();
+  if (!master.Open("master", m_settings)) {
+    why = master.LastError();
+    return unknown();
+  }
   std::vector<std::string> rows[5];
   const auto onlyThisConnection = [&rows] {
     const size_t n = rows[0].size();
@@ -246,7 +253,7 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   // others are looked for again for about a second before they count.
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!QueryDatabaseUsers(master, GetFileName(true), rows)) return unknown();
+    if (!QueryDatabaseUsers(master, GetFileName(true), rows, &why)) return unknown();
     if (onlyThisConnection()) return true;
   }
   const size_t n = rows[0].size();
@@ -257,7 +264,8 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
         TrimChars(rows[1][k]).empty() ? rows[0][k] + "\n" : rows[0][k] + "、" + rows[1][k] + "\n";
   text +=
       "上述机器上的程序正在使用当前数据库文件：\n" + GetFileName(true) + "\n不能以独占方式打开它！";
-  if (report) SmMessageBox(text, SM_MB_ICONERROR);
+  // Said as held data is: the command that asked says nothing more of why it stopped.
+  if (report) TellOnce(text, SM_MB_ICONERROR);
   return false;
 }
 

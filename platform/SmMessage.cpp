@@ -1,5 +1,6 @@
 #include "platform/SmMessage.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -40,14 +41,19 @@ void WarnOfBoxInChange(const std::string& box, const std::string& where) {
 
 SmBoxInChangeHandler g_boxInChange = WarnOfBoxInChange;
 
-std::vector<QWidget*>& BusyNotes() {
-  static std::vector<QWidget*> notes;
+struct BusyNote {
+  QWidget* note;
+  std::function<void()> showAgain;
+};
+
+std::vector<BusyNote>& BusyNotes() {
+  static std::vector<BusyNote> notes;
   return notes;
 }
 
 bool AnyBusyNoteVisible() {
   return std::any_of(BusyNotes().begin(), BusyNotes().end(),
-                     [](const QWidget* note) { return note->isVisible(); });
+                     [](const BusyNote& busy) { return busy.note->isVisible(); });
 }
 
 // For its lifetime the busy notes that show are hidden and, while any note lives, the arrow
@@ -55,10 +61,10 @@ bool AnyBusyNoteVisible() {
 class CSmBusyNotesAside {
  public:
   CSmBusyNotesAside() {
-    for (QWidget* note : BusyNotes()) {
-      if (!note->isVisible()) continue;
-      note->hide();
-      m_hidden.push_back(note);
+    for (const BusyNote& busy : BusyNotes()) {
+      if (!busy.note->isVisible()) continue;
+      busy.note->hide();
+      m_hidden.push_back(busy.note);
     }
     if (BusyNotes().empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -67,9 +73,11 @@ class CSmBusyNotesAside {
   ~CSmBusyNotesAside() {
     if (m_cursor) QApplication::restoreOverrideCursor();
     // A note that ended while the box showed is no longer registered.
-    for (QWidget* note : m_hidden)
-      if (std::find(BusyNotes().begin(), BusyNotes().end(), note) != BusyNotes().end())
-        note->show();
+    for (QWidget* note : m_hidden) {
+      const auto busy = std::find_if(BusyNotes().begin(), BusyNotes().end(),
+                                     [note](const BusyNote& b) { return b.note == note; });
+      if (busy != BusyNotes().end()) busy->showAgain();
+    }
   }
   CSmBusyNotesAside(const CSmBusyNotesAside&) = delete;
   CSmBusyNotesAside& operator=(const CSmBusyNotesAside&) = delete;
@@ -270,12 +278,12 @@ void SmAfterChanges(std::function<void()> work) {
   CSmMessageService::Instance().Keep(std::move(work));
 }
 
-void SmAddBusyNote(QWidget* note) {
-  BusyNotes().push_back(note);
+void SmAddBusyNote(QWidget* note, std::function<void()> showAgain) {
+  BusyNotes().push_back({note, std::move(showAgain)});
 }
 
 void SmRemoveBusyNote(QWidget* note) {
-  std::erase(BusyNotes(), note);
+  std::erase_if(BusyNotes(), [note](const BusyNote& busy) { return busy.note == note; });
 }
 
 void SmPrepareFileDialog(QFileDialog& dialog) {
@@ -343,8 +351,12 @@ int CSmMessageService::ShowNow(const std::string& text, unsigned flags,
                                const std::string& caption) {
   const CSmBusyNotesAside aside;
   const bool busyNoteVisible = AnyBusyNoteVisible();
+  ++m_showing;
   int answer = 0;
   if (m_testMode) {
+    // The box waits for the clerk: the event loop would block meanwhile, as a shown box's does.
+    if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+      emit events->aboutToBlock();
     // Taken out first: what the test does meanwhile may show boxes of its own.
     if (auto whileShown = std::exchange(m_whileShown, {})) whileShown(text);
     if (m_answers.empty()) {
@@ -359,6 +371,7 @@ int CSmMessageService::ShowNow(const std::string& text, unsigned flags,
     std::fprintf(stderr, "%s\n", text.c_str());
     answer = DefaultAnswer(flags);
   }
+  --m_showing;
   m_shown.push_back({text, caption, flags, answer, busyNoteVisible});
   return answer;
 }

@@ -43,9 +43,10 @@ struct SmShownMessage {
 };
 
 // Busy notes (small windows that only say that work goes on) are put aside while a box or a
-// file dialog shows, so that none covers what the user is to read, and come back after it.
-// A note registers for its lifetime.
-void SmAddBusyNote(QWidget* note);
+// file dialog shows, so that none covers what the user is to read, and come back after it
+// through `showAgain`, which also lets the windows that the box covered be painted before the
+// work goes on. A note registers for its lifetime.
+void SmAddBusyNote(QWidget* note, std::function<void()> showAgain);
 void SmRemoveBusyNote(QWidget* note);
 
 // Changes in progress. While a connection holds the data in an open write transaction, every
@@ -161,6 +162,9 @@ class CSmMessageService {
   void Keep(std::function<void()> work) { m_kept.push_back(std::move(work)); }
   // Shows the boxes kept while a change was open and runs the work kept, in the order they came.
   void ShowKept();
+  // Whether a box is up, waiting for the clerk: the program's event loop that blocks meanwhile
+  // is the box's, and the command that showed it has not ended.
+  bool Showing() const { return m_showing > 0; }
 
  private:
   CSmMessageService() = default;
@@ -177,4 +181,5 @@ class CSmMessageService {
   std::vector<std::string> m_printDialogs;
   std::vector<SmAskedFileDialog> m_fileDialogs;
   std::vector<std::function<void()>> m_kept;
+  int m_showing = 0;
 };

@@ -19,6 +19,12 @@ constexpr qint64 kExposeWaitMs = 500;
 constexpr qint64 kUncoverWaitMs = 150;
 // How often long work lets the paint events through.
 constexpr qint64 kPaintEveryMs = 200;
+// The events let through in the middle of long work: what paints the windows. Timers are left
+// out: their work (a toolbar's update, a list's refresh) may read the data in the middle of the
+// change that holds it.
+constexpr QEventLoop::ProcessEventsFlags kWorkGoesOn = QEventLoop::ExcludeUserInputEvents |
+                                                       QEventLoop::ExcludeSocketNotifiers |
+                                                       QEventLoop::X11ExcludeTimers;
 // The notes up now.
 int g_notes = 0;
 // Whether a window other than the note's was told to paint what the window system had not shown
@@ -61,8 +67,9 @@ CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) 
   if (const QScreen* screen = QApplication::primaryScreen()) {
     m_wnd->move(screen->geometry().center() - m_wnd->rect().center());
   }
-  // A box that comes up meanwhile puts the note aside until it is answered.
-  SmAddBusyNote(m_wnd.get());
+  // A box that comes up meanwhile puts the note aside until it is answered; then the note and
+  // the windows the box covered are painted again before the work goes on.
+  SmAddBusyNote(m_wnd.get(), [this] { ShowAndPaint(kWorkGoesOn); });
   ++g_notes;
   Show();
 }
@@ -75,6 +82,10 @@ CSmWaitWnd::~CSmWaitWnd() {
 }
 
 void CSmWaitWnd::Show() {
+  ShowAndPaint(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CSmWaitWnd::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
   const CExposedBelow below(m_wnd.get());
   m_wnd->show();
   // A window system shows a new window only once it has been mapped, and the work that follows
@@ -84,7 +95,7 @@ void CSmWaitWnd::Show() {
   waited.start();
   const QWindow* handle = m_wnd->windowHandle();
   while (handle && !handle->isExposed() && waited.elapsed() < kExposeWaitMs)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QCoreApplication::processEvents(events, 20);
   // On X11 a question box or a menu that closed just before leaves a hole in the windows below
   // it until the window manager has taken its frame away and they are told to paint it again:
   // the program waits a moment for that, so that they are whole before the work holds it.
@@ -93,9 +104,9 @@ void CSmWaitWnd::Show() {
     QElapsedTimer uncovered;
     uncovered.start();
     while (!below.Seen() && uncovered.elapsed() < kUncoverWaitMs)
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      QCoreApplication::processEvents(events, 20);
   }
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::processEvents(events);
   m_wnd->repaint();
 }
 
@@ -108,9 +119,5 @@ void CSmWaitWnd::KeepPainted() {
   static QElapsedTimer since;
   if (g_notes == 0 || (since.isValid() && since.elapsed() < kPaintEveryMs)) return;
   since.start();
-  // Timers are left out: their work (a toolbar's update, a list's refresh) may read the data in
-  // the middle of the change that holds it.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                  QEventLoop::ExcludeSocketNotifiers |
-                                  QEventLoop::X11ExcludeTimers);
+  QCoreApplication::processEvents(kWorkGoesOn);
 }

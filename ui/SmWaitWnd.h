@@ -2,6 +2,7 @@
 // The busy indicator: the wait cursor and the small modeless window 802 for the length of a
 // long piece of work.
 #include <QDialog>
+#include <QEventLoop>
 #include <memory>
 
 class CSmWaitWnd {
@@ -21,5 +22,9 @@ class CSmWaitWnd {
   static void KeepPainted();
 
  private:
+  // Shows the note and lets `events` through until the window system shows it, and the windows
+  // below it that a box or menu closed just before had covered are told to paint again.
+  void ShowAndPaint(QEventLoop::ProcessEventsFlags events);
+
   std::unique_ptr<QDialog> m_wnd;
 };

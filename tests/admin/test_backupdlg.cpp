@@ -224,12 +224,21 @@ TEST_P(BackupDlgTest, RestoreBringsTheBackupBackAndClosesWithOk) {
   dlg.show();
   dlg.BrowseTo(m_folder);
   SmResetMessages();
+  // Nothing is written after the restore's box, where a server that went meanwhile would say
+  // that something was not saved: the session's operator went in with the restored content.
+  long long atTheBox = -1;
+  CSmMessageService::Instance().WhileNextShown(
+      [&](const std::string&) { atTheBox = m_db->StatementsSent(); });
   EXPECT_FALSE(dlg.OnConfirm());
   ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kRestored) << CSmMessageService::Instance().LastText();
   ASSERT_EQ(CSmMessageService::Instance().Shown().size(), 1u);  // equal codes: no question
   EXPECT_EQ(CSmMessageService::Instance().LastText(), "数据恢复成功！\n  请退出重新注册。");
+  EXPECT_EQ(m_db->StatementsSent(), atTheBox);
   EXPECT_EQ(Tickets(), 1);
   EXPECT_EQ(LogNotes(23), std::vector<std::string>{"成功地进行了数据恢复"});
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From SmLogOp Where sOp='" +
+                           m_db->SqlText(SmOperatorText()) + "'"),
+            1);
   if (GetParam() == 0) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(CSmBackupDlg::KeptCopyOf(m_path))));
   }

@@ -247,6 +247,7 @@ TEST_F(MDBBakTest, RestoreThatLosesTheDataFileEndsTheProgram) {
 
 // The same backup and restore on a server database: its tables are made again and filled in
 // one transaction of the database, while no other session uses it.
+#include "tests/common/SmOwnCluster.h"
 #include "tests/core/test_server_fixture.h"
 
 namespace {
@@ -271,6 +272,33 @@ TEST(MDBBakServer, RestoreFillsTheDatabasesTablesAnew) {
   EXPECT_EQ(rows[0], std::vector<std::string>{"甘蔗's|1"});
   // The planner knows the restored rows from the first statement on.
   EXPECT_EQ(SmPgTablesWithoutStatistics(db), std::vector<std::string>{});
+  app.m_dataTypes.clear();
+}
+
+// The server gone when a restore of its database begins: the identification code could not be
+// read, and the restore asks nothing about two codes that differ and begins nothing; the one box
+// is the read's, that the server is not reached.
+TEST(MDBBakOwnServer, ARestoreWhoseServerHasGoneAsksNothing) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  CSmOwnCluster cluster;
+  ASSERT_TRUE(cluster.Start());
+  BackupApp app;
+  TicketModule tickets;
+  app.m_dataTypes = {&tickets};
+  CSmDatabase db(2);
+  ASSERT_TRUE(db.CreateDatabase(cluster.Login(), "gone")) << db.LastError();
+  app.AfterOpen(&db);
+  ASSERT_TRUE(db.ExecuteSQL("Insert Into SysTab(AN) Values('ID42')"));
+  const std::string archive = SmTestHome() + "/gone.bak";
+  ASSERT_TRUE(CSmMDBBak(db).SaveBackup(archive));
+  ASSERT_TRUE(cluster.Halt());
+  SmResetMessages();
+  CSmMDBBak bak(db);
+  EXPECT_FALSE(bak.LoadBackup(archive, 2));
+  std::vector<std::string> boxes;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, std::vector<std::string>{kSmLostReadText});
+  db.Close();
   app.m_dataTypes.clear();
 }
 
@@ -369,7 +397,7 @@ TEST_F(MDBBakServerTest, AnAdministratorsViewOnATableKeepsTheRestoreOff) {
 // The connection cut by the server in a step of the restore: as the second of the year's tables
 // is dropped, as the second is made again, or just before the commit. The server takes the whole
 // restore back, nothing more is sent on the spoiled transaction, the database holds what it held
-// and one box says that nothing was saved.
+// and one box says that nothing was saved (at the commit, in the restore's own words).
 struct RestoreCut {
   const char* what;
   const char* event;  // the event whose second firing ends the restore's own session; none:
@@ -401,8 +429,11 @@ TEST_P(RestoreCutTest, ARestoreCutOffInAnyStepLeavesTheDatabaseAsItWas) {
     };
   }
   EXPECT_FALSE(bak.LoadBackup(archive, 2));
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  // A commit whose answer the drop cut off is looked up: the restore says it did not take place.
+  const std::string box = GetParam().event
+                              ? SmFailureMessage(SmDbFailure::LostConnection, {}, true)
+                              : std::string("数据恢复失败！\n  当前数据文件没有改动。");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{box});
   db.Close();
   EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"changed"});
 }
@@ -1020,6 +1051,33 @@ TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
       EXPECT_EQ(m_db->QueryCountString(FormatStr("Max(T) From Cane Where K=%d", k)), Text(k)) << k;
     }
   }
+}
+
+// A block the engine refuses (a key twice in the first of two and a half blocks) ends the
+// table's rows there: the blocks after it are not sent, and nothing of them is stored.
+TEST_P(RestoreBlocksTest, ARefusedBlockEndsTheRowsThere) {
+  const int rows = m_blockRows * 5 / 2;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    CSmArchiveWriter out(buffer);
+    out.WriteText("Cane(K,W,T)");
+    for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
+    for (int k = 1; k <= rows; ++k) {
+      out.WriteInt(k == 2 ? 1 : k);
+      out.WriteDouble(k / 4.0);
+      out.WriteText(Text(k));
+    }
+  }
+  const std::string bytes = buffer.data().toStdString();
+  CSmArchiveReader in(bytes);
+  ExposedBak bak(*m_db);
+  SmResetMessages();
+  const long long before = m_db->StatementsSent();
+  EXPECT_FALSE(bak.RestoreInto(in, *m_db));
+  EXPECT_EQ(m_db->StatementsSent() - before, 2) << "the table emptied, its first block refused";
+  EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Cane"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RestoreBlocksTest, testing::Values(0, 2));

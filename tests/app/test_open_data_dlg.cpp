@@ -3,6 +3,7 @@
 // files. Data sources live in an odbc.ini of the test home; the databases on the test server.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
+#include "core/SmSqlDialectPg.h"
 #include "platform/SmCommandIds.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmTestDataFile.h"
@@ -320,13 +322,29 @@ TEST_F(OpenDataDlgTest, ListingAndCreatingTryNoMissingDatabaseOnTheServer) {
   DropServerDatabase("tsv00612016");
 }
 
-// An account set whose newest database is in another encoding than UTF8 stays in the tree and
-// says there why it does not open; the set beside it shows its unit's name.
-TEST_F(OpenDataDlgTest, ASetInAnotherEncodingSaysWhyInTheTree) {
+// The texts of the account sets under the data source `name`, each with its years.
+std::vector<std::string> SetNodes(CBookDirTree* tree, const std::string& name) {
+  std::vector<std::string> texts;
+  SelectSource(tree, name);
+  const QTreeWidgetItem* source = tree->currentItem();
+  for (int i = 0; source && i < source->childCount(); ++i) {
+    std::string text = source->child(i)->text(0).toStdString();
+    for (int k = 0; k < source->child(i)->childCount(); ++k)
+      text += "/" + source->child(i)->child(k)->text(0).toStdString();
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// An account set whose newest database cannot be opened stays in the tree with its years and
+// says there why: one in another encoding than UTF8, and one that another workstation is
+// restoring (its mark taken and its tables held), which is neither opened nor waited for and
+// asks nothing; the set beside them shows its unit's name. Once the restore has ended, 刷新
+// shows the restored set's name.
+TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
   LoginApp app("OpenDataEncoding", "tgh");
   UseTestServer(app);
-  DropServerDatabase("tgh00012016");
-  DropServerDatabase("tgh00022016");
+  for (const char* name : {"tgh00012016", "tgh00022016", "tgh00032016"}) DropServerDatabase(name);
   {
     CSmDatabase master(1);
     ASSERT_TRUE(master.Open("master", SmPgLogin(1)));
@@ -335,20 +353,37 @@ TEST_F(OpenDataDlgTest, ASetInAnotherEncodingSaysWhyInTheTree) {
         "Template template0"));
   }
   ASSERT_TRUE(SmCreateServerYearFile(app, 1, SmPgLogin(1), "0002", 2016));
-  {
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, SmPgLogin(1), "0003", 2016));
+  for (const char* name : {"tgh00022016", "tgh00032016"}) {
     CSmDatabase db(1);
-    ASSERT_TRUE(db.Open("tgh00022016", SmPgLogin(1)));
-    ASSERT_TRUE(db.ExecuteSQL("Update SysTab Set NA='第二糖厂'"));
+    ASSERT_TRUE(db.Open(name, SmPgLogin(1)));
+    ASSERT_TRUE(db.ExecuteSQL(std::string("Update SysTab Set NA='") +
+                              (name[6] == '2' ? "第二糖厂" : "第三糖厂") + "'"));
   }
+  // Another workstation's restore of the third set: its mark taken and its tables held in a
+  // transaction that stays open (on the back end, as another process's would).
+  CSmDatabase restore(1);
+  ASSERT_TRUE(restore.Open("tgh00032016", SmPgLogin(1)));
+  ASSERT_TRUE(restore.Backend()->BeginTrans());
+  ASSERT_TRUE(restore.Backend()->Execute(SmPgRestoreMarkSql(), nullptr));
+  ASSERT_TRUE(restore.Backend()->Execute("Lock Table SysTab In Access Exclusive Mode", nullptr));
+  SmResetMessages();
+  QElapsedTimer listing;
+  listing.start();
   auto dlg = Dialog(app, 1);
-  SelectSource(dlg->Tree(), kSmTestDsn);
-  QTreeWidgetItem* source = dlg->Tree()->currentItem();
-  std::vector<std::string> sets;
-  for (int i = 0; i < source->childCount(); ++i)
-    sets.push_back(source->child(i)->text(0).toStdString());
-  EXPECT_EQ(sets, (std::vector<std::string>{"0001 （字符集不是UTF8，不能打开）", "0002 第二糖厂"}));
-  DropServerDatabase("tgh00012016");
-  DropServerDatabase("tgh00022016");
+  EXPECT_LT(listing.elapsed(), 4000) << "the tree waited for the restore";
+  EXPECT_EQ(SetNodes(dlg->Tree(), kSmTestDsn),
+            (std::vector<std::string>{"0001 （字符集不是UTF8，不能打开）/2016 年",
+                                      "0002 第二糖厂/2016 年", "0003 （正在恢复数据）/2016 年"}));
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
+      << CSmMessageService::Instance().LastText();
+  restore.Close();
+  dlg->Tree()->RunCommand(43112);  // 刷新
+  EXPECT_EQ(SetNodes(dlg->Tree(), kSmTestDsn),
+            (std::vector<std::string>{"0001 （字符集不是UTF8，不能打开）/2016 年",
+                                      "0002 第二糖厂/2016 年", "0003 第三糖厂/2016 年"}));
+  dlg.reset();
+  for (const char* name : {"tgh00012016", "tgh00022016", "tgh00032016"}) DropServerDatabase(name);
 }
 
 TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {

@@ -3,7 +3,21 @@
 // test runs again here under a window manager (tests/common/SmVirtualDesktop.h).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/SmMessage.h"
 #include "tests/common/SmVirtualDesktop.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 
@@ -11,6 +25,53 @@ namespace {
 // placed by the client area, each opening climbs the height of its title bar.
 TEST_F(WindowManagerTest, AddCardsReopenWhereTheyWereLeft) {
   EXPECT_TRUE(SmRunFramed(m_desktop, "TsPlaceDirsTest.AddCardsReopenWhereTheyWereLeft"));
+}
+
+// A box that long work under the busy note shows (a read another workstation holds, a lost
+// connection): once the clerk has answered it, the window it covered is drawn again before the
+// work goes on, so that no picture of the box stays on it while the program works.
+TEST(BusyNote, TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
+  CSmMessageService& messages = CSmMessageService::Instance();
+  messages.SetTestMode(false);
+  QDialog window;
+  window.setStyleSheet("background: white");
+  window.setGeometry(40, 60, 600, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);
+  CSmWaitWnd wait;
+  // The clerk answers the box a moment after it shows; where it stood is kept.
+  QRect box;
+  QTimer clerk;
+  QObject::connect(&clerk, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!shown || !shown->isVisible()) return;
+    box = shown->frameGeometry();
+    shown->defaultButton()->click();
+  });
+  clerk.start(300);
+  SmMessageBox(
+      "另一工作站正在恢复当前年度的数据，数据没有读出，没有作任何修改，请在数据恢复完成后再试！",
+      SM_MB_ICONERROR);
+  clerk.stop();
+  messages.SetTestMode(true);
+  // The work goes on here, holding the program: what the screen shows now stays.
+  const QRect covered = box.intersected(window.geometry());
+  ASSERT_FALSE(covered.isEmpty());
+  const QImage screen =
+      QGuiApplication::primaryScreen()
+          ->grabWindow(0, covered.x(), covered.y(), covered.width(), covered.height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = window.grab(QRect(window.mapFromGlobal(covered.topLeft()), covered.size()))
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(screen == drawn) << "the picture of the box stays on the window";
+}
+
+TEST_F(WindowManagerTest, TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn) {
+  EXPECT_TRUE(SmRunFramed(m_desktop, "BusyNote.TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn"));
 }
 
 }  // namespace

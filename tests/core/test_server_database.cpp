@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/SmQuery.h"
+#include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "core/SmSystem.h"
 #include "tests/common/SmOwnCluster.h"
@@ -709,4 +710,47 @@ TEST(OwnServer, AListReadCutOffByAServerThatStaysDownSaysItOncePerCommand) {
     SmEndCommand();
   }
   db.Close();
+}
+
+// A read that waits in vain for a table another connection holds says that a restore holds the
+// year only when the restore's mark is on the year's own database: a restore of another year,
+// marked on that year's database, is not said as this year's.
+TEST_P(ServerDatabase, AReadThatWaitsInVainNamesOnlyARestoreOfItsOwnDatabase) {
+  const CSmConnInfo login = SmPgLogin(GetParam());
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Int)"));
+  const std::string otherYear = SmServerTestName("o" + std::to_string(GetParam()));
+  {
+    CSmDatabase made(GetParam());
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(made, otherYear));
+  }
+  // The reader gives up after a moment.
+  ASSERT_TRUE(m_db.ExecuteSQL("Set lock_timeout = 300"));
+  struct Case {
+    const char* what;
+    bool markedHere;  // else on the other year's database
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a restore of this year", true, kSmRestoreReadText},
+      {"a restore of another year", false, kSmServerBusyReadText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another workstation's restore: the table held, the mark taken, each in a transaction of
+    // its own that stays open (on the back ends, as another process's would).
+    CSmDatabase holder(GetParam());
+    ASSERT_TRUE(holder.Open(m_name, login));
+    ASSERT_TRUE(holder.Backend()->BeginTrans());
+    ASSERT_TRUE(holder.Backend()->Execute("Lock Table t In Access Exclusive Mode", nullptr));
+    CSmDatabase marker(GetParam());
+    ASSERT_TRUE(marker.Open(c.markedHere ? m_name : otherYear, login));
+    ASSERT_TRUE(marker.Backend()->BeginTrans());
+    ASSERT_TRUE(marker.Backend()->Execute(SmPgRestoreMarkSql(), nullptr));
+    SmResetMessages();
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From t"), 0);
+    EXPECT_EQ(m_db.LastFailure(), SmDbFailure::Busy) << m_db.LastError();
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.said});
+    SmEndCommand();
+  }
+  CSmDatabase(GetParam()).DropDatabase(login, otherYear);
 }

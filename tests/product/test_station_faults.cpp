@@ -1,6 +1,7 @@
 // The product as an unlucky site runs it, each workstation a process of its own: killed at many
 // points while it makes a new year's data file or restores a backup on the server, and given a
 // full disk or a read-only folder while it backs up, restores, makes a year file or logs in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -484,15 +485,39 @@ class RestoreKillTest : public testing::Test {
   void HoldTheRestoreAt(const std::string& tag, const std::string& waitUntil) const {
     CSmDatabase db(2);
     ASSERT_TRUE(db.Open(Year(), m_login));
-    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_holds"));
-    ASSERT_TRUE(db.ExecuteSQL(
-        "Create Function sm_hold() Returns event_trigger Language plpgsql As $$ Declare deadline "
-        "timestamptz := clock_timestamp() + interval '60 s'; seen boolean := false; now boolean; "
-        "Begin If nextval('sm_holds')=1 Then Loop Perform pg_stat_clear_snapshot(); " +
-        waitUntil +
-        " Exit When clock_timestamp()>deadline; Perform pg_sleep(0.02); End Loop; End If; End $$"));
+    ASSERT_NO_FATAL_FAILURE(MakeHold(db, "event_trigger", waitUntil, ""));
     ASSERT_TRUE(db.ExecuteSQL("Create Event Trigger sm_hold On ddl_command_start When Tag In ('" +
                               tag + "') Execute Function sm_hold()"));
+  }
+  // The restore's first insert of farmers waits in the server for a minute at most: the making
+  // of the farmers' table again gives it, in the restore's transaction, a trigger that holds it.
+  void HoldTheFill() const {
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(Year(), m_login));
+    ASSERT_NO_FATAL_FAILURE(MakeHold(db, "trigger", "", "Return Null;"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_arm() Returns event_trigger Language plpgsql As $$ Begin If "
+        "Exists(Select 1 From pg_event_trigger_ddl_commands() Where "
+        "object_identity='public.nhdir') Then Execute 'Create Trigger sm_hold Before Insert On "
+        "nhdir For Each Statement Execute Function sm_hold()'; End If; End $$"));
+    ASSERT_TRUE(
+        db.ExecuteSQL("Create Event Trigger sm_arm On ddl_command_end When Tag In "
+                      "('CREATE TABLE') Execute Function sm_arm()"));
+  }
+  // Makes the plpgsql function sm_hold() returning `returns`, whose first call (of all, in any
+  // transaction) waits until the loop `waitUntil` (with the boolean variables `seen` and `now`
+  // at hand) exits, for a minute at most, and then runs `end`.
+  static void MakeHold(CSmDatabase& db, const std::string& returns, const std::string& waitUntil,
+                       const std::string& end) {
+    ASSERT_TRUE(db.ExecuteSQL("Create Sequence sm_holds"));
+    ASSERT_TRUE(db.ExecuteSQL(
+        "Create Function sm_hold() Returns " + returns +
+        " Language plpgsql As $$ Declare deadline timestamptz := clock_timestamp() + interval "
+        "'60 s'; seen boolean := false; now boolean; Begin If nextval('sm_holds')=1 Then Loop "
+        "Perform pg_stat_clear_snapshot(); " +
+        waitUntil +
+        " Exit When clock_timestamp()>deadline; Perform pg_sleep(0.02); End Loop; End If; " + end +
+        " End $$"));
   }
   // Waits until a session on the year's database sleeps in the server: the held restore.
   void WaitUntilTheRestoreIsHeld() const {
@@ -511,10 +536,11 @@ class RestoreKillTest : public testing::Test {
   QStringList RestoreTask() const {
     return {"restore-server", m_code, "2016", QString::fromStdString(m_folder + "/backup")};
   }
-  // What a station needs to reach the server of m_login.
+  // What a station needs to reach the server of m_login; it shows its boxes as to a clerk, each
+  // in its own event loop.
   std::map<QString, QString> StationEnv() const {
     const std::string port = m_login.server.substr(m_login.server.find(',') + 1);
-    return {{"SM_PG_PORT", QString::fromStdString(port)}};
+    return {{"SM_PG_PORT", QString::fromStdString(port)}, {"SM_BOXES_SHOWN", "1"}};
   }
 
   static constexpr const char* kRestoredBox = "数据恢复成功！\n  请退出重新注册。";
@@ -574,24 +600,28 @@ TEST_F(RestoreKillTest, AKillLeavesTheYearWholeAndTheNextLogInAndRestoreGoThroug
 // The same restore on a server of the test's own, stopped and started again while the restore
 // is under way: while it makes the year's tables again (held there until the server stops), and
 // at moments that step through the whole restore. The station says in one box that the
-// connection was lost and nothing was saved, sends nothing more on the transaction the loss
+// connection was lost and nothing was saved (or, at the commit, that the year was not restored),
+// sends nothing more on the transaction the loss
 // spoiled, and the year is as it was, or restored when the restore got through first.
 class RestoreServerStopTest : public RestoreKillTest {
  protected:
-  // Stops the server at once, as its fast shutdown does, and starts it again.
-  void StopAndStartTheServer() {
+  // Stops the server at once, as its fast shutdown does (SIGINT) or its immediate one (SIGQUIT),
+  // and starts it again unless told not to.
+  void StopAndStartTheServer(int shutdown = SIGINT, bool start = true) {
     const std::string pidFile = m_cluster.Dir() + "/postmaster.pid";
     std::ifstream read(pidFile);
     pid_t server = 0;
     ASSERT_TRUE(read >> server);
-    ASSERT_EQ(kill(server, SIGINT), 0);
+    ASSERT_EQ(kill(server, shutdown), 0);
     QElapsedTimer waited;
     waited.start();
     while (QFile::exists(QString::fromStdString(pidFile))) {
       ASSERT_LT(waited.elapsed(), 60000) << "the server does not stop";
       usleep(10000);
     }
-    ASSERT_TRUE(m_cluster.Start());
+    if (start) {
+      ASSERT_TRUE(m_cluster.Start());
+    }
   }
   // Waits until the station's restore holds the year's tables; false when it ended first.
   bool UnderWay(StationProcess& restore) const {
@@ -604,34 +634,192 @@ class RestoreServerStopTest : public RestoreKillTest {
       EXPECT_FALSE(step.starts_with("wiring: ")) << step;
     }
   }
-  // One box of the lost connection, or the restore through before the server stopped (and
-  // what the station read after it cut off).
+  // One box of the lost connection, or the restore through before the server stopped, said in
+  // its one box: nothing is written after it.
   void ExpectLostOrRestored(const StationRun& run) {
     ExpectNoWiringFault(run);
     if (run.exitCode == 0) {
-      ASSERT_FALSE(run.boxes.empty());
-      EXPECT_EQ(run.boxes[0], kRestoredBox);
-      for (size_t k = 1; k < run.boxes.size(); ++k)
-        EXPECT_TRUE(run.boxes[k] == kSmLostReadText || run.boxes[k] == kSmLostReadReconnectedText)
-            << run.boxes[k];
+      EXPECT_EQ(run.boxes, std::vector<std::string>{kRestoredBox});
       EXPECT_EQ(State(), "restored");
       return;
     }
-    EXPECT_EQ(run.boxes,
-              std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+    // Stopped at the commit, the restore looked its commit up: it says in its own words that the
+    // year was not restored.
+    ASSERT_EQ(run.boxes.size(), 1u) << testing::PrintToString(run.boxes);
+    EXPECT_THAT(run.boxes[0],
+                testing::AnyOf(SmFailureMessage(SmDbFailure::LostConnection, {}, true),
+                               std::string("数据恢复失败！\n  当前数据文件没有改动。")));
     EXPECT_EQ(State(), "as before");
   }
 };
 
-TEST_F(RestoreServerStopTest, TheServerStoppedWhileTheTablesAreMadeAgainGivesOneBox) {
-  ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt("CREATE TABLE", ""));
-  StationProcess restore(RestoreTask(), StationEnv());
+// The moments of a restore at which the server stops, fast or immediately, each held there in the
+// server (or, before the restore, in the station) until the test has stopped the server and
+// started it again.
+enum class StopMoment {
+  BeforeTheRestore,
+  DownAtTheRestore,  // stopped before the restore and started again only after it
+  WhileAskingWhoIsOn,
+  WhileTheTablesAreMadeAgain,
+  InTheFill
+};
+
+struct ServerStop {
+  const char* what;
+  StopMoment moment;
+  int shutdown;  // SIGINT: fast; SIGQUIT: immediate
+};
+
+class RestoreServerStopAtTest : public RestoreServerStopTest,
+                                public testing::WithParamInterface<ServerStop> {
+ protected:
+  // Waits until the station has asked the server who is on the year, on a connection of its own
+  // to the maintenance database.
+  void WaitUntilTheStationAsksWhoIsOn() const {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
+    QElapsedTimer waited;
+    waited.start();
+    while (master.QueryInt("Select Count(*) From pg_stat_activity Where datname='postgres' And "
+                           "query Like 'Select COALESCE(host(client_addr)%'") == 0) {
+      ASSERT_LT(waited.elapsed(), 60000) << "the station did not ask who is on the year";
+      usleep(5000);
+    }
+  }
+};
+
+// Before the restore (the connection it has is dropped): the connection is opened again without a
+// word, and the restore goes through, said in its one box. With the server still down then, or
+// once the restore has begun, one box says that the connection was lost and nothing was saved,
+// and the year is as it was; the clerk reads nothing else, nor does the station send anything on
+// the transaction the loss spoiled. While the restore asks who is on the year, another station is
+// on it, so that the restore asks for a second and waits between its questions.
+TEST_P(RestoreServerStopAtTest, OneBoxSaysWhatBecameOfTheYear) {
+  const StopMoment moment = GetParam().moment;
+  std::map<QString, QString> env = StationEnv();
+  switch (moment) {
+    case StopMoment::BeforeTheRestore:
+    case StopMoment::DownAtTheRestore:
+      env["SM_HOLD_AT_BEGIN"] = "1";
+      break;
+    case StopMoment::WhileAskingWhoIsOn:
+      ASSERT_NO_FATAL_FAILURE(
+          HoldTheRestoreAt("DROP TABLE",
+                           "Exit When (Select Count(*) From pg_stat_activity Where "
+                           "datname=current_database() And backend_type='client backend')>1;"));
+      break;
+    case StopMoment::WhileTheTablesAreMadeAgain:
+      ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt("CREATE TABLE", ""));
+      break;
+    case StopMoment::InTheFill:
+      ASSERT_NO_FATAL_FAILURE(HoldTheFill());
+      break;
+  }
+  StationProcess restore(RestoreTask(), env);
   ASSERT_TRUE(restore.WaitFor("begin"));
-  ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
-  ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer());
+  const bool held = env.count("SM_HOLD_AT_BEGIN") != 0;
+  CSmDatabase other(2);
+  if (!held) {
+    ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
+  }
+  if (moment == StopMoment::WhileAskingWhoIsOn) {
+    ASSERT_TRUE(other.Open(Year(), m_login));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn());
+  }
+  const bool down = moment == StopMoment::DownAtTheRestore;
+  ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer(GetParam().shutdown, !down));
+  restore.LetGo();
   const StationRun run = restore.Finish();
+  if (down) {
+    ASSERT_TRUE(m_cluster.Start());
+  }
+  ExpectNoWiringFault(run);
+  if (moment == StopMoment::BeforeTheRestore) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{kRestoredBox});
+    EXPECT_EQ(State(), "restored");
+    return;
+  }
   EXPECT_EQ(run.exitCode, 1);
-  ASSERT_NO_FATAL_FAILURE(ExpectLostOrRestored(run));
+  EXPECT_EQ(run.boxes,
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  EXPECT_EQ(State(), "as before");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, RestoreServerStopAtTest,
+    testing::Values(ServerStop{"FastBeforeTheRestore", StopMoment::BeforeTheRestore, SIGINT},
+                    ServerStop{"ImmediateBeforeTheRestore", StopMoment::BeforeTheRestore, SIGQUIT},
+                    ServerStop{"FastAndDownAtTheRestore", StopMoment::DownAtTheRestore, SIGINT},
+                    ServerStop{"FastWhileAskingWhoIsOn", StopMoment::WhileAskingWhoIsOn, SIGINT},
+                    ServerStop{"ImmediateWhileAskingWhoIsOn", StopMoment::WhileAskingWhoIsOn,
+                               SIGQUIT},
+                    ServerStop{"FastWhileTheTablesAreMadeAgain",
+                               StopMoment::WhileTheTablesAreMadeAgain, SIGINT},
+                    ServerStop{"ImmediateWhileTheTablesAreMadeAgain",
+                               StopMoment::WhileTheTablesAreMadeAgain, SIGQUIT},
+                    ServerStop{"FastInTheFill", StopMoment::InTheFill, SIGINT},
+                    ServerStop{"ImmediateInTheFill", StopMoment::InTheFill, SIGQUIT}),
+    [](const testing::TestParamInfo<ServerStop>& info) { return std::string(info.param.what); });
+
+// The server refuses the connection on which the restore asks who is on the year, while the
+// station's own connection works on: its maintenance database takes no connections, the
+// station's user has no connection left, or the server drops that connection while it waits to
+// look again. The restore does not begin, and one box says that who is on the year cannot be
+// read, with the server's reason, not that the connection was lost or opened again.
+TEST_F(RestoreServerStopTest, ARefusedQuestionOfWhoIsOnTheYearIsSaidAsSuch) {
+  // Run by the test's user on a connection of its own.
+  const auto run = [&](const std::string& sql) {
+    CSmDatabase year(2);
+    return year.Open(Year(), m_login) && year.ExecuteSQL(sql);
+  };
+  // A user who may do what the test's user does, with one connection.
+  CSmConnInfo clerk = m_login;
+  clerk.user = "smclerk";
+  clerk.password = "smclerk";
+  ASSERT_TRUE(run("Create Role smclerk Login Password 'smclerk' Connection Limit 1 In Role " +
+                  m_login.user));
+  struct Case {
+    const char* what;
+    const char* refuse;  // the statement that makes the server refuse (if any), and its undoing
+    const char* allow;
+    const CSmConnInfo* login;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the maintenance database takes no connections",
+       "Alter Database postgres Allow_Connections false",
+       "Alter Database postgres Allow_Connections true", &m_login,
+       "not currently accepting connections"},
+      {"the user has no connection left", nullptr, nullptr, &clerk,
+       "too many connections for role"},
+      {"the question's connection is dropped while another station keeps it asking",
+       "Alter Database postgres Set idle_session_timeout = '50ms'",
+       "Alter Database postgres Reset idle_session_timeout", &m_login, "idle-session timeout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_app.m_env.WriteDbLogin(*c.login));
+    if (c.refuse) {
+      ASSERT_TRUE(run(c.refuse));
+    }
+    // Another station on the year: the question looks again after a moment.
+    CSmDatabase other(2);
+    ASSERT_TRUE(other.Open(Year(), m_login));
+    const StationRun restore = RunStation(RestoreTask(), StationEnv());
+    other.Close();
+    if (c.allow) {
+      ASSERT_TRUE(run(c.allow));
+    }
+    ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_login));
+    ExpectNoWiringFault(restore);
+    EXPECT_EQ(restore.exitCode, 1);
+    ASSERT_EQ(restore.boxes.size(), 1u) << (restore.boxes.empty() ? "" : restore.boxes.back());
+    EXPECT_EQ(restore.boxes[0].rfind("不能查看当前数据库的使用者！\n", 0), 0u) << restore.boxes[0];
+    EXPECT_NE(restore.boxes[0].find(c.reason), std::string::npos) << restore.boxes[0];
+    EXPECT_EQ(State(), "as before");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheStationsSessions());
+  }
 }
 
 TEST_F(RestoreServerStopTest, TheServerStoppedAtAnyMomentOfTheRestoreGivesOneBox) {
@@ -672,7 +860,6 @@ TEST_F(RestoreServerStopTest, TheServerStoppedAtAnyMomentOfTheRestoreGivesOneBox
 class RestoreBesideClerkTest : public RestoreKillTest {
  protected:
   static constexpr const char* kFarmer = "19999";
-  static constexpr const char* kFailedBox = "数据恢复失败！\n  当前数据文件没有改动。";
 
   QStringList ClerkTask() const { return {"clerk-server", m_code, "2016", kFarmer}; }
   // Whether the clerk's farmer is in the year; it is taken out again, so that the year's state
@@ -698,13 +885,13 @@ class RestoreBesideClerkTest : public RestoreKillTest {
   static bool Saved(const StationRun& clerk) {
     return std::find(clerk.steps.begin(), clerk.steps.end(), "saved") != clerk.steps.end();
   }
-  // The restore of the administrator's station refused because the clerk is on the year.
+  // The restore of the administrator's station refused because the clerk is on the year: the box
+  // that names who is on it says why, and no other follows.
   static void ExpectRefusedForTheClerk(const StationRun& restore) {
-    ASSERT_EQ(restore.boxes.size(), 2u) << restore.boxes.back();
+    ASSERT_EQ(restore.boxes.size(), 1u) << restore.boxes.back();
     EXPECT_NE(restore.boxes[0].find("上述机器上的程序正在使用当前数据库文件：\n"),
               std::string::npos)
         << restore.boxes[0];
-    EXPECT_EQ(restore.boxes[1], kFailedBox);
   }
 };
 

@@ -38,7 +38,9 @@
 // how far any file may grow, as a full disk would: a write past it is refused with the system's
 // "File too large". SM_AS_NOBODY=1 runs the task as the unprivileged user, to whom the test's
 // folders are read-only. SM_LOOK=1 shows the boxes to a person instead of answering them (for
-// looking at the windows under a virtual display).
+// looking at the windows under a virtual display). SM_BOXES_SHOWN=1 shows every box as it is
+// shown to a clerk, each waiting in its own event loop until the clerk's Enter, which comes a
+// moment later: its default button.
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,6 +48,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -73,10 +76,15 @@
 
 namespace {
 
-// From here on files grow no further than the limit.
+// From here on files grow no further than the limit. With SM_HOLD_AT_BEGIN=1 the task goes on
+// only once the station's input has ended (the test does something to its world meanwhile).
 void EnterTheTestsWorld() {
   std::printf("begin\n");
   std::fflush(stdout);
+  if (std::getenv("SM_HOLD_AT_BEGIN")) {
+    while (std::getchar() != EOF) {
+    }
+  }
   if (const char* limit = std::getenv("SM_FILE_SIZE_LIMIT")) {
     const rlim_t bytes = std::strtoull(limit, nullptr, 10);
     const rlimit size{bytes, bytes};
@@ -284,7 +292,21 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   SmUseCNumericLocale();
   SmKeepAltLettersOutOfFields();
-  CSmMessageService::Instance().SetTestMode(!std::getenv("SM_LOOK"));
+  const bool shown = std::getenv("SM_LOOK") || std::getenv("SM_BOXES_SHOWN");
+  CSmMessageService::Instance().SetTestMode(!shown);
+  // The clerk who reads the boxes: the timer runs in each box's own loop.
+  QTimer clerk;
+  clerk.setInterval(50);
+  QObject::connect(&clerk, &QTimer::timeout, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (QAbstractButton* enter = box->defaultButton()) {
+      enter->click();
+    } else {
+      box->accept();
+    }
+  });
+  if (std::getenv("SM_BOXES_SHOWN")) clerk.start();
   // A wiring fault is the test's failure: it is said among the station's lines.
   SmSetWiringFaultHandler([](const std::string& what) {
     std::printf("wiring: %s\n", ReplaceAll(what, "\n", "\\n").c_str());
