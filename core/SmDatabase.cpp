@@ -417,6 +417,15 @@ bool CSmDatabase::MayReopen() const {
   return m_kind != 0 && m_backend && (m_backend->TransDepth() == 0 || m_transStatements == 0);
 }
 
+bool CSmDatabase::StillConnected() {
+  std::string error;
+  if (m_backend->Query("Select 1", &error, SmFetch::Whole)) return true;
+  if (SmClassifyDbError(error) != SmDbFailure::LostConnection) return true;
+  NoteFailure(error);
+  m_lost = true;
+  return false;
+}
+
 bool CSmDatabase::ReopenLost(bool say) {
   const std::string reason = m_lastError;
   std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings);

@@ -335,6 +335,9 @@ class CSmDatabase {
   template <class Attempt>
   bool RunStatement(Attempt&& attempt, const std::string& what);
   bool MayReopen() const;
+  // Server kinds: whether the connection still answers a statement, asked on it as it is (not
+  // opened again). A dropped one is noted as lost.
+  bool StillConnected();
   // Opens the dropped connection again, in the transactions it was in; says so when it did
   // (`say`).
   bool ReopenLost(bool say = true);

@@ -228,14 +228,13 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   CSmDatabase master(m_kind);
   std::string why;
   // Who is on the database cannot be known: the database is not taken as free. The second
-  // connection's failure is not this one's: a server that cannot be reached any more has dropped
-  // this connection too, which a statement on it finds, and that is what the user reads;
-  // otherwise the user reads why the users cannot be read (the maintenance database refuses
-  // connections, the server has no room for one more).
+  // connection's failure is not this one's: a server that went away (stopped, even when it is
+  // back by now) has dropped this connection too, which a statement on it finds without opening
+  // it again, and that is what the user reads; otherwise the user reads why the users cannot be
+  // read (the maintenance database refuses connections, the server has no room for one more).
   const auto unknown = [&] {
     if (!report) return false;
-    if (!OpenCursor("Select 1", SmFetch::Whole) && m_lastFailure == SmDbFailure::LostConnection)
-      return ReportLost(true);
+    if (m_lost || !StillConnected()) return ReportLost(true);
     TellOnce(SmConnectFailureReport("不能查看当前数据库的使用者！", why), SM_MB_ICONERROR);
     return false;
   };
