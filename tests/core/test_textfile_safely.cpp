@@ -676,7 +676,13 @@ TEST_F(TextFileSafelyTest, OnAFatDiskAFreeNameIsTakenAndALeftoverNamedOnce) {
   }
   const std::string leftover = disk.Path(".~bank.txt.Ab12Cd");
   Write(leftover, "batch 0\r\n");
-  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  // Two days old: fusefat keeps a file's write time only when its access time is set with it.
+  const timespec twoDaysBack{time(nullptr) - 48 * 3600, 0};
+  const timespec times[2] = {twoDaysBack, twoDaysBack};
+  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
+  struct stat aged;
+  ASSERT_EQ(stat(leftover.c_str(), &aged), 0);
+  ASSERT_LE(aged.st_mtime, twoDaysBack.tv_sec + 2) << "the disk did not keep the file's age";
   const auto recordOf = [](const std::string& temporary) -> std::optional<std::string> {
     return Read(temporary) == "batch 0\r\n" ? "第0期" : "";
   };
