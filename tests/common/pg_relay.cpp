@@ -109,9 +109,9 @@ class Relay {
           commands.erase(0, end + 1);
         }
       }
-      if (fds[1].revents) Accept();
+      // Only the pairs polled are looked at: one accepted now joins them at the next poll.
       size_t k = 2;
-      for (auto pair = m_pairs.begin(); pair != m_pairs.end(); k += 2) {
+      for (auto pair = m_pairs.begin(); pair != m_pairs.end() && k < fds.size(); k += 2) {
         bool open = true;
         if (pair->client >= 0 && fds[k].revents) open = FromClient(*pair);
         if (open && fds[k + 1].revents) open = FromServer(*pair);
@@ -122,6 +122,7 @@ class Relay {
           pair = m_pairs.erase(pair);
         }
       }
+      if (fds[1].revents) Accept();
     }
   }
 
