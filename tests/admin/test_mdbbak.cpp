@@ -394,6 +394,29 @@ TEST_F(MDBBakServerTest, AnAdministratorsViewOnATableKeepsTheRestoreOff) {
   EXPECT_EQ(reopened.QueryCountString("Max(T) From TicketNames"), "changed");
 }
 
+// The server drops the restore's connection while the user reads one of the restore's questions,
+// before the restore has sent anything on it: the connection is opened again without a word, the
+// year's tables are listed on it, and every one of them is replaced.
+TEST_F(MDBBakServerTest, AConnectionDroppedWhileAQuestionIsReadIsOpenedAgainInSilence) {
+  ASSERT_TRUE(db.ExecuteSQL("Create Table Extra(K Long)"));
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  CSmMessageService::Instance().WhileNextShown([&](const std::string&) {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", SmPgLogin(2)));
+    EXPECT_EQ(master.QueryInt("Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity "
+                              "Where datname='" +
+                              name + "'"),
+              1);
+  });
+  EXPECT_TRUE(CSmMDBBak(db).LoadBackup(archive, 2)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"备份集中的表数目与当前数据文件中的表数目不一致，继续吗！"});
+  // The table the backup does not hold was listed and dropped with the others.
+  EXPECT_FALSE(db.TableExists("Extra"));
+  db.Close();
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"backed up"});
+}
+
 // The connection cut by the server in a step of the restore: as the second of the year's tables
 // is dropped, as the second is made again, or just before the commit. The server takes the whole
 // restore back, nothing more is sent on the spoiled transaction, the database holds what it held

@@ -1,7 +1,8 @@
 // 保存成文本文档 of a report window by the clerk's keys, with the program's own file dialog and
 // the question over it before a file is replaced: the keys are back in the sheet after each save,
 // on the offscreen platform and under a window manager (tests/common/SmVirtualDesktop.h), which
-// takes its time to give the focus from one window to the next.
+// takes its time to give the focus from one window to the next. The report tree's file dialog,
+// left with Escape, gives the keys back to the tree the same way.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "app/SmApp.h"
+#include "app/SmMainFrm.h"
+#include "app/SmTemplateBox.h"
 #include "designer/BbDataType.h"
 #include "designer/RiloDoc.h"
+#include "designer/RiloTree.h"
 #include "platform/SmMessage.h"
 #include "tests/common/SmKeyRoad.h"
 #include "tests/common/SmTestDataFile.h"
@@ -113,4 +117,32 @@ TEST_P(RiloTextKeysTest, TheSheetHasTheKeysAfterEverySaveAsText) {
 TEST_F(WindowManagerTest, TheSheetHasTheKeysAfterEverySaveAsText) {
   EXPECT_TRUE(
       SmRunFramed(m_desktop, "Engines/RiloTextKeysTest.TheSheetHasTheKeysAfterEverySaveAsText/0"));
+}
+
+// 用文件对话框打开 from the report tree's menu by keys, the dialog left with Escape: the tree
+// has the keys again every time.
+TEST_P(RiloTextKeysTest, TheTreeHasTheKeysAfterEveryOpenFileDialog) {
+  const std::string box = "模板目录";
+  const std::string tree = IdName(2003);
+  const std::string menu = "菜单“树视右键菜单”";
+  // The report tree on the template box's one page.
+  for (CSmDataType* type : m_app.m_dataTypes) type->m_pageCount = 1;
+  CSmTemplateBox* templates = CSmMainFrm::TemplateBoxOf(m_app.GetMainWnd());
+  ASSERT_NE(templates, nullptr);
+  templates->RebuildTabs();
+  templates->SelectPage(0);
+  CRiloTree::Page()->Refill();
+  CSmMessageService::Instance().SetTestMode(false);
+  std::vector<Step> road = {{"tree", {"Alt+2"}, At(box, tree)}};
+  for (int round = 1; round <= 3; ++round) {
+    const std::string n = "-" + std::to_string(round);
+    road.push_back(
+        {"menu" + n, Keys({{"Shift+F10"}, Times(2, "Down")}), At(menu, "用文件对话框打开 ...")});
+    road.push_back({"dialog" + n, {"Return"}, At("打开报表文件", "fileNameEdit")});
+    road.push_back({"cancelled" + n, {"Escape"}, At(box, tree)});
+  }
+  CKeyRoad walk(std::move(road), [](const std::string&) { return std::string(); });
+  walk.Start();
+  walk.WalkRest();
+  EXPECT_TRUE(walk.Walked());
 }
