@@ -60,17 +60,7 @@ class LostCommitTest : public AdminFileTest {
   }
 
   // What the server holds, read past the relay.
-  std::string Held(const std::string& query) {
-    CSmDatabase direct(2);
-    if (!direct.Open(m_name, SmPgLogin(2))) return "(the server cannot be reached)";
-    return SmJoinedRows(&direct, query);
-  }
-  static std::vector<std::string> Shown() {
-    std::vector<std::string> texts;
-    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
-      texts.push_back(box.text);
-    return texts;
-  }
+  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
   // After a case without a connection coming back, the connection comes back.
   void ComeBack() {
     ASSERT_TRUE(m_relay.Accept());
@@ -114,7 +104,7 @@ TEST_P(LostCommitOfALoggedChangeTest, TheClerkReadsWhatTheServerHolds) {
     const char* told = !c.comesBack ? kSmCommitUnknownText
                        : c.saved    ? kSmCommitSavedText
                                     : kSmCommitNotSavedText;
-    EXPECT_EQ(Shown(), std::vector<std::string>{told});
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{told});
     EXPECT_EQ(stored, c.comesBack && c.saved);
     EXPECT_EQ(afterCommit, stored);
     EXPECT_EQ(Held("Select rtrim(T) From Ticket Where T=" + ticket), c.saved ? c.name : "");
@@ -139,7 +129,7 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeTheServerIsStillCommittingIsEndedAn
       [] { return std::string("新增：late"); });
   EXPECT_TRUE(m_relay.HasCut());
   EXPECT_FALSE(stored);
-  EXPECT_EQ(Shown(), std::vector<std::string>{kSmCommitNotSavedText});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
   EXPECT_EQ(Held("Select Count(*) From Ticket Where T='late'"), "0");
   EXPECT_EQ(Held("Select Count(*) From pg_stat_activity Where datname=current_database() And "
                  "state Like 'idle in transaction%'"),
@@ -209,7 +199,7 @@ TEST_P(LostCommitOfARestoreTest, TheRestoreSaysWhatBecameOfTheYear) {
     const std::string told = !c.comesBack ? notKnown
                              : c.saved    ? "数据恢复成功！\n  请退出重新注册。"
                                        : "数据恢复失败！\n  当前数据文件没有改动。";
-    EXPECT_EQ(Shown(), std::vector<std::string>{told});
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{told});
     EXPECT_EQ(dlg.GetState(),
               c.saved && c.comesBack ? CSmBackupDlg::kRestored : CSmBackupDlg::kBeforeRestore);
     EXPECT_EQ(Held("Select rtrim(T) From Ticket Order By N"), c.saved ? "甘蔗" : "甘蔗|after");

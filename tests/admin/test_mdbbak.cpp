@@ -925,6 +925,23 @@ class RestoreBlocksTest : public ArchiveBytesTest {
     m_blockRows = static_cast<int>(CSmBlockInsert(*m_db, "Cane", groups).BlockRows());
   }
   static std::string Text(int k) { return FormatStr("行%05d", k); }
+  // The archive's block of the table Cane with rows 1 to `rows`: K key(k), W k/4, T Text(k).
+  static std::string CaneBlock(
+      int rows, const std::function<int(int)>& key = [](int k) { return k; }) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+      CSmArchiveWriter out(buffer);
+      out.WriteText("Cane(K,W,T)");
+      for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
+      for (int k = 1; k <= rows; ++k) {
+        out.WriteInt(key(k));
+        out.WriteDouble(k / 4.0);
+        out.WriteText(Text(k));
+      }
+    }
+    return buffer.data().toStdString();
+  }
   // Rows 1 to `rows`: K k, W k/4, T Text(k).
   void Fill(int rows) {
     ASSERT_TRUE(m_db->ExecuteSQL("Delete From Cane"));
@@ -1046,19 +1063,7 @@ TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
                       : std::vector<Case>{{4999, 1}, {5000, 1}, {5001, 2}, {9999, 2}, {12500, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows");
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-      CSmArchiveWriter out(buffer);
-      out.WriteText("Cane(K,W,T)");
-      for (int32_t count : {3, 1, 1, 1, c.rows}) out.WriteInt(count);
-      for (int k = 1; k <= c.rows; ++k) {
-        out.WriteInt(k);
-        out.WriteDouble(k / 4.0);
-        out.WriteText(Text(k));
-      }
-    }
-    const std::string bytes = buffer.data().toStdString();
+    const std::string bytes = CaneBlock(c.rows);
     CSmArchiveReader in(bytes);
     ExposedBak bak(*m_db);
     SmResetMessages();
@@ -1080,19 +1085,7 @@ TEST_P(RestoreBlocksTest, RowsGoInAStatementABlock) {
 // table's rows there: the blocks after it are not sent, and nothing of them is stored.
 TEST_P(RestoreBlocksTest, ARefusedBlockEndsTheRowsThere) {
   const int rows = m_blockRows * 5 / 2;
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  {
-    CSmArchiveWriter out(buffer);
-    out.WriteText("Cane(K,W,T)");
-    for (int32_t count : {3, 1, 1, 1, rows}) out.WriteInt(count);
-    for (int k = 1; k <= rows; ++k) {
-      out.WriteInt(k == 2 ? 1 : k);
-      out.WriteDouble(k / 4.0);
-      out.WriteText(Text(k));
-    }
-  }
-  const std::string bytes = buffer.data().toStdString();
+  const std::string bytes = CaneBlock(rows, [](int k) { return k == 2 ? 1 : k; });
   CSmArchiveReader in(bytes);
   ExposedBak bak(*m_db);
   SmResetMessages();

@@ -14,8 +14,18 @@
 #include <string>
 
 #include "core/SmConnInfo.h"
+#include "core/SmDatabase.h"
 #include "core/SmString.h"
+#include "tests/common/SmTestRows.h"
 #include "tests/core/test_server_fixture.h"
+
+// What the test server holds in the database `name`, read on a connection of its own (past the
+// relay): the rows of `query` as SmJoinedRows joins them.
+inline std::string SmServerRows(const std::string& name, const std::string& query) {
+  CSmDatabase direct(2);
+  if (!direct.Open(name, SmPgLogin(2))) return "(the server cannot be reached)";
+  return SmJoinedRows(&direct, query);
+}
 
 class CSmPgRelay {
  public:

@@ -123,6 +123,12 @@ void SmResetMessages() {
   CSmMessageService::Instance().Clear();
 }
 
+std::vector<std::string> SmShownTexts() {
+  std::vector<std::string> texts;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) texts.push_back(box.text);
+  return texts;
+}
+
 void SmEndCommand() {
   QEventLoop loop;
   QTimer::singleShot(1, &loop, &QEventLoop::quit);

@@ -3,12 +3,16 @@
 // in test mode, the "C" numeric locale, a private home for settings and data folders, and a
 // watch on modal windows that nothing answers.
 #include <string>
+#include <vector>
 
 // Folder that stands for the user's home in this test run (settings and data live below it).
 std::string SmTestHome();
 
 // Clears the message service's queues and the list of shown boxes.
 void SmResetMessages();
+
+// The texts of the boxes shown since the last reset, in order.
+std::vector<std::string> SmShownTexts();
 
 // Ends the command the test's code stands for: the event loop runs until it waits for the clerk,
 // as it does between two commands of the program.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/SmString.h"
+#include "tests/reports/TsReportDirs.h"
 
 struct TsSettledTicket {
   const char* number;
@@ -75,5 +76,15 @@ inline std::vector<std::string> TsSettlementRows() {
   rows.push_back(TsDeductionRow(0, "", "10101001", "20160310", "102", "", 1, 999));
   rows.push_back(TsDeductionRow(0, "000004", "10101001", "20160401", "102", "", 1, 77));
   rows.push_back(TsDeductionRow(1, "000001", "12", "20160310", "102", "", 0, 8));
+  return rows;
+}
+
+// The directories and the settlement above, with the bank details of two payees: 张三 with a bank,
+// an account and its holder's name, 王五 with an account only.
+inline std::vector<std::string> TsBankPayeeRows() {
+  std::vector<std::string> rows = TsReportDirectoryRows();
+  for (const std::string& row : TsSettlementRows()) rows.push_back(row);
+  rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
+  rows.push_back("Update NHDir Set BkNO='',BkHO='6222003',BkNA='' Where KNO='20101001'");
   return rows;
 }

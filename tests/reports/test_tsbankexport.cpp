@@ -67,10 +67,7 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", Engine()));
     m_db = m_app.m_env.GetDatabase();
     m_app.m_env.SetOperatorNo("101");
-    std::vector<std::string> rows = TsReportDirectoryRows();
-    for (const std::string& row : TsSettlementRows()) rows.push_back(row);
-    rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
-    rows.push_back("Update NHDir Set BkNO='',BkHO='6222003',BkNA='' Where KNO='20101001'");
+    std::vector<std::string> rows = TsBankPayeeRows();
     for (const std::string& sql : rows) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
   }
   void TearDown() override { m_app.Stop({272}); }
@@ -178,7 +175,7 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
       })) << "the other station records batch 2 and its file takes the name";
     };
     Export(doc, path, [&] { CSmMessageService::Instance().WhileNextShown(atTheOverlap); });
-    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(SmShownTexts(), expected);
     EXPECT_EQ(doc->bankQuery.nBatch, 3);
     EXPECT_EQ(Marks(), "000001:3|000002:3|000004:2");
     EXPECT_EQ(FileText(path), "王五\r\n");
@@ -200,7 +197,7 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     const std::string path = m_dir.filePath("bank.txt").toStdString();
     SmResetMessages();
     Export(doc, path);
-    EXPECT_EQ(Shown(), std::vector<std::string>{refusal + "，银行文件没有保存，请先改正！"});
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{refusal + "，银行文件没有保存，请先改正！"});
     EXPECT_EQ(Marks(), "");
     EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
     EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
@@ -268,13 +265,6 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     return shown;
   }
 
-  static std::vector<std::string> Shown() {
-    std::vector<std::string> texts;
-    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
-      texts.push_back(box.text);
-    return texts;
-  }
-
   TsCaneTestApp m_app{"ReportTest"};
   CSmDatabase* m_db = nullptr;
   QTemporaryDir m_dir;
@@ -313,7 +303,7 @@ TEST_P(TsBankExportStationsTest, ASlipSettledElsewhereDuringTheExportIsShownThen
   EXPECT_EQ(marksWhenRefused, "/0") << "no ticket paid and no batch";
   EXPECT_EQ(preview, "张三\tB01\t6222001\t张三户\t14862.00\n王五\t\t6222003\t\t49700.00\n")
       << "the wizard shows the rows as stored now";
-  EXPECT_EQ(Shown(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 1);
   EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1|000005:1");
   EXPECT_EQ(SmJoinedRows(m_db, "Select rtrim(sNote) From SmLog Where nTaskID=1606 Order By 1"),
@@ -341,7 +331,7 @@ TEST_P(TsBankExportStationsTest, ASlipMadeAgainUnderAnotherNumberIsAnotherSlip) 
         }));
       },
       &preview);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kTsBankReportChangedText, "保存完毕！"}));
   EXPECT_EQ(preview, "") << "the rows read again show what they showed";
   EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
   EXPECT_EQ(SmJoinedRows(m_db,
@@ -368,9 +358,9 @@ TEST_P(TsBankExportStationsTest, AFileThatCannotTakeItsNameIsKeptWithItsBatch) {
     CSmMessageService::Instance().WhileNextShown(
         [&](const std::string&) { ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path))); });
   });
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"当前报表与第1期报表有重合部份，还要保存吧？",
-                                               "第2期银行付款数据已记录。\n文件不能保存为“" + path +
-                                                   "”，已保存为“" + kept + "”。"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{"当前报表与第1期报表有重合部份，还要保存吧？",
+                                                      "第2期银行付款数据已记录。\n文件不能保存为“" +
+                                                          path + "”，已保存为“" + kept + "”。"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(Marks(), "000001:2|000002:2|000004:2");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160 And CsN=2"), 1);
@@ -572,11 +562,11 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
   Export(doc, path);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{
-                         "该文件名对应的文件已存在，覆盖吗？",
-                         "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
-                             "”，已保存为“" + kept + "”。",
-                         "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{
+                                "该文件名对应的文件已存在，覆盖吗？",
+                                "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
+                                    path + "”，已保存为“" + kept + "”。",
+                                "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
   EXPECT_EQ(FileText(kept), "张三\r\n");
@@ -721,10 +711,10 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFileIsItsBatchsWhereverItWent) {
   ASSERT_NE(doc, nullptr);
   SmResetMessages();
   Export(doc, path);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{
-                         "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
-                             "”，已保存为“" + kept + "”。",
-                         "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{
+                                "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
+                                    path + "”，已保存为“" + kept + "”。",
+                                "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(FileText(kept), "张三\r\n");
   EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
@@ -742,9 +732,10 @@ TEST_P(TsBankExportStationsTest, AFileNameTooLongToRecordIsRefusedBeforeAnything
   const std::string over = "b" + fits;
   SmResetMessages();
   Export(doc, m_dir.filePath(QString::fromStdString(over)).toStdString());
-  EXPECT_EQ(Shown(), std::vector<std::string>{
-                         "文件名太长，付款批次记不下它，银行文件没有保存。请换一个不超过191个字节"
-                         "（一个汉字算两个字节）的文件名！"});
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{
+                "文件名太长，付款批次记不下它，银行文件没有保存。请换一个不超过191个字节"
+                "（一个汉字算两个字节）的文件名！"});
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
   EXPECT_EQ(Marks(), "");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs>=4160 And Cs<=4162"), 0);
@@ -752,7 +743,7 @@ TEST_P(TsBankExportStationsTest, AFileNameTooLongToRecordIsRefusedBeforeAnything
 
   SmResetMessages();
   Export(doc, m_dir.filePath(QString::fromStdString(fits)).toStdString());
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(doc->bankQuery.nBatch, 1);
   const std::string stored = SmJoinedRows(m_db, "Select rtrim(CsVal) From SysCsTab Where Cs=4162");
   EXPECT_EQ(stored.size(), 200u);
@@ -801,8 +792,9 @@ TEST_P(TsBankExportStationsTest, AFieldIsCheckedBeforeTheFileAtTheNameIsAskedAbo
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
   Export(doc, path);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
-                                              "银行文件没有保存，请先改正！"});
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
+                                     "银行文件没有保存，请先改正！"});
   EXPECT_EQ(FileText(path), "earlier batch\r\n");
   EXPECT_EQ(Marks(), "");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
@@ -818,8 +810,9 @@ TEST_P(TsBankExportStationsTest, TheColumnsChosenStayChosenAfterARefusedExport) 
   SmResetMessages();
   Export(doc, path, {}, nullptr,
          [](int column, int count) { return column == 2 || column == count - 1; });
-  ASSERT_EQ(Shown(), std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
-                                              "银行文件没有保存，请先改正！"});
+  ASSERT_EQ(SmShownTexts(),
+            std::vector<std::string>{"农户20101001(王五)的“银行账号”中有制表符或换行符，"
+                                     "银行文件没有保存，请先改正！"});
   ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222003' Where KNO='20101001'"));
   std::vector<int> checked;
   int count = 0;
@@ -838,7 +831,7 @@ TEST_P(TsBankExportStationsTest, TheColumnsChosenStayChosenAfterARefusedExport) 
   doc->SaveAsText();
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(checked, (std::vector<int>{2, count - 1}));
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(FileText(path), "6222001\t14862.00\r\n6222003\t29700.00\r\n");
 }
 
@@ -926,7 +919,7 @@ TEST_P(TsBankExportKilledAfterTakingOutTest, TheNextExportNamesOnlyTheBatchsOwnF
   }
   if (asked) told.insert(told.begin(), "该文件名对应的文件已存在，覆盖吗？");
   told.push_back("保存完毕！");
-  EXPECT_EQ(Shown(), told);
+  EXPECT_EQ(SmShownTexts(), told);
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   std::map<std::string, std::string> there;
   for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
@@ -969,7 +962,7 @@ TEST_P(TsBankExportStationsTest, TwoStationsWithOneHeldOnceTheEarlierFileCameOut
       Export(doc, path);
       std::vector<std::string> expected = {"当前报表与第1期报表有重合部份，还要保存吧？"};
       if (asked) expected.insert(expected.begin(), "该文件名对应的文件已存在，覆盖吗？");
-      EXPECT_EQ(Shown(), expected);
+      EXPECT_EQ(SmShownTexts(), expected);
     }
     EXPECT_TRUE(first.LetGo());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
@@ -1036,7 +1029,7 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
     ASSERT_TRUE(full.Set());
     Export(doc, path);
   }
-  EXPECT_EQ(Shown(), std::vector<std::string>{"创建文件失败！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"创建文件失败！"});
   EXPECT_EQ(Marks(), "");
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From jsSheet Where FK<>0"), 0);
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 0);
@@ -1047,7 +1040,7 @@ TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
 
   SmResetMessages();
   Export(doc, path);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   ASSERT_EQ(doc->bankQuery.nBatch, 1);
   CTsReportRow work(3, TsSettlementItems(0).ValueCount());
   std::vector<CTsReportRow> rows;
@@ -1117,7 +1110,7 @@ TEST_P(TsBankExportStationsTest, AFieldTheBankFileCannotHoldRecordsNothing) {
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   SmResetMessages();
   Export(doc, path);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(FileText(path),
             "张三\tB01\t6222001\t张三户\t14862.00\r\n"
             "王\u3000五\tB\u300002\t6222 003\t王\u3000五\t29700.00\r\n");
@@ -1170,8 +1163,9 @@ TEST_P(TsBankExportStationsTest, ABatchSentAgainWithoutAnAccountIsRefusedUntilIt
         m_db->ExecuteSQL(FormatStr("Update NHDir Set BkHO='%s' Where KNO='20101001'", cleared)));
     SmResetMessages();
     Export(doc, again);
-    EXPECT_EQ(Shown(), std::vector<std::string>{
-                           "农户20101001(王五)的“银行账号”为空，银行文件没有保存，请先改正！"});
+    EXPECT_EQ(SmShownTexts(),
+              std::vector<std::string>{
+                  "农户20101001(王五)的“银行账号”为空，银行文件没有保存，请先改正！"});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(again)));
     EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
     EXPECT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4160"), 1);
@@ -1180,7 +1174,7 @@ TEST_P(TsBankExportStationsTest, ABatchSentAgainWithoutAnAccountIsRefusedUntilIt
   ASSERT_TRUE(m_db->ExecuteSQL("Update NHDir Set BkHO='6222003' Where KNO='20101001'"));
   SmResetMessages();
   Export(doc, again);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(doc->bankQuery.nBatch, 1);
   EXPECT_EQ(FileText(again),
             "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n");
@@ -1196,7 +1190,7 @@ TEST_P(TsBankExportStationsTest, AFieldTheFileDoesNotHoldIsNotChecked) {
   SmResetMessages();
   Export(doc, path, {}, nullptr,
          [](int column, int count) { return column == 2 || column == count - 1; });
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(Marks(), "000001:1|000002:1|000004:1");
   EXPECT_EQ(FileText(path), "6222001\t14862.00\r\n6222003\t29700.00\r\n");
 }
@@ -1254,7 +1248,7 @@ TEST_P(TsBankExportStationsTest, ANameIsSavedWhereTheBatchAndTheDiskHoldIt) {
     Export(doc, path);
     if (c.region) {
       ++batches;
-      EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+      EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
       EXPECT_EQ(doc->bankQuery.nBatch, batches);
       EXPECT_NE(FileText(path), "(no file)");
       const std::string stored = SmJoinedRows(
@@ -1262,7 +1256,7 @@ TEST_P(TsBankExportStationsTest, ANameIsSavedWhereTheBatchAndTheDiskHoldIt) {
       EXPECT_TRUE(stored.starts_with(".~" + c.name + ".") && stored.size() == c.name.size() + 9)
           << stored;
     } else {
-      EXPECT_EQ(Shown(), std::vector<std::string>{tooLong});
+      EXPECT_EQ(SmShownTexts(), std::vector<std::string>{tooLong});
       EXPECT_EQ(doc->bankQuery.nBatch, 0);
       EXPECT_EQ(FileText(path), c.fileThere ? "earlier batch\r\n" : "(no file)");
       EXPECT_TRUE(Temporaries().isEmpty());
@@ -1286,7 +1280,7 @@ TEST_P(TsBankExportStationsTest, OnADiskWithoutLinksTheFileTakesItsName) {
   ASSERT_NE(doc, nullptr);
   SmResetMessages();
   Export(doc, path);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"保存完毕！"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
   EXPECT_EQ(doc->bankQuery.nBatch, 1);
   EXPECT_EQ(FileText(path), "张三\tB01\t6222001\t张三户\t14862.00\r\n");
   m_app.m_docManager.CloseAllDocuments();
@@ -1296,7 +1290,7 @@ TEST_P(TsBankExportStationsTest, OnADiskWithoutLinksTheFileTakesItsName) {
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
   Export(doc, path);
-  EXPECT_EQ(Shown(),
+  EXPECT_EQ(SmShownTexts(),
             (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");

@@ -32,10 +32,7 @@ class TsBankExportKeysTest : public testing::TestWithParam<int> {
     ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", GetParam()));
     CSmDatabase* db = m_app.m_env.GetDatabase();
     m_app.m_env.SetOperatorNo("101");
-    std::vector<std::string> rows = TsReportDirectoryRows();
-    for (const std::string& row : TsSettlementRows()) rows.push_back(row);
-    rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
-    rows.push_back("Update NHDir Set BkNO='',BkHO='6222003',BkNA='' Where KNO='20101001'");
+    std::vector<std::string> rows = TsBankPayeeRows();
     for (const std::string& sql : rows) ASSERT_TRUE(db->ExecuteSQL(sql)) << sql;
     ASSERT_TRUE(m_dir.isValid());
   }

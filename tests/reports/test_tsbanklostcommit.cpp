@@ -43,10 +43,7 @@ class TsBankLostCommitTest : public testing::Test {
     ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", 2));
     m_db = m_app.m_env.GetDatabase();
     m_app.m_env.SetOperatorNo("101");
-    std::vector<std::string> rows = TsReportDirectoryRows();
-    for (const std::string& row : TsSettlementRows()) rows.push_back(row);
-    rows.push_back("Update NHDir Set BkNO='B01',BkHO='6222001',BkNA='张三户' Where KNO='10101001'");
-    rows.push_back("Update NHDir Set BkNO='',BkHO='6222003',BkNA='' Where KNO='20101001'");
+    std::vector<std::string> rows = TsBankPayeeRows();
     // An earlier batch the report overlaps: its question is the moment the relay is armed.
     rows.push_back(
         "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')");
@@ -85,17 +82,7 @@ class TsBankLostCommitTest : public testing::Test {
   }
 
   // What the server holds, read past the relay.
-  std::string Held(const std::string& query) {
-    CSmDatabase direct(2);
-    if (!direct.Open(m_name, SmPgLogin(2))) return "(the server cannot be reached)";
-    return SmJoinedRows(&direct, query);
-  }
-  static std::vector<std::string> Shown() {
-    std::vector<std::string> texts;
-    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
-      texts.push_back(box.text);
-    return texts;
-  }
+  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
   std::string Files() const {
     return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
   }
@@ -128,7 +115,7 @@ TEST_F(TsBankLostCommitTest, ARecordWhoseAnswerIsLostIsTheBatchItIs) {
   SmResetMessages();
   Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit)); });
   EXPECT_TRUE(m_relay.HasCut());
-  EXPECT_EQ(Shown(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
   EXPECT_EQ(Held("Select rtrim(DH)||':'||Cast(FK As varchar(4)) From gbSheet Where FK<>0 "
@@ -149,10 +136,11 @@ TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
   SmResetMessages();
   Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit)); });
   EXPECT_TRUE(m_relay.HasCut());
-  EXPECT_EQ(Shown(), (std::vector<std::string>{
-                         kOverlap,
-                         "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
-                         "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
+  EXPECT_EQ(SmShownTexts(),
+            (std::vector<std::string>{
+                kOverlap,
+                "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
+                "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 0);
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
   EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
@@ -160,7 +148,7 @@ TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
   EXPECT_EQ(Files(), "");
   SmResetMessages();
   Export(doc, path, [] {});
-  EXPECT_EQ(Shown(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
   EXPECT_EQ(FileText(path), kBankFile);
 }
@@ -178,7 +166,7 @@ TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
     ASSERT_TRUE(m_relay.RefuseFromTheCut());
   });
   EXPECT_TRUE(m_relay.HasCut());
-  EXPECT_EQ(Shown(),
+  EXPECT_EQ(SmShownTexts(),
             (std::vector<std::string>{
                 kOverlap,
                 "与数据库服务器的连接在记录第2期银行付款数据时断开，现在无法确定这一期是否已经记录"
