@@ -4,6 +4,8 @@
 #   scripts/pg.sh start DIR   prints the environment the tests read (SM_PG_*, the log SM_PG_LOG)
 #   scripts/pg.sh halt DIR    stops it and keeps DIR, to be started again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
+# A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
+# small (each new database writes its template's pages to it), so that a run holds little disk.
 # SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8).
 set -euo pipefail
 action=$1
@@ -31,7 +33,7 @@ case "$action" in
     fi
     if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
       as_pg "$bin/pg_ctl" -D "$dir" -w -l "$dir/server.log" \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=400" \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_wal_size=256MB -c max_connections=400" \
         start >/dev/null
     fi
     echo "SM_PG_HOST=127.0.0.1 SM_PG_PORT=$port SM_PG_USER=$user SM_PG_PASSWORD=$password SM_PG_LOG=$dir/server.log"

@@ -3,6 +3,7 @@
 // (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD). A test that cannot reach it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,41 @@ inline void SmFreshServerDatabase(CSmDatabase& db, const std::string& name) {
   ASSERT_TRUE(db.IsOpen());
 }
 
+// The databases of the names this test process derived, dropped once its tests have run: a
+// database named so, or a year file of one (the name, an account set's code and a year). A
+// whole run would otherwise leave gigabytes on the test cluster. SM_TEST_KEEP_HOME keeps them
+// with the test home. Stations are forked and end with _exit, so only the test's process drops.
+class CSmServerTestDatabases : public testing::Environment {
+ public:
+  static std::vector<std::string>& Names() {
+    static std::vector<std::string> names;
+    return names;
+  }
+  void TearDown() override {
+    if (Names().empty() || SmPgEnv("SM_PG_PORT").empty() || std::getenv("SM_TEST_KEEP_HOME"))
+      return;
+    CSmDatabase master(2);
+    if (!master.Open("master", SmPgLogin(2))) return;
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names) {
+      std::vector<std::string> made;
+      const std::string literal = master.SqlText(name);
+      master.QueryStrings("Select datname From pg_database Where datname='" + literal +
+                              "' Or (left(datname," + std::to_string(name.size()) + ")='" +
+                              literal + "' And substr(datname," + std::to_string(name.size() + 1) +
+                              ") ~ '^[0-9a-z]{4}[0-9]{4}$')",
+                          &made, 1);
+      for (const std::string& database : made)
+        master.ExecuteSQL("Drop Database If Exists \"" + database + "\" With (FORCE)", {}, 128,
+                          false);
+    }
+  }
+};
+inline testing::Environment* const kSmServerTestDatabases =
+    testing::AddGlobalTestEnvironment(new CSmServerTestDatabases);
+
 // A server database per test, lower-case name derived from the test, at most `length`
 // characters. Tests run side by side on one server, so no two tests may share a name: a name
 // too long is cut and ends in a hash of the whole, which tells apart the kinds of a
@@ -70,10 +106,13 @@ inline std::string SmServerTestName(const std::string& prefix, size_t length = 6
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) c = '_';
   }
-  if (name.size() <= length) return name;
-  char tail[10];
-  std::snprintf(tail, sizeof tail, "_%08x", static_cast<unsigned>(hash));
-  return name.substr(0, length - 9) + tail;
+  if (name.size() > length) {
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "_%08x", static_cast<unsigned>(hash));
+    name = name.substr(0, length - 9) + tail;
+  }
+  CSmServerTestDatabases::Names().push_back(name);
+  return name;
 }
 
 // The tables of the server database on `db` that hold rows of which the planner has no column
