@@ -23,7 +23,7 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
     if (GetParam() == 0) {
       const std::string path = SmCreateTestDataFile(2016);
       ASSERT_FALSE(path.empty());
-      ASSERT_TRUE(m_db.Open(path));
+      ASSERT_TRUE(m_db.Open(path)) << m_db.LastError();
     } else {
       ASSERT_NO_FATAL_FAILURE(CreateServerFile());
     }
@@ -41,7 +41,8 @@ class TsFileTest : public TsAppTest, public testing::WithParamInterface<int> {
       ASSERT_TRUE(master.Open("master", login)) << "cannot reach the test server";
       master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
     }
-    ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, login, "0001", 2016, &name));
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, login, "0001", 2016, &name))
+        << CSmMessageService::Instance().LastText();
     m_db.SetKind(2);
     ASSERT_TRUE(m_db.Open(name, login)) << m_db.LastError();
   }

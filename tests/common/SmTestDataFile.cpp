@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "app/SmApp.h"
 #include "app/SmSystemTables.h"
+#include "platform/SmMessage.h"
 #include "tests/common/SmTestMain.h"
 
 std::string SmCreateTestDataFile(int year, const std::string& folder) {
@@ -23,5 +25,9 @@ std::string SmCreateTestDataFile(int year, const std::string& folder) {
     app = local.get();
   }
   std::string path;
-  return SmCreateYearFile(*app, dir, year, &path) ? path : std::string();
+  if (SmCreateYearFile(*app, dir, year, &path)) return path;
+  // The test only sees an empty path: the reason goes to its output.
+  std::fprintf(stderr, "the test data file of %d in %s was not made: %s\n", year, dir.c_str(),
+               CSmMessageService::Instance().LastText().c_str());
+  return {};
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QObject>
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "cane/TsDataType.h"
 #include "cane/TsDocTemplates.h"
 #include "forms/SmDocTemplate.h"
+#include "platform/SmMessage.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/core/test_server_fixture.h"
@@ -42,14 +44,15 @@ class TsCaneTestApp : public CSmApp {
   // `rights`.
   // `rights`. Kind 2: a year file of its own on the test server instead of a data file.
   bool Start(int year, const std::string& rights, int kind = 0) {
-    if (!InitInstance({})) return false;
+    if (!InitInstance({})) return Unstarted("the application did not start");
     if (kind == 0) {
       m_dataFile = SmCreateTestDataFile(year);
     } else if (!CreateServerYearFile(year, kind)) {
       return false;
     }
     const std::string server = kind == 0 ? std::string() : SmPgLogin(kind).server;
-    if (!m_env.OpenFile(server, m_dataFile, "101", true)) return false;
+    if (!m_env.OpenFile(server, m_dataFile, "101", true))
+      return Unstarted("the year file " + m_dataFile + " did not open");
     m_env.SetRights(rights);
     return true;
   }
@@ -84,20 +87,29 @@ class TsCaneTestApp : public CSmApp {
   bool RegisterDataFileType() override { return true; }
 
  private:
+  // The test only sees false: what failed goes to its output.
+  static bool Unstarted(const std::string& what,
+                        const std::string& why = CSmMessageService::Instance().LastText()) {
+    std::fprintf(stderr, "%s: %s\n", what.c_str(), why.c_str());
+    return false;
+  }
   // Tests run side by side on one server: each keeps to a database of its own.
   bool CreateServerYearFile(int year, int kind) {
-    if (SmPgEnv("SM_PG_PORT").empty() || !SmPgWriteTestDsn()) return false;
+    if (SmPgEnv("SM_PG_PORT").empty()) return Unstarted("no test server", "run make test");
+    if (!SmPgWriteTestDsn()) return Unstarted("the test data source was not written");
     const CSmConnInfo login = SmPgLogin(kind);
     m_moduleInfo.m_ext = SmServerTestName("ts", 48);
     m_dataFile = SmServerDatabaseName(GetDataFileExt(), "0001", year);
     {
       CSmDatabase master(kind);
-      if (!master.Open("master", login)) return false;
+      if (!master.Open("master", login))
+        return Unstarted("the test server was not reached", master.LastError());
       master.ExecuteSQL("Drop Database If Exists " + m_dataFile + " With (FORCE)", {}, 128, false);
     }
-    if (!SmCreateServerYearFile(*this, kind, login, "0001", year, &m_dataFile)) return false;
+    if (!SmCreateServerYearFile(*this, kind, login, "0001", year, &m_dataFile))
+      return Unstarted("the server year file " + m_dataFile + " was not made");
     m_env.SetKind(kind);
-    return m_env.WriteDbLogin(login);
+    return m_env.WriteDbLogin(login) || Unstarted("the test login was not written");
   }
 
   std::string m_testDocType;
