@@ -536,7 +536,11 @@ bool CSmMDBBak::Fill(CSmArchiveReader& in, int tables, CSmDatabase& target) {
     return false;
   }
   {
-    CSmOwnCommitWords ownWords(target);
+    CSmOwnCommitWords ownWords(
+        target,
+        "与数据库服务器的连接恢复后查明：数据恢复在连接断开时已经完成，当前年度的数据已经恢复！\n"
+        "  请退出重新注册。",
+        "与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，当前数据文件没有改动。");
     if (!target.CommitTrans()) return TellCommitLookup(target);
   }
   target.AnalyzeLoaded(names);

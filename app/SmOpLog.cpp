@@ -61,10 +61,19 @@ void RegisterOperatorText(CSmDatabase* db, const std::string& text) {
 
 bool InsertLogRowOf(CSmDatabase* db, int task, int code, const std::string& note,
                     bool report = true) {
+  const std::string time = Now();
+  const std::string text = SmLogNote(code, note);
+  // The row is the change's own: should the server stop at once as the change commits, whether
+  // it is there tells whether the change is.
+  if (db->GetKind() != 0)
+    db->SetCommitWitness(FormatStr("Select Count(*) From SmLog Where nTask=%d And nTaskID=%d", task,
+                                   code) +
+                         " And sT='" + db->SqlText(time) + "' And sNote='" + db->SqlText(text) +
+                         "'");
   return db->ExecuteBound(
       "Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)", {},
-      {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(Now()),
-       SmDbValue::OfInt(code), SmDbValue::OfText(SmLogNote(code, note))},
+      {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(time),
+       SmDbValue::OfInt(code), SmDbValue::OfText(text)},
       report);
 }
 

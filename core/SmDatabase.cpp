@@ -145,28 +145,6 @@ std::string SmConnectFailureReport(const std::string& headline, const std::strin
   return text;
 }
 
-namespace {
-
-// Whether the server database `name` just opened on `backend` is in UTF8; `why` says why not.
-bool IsUtf8Database(CSmDbBackend& backend, const std::string& name, std::string* why) {
-  // The maintenance database standing in for "master" holds nothing of the program; it is where
-  // a UTF8 database is made on a cluster whose default is another encoding.
-  if (MakeUpperCopy(name) == "MASTER") return true;
-  std::string error;
-  std::unique_ptr<CSmDbCursor> rows =
-      backend.Query(SmPgDatabaseEncodingSql(), &error, SmFetch::Whole);
-  if (!rows || !rows->Next()) {
-    *why = rows ? rows->Error() : error;
-    return false;
-  }
-  const std::string encoding = rows->GetText(0);
-  if (encoding == kSmPgEncoding) return true;
-  *why = SmPgEncodingRefusal(name, encoding);
-  return false;
-}
-
-}  // namespace
-
 void CSmDbCursor::GetRow(std::span<long> ints, std::span<double> doubles,
                          std::span<std::string> texts) const {
   int column = 0;
@@ -191,21 +169,34 @@ std::string CSmDatabase::TranslateSQL(bool server, std::string text) {
 }
 
 std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
-                                                       const CSmConnInfo& settings) {
+                                                       const CSmConnInfo& settings,
+                                                       SmServerSession* session,
+                                                       int loginSeconds) {
+  *session = {};
   std::unique_ptr<CSmDbBackend> backend = SmCreateDbBackend(m_kind);
   if (!backend) return nullptr;
   backend->SetConnInfo(settings);
+  if (loginSeconds > 0) backend->SetLoginTimeout(loginSeconds);
   if (!backend->Open(name)) {
     m_lastError = backend->ConnectError();
     return nullptr;
   }
-  if (SmIsPostgres(backend->DbmsName())) {
-    // A row another session keeps locked fails the statement after a while instead of freezing.
-    backend->Execute("SET lock_timeout = 5000", nullptr);
-    // A backslash in a quoted text is a character like any other, as SqlText writes it, whatever
-    // the server, the database or the user would have by default.
-    backend->Execute("SET standard_conforming_strings = on", nullptr);
-    if (!IsUtf8Database(*backend, name, &m_lastError)) return nullptr;
+  if (!SmIsPostgres(backend->DbmsName())) return backend;
+  backend->Execute(SmPgSessionSetupSql(), nullptr);
+  std::string encoding;
+  std::string error;
+  if (const std::optional<SmServerSession> own = SmReadServerSession(*backend, &encoding, &error))
+    *session = *own;
+  // The maintenance database standing in for "master" holds nothing of the program; it is where
+  // a UTF8 database is made on a cluster whose default is another encoding.
+  if (MakeUpperCopy(name) == "MASTER") return backend;
+  if (session->pid == 0) {
+    m_lastError = error;
+    return nullptr;
+  }
+  if (encoding != kSmPgEncoding) {
+    m_lastError = SmPgEncodingRefusal(name, encoding);
+    return nullptr;
   }
   return backend;
 }
@@ -220,13 +211,14 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
     if (!std::filesystem::is_regular_file(name, ec)) return false;
     if (!HoldDataFile(name)) return false;
   }
-  m_backend = OpenBackend(name, settings);
+  m_backend = OpenBackend(name, settings, &m_session);
   if (!m_backend) {
     m_inUse.Unlock();
     return false;
   }
   m_settings = settings;
   m_lost = false;
+  m_reopens = 0;
   switch (m_kind) {
     case 0:
       break;
@@ -236,7 +228,21 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
       m_settings.database = name;
       break;
   }
+  // What dropped connections to the server left is settled first: sessions that may hold locks
+  // are ended, and what became of the changes not told yet is told.
+  if (m_session.pid != 0 && SmLostSessionsKept(ServerKey()))
+    SmSettleLostSessions(*m_backend, ServerKey(), 5000);
   return true;
+}
+
+std::string CSmDatabase::ServerKey() const {
+  return std::to_string(m_kind) + "|" + m_settings.server + "|" + m_settings.host + "|" +
+         m_settings.user;
+}
+
+void CSmDatabase::NoteLost() {
+  if (!m_lost) SmKeepLostSession(ServerKey(), m_session);
+  m_lost = true;
 }
 
 bool CSmDatabase::HoldDataFile(const std::string& path) {
@@ -250,6 +256,8 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 void CSmDatabase::Close() {
   ForgetTold();
   m_lost = false;
+  m_session = {};
+  m_witness.clear();
   m_spoiled = false;
   m_afterCommit.clear();
   if (m_changeOpen) {
@@ -338,7 +346,7 @@ bool CSmDatabase::RefuseInSpoiled(const std::string& what) {
 }
 
 template <class Attempt>
-bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what) {
+bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool write) {
   // A run whose transaction a failed statement spoiled reads nothing more on it either: that
   // failure stays the one to report.
   if (m_spoiled && InTransaction()) return m_stopRuns > 0 ? false : RefuseInSpoiled(what);
@@ -354,8 +362,10 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what) {
   }
   NoteFailure(ok ? std::string() : m_lastError);
   if (m_lastFailure == SmDbFailure::LostConnection) {
-    m_lost = true;
-    if (!reopened && MayReopen() && ReopenLost()) {
+    NoteLost();
+    // A write outside a transaction may have been made: it is not sent again blindly. The first
+    // statement of a transaction is, once the session that had it is ended uncommitted.
+    if (!reopened && MayReopen() && (!write || InTransaction()) && ReopenLost()) {
       m_lastError.clear();
       ok = attempt(&m_lastError);
       NoteFailure(ok ? std::string() : m_lastError);
@@ -385,13 +395,57 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
   SetQueryTimeout(0);
   // A statement that returns no rows may write: the commit of its transaction is looked up when
   // its answer is lost.
-  if (InTransaction()) m_transWrote = true;
+  if (InTransaction()) {
+    m_transWrote = true;
+  } else if (m_kind != 0 && OnPostgres() && SmPgRunsInTransaction(m_lastStatement)) {
+    return ExecuteAlone(params, report);
+  } else {
+    m_witness.clear();
+  }
   const bool ok = RunStatement(
       [&](std::string* error) { return m_backend->Execute(m_lastStatement, error, params); },
-      m_lastStatement);
+      m_lastStatement, true);
   if (ok || !report) return ok;
   ReportLastFailure();
   return false;
+}
+
+bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
+  const auto execute = [&](std::string* error) {
+    return m_backend->Execute(m_lastStatement, error, params);
+  };
+  for (int attempt = 0;; ++attempt) {
+    if (!Begin(std::source_location::current(), true)) return false;
+    // What became of the write is said below, once, in the words of a change.
+    ++m_ownCommitWords;
+    ++m_unsaidReopens;
+    const long long reopens = m_reopens;
+    m_transWrote = true;
+    const bool ran = RunStatement(execute, m_lastStatement, true);
+    // Sent again on a connection opened again, its first session ended without its commit.
+    const bool resent = m_reopens != reopens;
+    const bool committed = ran && CommitTrans();
+    if (!ran) {
+      const std::string error = m_lastError;
+      const SmDbFailure failure = m_lastFailure;
+      Rollback();
+      m_lastError = error;
+      m_lastFailure = failure;
+    }
+    --m_ownCommitWords;
+    --m_unsaidReopens;
+    if (committed) {
+      const bool cut = resent || attempt > 0 || m_commitLookup == SmCommitLookup::Committed;
+      if (cut && m_ownCommitWords == 0)
+        SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      return true;
+    }
+    // Known not to have been made: it is made now, once.
+    if (m_commitLookup == SmCommitLookup::NotCommitted && attempt == 0) continue;
+    if (m_commitLookup != SmCommitLookup::None) return TellCommitLookup();
+    if (!ran && report) ReportLastFailure();
+    return false;
+  }
 }
 
 std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translated, SmFetch fetch) {
@@ -404,7 +458,7 @@ std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translat
         cursor = m_backend->Query(translated, reason, fetch);
         return cursor != nullptr;
       },
-      translated);
+      translated, false);
   if (cursor) {
     m_lastError = error;
     m_lastFailure = failure;
@@ -422,24 +476,39 @@ bool CSmDatabase::StillConnected() {
   if (m_backend->Query("Select 1", &error, SmFetch::Whole)) return true;
   if (SmClassifyDbError(error) != SmDbFailure::LostConnection) return true;
   NoteFailure(error);
-  m_lost = true;
+  NoteLost();
   return false;
 }
 
-bool CSmDatabase::ReopenLost(bool say) {
+bool CSmDatabase::ReopenLost(bool say, int waitMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
   const std::string reason = m_lastError;
-  std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings);
+  SmServerSession session;
+  std::unique_ptr<CSmDbBackend> fresh =
+      OpenBackend(m_backend->Name(), m_settings, &session, waitMs > 0 ? (waitMs + 999) / 1000 : 0);
   // Still unreachable: the dropped connection stays, to be tried again by the next statement.
   if (!fresh) {
     m_lastError = reason.empty() ? m_lastError : reason;
     return false;
   }
+  // The server may keep the dropped connection's session, in the transaction it was in: it is
+  // ended before anything runs on the new one (outside any transaction).
+  bool told = false;
+  if (session.pid != 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    told = SmSettleLostSessions(
+        *fresh, ServerKey(),
+        waitMs > 0 ? std::clamp(static_cast<int>(left.count()), 0, 5000) : 5000);
+  }
   for (int depth = m_backend->TransDepth(); depth > 0; --depth) fresh->BeginTrans();
   m_backend = std::move(fresh);
+  m_session = session;
+  ++m_reopens;
   m_lost = false;
   m_lastError.clear();
-  // A loss said in this command is not said again as over.
-  if (say && !m_failureTold && m_unsaidReopens == 0)
+  // A loss said in this command is not said again as over, nor one whose change was told.
+  if (say && !told && !m_failureTold && m_unsaidReopens == 0)
     SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
 }
@@ -452,7 +521,7 @@ void CSmDatabase::ReportLostRead() {
   // Found by a cursor between its rows, the loss is new: the connection is opened again now, not
   // by the next statement with a box of its own. A statement that found it has tried already.
   const bool found = !m_lost;
-  m_lost = true;
+  NoteLost();
   const bool reopened = found && MayReopen() && ReopenLost(false);
   TellOnce(reopened ? kSmLostReadReconnectedText : kSmLostReadText, SM_MB_OK);
 }
@@ -554,7 +623,7 @@ bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)(), long long lookUp) {
   bool ok = (m_backend.get()->*step)();
   NoteFailure(ok ? std::string() : m_backend->TransError());
   if (m_lastFailure == SmDbFailure::LostConnection) {
-    m_lost = true;
+    NoteLost();
     // The server may have committed before the connection dropped: it is asked.
     if (lookUp != 0) ok = LookUpCommit(lookUp);
   }
@@ -590,6 +659,7 @@ void CSmDatabase::SettleAfterCommit(bool committed) {
 void CSmDatabase::NoteChangeEnd() {
   if (InTransaction()) return;
   m_spoiled = false;
+  m_witness.clear();
   if (!m_changeOpen) return;
   m_changeOpen = false;
   SmChangeEnded(this);
@@ -685,47 +755,68 @@ bool CSmDatabase::ReadTransactionId(long long* id) {
   }
   NoteFailure(row ? row->Error() : error);
   if (m_lastFailure == SmDbFailure::None) NoteFailure("the transaction's id cannot be read");
-  if (m_lastFailure == SmDbFailure::LostConnection) m_lost = true;
+  if (m_lastFailure == SmDbFailure::LostConnection) NoteLost();
   return false;
 }
+
+namespace {
+
+// Milliseconds left until `deadline`, and whole seconds, at least one.
+int MsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return std::max(1, static_cast<int>(left.count()));
+}
+int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  return (MsLeft(deadline) + 999) / 1000;
+}
+
+}  // namespace
 
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
+  const SmLostChange change{id, m_session, m_witness, m_backend->Name(), m_laterSaved,
+                            m_laterNotSaved};
   const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
   bool reopened = false;
-  bool ended = false;
-  for (;; std::this_thread::sleep_for(kLookUpPause)) {
-    const bool late = std::chrono::steady_clock::now() >= deadline;
-    // The connection is opened again in silence: what is said is what became of the change.
-    if (!reopened && !(reopened = ReopenLost(false))) {
-      if (late) break;
-      continue;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // The connection is opened again in silence (its session ended): what is said is what became
+    // of the change. Each step waits no longer than the look-up has left.
+    if (!reopened) reopened = ReopenLost(false, MsLeft(deadline));
+    if (reopened) {
+      m_backend->SetQueryTimeout(SecondsLeft(deadline));
+      bool never = false;
+      std::string why;
+      const std::optional<SmCommitLookup> outcome = SmAskCommit(*m_backend, change, &never, &why);
+      m_backend->SetQueryTimeout(0);
+      if (outcome && *outcome != SmCommitLookup::Unknown) {
+        m_commitLookup = *outcome;
+        const bool committed = *outcome == SmCommitLookup::Committed;
+        // A change not made failed as the connection dropped; one made did not fail.
+        NoteFailure(committed ? std::string() : error);
+        return committed;
+      }
+      // Not known, and never to be: the server started again since, and nothing tells.
+      if (outcome && never) {
+        NoteFailure(error);
+        return false;
+      }
+      if (!outcome && SmClassifyDbError(why) != SmDbFailure::LostConnection) break;
+      if (!outcome) {
+        // The connection dropped again: it is opened again, here or by the next statement.
+        NoteLost();
+        reopened = false;
+      } else {
+        // Its session is still at it (it had not gone when it was to be ended): it is ended.
+        SmEndServerSession(*m_backend, change.session, std::min(MsLeft(deadline), 1000), &why);
+      }
     }
-    std::string why;
-    std::unique_ptr<CSmDbCursor> row =
-        m_backend->Query(SmPgTransactionStatusSql(id), &why, SmFetch::Whole);
-    const std::string status = row && row->Next() ? row->GetText(0) : std::string();
-    if (status == "committed" || status == "aborted") {
-      const bool committed = status == "committed";
-      m_commitLookup = committed ? SmCommitLookup::Committed : SmCommitLookup::NotCommitted;
-      // A change not made failed as the connection dropped; one made did not fail.
-      NoteFailure(committed ? std::string() : error);
-      return committed;
-    }
-    if (status != "in progress") {
-      // The connection dropped again: it is opened again, here or by the next statement.
-      if (SmClassifyDbError(row ? row->Error() : why) != SmDbFailure::LostConnection) break;
-      m_lost = true;
-      reopened = false;
-    } else if (!ended) {
-      // The session that lost its client still holds the transaction (the server has not
-      // noticed yet, or is still at the commit): it is ended, and the transaction comes to its
-      // end within moments.
-      ended = m_backend->Query(SmPgEndSessionOfTransactionSql(id), &why, SmFetch::Whole) != nullptr;
-    }
-    if (late) break;
+    SmKeepBusyNotePainted();
+    std::this_thread::sleep_for(kLookUpPause);
   }
+  // Kept: the next connection to the server ends its session and tells what became of it.
+  SmKeepUntoldChange(ServerKey(), change);
   NoteFailure(error);
   return false;
 }

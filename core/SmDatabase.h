@@ -12,12 +12,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/SmConnInfo.h"
 #include "core/SmDbBackend.h"
 #include "core/SmDbFailure.h"
 #include "core/SmFileLock.h"
+#include "core/SmLostSessions.h"
 
 // The sentence the user reads for a failure of the kind, on the data file or (`server`) on a
 // server database, the system's reason on a line after it (a lost connection is said without
@@ -53,15 +55,6 @@ extern const char* const kSmCommitSavedText;
 extern const char* const kSmCommitNotSavedText;
 extern const char* const kSmCommitUnknownText;
 
-// What became of a server change whose commit the dropped connection cut off before its answer
-// came, as the server told once a connection was back.
-enum class SmCommitLookup {
-  None,          // the commit's answer came, or there was nothing to look up
-  Committed,     // the server had committed it: the change is saved
-  NotCommitted,  // the server had not: nothing of it is saved
-  Unknown,       // no connection came back: whether it is saved is not known yet
-};
-
 class CSmDatabase {
  public:
   CSmDatabase() : CSmDatabase(0) {}
@@ -87,6 +80,10 @@ class CSmDatabase {
 
   // Runs one statement that returns no rows. An empty server text means the Jet text. On
   // failure with `report` on, a stop box shows "执行下列SQL语句时出错！\n" and the statement.
+  // Outside a transaction on PostgreSQL the statement runs in a transaction of its own, so that a
+  // write whose answer the dropped connection cut off is made once: its commit is looked up, or it
+  // is sent again only where it is known not to have been made; the user reads what became of it
+  // as of a change.
   bool ExecuteSQL(const std::string& jet, const std::string& server = {}, int options = 128,
                   bool report = true);
   void SetQueryTimeout(short seconds);
@@ -107,23 +104,34 @@ class CSmDatabase {
   // with OK alone show after it (SmChangeBegun in platform/SmMessage.h).
   //
   // Server kinds: a connection the server has dropped is found by the failure of a statement.
-  // Outside a transaction, and for the first statement of one (which has sent nothing yet), it
-  // is opened again as the log-in opened it, the user is told so, and the statement runs once
-  // more. A statement later in a transaction fails (its change is not saved; the caller rolls
-  // back), and the connection is opened again for the next statement outside a transaction.
+  // It is opened again as the log-in opened it, and the session the server may still keep of the
+  // dropped one is ended (SmLostSessions.h). A read outside a transaction, and the first statement
+  // of one (the transaction had sent nothing before it, and its session is ended uncommitted),
+  // run once more on it and the user is told so. A statement later in a transaction fails (its
+  // change is not saved; the caller rolls back), and the connection is opened again for the next
+  // statement outside a transaction. A write outside a transaction is never sent again blindly: on
+  // PostgreSQL it runs in a transaction of its own (ExecuteSQL), elsewhere its failure is said.
   //
   // The commit of a change that wrote on PostgreSQL may have been made by the server when the
-  // connection drops before its answer comes: the transaction's id is read just before the
-  // commit, and once the connection is open again the server is asked what became of it
-  // (CommitLookup). A change the server committed is committed here too: true, and the work left
-  // for the commit runs. The user is told what became of it (saved, not saved, or not known
-  // while no connection comes back), unless the caller says it in its own words
-  // (CSmOwnCommitWords). On SQL Server such a commit is said as not saved.
+  // connection drops before its answer comes: the transaction's id is read on its way, and once
+  // the connection is open again the server is asked what became of it (CommitLookup), for up to
+  // ten seconds. A change the server committed is committed here too: true, and the work left for
+  // the commit runs. The user is told what became of it (saved, not saved, or not known while no
+  // connection comes back), unless the caller says it in its own words (CSmOwnCommitWords). A
+  // change not known yet is kept: the next connection to the server ends the session that held it
+  // and tells what became of it. After a restart of the server, which hands out the ids of what it
+  // lost again, a committed id tells only through what the change wrote of its own
+  // (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not saved.
   bool BeginTrans(std::source_location where = std::source_location::current());
   bool CommitTrans();
   // What the server told of the last outermost commit whose answer the dropped connection cut
   // off; None when its answer came.
   SmCommitLookup CommitLookup() const { return m_commitLookup; }
+  // In the open transaction: `countSql` counts what the change writes of its own (its log row), so
+  // that a commit lost as the server stopped at once is told by whether that is there. Forgotten
+  // when the outermost transaction ends; set just before a write outside a transaction, it serves
+  // the write's own transaction.
+  void SetCommitWitness(std::string countSql) { m_witness = std::move(countSql); }
   bool Rollback();
   // A transaction that reads one consistent snapshot of every table (ended with Rollback): on
   // the data file a write lock other stations wait for, on the server a read-only repeatable
@@ -321,6 +329,12 @@ class CSmDatabase {
   // it was not committed.
   bool TellCommitLookup() const;
   bool Begin(std::source_location where, bool write);
+  // A statement outside a transaction, on PostgreSQL: run in a transaction of its own (ExecuteSQL).
+  bool ExecuteAlone(std::span<const SmDbValue> params, bool report);
+  // The server the connection leads to, as the sessions it dropped are kept (SmLostSessions.h).
+  std::string ServerKey() const;
+  // The connection is found dropped: its session is kept, to be ended once one is open again.
+  void NoteLost();
   // Ends the change in progress once no transaction is open any more.
   void NoteChangeEnd();
   // Runs or drops the work left for the commit once a transaction step has ended a level.
@@ -329,18 +343,23 @@ class CSmDatabase {
   bool RefuseInSpoiled(const std::string& what);
   // The back end of `name` opened with the session's settings: the one way both the first open
   // and a reopen after a dropped connection go. Null with m_lastError set on failure.
-  std::unique_ptr<CSmDbBackend> OpenBackend(const std::string& name, const CSmConnInfo& settings);
+  // `session`: the server's session of it (PostgreSQL); `loginSeconds`: how long the server is
+  // waited for (0: as the log-in waits).
+  std::unique_ptr<CSmDbBackend> OpenBackend(const std::string& name, const CSmConnInfo& settings,
+                                            SmServerSession* session, int loginSeconds = 0);
   // Runs one statement through `attempt` (bool(std::string* error)) on the current back end,
-  // opening a dropped connection again where that is safe (see BeginTrans).
+  // opening a dropped connection again where that is safe (see BeginTrans): a statement that may
+  // write (`write`) runs once more only as the first of a transaction.
   template <class Attempt>
-  bool RunStatement(Attempt&& attempt, const std::string& what);
+  bool RunStatement(Attempt&& attempt, const std::string& what, bool write);
   bool MayReopen() const;
   // Server kinds: whether the connection still answers a statement, asked on it as it is (not
   // opened again). A dropped one is noted as lost.
   bool StillConnected();
-  // Opens the dropped connection again, in the transactions it was in; says so when it did
-  // (`say`).
-  bool ReopenLost(bool say = true);
+  // Opens the dropped connection again, in the transactions it was in, having ended the sessions
+  // the server keeps of dropped ones and told what became of the changes kept; says so when it
+  // did (`say`). `waitMs`: how long it may take at most (0: as long as the log-in waits).
+  bool ReopenLost(bool say = true, int waitMs = 0);
   // Shows the box of a dropped connection or of held data once for the command that met it:
   // what the same command runs after it (a list's further reads, a rollback, a log row, the
   // connection opened again) says nothing more of it, until the program waits for the clerk
@@ -355,6 +374,10 @@ class CSmDatabase {
 
   CSmConnInfo m_settings;
   std::unique_ptr<CSmDbBackend> m_backend;
+  // PostgreSQL: the server's session of the connection (pid 0 when not known).
+  SmServerSession m_session;
+  // Connections opened again since this one was opened.
+  long long m_reopens = 0;
   // Kind 0: held shared while the data file is open, so that it is not deleted under it.
   CSmFileLock m_inUse;
   int m_kind = 0;
@@ -369,7 +392,12 @@ class CSmDatabase {
   int m_transStatements = 0;
   bool m_transWrote = false;
   SmCommitLookup m_commitLookup = SmCommitLookup::None;
+  std::string m_witness;     // SetCommitWitness
   int m_ownCommitWords = 0;  // CSmOwnCommitWords alive
+  // What the innermost of them says of a change kept untold, once it is known (empty: the
+  // connection's words).
+  std::string m_laterSaved;
+  std::string m_laterNotSaved;
   // A failed statement spoiled the innermost open transaction.
   bool m_spoiled = false;
   // The outermost transaction is a change in progress (SmChangeBegun), begun at m_changeWhere.
@@ -423,15 +451,34 @@ class CSmStopAtFirstFailure {
 
 // While one lives, the caller says in its own words what became of a commit of `db` whose answer
 // the dropped connection cut off (CSmDatabase::CommitLookup): the connection says nothing of it.
+// A change that cannot be told yet is told later, once a connection is back, in `savedLater` or
+// `notSavedLater` (empty: the connection's words).
 class CSmOwnCommitWords {
  public:
-  explicit CSmOwnCommitWords(CSmDatabase& db) : m_db(db) { ++m_db.m_ownCommitWords; }
-  ~CSmOwnCommitWords() { --m_db.m_ownCommitWords; }
+  explicit CSmOwnCommitWords(CSmDatabase& db, std::string savedLater = {},
+                             std::string notSavedLater = {})
+      : m_db(db),
+        m_saved(std::exchange(db.m_laterSaved, std::move(savedLater))),
+        m_notSaved(std::exchange(db.m_laterNotSaved, std::move(notSavedLater))) {
+    ++m_db.m_ownCommitWords;
+  }
+  ~CSmOwnCommitWords() {
+    --m_db.m_ownCommitWords;
+    m_db.m_laterSaved = std::move(m_saved);
+    m_db.m_laterNotSaved = std::move(m_notSaved);
+  }
   CSmOwnCommitWords(const CSmOwnCommitWords&) = delete;
   CSmOwnCommitWords& operator=(const CSmOwnCommitWords&) = delete;
+  // The words for later, once the change knows what it is (before its commit).
+  void SetLaterWords(std::string savedLater, std::string notSavedLater) {
+    m_db.m_laterSaved = std::move(savedLater);
+    m_db.m_laterNotSaved = std::move(notSavedLater);
+  }
 
  private:
   CSmDatabase& m_db;
+  std::string m_saved;  // the words of the one around it
+  std::string m_notSaved;
 };
 
 // Runs `work` in one transaction of `db`: committed when it returns true, else rolled back.

@@ -104,6 +104,8 @@ class CSmDbBackend {
   virtual ~CSmDbBackend() = default;
   // The login of the server kinds, set before Open (the data file needs none).
   virtual void SetConnInfo(const CSmConnInfo& settings) { (void)settings; }
+  // How long Open waits for the server at most, in seconds (the server kinds).
+  virtual void SetLoginTimeout(int seconds) { (void)seconds; }
   // The server product as the driver names it (SQL_DBMS_NAME); empty for the data file.
   virtual std::string DbmsName() const { return {}; }
   virtual bool Open(const std::string& name) = 0;

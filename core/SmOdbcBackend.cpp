@@ -366,7 +366,8 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return false;
   }
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_loginTimeout)), 0);
   std::string text = ConnectionString(name);
   // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
   // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself

@@ -30,6 +30,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   CSmOdbcBackend& operator=(const CSmOdbcBackend&) = delete;
 
   void SetConnInfo(const CSmConnInfo& settings) override { m_settings = settings; }
+  void SetLoginTimeout(int seconds) override { m_loginTimeout = seconds; }
   // Connects to database `name`. "master" is the server's maintenance database (on
   // PostgreSQL "postgres").
   bool Open(const std::string& name) override;
@@ -119,6 +120,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_dbms;
   std::string m_connectError;
   int m_timeout = 0;
+  int m_loginTimeout = 15;  // seconds
   int m_transDepth = 0;
   long long m_rowsChanged = 0;
   bool m_transFailed = false;

@@ -370,14 +370,67 @@ std::string SmPgTransactionIdSql() {
   return "Select txid_current_if_assigned()";
 }
 
-std::string SmPgTransactionStatusSql(long long id) {
-  return "Select txid_status(" + std::to_string(id) + ")";
+namespace {
+
+// A time of the server as an integer of microseconds since 1970.
+std::string Microseconds(const std::string& time) {
+  return "Cast(extract(epoch From " + time + ")*1000000 As bigint)";
 }
 
-std::string SmPgEndSessionOfTransactionSql(long long id) {
-  // A session shows the transaction's id without its epoch (the 32 bits above).
-  return "Select Count(pg_terminate_backend(pid)) From pg_stat_activity Where backend_xid::text='" +
-         std::to_string(id & 0xFFFFFFFFLL) + "'";
+std::string ThisSession(long long pid, long long began) {
+  return " From pg_stat_activity Where pid=" + std::to_string(pid) + " And " +
+         Microseconds("backend_start") + "=" + std::to_string(began);
+}
+
+}  // namespace
+
+std::string SmPgSessionSetupSql() {
+  return "SET lock_timeout = 5000; SET standard_conforming_strings = on; "
+         "SET tcp_keepalives_idle = 60; SET tcp_keepalives_interval = 10; "
+         "SET tcp_keepalives_count = 6";
+}
+
+std::string SmPgSessionSql() {
+  return "Select getdatabaseencoding(),pid," + Microseconds("backend_start") + "," +
+         Microseconds("pg_postmaster_start_time()") +
+         " From pg_stat_activity Where pid=pg_backend_pid()";
+}
+
+std::string SmPgEndSessionSql(long long pid, long long began, int waitMs) {
+  return "Select Count(pg_terminate_backend(pid," + std::to_string(waitMs) + "))" +
+         ThisSession(pid, began);
+}
+
+std::string SmPgSessionThereSql(long long pid, long long began) {
+  return "Select Count(*)" + ThisSession(pid, began);
+}
+
+std::string SmPgTransactionStatusSql(long long id) {
+  const std::string x = std::to_string(id);
+  return "Select " + Microseconds("pg_postmaster_start_time()") + ",CASE WHEN " + x +
+         ">=txid_snapshot_xmax(txid_current_snapshot()) THEN 'future' ELSE txid_status(" + x +
+         ") END";
+}
+
+bool SmPgRunsInTransaction(std::string_view sql) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < sql.size() && words.size() < 4;) {
+    const SmSqlTokenView token = SmNextSqlToken(sql, at);
+    at += token.text.size();
+    if (token.kind == SmSqlTokenKind::Space) continue;
+    if (token.kind != SmSqlTokenKind::Name) break;
+    words.push_back(token.text);
+  }
+  const auto is = [&](size_t k, const char* word) {
+    return k < words.size() && SmSqlSameName(words[k], word);
+  };
+  for (const char* alone : {"vacuum", "begin", "start", "commit", "end", "rollback", "abort",
+                            "savepoint", "release", "prepare", "cluster", "reindex"})
+    if (is(0, alone)) return false;
+  for (const char* object : {"database", "tablespace", "system"})
+    if ((is(0, "create") || is(0, "drop") || is(0, "alter")) && is(1, object)) return false;
+  // Create [Unique] Index Concurrently, Drop Index Concurrently.
+  return !((is(1, "index") && is(2, "concurrently")) || (is(2, "index") && is(3, "concurrently")));
 }
 
 bool SmPgReadsThroughCursor(std::string_view sql) {

@@ -77,16 +77,36 @@ std::string SmPgRestoreMarkSql();
 // One row, one integer column: 1 when a restore of database `quotedName` is under way.
 std::string SmPgRestoreUnderWaySql(const std::string& quotedName);
 
+// Set on every server connection as it is made: a row another session keeps locked fails the
+// statement after a while instead of freezing; a backslash in a quoted text is a character like
+// any other; and the server notices within two minutes a client whose machine or network is
+// gone (keepalives on the connection), so that a session it lost holds nothing for hours.
+std::string SmPgSessionSetupSql();
+// One row: the database's encoding (text), then the connection's session as the server knows it
+// (integers): its process, when it began and when the server itself started (its run, another
+// after a restart), times in microseconds since 1970.
+std::string SmPgSessionSql();
+// One row, one integer column: ends the session of process `pid` begun at `began` (SmPgSessionSql)
+// where the server still has it, its client gone, and waits up to `waitMs` for it to be gone: its
+// transaction has come to its end then and let go of what it locked.
+std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
+// One row, one integer column: 1 while that session is there.
+std::string SmPgSessionThereSql(long long pid, long long began);
+
+// Whether `sql` may run inside a transaction: false for what PostgreSQL runs only on its own (a
+// database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
+// settings) and for the statements that begin or end transactions themselves.
+bool SmPgRunsInTransaction(std::string_view sql);
+
 // A commit whose answer the dropped connection cut off is looked up by the transaction's id.
-// One row, one integer column: the id of the open transaction, read just before its commit; null
-// (read as 0) while it has written nothing, for the server gives it none until then.
+// One row, one integer column: the id of the open transaction; null (read as 0) while it has
+// written nothing, for the server gives it none until then.
 std::string SmPgTransactionIdSql();
-// One row, one text column: what became of transaction `id`: "committed", "aborted" or
-// "in progress".
+// One row: the server's run (as SmPgSessionSql reads it), and what became of transaction `id` as
+// this run tells: "committed", "aborted", "in progress", or "future" for an id it has not handed
+// out yet (a server that stopped at once and started again hands out the ids again whose
+// transactions did not reach its disk).
 std::string SmPgTransactionStatusSql(long long id);
-// One row: ends the session that still holds transaction `id` open, once its client is gone, so
-// that the transaction comes to its end (and lets go of what it locked).
-std::string SmPgEndSessionOfTransactionSql(long long id);
 
 // Rows read in blocks through a server cursor. The cursor is declared WITH HOLD in the same
 // message as its first fetch: the server works out the whole result there, as it would for the

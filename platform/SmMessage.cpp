@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -284,6 +285,15 @@ void SmAddBusyNote(QWidget* note, std::function<void()> showAgain) {
 
 void SmRemoveBusyNote(QWidget* note) {
   std::erase_if(BusyNotes(), [note](const BusyNote& busy) { return busy.note == note; });
+}
+
+void SmKeepBusyNotePainted() {
+  static QElapsedTimer since;
+  if (BusyNotes().empty() || (since.isValid() && since.elapsed() < 200)) return;
+  since.start();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
 }
 
 void SmPrepareFileDialog(QFileDialog& dialog) {

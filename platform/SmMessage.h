@@ -48,6 +48,10 @@ struct SmShownMessage {
 // work goes on. A note registers for its lifetime.
 void SmAddBusyNote(QWidget* note, std::function<void()> showAgain);
 void SmRemoveBusyNote(QWidget* note);
+// While long work or a wait holds the program: lets through the events that paint the windows
+// and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
+// the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.
+void SmKeepBusyNotePainted();
 
 // Changes in progress. While a connection holds the data in an open write transaction, every
 // other station that writes waits for it: no box may wait for the clerk then. The connection

@@ -603,6 +603,13 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
       [&] {
         batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed, {},
                                   temporary);
+        ownWords.SetLaterWords(
+            FormatStr("与数据库服务器的连接恢复后查明：第%d期银行付款数据已经记录，银行文件“%s”"
+                      "就是它的文件。",
+                      batch, fileName.c_str()),
+            FormatStr("与数据库服务器的连接恢复后查明：第%d期银行付款数据没有记录，银行文件“%s”"
+                      "不能报给银行！\n请重新保存。",
+                      batch, fileName.c_str()));
         return batch > 0;
       },
       [&] { return "报给银行付款数据：" + BatchNote(batch, region, q.sDateFrom, q.sDateTo); });

@@ -3,6 +3,8 @@
 # for the connections of many tests at once (each station of a test is a connection of its own).
 #   scripts/pg.sh start DIR   prints the environment the tests read (SM_PG_*, the log SM_PG_LOG)
 #   scripts/pg.sh halt DIR    stops it and keeps DIR, to be started again
+#   scripts/pg.sh crash DIR   stops it at once, as a power loss would (what its log had not
+#                             written is lost), and starts it again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
 # A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
 # small (each new database writes its template's pages to it), so that a run holds little disk.
@@ -19,6 +21,10 @@ as_pg() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 case "$action" in
+  crash)
+    as_pg "$bin/pg_ctl" -D "$dir" -m immediate stop >/dev/null 2>&1 || true
+    exec bash "$0" start "$dir" >/dev/null
+    ;;
   start)
     if [ ! -f "$dir/PG_VERSION" ]; then
       mkdir -p "$dir"

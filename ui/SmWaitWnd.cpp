@@ -17,16 +17,12 @@ constexpr qint64 kExposeWaitMs = 500;
 // How long it waits at most for the windows below to be told to paint what a box or a menu that
 // closed just before covered.
 constexpr qint64 kUncoverWaitMs = 150;
-// How often long work lets the paint events through.
-constexpr qint64 kPaintEveryMs = 200;
 // The events let through in the middle of long work: what paints the windows. Timers are left
 // out: their work (a toolbar's update, a list's refresh) may read the data in the middle of the
 // change that holds it.
 constexpr QEventLoop::ProcessEventsFlags kWorkGoesOn = QEventLoop::ExcludeUserInputEvents |
                                                        QEventLoop::ExcludeSocketNotifiers |
                                                        QEventLoop::X11ExcludeTimers;
-// The notes up now.
-int g_notes = 0;
 // Whether a window other than the note's was told to paint what the window system had not shown
 // of it, since the watch began.
 class CExposedBelow : public QObject {
@@ -70,13 +66,11 @@ CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) 
   // A box that comes up meanwhile puts the note aside until it is answered; then the note and
   // the windows the box covered are painted again before the work goes on.
   SmAddBusyNote(m_wnd.get(), [this] { ShowAndPaint(kWorkGoesOn); });
-  ++g_notes;
   Show();
 }
 
 CSmWaitWnd::~CSmWaitWnd() {
   SmRemoveBusyNote(m_wnd.get());
-  --g_notes;
   m_wnd.reset();
   QApplication::restoreOverrideCursor();
 }
@@ -116,8 +110,5 @@ void CSmWaitWnd::Hide() {
 }
 
 void CSmWaitWnd::KeepPainted() {
-  static QElapsedTimer since;
-  if (g_notes == 0 || (since.isValid() && since.elapsed() < kPaintEveryMs)) return;
-  since.start();
-  QCoreApplication::processEvents(kWorkGoesOn);
+  SmKeepBusyNotePainted();
 }

@@ -41,9 +41,12 @@ class AdminFileTest : public testing::TestWithParam<int> {
   }
   void TearDown() override { m_app.m_dataTypes.clear(); }
 
+  // The server the year is made on: the test cluster.
+  virtual CSmConnInfo ServerLogin() const { return SmPgLogin(GetParam()); }
+
   void OpenServerFile() {
     ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
-    m_login = SmPgLogin(GetParam());
+    m_login = ServerLogin();
     DropServerFile(2016);
     std::string name;
     ASSERT_TRUE(SmCreateServerYearFile(m_app, GetParam(), m_login, m_code, 2016, &name));

@@ -1,15 +1,23 @@
 // A change on the server whose connection drops at its commit: a relay between the driver and
 // the server cuts the connection as the commit's answer comes (the server has committed), before
 // the commit reaches the server (it never commits), or while the server is still at it; or no
-// connection comes back afterwards. What the clerk reads matches what the server holds: a plain
-// logged change says saved or not saved in the connection's words, the restore of the year in
-// its own; neither says more than one box, and what cannot be told yet is said as such.
+// connection comes back afterwards, or only after a while, or slowly. What the clerk reads matches
+// what the server holds: a plain logged change says saved or not saved in the connection's words,
+// the restore of the year in its own; neither says more than one box, and what cannot be told yet
+// is said as such, and told once the connection is back, the session that held it ended. A write
+// sent outside a transaction is made once whatever answer the relay cuts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "admin/SmBackupDlg.h"
@@ -20,6 +28,7 @@
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 
@@ -28,6 +37,32 @@ class TicketModule : public CSmDataType {
   void CreateTables(CSmDatabase* db) override {
     if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(20))");
   }
+};
+
+// Counts the paint events of the window named `name` while it lives.
+class CSmPaintCount : public QObject {
+ public:
+  explicit CSmPaintCount(const char* name) : m_name(name) { qApp->installEventFilter(this); }
+  ~CSmPaintCount() override { qApp->removeEventFilter(this); }
+  CSmPaintCount(const CSmPaintCount&) = delete;
+  CSmPaintCount& operator=(const CSmPaintCount&) = delete;
+  // The window, to be asked to paint itself again.
+  QWidget* Target() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == m_name) return widget;
+    return nullptr;
+  }
+  int Count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->objectName() == m_name) ++m_count;
+    return false;
+  }
+
+ private:
+  QString m_name;
+  int m_count = 0;
 };
 
 // How the commit's connection is cut, and what the server then holds and the clerk reads.
@@ -61,6 +96,12 @@ class LostCommitTest : public AdminFileTest {
 
   // What the server holds, read past the relay.
   std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
+  // The server's sessions on the year that wait in a transaction (a session the relay cut off
+  // keeps its locks there).
+  std::string Waiting() const {
+    return Held("Select Count(*) From pg_stat_activity Where datname=current_database() And "
+                "state Like 'idle in transaction%'");
+  }
   // After a case without a connection coming back, the connection comes back.
   void ComeBack() {
     ASSERT_TRUE(m_relay.Accept());
@@ -134,6 +175,114 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeTheServerIsStillCommittingIsEndedAn
   EXPECT_EQ(Held("Select Count(*) From pg_stat_activity Where datname=current_database() And "
                  "state Like 'idle in transaction%'"),
             "0");
+}
+
+// A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay
+// cuts: the statement's own answer (the server holds it uncommitted), its commit's answer, or the
+// commit before it reaches the server. It is made exactly once, and the clerk reads that it is
+// saved.
+TEST_P(LostCommitTest, AWriteOutsideATransactionIsMadeOnce) {
+  const CSmPgRelay::Cut cuts[] = {CSmPgRelay::Cut::AfterWrite, CSmPgRelay::Cut::AfterCommit,
+                                  CSmPgRelay::Cut::BeforeCommit};
+  int printed = 0;
+  for (const CSmPgRelay::Cut cut : cuts) {
+    SCOPED_TRACE(static_cast<int>(cut));
+    ASSERT_TRUE(m_relay.Arm(cut));
+    EXPECT_TRUE(m_db->ExecuteSQL("Update Ticket Set N=1+N Where T='甘蔗'"));
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+    EXPECT_EQ(Held("Select N From Ticket Where T='甘蔗'"), std::to_string(1 + ++printed));
+    NextCommand();
+    ASSERT_TRUE(m_relay.Arm(cut));
+    EXPECT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(7,'once')"));
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+    EXPECT_EQ(Held("Select Count(*) From Ticket Where T='once'"), "1");
+    EXPECT_EQ(Waiting(), "0");
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From Ticket Where T='once'"));
+    NextCommand();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LostCommitTest, testing::Values(2));
+
+// The same writes with no connection coming back: a statement whose own answer was cut is not
+// saved and says so; one whose commit's answer was cut cannot be told yet, and is told once the
+// connection is back (by the clerk's next command), the session that held it ended meanwhile.
+TEST_P(LostCommitTest, AWriteNotToldYetIsToldOnceTheConnectionIsBack) {
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterWrite));
+  ASSERT_TRUE(m_relay.KeepServerSide());
+  ASSERT_TRUE(m_relay.RefuseFromTheCut());
+  EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=5 Where T='甘蔗'"));
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  EXPECT_EQ(Waiting(), "1") << "the session the relay cut off holds the row";
+  ComeBack();
+  EXPECT_TRUE(m_db->ExecuteSQL("Update Ticket Set N=6 Where T='甘蔗'"));
+  EXPECT_EQ(Held("Select N From Ticket Where T='甘蔗'"), "6");
+  EXPECT_EQ(Waiting(), "0");
+  NextCommand();
+
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+  ASSERT_TRUE(m_relay.RefuseFromTheCut());
+  EXPECT_FALSE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(8,'later')"));
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+  EXPECT_EQ(Held("Select Count(*) From Ticket Where T='later'"), "1");
+  ComeBack();
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket Where T='later'"), 1);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+  NextCommand();
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 2);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{}) << "told once";
+}
+
+// The connection is cut before the change's commit reaches the server, which keeps its session
+// waiting in the transaction (the network broke; the server has not noticed), and no connection
+// comes back for fifteen seconds, longer than the look-up waits. The busy note stays painted
+// while it waits; the clerk reads that it cannot be told. Once the connection is back the clerk
+// redoes the change: it goes through at once (the session that held the row is ended), he reads
+// once that the first one was not saved, and no session is left.
+TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceTheConnectionIsBack) {
+  const auto change = [&] {
+    return SmLoggedChange(
+        m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set T='改' Where N=1"); },
+        [] { return std::string("修改：1"); });
+  };
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+  ASSERT_TRUE(m_relay.KeepServerSide());
+  ASSERT_TRUE(m_relay.RefuseAfterTheCut(15000));
+  QElapsedTimer sinceTheCut;
+  int painted = 0;
+  {
+    CSmWaitWnd note;
+    CSmPaintCount paints("802");
+    std::atomic<bool> done = false;
+    QObject* target = paints.Target();
+    std::thread asker([&] {
+      while (!done) {
+        if (target) QMetaObject::invokeMethod(target, "update", Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    sinceTheCut.start();
+    EXPECT_FALSE(change());
+    done = true;
+    asker.join();
+    painted = paints.Count();
+  }
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_GE(painted, 10) << "the busy note is painted while the look-up waits";
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+  EXPECT_EQ(Waiting(), "1") << "the session the relay cut off holds the row";
+  NextCommand();
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
+  EXPECT_TRUE(change());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+  EXPECT_EQ(Held("Select rtrim(T) From Ticket Where N=1"), "改");
+  EXPECT_EQ(Held("Select Count(*) From SmLog Where sNote='修改：1'"), "1");
+  EXPECT_EQ(Waiting(), "0");
 }
 
 class LostCommitOfARestoreTest : public LostCommitTest {

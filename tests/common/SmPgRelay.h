@@ -30,11 +30,12 @@ inline std::string SmServerRows(const std::string& name, const std::string& quer
 class CSmPgRelay {
  public:
   // Where it cuts: the COMMIT's answer (the server has committed), the COMMIT itself (the server
-  // never gets it), or the client's side as the COMMIT passes (the server may be at it still).
-  enum class Cut { AfterCommit, BeforeCommit, WhileCommit };
+  // never gets it), the client's side as the COMMIT passes (the server may be at it still), or
+  // the answer of the next INSERT, UPDATE or DELETE (its transaction open on the server).
+  enum class Cut { AfterCommit, BeforeCommit, WhileCommit, AfterWrite };
 
-  // Started in front of the test cluster.
-  CSmPgRelay() {
+  // Started in front of the test cluster, or of the server at `port` on the loopback address.
+  explicit CSmPgRelay(int port = 0) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -48,9 +49,9 @@ class CSmPgRelay {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string host = SmPgEnv("SM_PG_HOST");
-    const std::string port = SmPgEnv("SM_PG_PORT");
+    const std::string serverPort = port > 0 ? std::to_string(port) : SmPgEnv("SM_PG_PORT");
     char* argv[] = {const_cast<char*>(SM_PG_RELAY), const_cast<char*>(host.c_str()),
-                    const_cast<char*>(port.c_str()), nullptr};
+                    const_cast<char*>(serverPort.c_str()), nullptr};
     if (posix_spawn(&m_pid, SM_PG_RELAY, &actions, nullptr, argv, environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
@@ -79,16 +80,25 @@ class CSmPgRelay {
     return login;
   }
 
-  // The next COMMIT through the relay is cut where `cut` says.
+  // The next COMMIT (or write) through the relay is cut where `cut` says.
   bool Arm(Cut cut) {
     return Command(cut == Cut::AfterCommit    ? "after-commit"
                    : cut == Cut::BeforeCommit ? "before-commit"
-                                              : "while-commit");
+                   : cut == Cut::WhileCommit  ? "while-commit"
+                                              : "after-write");
   }
-  // Connections made from now on, or from the next cut on, are closed at once (no connection
-  // comes back); or they pass again.
+  // The next cut closes the client's side alone: the server's session stays, unaware, in the
+  // transaction it was in.
+  bool KeepServerSide() { return Command("keep-server"); }
+  // Connections made from now on, or from the next cut on, or in the `ms` after it, are closed
+  // at once (no connection comes back); or they pass again.
   bool Refuse() { return Command("refuse"); }
   bool RefuseFromTheCut() { return Command("refuse-at-cut"); }
+  bool RefuseAfterTheCut(int ms) { return Command(FormatStr("refuse-for %d", ms).c_str()); }
+  // `command` runs in a shell as the next cut is made; connections are refused until it ends.
+  bool RunAtTheCut(const std::string& command) { return Command(("at-cut " + command).c_str()); }
+  // Connections made from now on reach the server `ms` after they were made.
+  bool Slow(int ms) { return Command(FormatStr("slow %d", ms).c_str()); }
   bool Accept() { return Command("accept"); }
   // Whether the relay has cut a connection since it was armed (it says so as it cuts).
   bool HasCut() { return ReadLine(2000) == "cut"; }

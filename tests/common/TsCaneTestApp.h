@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -50,7 +51,7 @@ class TsCaneTestApp : public CSmApp {
     } else if (!CreateServerYearFile(year, kind)) {
       return false;
     }
-    const std::string server = kind == 0 ? std::string() : SmPgLogin(kind).server;
+    const std::string server = kind == 0 ? std::string() : Login(kind).server;
     if (!m_env.OpenFile(server, m_dataFile, "101", true))
       return Unstarted("the year file " + m_dataFile + " did not open");
     m_env.SetRights(rights);
@@ -58,6 +59,8 @@ class TsCaneTestApp : public CSmApp {
   }
   // The data file's path, or the server database's name.
   const std::string& DataFile() const { return m_dataFile; }
+  // Kind 2: the year file is made on the server of `login` instead of the test cluster.
+  void UseServer(const CSmConnInfo& login) { m_serverLogin = login; }
   // Closes every window, ends the application and takes the document classes of the
   // `templates` off again.
   void Stop(std::initializer_list<int> templates) {
@@ -97,7 +100,7 @@ class TsCaneTestApp : public CSmApp {
   bool CreateServerYearFile(int year, int kind) {
     if (SmPgEnv("SM_PG_PORT").empty()) return Unstarted("no test server", "run make test");
     if (!SmPgWriteTestDsn()) return Unstarted("the test data source was not written");
-    const CSmConnInfo login = SmPgLogin(kind);
+    const CSmConnInfo login = Login(kind);
     m_moduleInfo.m_ext = SmServerTestName("ts", 48);
     m_dataFile = SmServerDatabaseName(GetDataFileExt(), "0001", year);
     {
@@ -112,6 +115,9 @@ class TsCaneTestApp : public CSmApp {
     return m_env.WriteDbLogin(login) || Unstarted("the test login was not written");
   }
 
+  CSmConnInfo Login(int kind) const { return m_serverLogin ? *m_serverLogin : SmPgLogin(kind); }
+
   std::string m_testDocType;
   std::string m_dataFile;
+  std::optional<CSmConnInfo> m_serverLogin;
 };

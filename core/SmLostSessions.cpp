@@ -1,0 +1,155 @@
+#include "core/SmLostSessions.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/SmDatabase.h"
+#include "core/SmDbBackend.h"
+#include "core/SmSqlDialectPg.h"
+#include "platform/SmMessage.h"
+
+namespace {
+
+struct KeptSession {
+  std::string server;
+  SmServerSession session;
+};
+struct KeptChange {
+  std::string server;
+  SmLostChange change;
+};
+
+std::vector<KeptSession>& KeptSessions() {
+  static std::vector<KeptSession> sessions;
+  return sessions;
+}
+std::vector<KeptChange>& KeptChanges() {
+  static std::vector<KeptChange> changes;
+  return changes;
+}
+
+// The one row of `sql`, or null with `error` set.
+std::unique_ptr<CSmDbCursor> OneRow(CSmDbBackend& backend, const std::string& sql,
+                                    std::string* error) {
+  std::unique_ptr<CSmDbCursor> row = backend.Query(sql, error, SmFetch::Whole);
+  if (row && row->Next()) return row;
+  if (row && error) *error = row->Error().empty() ? "no row" : row->Error();
+  return nullptr;
+}
+
+void Tell(const SmLostChange& change, SmCommitLookup outcome) {
+  if (outcome == SmCommitLookup::Committed) {
+    SmMessageBox(change.savedText.empty() ? kSmCommitSavedText : change.savedText,
+                 SM_MB_OK | SM_MB_ICONINFORMATION);
+  } else {
+    SmMessageBox(change.notSavedText.empty() ? kSmCommitNotSavedText : change.notSavedText,
+                 SM_MB_OK | SM_MB_ICONERROR);
+  }
+}
+
+}  // namespace
+
+std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::string* encoding,
+                                                   std::string* error) {
+  const std::unique_ptr<CSmDbCursor> row = OneRow(backend, SmPgSessionSql(), error);
+  if (!row) return std::nullopt;
+  if (encoding) *encoding = row->GetText(0);
+  return SmServerSession{row->GetInt(1), row->GetInt(2), row->GetInt(3)};
+}
+
+bool SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
+                        std::string* error) {
+  if (session.pid == 0) return true;
+  return OneRow(backend, SmPgEndSessionSql(session.pid, session.began, std::max(waitMs, 0)),
+                error) != nullptr;
+}
+
+std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostChange& change,
+                                          bool* never, std::string* error) {
+  *never = false;
+  const std::unique_ptr<CSmDbCursor> row =
+      OneRow(backend, SmPgTransactionStatusSql(change.id), error);
+  if (!row) return std::nullopt;
+  const bool sameRun = row->GetInt(0) == change.session.run;
+  const std::string status = row->GetText(1);
+  // An id not handed out yet, or one that ended without its commit, was never committed: a
+  // transaction the server lost as it stopped is not in its log, and one that took the id again
+  // after a restart is in progress or ended without it, whichever took it.
+  if (status == "future" || status == "aborted") return SmCommitLookup::NotCommitted;
+  if (status == "in progress") return sameRun ? SmCommitLookup::Unknown : SmCommitLookup::NotCommitted;
+  if (status != "committed") {
+    *never = true;  // too old an id for the server to tell
+    return SmCommitLookup::Unknown;
+  }
+  if (sameRun) return SmCommitLookup::Committed;
+  // The server started again since: another transaction may have taken the id and committed. What
+  // the change wrote of its own tells, where it can be read.
+  if (change.witness.empty()) {
+    *never = true;
+    return SmCommitLookup::Unknown;
+  }
+  if (backend.Name() != change.database) return SmCommitLookup::Unknown;
+  const std::unique_ptr<CSmDbCursor> count = OneRow(backend, change.witness, error);
+  if (!count) return std::nullopt;
+  return count->GetInt(0) > 0 ? SmCommitLookup::Committed : SmCommitLookup::NotCommitted;
+}
+
+void SmKeepLostSession(const std::string& server, const SmServerSession& session) {
+  if (session.pid == 0) return;
+  std::vector<KeptSession>& kept = KeptSessions();
+  const bool known = std::any_of(kept.begin(), kept.end(), [&](const KeptSession& k) {
+    return k.server == server && k.session == session;
+  });
+  if (!known) kept.push_back({server, session});
+}
+
+void SmKeepUntoldChange(const std::string& server, SmLostChange change) {
+  SmKeepLostSession(server, change.session);
+  KeptChanges().push_back({server, std::move(change)});
+}
+
+bool SmLostSessionsKept(const std::string& server) {
+  const auto ofServer = [&](const auto& kept) { return kept.server == server; };
+  return std::any_of(KeptSessions().begin(), KeptSessions().end(), ofServer) ||
+         std::any_of(KeptChanges().begin(), KeptChanges().end(), ofServer);
+}
+
+bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int waitMs) {
+  std::string error;
+  bool told = false;
+  std::vector<KeptSession>& sessions = KeptSessions();
+  for (auto kept = sessions.begin(); kept != sessions.end();) {
+    if (kept->server != server) {
+      ++kept;
+      continue;
+    }
+    // A session the server cannot be asked about now stays kept, for the next connection.
+    if (!SmEndServerSession(backend, kept->session, waitMs, &error)) return false;
+    kept = sessions.erase(kept);
+  }
+  std::vector<KeptChange>& changes = KeptChanges();
+  for (size_t k = 0; k < changes.size();) {
+    if (changes[k].server != server) {
+      ++k;
+      continue;
+    }
+    bool never = false;
+    const std::optional<SmCommitLookup> outcome =
+        SmAskCommit(backend, changes[k].change, &never, &error);
+    if (!outcome) return told;
+    if (*outcome == SmCommitLookup::Unknown && !never) {
+      ++k;
+      continue;
+    }
+    // Taken out of the list before the box shows: what runs while it waits finds it told.
+    const SmLostChange change = std::move(changes[k].change);
+    changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(k));
+    // One that can no longer be told has been said as such: nothing more is known of it.
+    if (*outcome == SmCommitLookup::Unknown) continue;
+    Tell(change, *outcome);
+    told = true;
+  }
+  return told;
+}

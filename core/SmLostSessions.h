@@ -1,0 +1,75 @@
+#pragma once
+// What a dropped server connection leaves behind. The server may not notice for a long time that
+// a connection's client is gone (the network broke, not the client): its session lives on there,
+// in the transaction it was in, holding what that locked. And a change whose commit's answer was
+// lost while no connection could be opened again is not known to be saved or not. Both are kept
+// for the whole program until a connection to that server is open again: the first one ends the
+// sessions left (so that nothing stays locked), learns what became of the changes and tells the
+// clerk once.
+#include <optional>
+#include <string>
+
+class CSmDbBackend;
+
+// A server session as the server knows it: its process, when it began, and when the server itself
+// started (its run: another after a restart), times in microseconds since 1970. pid 0: not known.
+struct SmServerSession {
+  long long pid = 0;
+  long long began = 0;
+  long long run = 0;
+  bool operator==(const SmServerSession&) const = default;
+};
+
+// What became of a server change whose commit's answer the dropped connection cut off.
+enum class SmCommitLookup {
+  None,          // the commit's answer came, or there was nothing to look up
+  Committed,     // the server had committed it: the change is saved
+  NotCommitted,  // the server had not: nothing of it is saved
+  Unknown,       // the server could not be asked, or cannot tell: not known yet
+};
+
+// A change whose commit's answer was lost, as the server is asked about it.
+struct SmLostChange {
+  long long id = 0;         // the server's id of its transaction
+  SmServerSession session;  // the session it ran in
+  // One count, in `database`, that the change's own writes make more than 0 once it is committed
+  // (its log row); empty when it has none.
+  std::string witness;
+  std::string database;
+  // What the clerk reads once its outcome is known later; empty: the connection's words.
+  std::string savedText;
+  std::string notSavedText;
+};
+
+// The server's session of a connection just opened on `backend`, with the database's encoding;
+// none, with `error`, when it cannot be read.
+std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::string* encoding,
+                                                   std::string* error);
+
+// Ends `session` where the server still has it (its client gone), waiting up to `waitMs` for it to
+// be gone: what its transaction locked is free then. False, with `error`, when the server could not
+// be asked.
+bool SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
+                        std::string* error);
+
+// Asks the server, on `backend`, what became of `change` (its session no longer there to answer
+// for it): Committed or NotCommitted once the server can tell; Unknown while its transaction is in
+// progress still, or, with `*never` set, when it can no longer be told (the server stopped at once
+// and started again, handing out its id anew, and nothing the change wrote of its own is there
+// to tell). None, with `error`, when the server could not be asked.
+std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostChange& change,
+                                          bool* never, std::string* error);
+
+// Keeps a session whose connection dropped, on the server `server` (SmServerKey), to be ended once
+// a connection to that server is open again.
+void SmKeepLostSession(const std::string& server, const SmServerSession& session);
+// Keeps a change whose outcome could not be told (its session is kept as well).
+void SmKeepUntoldChange(const std::string& server, SmLostChange change);
+// On a connection to `server` just opened on `backend`: ends the sessions kept for that server,
+// learns what became of the changes kept and tells the clerk, once each (in their words, else the
+// connection's). A change that cannot be told yet stays kept (one whose log row tells is asked
+// about on a connection to its database).
+// `waitMs`: how long a session is waited for to be gone. True when a change was told.
+bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int waitMs);
+// Whether sessions or changes are kept for `server`.
+bool SmLostSessionsKept(const std::string& server);

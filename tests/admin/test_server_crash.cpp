@@ -1,0 +1,122 @@
+// The server stops at once (a power loss, a killed server) as a logged change commits, and starts
+// again: a relay between the driver and a server of the test's own cuts the connection at the
+// change's COMMIT and has the server stopped with `-m immediate` and started again, while a second
+// workstation writes from the restart on, or none does. The restarted server hands out again the
+// ids of the transactions it lost: the look-up never takes another transaction's outcome for the
+// change's own, and the clerk reads what the server holds.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SmOpLog.h"
+#include "core/SmDatabase.h"
+#include "core/SmString.h"
+#include "platform/SmMessage.h"
+#include "tests/admin/test_admin_fixture.h"
+#include "tests/common/SmOwnCluster.h"
+#include "tests/common/SmPgRelay.h"
+#include "tests/common/SmTestRows.h"
+
+namespace {
+
+class TicketModule : public CSmDataType {
+ public:
+  void CreateTables(CSmDatabase* db) override {
+    if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(40))");
+  }
+};
+
+struct Crash {
+  const char* name;
+  CSmPgRelay::Cut cut;
+  bool secondStation;  // another workstation writes once the server is back
+  bool saved;          // what the server holds afterwards
+};
+
+const Crash kCrashes[] = {
+    {"CommitNeverSentAnotherWrites", CSmPgRelay::Cut::BeforeCommit, true, false},
+    {"CommitNeverSentNobodyWrites", CSmPgRelay::Cut::BeforeCommit, false, false},
+    {"AnswerLostAnotherWrites", CSmPgRelay::Cut::AfterCommit, true, true},
+};
+
+class ServerCrashTest : public AdminFileTest {
+ protected:
+  CSmConnInfo ServerLogin() const override { return m_cluster.Login(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(m_cluster.Start()) << "the test's own server did not start";
+    {
+      // Nothing writes the server's log before a commit asks for it: what a transaction wrote
+      // before the server stops at once is lost with it, and its id is handed out again.
+      CSmDatabase master(2);
+      ASSERT_TRUE(master.Open("master", m_cluster.Login())) << master.LastError();
+      for (const char* setting : {"wal_writer_delay='10s'", "bgwriter_lru_maxpages=0",
+                                  "autovacuum=off"})
+        ASSERT_TRUE(master.ExecuteSQL(std::string("Alter System Set ") + setting));
+      master.QueryInt("Select Count(pg_reload_conf())");
+    }
+    m_app.m_dataTypes = {&m_tickets};
+    AdminFileTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_relay.emplace(m_cluster.Port());
+    ASSERT_TRUE(m_relay->Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    m_name = m_db->GetFileName();
+    ASSERT_TRUE(m_db->Open(m_name, m_relay->Login())) << m_db->LastError();
+    SmResetMessages();
+  }
+
+  // The shell command the relay runs at the cut: the server stopped at once and started again,
+  // then, for `secondStation`, another workstation's transactions, which take ids from the restart
+  // on.
+  std::string CrashCommand(bool secondStation) const {
+    std::string command = FormatStr("SM_PG_PORT=%d bash %s crash %s", m_cluster.Port(),
+                                    SM_PG_SCRIPT, m_cluster.Dir().c_str());
+    if (!secondStation) return command;
+    return command + FormatStr(
+                         " && for i in $(seq 40); do PGPASSWORD='%s' psql -qAtX -h 127.0.0.1 -p %d "
+                         "-U %s -d postgres -c 'Select txid_current()' >/dev/null || exit 1; done",
+                         SmPgEnv("SM_PG_PASSWORD").c_str(), m_cluster.Port(),
+                         SmPgEnv("SM_PG_USER").c_str());
+  }
+
+  // What the server holds, read past the relay.
+  std::string Held(const std::string& query) const {
+    CSmDatabase direct(2);
+    if (!direct.Open(m_name, m_cluster.Login())) return "(the server cannot be reached)";
+    return SmJoinedRows(&direct, query);
+  }
+
+  CSmOwnCluster m_cluster;
+  TicketModule m_tickets;
+  std::optional<CSmPgRelay> m_relay;
+  std::string m_name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerCrashTest, testing::Values(2));
+
+// A new ticket and its log row, its commit cut and the server stopped at once: saved is said only
+// of a change the server holds after the restart, whoever took the change's id meanwhile.
+TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
+  for (const Crash& c : kCrashes) {
+    SCOPED_TRACE(c.name);
+    const std::string ticket = FormatStr("'%s'", c.name);
+    ASSERT_TRUE(m_relay->Arm(c.cut));
+    ASSERT_TRUE(m_relay->RunAtTheCut(CrashCommand(c.secondStation)));
+    const bool stored = SmLoggedChange(
+        m_db, 25, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
+        [&] { return std::string("新增：") + c.name; });
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(SmShownTexts(),
+              std::vector<std::string>{c.saved ? kSmCommitSavedText : kSmCommitNotSavedText});
+    EXPECT_EQ(stored, c.saved);
+    EXPECT_EQ(Held("Select Count(*) From Ticket Where T=" + ticket), c.saved ? "1" : "0");
+    EXPECT_EQ(Held(FormatStr("Select Count(*) From SmLog Where sNote='新增：%s'", c.name)),
+              c.saved ? "1" : "0");
+    SmEndCommand();
+    SmResetMessages();
+  }
+}
+
+}  // namespace
