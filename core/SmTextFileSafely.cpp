@@ -32,6 +32,18 @@ SmTextFileSeams& SmTextFileTestSeams() {
   return seams;
 }
 
+namespace {
+
+#ifndef _WIN32
+SmFileStamp StampOf(const struct stat& status) {
+  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
+                     static_cast<unsigned long long>(status.st_ino), status.st_size,
+                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+#endif
+
+}  // namespace
+
 std::optional<SmFileStamp> SmFileStampOf(const std::string& path) {
 #ifdef _WIN32
   struct _stat64 status;
@@ -42,9 +54,7 @@ std::optional<SmFileStamp> SmFileStampOf(const std::string& path) {
 #else
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return {};
-  return SmFileStamp{static_cast<unsigned long long>(status.st_dev),
-                     static_cast<unsigned long long>(status.st_ino), status.st_size,
-                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+  return StampOf(status);
 #endif
 }
 
@@ -62,6 +72,10 @@ constexpr unsigned kRecordedFileMode = 0444;
 // What a file of the name that an export moved aside is called: its temporary file's name and
 // this.
 constexpr const char* kAsideSuffix = ".aside";
+// How a temporary file's name begins: for an export that may record its file (the only name
+// earlier versions gave), and for one that records nothing.
+constexpr const char* kMayRecordLead = ".~";
+constexpr const char* kRecordsNothingLead = ".-";
 // The random characters of a temporary file's name.
 constexpr size_t kRandomLength = 6;
 
@@ -82,6 +96,17 @@ unsigned ModeOf(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : kTextFileMode;
 #endif
 }
+
+#ifndef _WIN32
+// Locks the open file `fd` as flock() does; false with errno set.
+bool LockFile(int fd, int operation) {
+  if (SmTextFileTestSeams().withoutLocks) {
+    errno = ENOLCK;
+    return false;
+  }
+  return flock(fd, operation) == 0;
+}
+#endif
 
 bool SetFileMode(const std::string& path, unsigned mode) {
 #ifdef _WIN32
@@ -104,7 +129,7 @@ class CHeldFile {
 #ifndef _WIN32
     m_fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) return;
-    flock(m_fd, LOCK_EX | LOCK_NB);
+    LockFile(m_fd, LOCK_EX | LOCK_NB);
     struct stat status;
     if (fstat(m_fd, &status) == 0) m_identity = {status.st_dev, status.st_ino};
 #endif
@@ -127,6 +152,14 @@ class CHeldFile {
   // Whether the handle tells the file apart from any other (not where it cannot be opened).
   bool Tells() const {
     return m_fd >= 0;
+  }
+  // What it is now, wherever it stands; none where it is not held.
+  std::optional<SmFileStamp> Stamp() const {
+#ifndef _WIN32
+    struct stat status;
+    if (m_fd >= 0 && fstat(m_fd, &status) == 0) return StampOf(status);
+#endif
+    return std::nullopt;
   }
   bool IsAt(const std::string& path) const {
     const std::optional<SmFileStamp> there = SmFileStampOf(path);
@@ -151,10 +184,10 @@ ExportState StateOf(const std::string& path) {
 #else
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ExportState::Unknown;
-  const int locked = flock(fd, LOCK_SH | LOCK_NB);
+  const bool locked = LockFile(fd, LOCK_SH | LOCK_NB);
   const int error = errno;
   close(fd);
-  if (locked == 0) return ExportState::Ended;
+  if (locked) return ExportState::Ended;
   return error == EWOULDBLOCK ? ExportState::AtWork : ExportState::Unknown;
 #endif
 }
@@ -200,6 +233,7 @@ Move MoveOverClaim(const std::string& from, const std::string& to) {
       told && there && there->device == static_cast<unsigned long long>(claimed.st_dev) &&
       there->number == static_cast<unsigned long long>(claimed.st_ino) && there->size == 0;
   if (!ours) return Move::NameTaken;
+  At(SmTextFileStep::Claimed);
   if (std::rename(from.c_str(), to.c_str()) == 0) return Move::Moved;
   const int error = errno;
   unlink(to.c_str());
@@ -275,23 +309,34 @@ std::string KeepUnderAnotherName(const std::string& file, const QFileInfo& targe
 
 // ---------------------------------------------------------------- the leftovers
 
-// A leftover that holds what its document recorded, kept beside under a name the clerk sees, as
-// a text file; where no such name can be taken it stays under its temporary name, read-only, so
-// that it is named to a clerk this once.
-std::optional<SmTextFileFound> KeepFound(const std::string& leftover, const std::string& record,
+// A leftover of an export that may have recorded it, kept beside under a name the clerk sees;
+// where no such name can be taken it stays under its temporary name, read-only, so that it is
+// named to a clerk this once. One that holds what its document recorded becomes a text file;
+// one that may be recorded elsewhere keeps who may read it (it may be a file the clerk agreed to
+// replace, readable by its owner alone).
+std::optional<SmTextFileFound> KeepFound(const std::string& leftover, SmTextFileFound found,
                                          const QFileInfo& target) {
-  const std::string kept = KeepUnderAnotherName(leftover, target);
-  if (kept.empty()) return {};
-  SetFileMode(kept, kept == leftover ? kRecordedFileMode : kTextFileMode);
-  return SmTextFileFound{kept, record};
+  const unsigned mode = ModeOf(leftover);
+  found.path = KeepUnderAnotherName(leftover, target);
+  if (found.path.empty()) return {};
+  const bool underItsTemporaryName = found.path == leftover;
+  if (!found.mayBeRecorded) {
+    SetFileMode(found.path, underItsTemporaryName ? kRecordedFileMode : kTextFileMode);
+  } else if (underItsTemporaryName) {
+    SetFileMode(found.path, mode & ~0222u);
+  }
+  return found;
 }
 
 // The temporary file of an export that ended before its file took the name. A read-only one
 // stays as it is: a file kept under its temporary name as its clerk was told (no other name was
-// free), or one an earlier version left. Any other is kept beside and named when it holds what
-// its document recorded, whatever its age; goes once older than an export could be at work when
-// it holds nothing recorded; and stays when the document cannot tell.
-std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftover,
+// free), or one an earlier version left. One of an export that recorded nothing goes once older
+// than an export could be at work. One of an export that may have recorded it is never removed:
+// it is kept beside and named with what its document recorded, whatever its age, once its export
+// has ended. Where the document knows nothing of it, or cannot tell, the data of another year
+// or account set may hold its record: once older than an export could be at work, it is kept
+// beside and named as a file that may be recorded.
+std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftover, bool mayRecord,
                                              ExportState state, const QFileInfo& target,
                                              const SmTextFileRecordOf& recordOf) {
   namespace fs = std::filesystem;
@@ -302,17 +347,19 @@ std::optional<SmTextFileFound> TakeTemporary(const std::filesystem::path& leftov
   const fs::file_time_type written = fs::last_write_time(leftover, error);
   if (error) return {};
   const bool old = written < fs::file_time_type::clock::now() - kExportInProgressAtMost;
-  // Without a document, nothing is recorded of any file.
-  const std::optional<std::string> record =
-      recordOf ? recordOf(leftover.string()) : std::optional<std::string>(std::string());
-  if (!record) return {};
-  if (record->empty()) {
+  if (!mayRecord) {
     if (old) fs::remove(leftover, error);
     return {};
   }
-  // Where the lock cannot tell, an export that recorded its file may still be at work.
-  if (state == ExportState::Unknown && !old) return {};
-  return KeepFound(leftover.string(), *record, target);
+  const std::optional<std::string> record =
+      recordOf ? recordOf(leftover.string()) : std::optional<std::string>();
+  if (record && !record->empty()) {
+    // Where the lock cannot tell, an export that recorded its file may still be at work.
+    if (state == ExportState::Unknown && !old) return {};
+    return KeepFound(leftover.string(), SmTextFileFound{{}, *record}, target);
+  }
+  if (!old) return {};
+  return KeepFound(leftover.string(), SmTextFileFound{{}, {}, true}, target);
 }
 
 // The file that stood at the name, which an export that ended moved aside to replace it: it is
@@ -327,22 +374,27 @@ std::optional<SmTextFileFound> TakeAside(const std::filesystem::path& aside,
 }
 
 // The files exports to `target` left that ended before their files took the name: their
-// temporary files (".~<name>." and six more characters), and what they moved aside (the same
-// and ".aside"). Those of exports still at work stay as they are.
+// temporary files (".~<name>." or ".-<name>." and six more characters), and what they moved
+// aside (the same and ".aside"). Those of exports still at work stay as they are.
 std::vector<SmTextFileFound> TakeLeftovers(const QFileInfo& target,
                                            const SmTextFileRecordOf& recordOf) {
   namespace fs = std::filesystem;
-  const std::string pattern = SmTextFileTemporaryName(target.fileName().toStdString());
-  const std::string prefix = pattern.substr(0, pattern.size() - kRandomLength);
-  const std::string aside = pattern + kAsideSuffix;
+  const std::string fileName = target.fileName().toStdString();
+  const auto prefixOf = [&](SmTextFileRecords records) {
+    const std::string pattern = SmTextFileTemporaryName(fileName, records);
+    return pattern.substr(0, pattern.size() - kRandomLength);
+  };
+  const std::string mayRecord = prefixOf(SmTextFileRecords::MayRecord);
+  const std::string recordsNothing = prefixOf(SmTextFileRecords::Nothing);
+  const size_t temporarySize = mayRecord.size() + kRandomLength;
+  const size_t asideSize = temporarySize + std::string_view(kAsideSuffix).size();
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(target.absolutePath().toStdString(), error);
        !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    if (name.size() == prefix.size() + kRandomLength ||
-        (name.size() == aside.size() && name.ends_with(kAsideSuffix)))
+    if (!name.starts_with(mayRecord) && !name.starts_with(recordsNothing)) continue;
+    if (name.size() == temporarySize || (name.size() == asideSize && name.ends_with(kAsideSuffix)))
       leftovers.push_back(*entry);
   }
   // An export's temporary file before what it moved aside: the batch's file is named first.
@@ -351,10 +403,11 @@ std::vector<SmTextFileFound> TakeLeftovers(const QFileInfo& target,
   for (const fs::path& leftover : leftovers) {
     const ExportState state = StateOf(leftover.string());
     if (state == ExportState::AtWork) continue;
+    const bool mayBeRecorded = leftover.filename().string().starts_with(mayRecord);
     const std::optional<SmTextFileFound> kept =
         leftover.string().ends_with(kAsideSuffix)
             ? TakeAside(leftover, target)
-            : TakeTemporary(leftover, state, target, recordOf);
+            : TakeTemporary(leftover, mayBeRecorded, state, target, recordOf);
     if (kept) found.push_back(*kept);
   }
   return found;
@@ -382,11 +435,23 @@ Take GiveBack(const std::string& temporary, const std::string& path, const CHeld
   return Take::NotNamed;
 }
 
+// Whether what moved aside to `aside` is the agreed file, held as `outgoing` before it moved.
+// A disk may give a file another write time as it renames it (FAT through FUSE does): the held
+// file is looked at before it moves, and known aside by its handle and its size. A file that
+// cannot be held is looked at where it is.
+bool AgreedFileAside(const std::string& aside, const CHeldFile& outgoing,
+                     const SmFileStamp& agreed) {
+  const std::optional<SmFileStamp> there = SmFileStampOf(aside);
+  if (!outgoing.Tells()) return there == agreed;
+  return there && outgoing.IsAt(aside) && there->size == agreed.size;
+}
+
 // A file system without an exchanging rename: what stands at the name moves aside to a name of
 // our own and is looked at there, so that only the agreed file is replaced; for that moment the
 // name holds no file. What moved aside goes back when it is not the agreed file, or stays
 // beside when another file took the name meanwhile. It is held while it is aside, so that no
-// other export takes it for one an export left.
+// other export takes it for one an export left; a file held at the name that is not the agreed
+// one stays there.
 Take ReplaceMovingAside(const std::string& temporary, const QFileInfo& target,
                         const SmFileStamp& agreed) {
   const std::string path = target.filePath().toStdString();
@@ -394,10 +459,11 @@ Take ReplaceMovingAside(const std::string& temporary, const QFileInfo& target,
   const std::string aside = temporary + kAsideSuffix;
   if (SmFileStampOf(aside)) return Take::NotNamed;
   const CHeldFile outgoing(path);
+  if (outgoing.Tells() && outgoing.Stamp() != agreed) return Take::NotNamed;
   if (!RenameOver(path, aside))
     return errno == ENOENT ? MoveToFreeName(temporary, path) : Take::NotNamed;
   At(SmTextFileStep::TookOut);
-  const bool agreedOut = SmFileStampOf(aside) == agreed;
+  const bool agreedOut = AgreedFileAside(aside, outgoing, agreed);
   if (agreedOut && MoveToFreeName(temporary, path) == Take::Named) {
     QFile::remove(QString::fromStdString(aside));
     return Take::Named;
@@ -464,8 +530,9 @@ SmTextFileOutcome NotWritten(SmDbFailure why) {
 
 }  // namespace
 
-std::string SmTextFileTemporaryName(const std::string& fileName) {
-  return ".~" + fileName + "." + std::string(kRandomLength, 'X');
+std::string SmTextFileTemporaryName(const std::string& fileName, SmTextFileRecords records) {
+  const char* lead = records == SmTextFileRecords::MayRecord ? kMayRecordLead : kRecordsNothingLead;
+  return lead + fileName + "." + std::string(kRandomLength, 'X');
 }
 
 std::optional<size_t> SmTextFileNameRoom(const std::string& path) {
@@ -486,14 +553,15 @@ std::optional<size_t> SmTextFileNameRoom(const std::string& path) {
 SmTextFileWrite SmWriteTextFileSafely(const std::string& path, const std::string& text,
                                       const std::optional<SmFileStamp>& replacing,
                                       const std::function<bool(const std::string&)>& agree,
-                                      const SmTextFileRecordOf& recordOf) {
+                                      const SmTextFileRecordOf& recordOf,
+                                      SmTextFileRecords records) {
   const QFileInfo target(QString::fromStdString(path));
   SmTextFileWrite result;
   result.found = TakeLeftovers(target, recordOf);
   // The temporary file only reserves a name beside the target; the text file writes it.
   QTemporaryFile reserved(
       target.absolutePath() + "/" +
-      QString::fromStdString(SmTextFileTemporaryName(target.fileName().toStdString())));
+      QString::fromStdString(SmTextFileTemporaryName(target.fileName().toStdString(), records)));
   if (!reserved.open()) {
     result.outcome = NotWritten(SmFileFailure(reserved));
     return result;
@@ -544,6 +612,12 @@ std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& w
 }
 
 std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found) {
+  if (found.mayBeRecorded) {
+    return FormatStr(
+        "一次保存在取得文件名“%s”之前中断，留下的文件已保存为“%s”。它可能是某一年度"
+        "或某一账套记录过的文件（例如某期银行付款数据的文件），请核对。",
+        path.c_str(), found.path.c_str());
+  }
   if (found.record.empty()) {
     return FormatStr("一次替换“%s”的保存曾经中断，被替换的文件已保存为“%s”。", path.c_str(),
                      found.path.c_str());

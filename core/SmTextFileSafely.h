@@ -35,6 +35,9 @@ enum class SmTextFileOutcome {
 struct SmTextFileFound {
   std::string path;
   std::string record;  // in the clerk's words
+  // A file of an export that may have recorded it, of which the document asked knows nothing
+  // (or cannot tell): the data of another year or account set may hold its record.
+  bool mayBeRecorded = false;
 };
 struct SmTextFileWrite {
   SmTextFileOutcome outcome = SmTextFileOutcome::NotWritten;
@@ -46,9 +49,18 @@ struct SmTextFileWrite {
 // tell.
 using SmTextFileRecordOf = std::function<std::optional<std::string>(const std::string& temporary)>;
 
+// Whether the export that writes a text file may record what the file holds in its document's
+// data (a bank batch its file), or records nothing of it. The file's temporary name says which,
+// so that an export of any year or account set that finds the file left behind knows one that
+// nobody recorded: the data of another year or account set cannot be asked.
+enum class SmTextFileRecords { Nothing, MayRecord };
+
 // The name of the temporary file a text file named `fileName` is written to first (no folder),
-// with "X" for each of its random characters: ".~<fileName>.XXXXXX".
-std::string SmTextFileTemporaryName(const std::string& fileName);
+// with "X" for each of its random characters: ".~<fileName>.XXXXXX" for an export that may
+// record the file (the only name earlier versions gave), ".-<fileName>.XXXXXX" for one that
+// records nothing.
+std::string SmTextFileTemporaryName(const std::string& fileName,
+                                    SmTextFileRecords records = SmTextFileRecords::MayRecord);
 
 // The longest name, in bytes as the file system of the folder of `path` counts them, that a text
 // file written there safely may have: the names the writer gives it on its way (its temporary
@@ -71,22 +83,26 @@ std::optional<size_t> SmTextFileNameRoom(const std::string& path);
 // is neither (FAT) by an empty file made there first that the file is renamed over. The outcome
 // says where the file is when the writer returns.
 // An export holds its file, and the file it takes out of the name while it looks at it, so that
-// other exports know it is at work. First the files that exports to the same name left behind
-// when they ended are dealt with: a temporary file that holds what its document recorded
-// (`recordOf`) is kept beside under such a free name (where none is free, under its temporary
-// name, read-only) and returned in `found`, once; one of no record goes once older than an
-// export could be at work; one `recordOf` cannot tell, and a read-only one, stay as they are; a
-// file that stood at the name and was moved aside (".~<name>.xxxxxx.aside") is kept beside as it
-// is and returned in `found`.
+// other exports know it is at work. `records` says whether `agree` may record the file; the
+// temporary name tells it to later exports. First the files that exports to the same name left
+// behind when they ended are dealt with, whatever export wrote them: a temporary file of an
+// export that recorded nothing goes once older than an export could be at work. One of an
+// export that may have recorded it is never removed: it is kept beside under such a free name
+// (where none is free, under its temporary name, read-only) and returned in `found`, once: with
+// what its document recorded (`recordOf`) as soon as its export has ended, else, once older
+// than an export could be at work, as a file that may be recorded elsewhere. A read-only one
+// stays as it is; a file that stood at the name and was moved aside (its temporary name and
+// ".aside") is kept beside as it is and returned in `found`.
 SmTextFileWrite SmWriteTextFileSafely(
     const std::string& path, const std::string& text, const std::optional<SmFileStamp>& replacing,
     const std::function<bool(const std::string& temporary)>& agree,
-    const SmTextFileRecordOf& recordOf = {});
+    const SmTextFileRecordOf& recordOf = {},
+    SmTextFileRecords records = SmTextFileRecords::MayRecord);
 // What the clerk is told of a file that could not take the name `path`: where it is kept, or
 // that it was moved or removed (with its folder, when that is gone).
 std::string SmTextFileKeptText(const std::string& path, const SmTextFileWrite& write);
 // What the clerk is told of a file an earlier export to `path` left (after its record, when it
-// has one).
+// has one), or of one that may be recorded elsewhere.
 std::string SmTextFileFoundText(const std::string& path, const SmTextFileFound& found);
 
 // Where a test reaches into SmWriteTextFileSafely: the renames a file system may lack, taken as
@@ -95,11 +111,13 @@ enum class SmTextFileStep {
   BeforeTakingName,  // the file is recorded and about to take the name
   TookOut,           // the file that stood at the name came out, not yet looked at
   NameTaken,         // ours has just taken the name; what came out is still beside
+  Claimed,           // without links: an empty file claims a free name, ours not yet over it
 };
 struct SmTextFileSeams {
   bool withoutExchange = false;   // no rename that exchanges two files
   bool withoutNoReplace = false;  // no rename that never replaces
   bool withoutLink = false;       // no hard links: link() refused with EPERM, as FAT refuses it
   std::function<void(SmTextFileStep)> at;
+  bool withoutLocks = false;  // no file locks: flock() refused with ENOLCK
 };
 SmTextFileSeams& SmTextFileTestSeams();

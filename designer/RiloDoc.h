@@ -120,7 +120,8 @@ class CRiloDoc : public CSmDocument {
   // Writes every cell's text (the master's, else the child's) tab-separated, a row a line, in
   // GBK with CR LF, through a temporary file that takes the name `path` only once it is written
   // whole, and replaces only the file `replacing` stamps (the one the clerk agreed to replace).
-  // False (after a message) when the file cannot be written or went away.
+  // The files earlier exports to the name left are kept or removed, and told, as every export
+  // does. False (after a message) when the file cannot be written or went away.
   bool WriteTextFile(const std::string& path, const std::optional<SmFileStamp>& replacing) const;
   void SaveAsText();
 

@@ -421,8 +421,15 @@ bool CRiloDoc::WriteTextFile(const std::string& path,
     }
     text += '\n';
   }
-  const SmTextFileWrite written =
-      SmWriteTextFileSafely(path, text, replacing, [](const std::string&) { return true; });
+  // The sheet records nothing of its file; what earlier exports to the name left is told apart
+  // as any export tells it.
+  const SmTextFileWrite written = SmWriteTextFileSafely(
+      path, text, replacing, [](const std::string&) { return true; },
+      [](const std::string& temporary) {
+        return SmTextFileRecordOfAny(temporary, GetSmDatabase());
+      },
+      SmTextFileRecords::Nothing);
+  SmTellTextFilesFound(path, written.found);
   switch (written.outcome) {
     case SmTextFileOutcome::Written:
       return true;

@@ -113,6 +113,9 @@ class CSmDoc : public CSmDocument {
                             const std::string& /*temporary*/) {
     return true;
   }
+  // Whether OnSaveAsText may record what the file holds (the temporary file's name says so to
+  // later exports, of whatever year or account set, that find it left behind).
+  virtual bool RecordsTextFile() const { return false; }
   // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
   // the file could not take its name afterwards.
   virtual std::string GetTextFileRecord() { return {}; }

@@ -95,6 +95,13 @@ std::optional<std::string> SmTextFileRecordOfAny(const std::string& temporary, C
   return told ? std::optional<std::string>(std::string()) : std::nullopt;
 }
 
+void SmTellTextFilesFound(const std::string& path, const std::vector<SmTextFileFound>& found) {
+  for (const SmTextFileFound& file : found) {
+    const std::string record = file.record.empty() ? std::string() : file.record + "\n";
+    SmMessageBox(record + SmTextFileFoundText(path, file), SM_MB_OK | SM_MB_ICONWARNING);
+  }
+}
+
 std::string SmTextFileFolder() {
   return LastTextFolder().empty() ? QDir::homePath().toStdString() : LastTextFolder();
 }
@@ -323,9 +330,10 @@ CSaveAsTextPage3::Finish CSaveAsTextPage3::WriteFile() {
       [this](const std::string& temporary) {
         return m_doc.OnSaveAsText(m_fileName, m_columns, temporary);
       },
-      [this](const std::string& temporary) { return m_doc.GetTextFileRecordOf(temporary); });
+      [this](const std::string& temporary) { return m_doc.GetTextFileRecordOf(temporary); },
+      m_doc.RecordsTextFile() ? SmTextFileRecords::MayRecord : SmTextFileRecords::Nothing);
   busy.Hide();
-  TellFound(written.found);
+  SmTellTextFilesFound(m_fileName, written.found);
   switch (written.outcome) {
     case SmTextFileOutcome::NotWritten:
     case SmTextFileOutcome::DiskFull:
@@ -352,13 +360,6 @@ void CSaveAsTextPage3::TellWhereKept(const SmTextFileWrite& written) {
   std::string text = m_doc.GetTextFileRecord();
   if (!text.empty()) text += "\n";
   SmMessageBox(text + SmTextFileKeptText(m_fileName, written), SM_MB_OK | SM_MB_ICONWARNING);
-}
-
-void CSaveAsTextPage3::TellFound(const std::vector<SmTextFileFound>& found) {
-  for (const SmTextFileFound& file : found) {
-    const std::string record = file.record.empty() ? std::string() : file.record + "\n";
-    SmMessageBox(record + SmTextFileFoundText(m_fileName, file), SM_MB_OK | SM_MB_ICONWARNING);
-  }
 }
 
 void CSaveAsTextPage3::ShowRowsReadAgain() {

@@ -49,6 +49,9 @@ void SmSetTextFileRecordTeller(int templateNumber, SmTextFileRecordTeller teller
 // What was recorded of that file: the first kind's record that is not empty; none when a kind
 // cannot tell and none recorded it; else empty.
 std::optional<std::string> SmTextFileRecordOfAny(const std::string& temporary, CSmDatabase* db);
+// Tells the clerk, a box each, of the files earlier exports to `path` left: with its record and
+// where it is now.
+void SmTellTextFilesFound(const std::string& path, const std::vector<SmTextFileFound>& found);
 
 // The shown columns of the document with the texts of the settings column list.
 class CSaveAsTextColList : public CSmListCtrl {
@@ -128,9 +131,6 @@ class CSaveAsTextPage3 : public QWizardPage {
   // After the document recorded the file, when it could not take its name: where it is, or that
   // it is gone with its folder, and what the document recorded, in one box.
   void TellWhereKept(const SmTextFileWrite& written);
-  // The files earlier exports to the name left, which hold what the document recorded: each
-  // with its record and where it is now.
-  void TellFound(const std::vector<SmTextFileFound>& found);
   void StoreChoice();
   void StorePath();
 

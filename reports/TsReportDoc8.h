@@ -96,6 +96,8 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   // The batch is recorded, its file written to `temporary` until it takes its name.
   bool OnSaveAsText(const std::string& fileName, const std::vector<int>& columns,
                     const std::string& temporary) override;
+  // A new batch records its file; a saved batch written again records nothing.
+  bool RecordsTextFile() const override { return bankQuery.nBatch <= 0; }
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;
   // Asks about every saved batch the report overlaps and records the report as a new batch,

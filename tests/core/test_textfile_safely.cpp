@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <map>
 
 #include "core/SmTextFileSafely.h"
+#include "tests/common/SmFatDisk.h"
 #include "tests/common/SmStations.h"
 
 namespace {
@@ -279,33 +279,40 @@ TEST_F(TextFileSafelyTest, TwoWritersReplacingOneFileKeepBothFiles) {
   }
 }
 
-// The files exports to the name left when they ended before their files took it. One that holds
-// what its document recorded is kept beside under a name the clerk sees, as a text file, and
-// named with its record as soon as its export has ended, whatever its age. One of no record goes
-// once older than an export could be at work; one the document cannot tell stays. A read-only
-// one stays as it is (a recorded file kept under its temporary name, as its clerk was told), and
-// so does the file of an export still at work.
-TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
+// The files exports to the name left when they ended before their files took it, whose temporary
+// names say whether their export may have recorded them (".~", as every earlier version named
+// them) or recorded nothing (".-"). One that may be recorded is never removed: it is kept beside
+// under a name the clerk sees and named, with what its document recorded (as a text file) as soon
+// as its export has ended, whatever its age; where its document knows nothing of it (the data of
+// another year or account set may) or cannot tell (a file it cannot read), as a file that may be
+// recorded, keeping who may read it, once older than an export could be at work. One of no
+// record goes once that old. A read-only one stays as it is (a recorded file kept under its
+// temporary name, as its clerk was told), and so does the file of an export still at work.
+TEST_F(TextFileSafelyTest, LeftoversThatMayHoldARecordAreNamedOthersGoWhenOld) {
   struct Leftover {
     const char* name;
     int hoursOld;
-    bool readOnly;
+    unsigned mode;
     std::optional<std::string> record;  // what the document tells of it
     bool atWork;
-    const char* after;  // "named", "gone" or "stays"
+    const char* after;  // "named", "may be", "gone" or "stays"
   };
   const Leftover leftovers[] = {
-      {".~bank.txt.Rec001", 0, false, "第1期", false, "named"},
-      {".~bank.txt.Rec002", 0, false, "第2期", true, "stays"},
-      {".~bank.txt.Rec003", 30, false, "第3期", false, "named"},
-      {".~bank.txt.Rec004", 30, true, "第4期", false, "stays"},
-      {".~bank.txt.Non001", 25, true, "", false, "stays"},
-      {".~bank.txt.Non002", 23, false, "", false, "stays"},
-      {".~bank.txt.Non003", 25, false, "", true, "stays"},
-      {".~bank.txt.Non004", 25, false, "", false, "gone"},
-      {".~bank.txt.Unk001", 48, true, std::nullopt, false, "stays"},
-      {".~bank.txt.Unk002", 48, false, std::nullopt, false, "stays"},
-      {".~bank.txt.Unk003", 1, false, std::nullopt, false, "stays"},
+      {".~bank.txt.Rec001", 0, 0644, "第1期", false, "named"},
+      {".~bank.txt.Rec002", 0, 0644, "第2期", true, "stays"},
+      {".~bank.txt.Rec003", 30, 0600, "第3期", false, "named"},
+      {".~bank.txt.Rec004", 30, 0444, "第4期", false, "stays"},
+      {".~bank.txt.Non001", 25, 0444, "", false, "stays"},
+      {".~bank.txt.Non002", 23, 0644, "", false, "stays"},
+      {".~bank.txt.Non003", 25, 0644, "", true, "stays"},
+      {".~bank.txt.Non004", 25, 0600, "", false, "may be"},
+      {".~bank.txt.Unk001", 48, 0444, std::nullopt, false, "stays"},
+      {".~bank.txt.Unk002", 48, 0644, std::nullopt, false, "may be"},
+      {".~bank.txt.Unk003", 1, 0644, std::nullopt, false, "stays"},
+      {".-bank.txt.Non005", 25, 0644, "", false, "gone"},
+      {".-bank.txt.Non006", 23, 0644, "", false, "stays"},
+      {".-bank.txt.Non007", 25, 0444, "", false, "stays"},
+      {".-bank.txt.Non008", 25, 0644, "", true, "stays"},
   };
   std::map<std::string, std::optional<std::string>> records;
   std::vector<int> locks;
@@ -313,7 +320,7 @@ TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
     const std::string path = Path(l.name);
     Write(path, l.name);
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(l.hoursOld));
-    if (l.readOnly) fs::permissions(path, fs::perms(0444));
+    fs::permissions(path, fs::perms(l.mode));
     records[l.name] = l.record;
     if (!l.atWork) continue;
     locks.push_back(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -326,19 +333,125 @@ TEST_F(TextFileSafelyTest, LeftoversThatHoldARecordAreNamedOthersGoWhenOld) {
       });
   for (const int lock : locks) close(lock);
   EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
-  std::map<std::string, std::string> named;  // the record and the leftover it was found in
+  // What each leftover kept beside was named as, and its permissions there.
+  std::map<std::string, std::string> named;
+  std::map<std::string, fs::perms> modes;
   for (const SmTextFileFound& found : written.found) {
-    named[found.record] = Read(found.path);
-    EXPECT_TRUE(found.path == Path("bank(1).txt") || found.path == Path("bank(2).txt"))
+    const std::string leftover = Read(found.path);
+    named[leftover] = found.mayBeRecorded ? "may be" : found.record;
+    modes[leftover] = Mode(found.path);
+    EXPECT_TRUE(found.path.starts_with(Path("bank(")) && found.path.ends_with(").txt"))
         << found.path;
-    EXPECT_EQ(Mode(found.path), fs::perms(0644)) << found.path;
   }
-  EXPECT_EQ(named, (std::map<std::string, std::string>{{"第1期", ".~bank.txt.Rec001"},
-                                                       {"第3期", ".~bank.txt.Rec003"}}));
+  std::map<std::string, std::string> expected;
+  std::map<std::string, fs::perms> expectedModes;
   for (const Leftover& l : leftovers) {
-    EXPECT_EQ(fs::exists(Path(l.name)), std::string(l.after) == "stays") << l.name;
+    const std::string after = l.after;
+    EXPECT_EQ(fs::exists(Path(l.name)), after == "stays") << l.name;
+    if (after != "named" && after != "may be") continue;
+    expected[l.name] = after == "named" ? *l.record : after;
+    expectedModes[l.name] = fs::perms(after == "named" ? 0644 : l.mode);
   }
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(modes, expectedModes);
   EXPECT_EQ(Read(Path("bank.txt")), "batch 4\r\n");
+}
+
+// An export that records nothing of its file writes it under a temporary name that says so; one
+// that may record it, under the name every earlier version gave.
+TEST_F(TextFileSafelyTest, TheTemporaryNameSaysWhetherTheExportMayRecordTheFile) {
+  for (const SmTextFileRecords records :
+       {SmTextFileRecords::Nothing, SmTextFileRecords::MayRecord}) {
+    Clear();
+    std::string temporary;
+    const SmTextFileWrite written = SmWriteTextFileSafely(
+        Path("bank.txt"), "batch 1\n", std::nullopt,
+        [&](const std::string& t) {
+          temporary = fs::path(t).filename().string();
+          return true;
+        },
+        {}, records);
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    const char* lead = records == SmTextFileRecords::Nothing ? ".-" : ".~";
+    EXPECT_TRUE(temporary.starts_with(std::string(lead) + "bank.txt.") && temporary.size() == 17)
+        << temporary;
+    EXPECT_EQ(SmTextFileTemporaryName("bank.txt", records), std::string(lead) + "bank.txt.XXXXXX");
+  }
+}
+
+// Where the file system keeps no locks, a leftover's export cannot be told ended: a young one
+// that holds what its document recorded stays as it is (its export may still be at work, its
+// clerk about to be told where the file is), and is named once it is older than an export could
+// be at work. Where the lock says its export ended, it is named at once.
+TEST_F(TextFileSafelyTest, AYoungRecordedLeftoverWhoseLockCannotBeReadStays) {
+  const struct {
+    bool withoutLocks;
+    int hoursOld;
+    bool named;
+  } cases[] = {{false, 1, true}, {true, 1, false}, {true, 25, true}};
+  const std::string leftover = Path(".~bank.txt.Ab12Cd");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.withoutLocks ? "no locks, " : "locks, ") +
+                 std::to_string(c.hoursOld) + " hours old");
+    Clear();
+    Write(leftover, "batch 1\r\n");
+    fs::last_write_time(leftover,
+                        fs::file_time_type::clock::now() - std::chrono::hours(c.hoursOld));
+    SmTextFileTestSeams().withoutLocks = c.withoutLocks;
+    const SmTextFileWrite written = SmWriteTextFileSafely(
+        Path("bank.txt"), "batch 2\n", std::nullopt, [](const std::string&) { return true; },
+        [](const std::string&) { return std::optional<std::string>("第1期"); });
+    SmTextFileTestSeams() = {};
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    std::map<std::string, std::string> expected = {{"bank.txt", "batch 2\r\n"}};
+    expected[c.named ? "bank(1).txt" : ".~bank.txt.Ab12Cd"] = "batch 1\r\n";
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(written.found.size(), c.named ? 1u : 0u);
+  }
+}
+
+// Without links, a free name is claimed by an empty file that ours is then renamed over: where
+// that rename fails (here ours went in that moment), the claim is taken away again, and the
+// name holds no file.
+TEST_F(TextFileSafelyTest, AClaimOursCannotBeRenamedOverIsTakenAway) {
+  const std::string path = Path("bank.txt");
+  std::string temporary;
+  const CSeams seams(kFileSystems[3], [&](SmTextFileStep step) {
+    std::error_code error;
+    if (step == SmTextFileStep::Claimed) fs::rename(temporary, Path("away.txt"), error);
+  });
+  const SmTextFileWrite written =
+      SmWriteTextFileSafely(path, "batch 2\n", std::nullopt, [&](const std::string& t) {
+        temporary = t;
+        return true;
+      });
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Gone);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"away.txt", "batch 2\r\n"}}));
+}
+
+// A disk that gives a file another write time as it renames it (FAT through FUSE does): the
+// agreed file, looked at before it is moved aside, is replaced all the same, and keeps who may
+// read the file.
+TEST_F(TextFileSafelyTest, TheAgreedFileIsReplacedWhereMovingItAsideGivesItAnotherTime) {
+  const std::string path = Path("bank.txt");
+  for (const FileSystem& system : {kFileSystems[1], kFileSystems[3]}) {
+    SCOPED_TRACE(system.name);
+    Clear();
+    const std::optional<SmFileStamp> agreed = Earlier(path);
+    std::string temporary;
+    const CSeams seams(system, [&](SmTextFileStep step) {
+      if (step == SmTextFileStep::TookOut)
+        fs::last_write_time(temporary + ".aside", fs::file_time_type::clock::now());
+    });
+    const SmTextFileWrite written =
+        SmWriteTextFileSafely(path, "batch 2\n", agreed, [&](const std::string& t) {
+          temporary = t;
+          return true;
+        });
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"}}));
+    EXPECT_EQ(Mode(path), fs::perms(0600));
+  }
 }
 
 // The writer's file went meanwhile: removed before it took the name, taken from the name once it
@@ -465,8 +578,9 @@ std::optional<SmFileStamp> KillWriterAt(const FileSystem& system, SmTextFileStep
 // own took the name and before what came out is removed. The next writer to that name names a
 // file as the record only when it is the very file recorded (kept beside as a text file), and
 // tells of the agreed file, which the killed writer moved aside, where it now is, as it was; the
-// agreed file that an exchange left under the killed writer's temporary name is no recorded
-// file: it keeps its permissions and goes once old, as any file of no record.
+// agreed file that an exchange left under the killed writer's temporary name is not named as the
+// record: it keeps its permissions and stays there while young, and once old it is kept beside
+// and named as a file that may be recorded, as the name of an export that records says.
 TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
   struct Case {
     const FileSystem& system;
@@ -486,7 +600,11 @@ TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
        1,
        {},
        {{"bank.txt", "batch 2\r\n"}, {"~", "earlier\n"}}},
-      {kFileSystems[0], SmTextFileStep::TookOut, 48, {}, {{"bank.txt", "batch 2\r\n"}}},
+      {kFileSystems[0],
+       SmTextFileStep::TookOut,
+       48,
+       {{"bank(1).txt", "may be"}},
+       {{"bank.txt", "batch 2\r\n"}, {"bank(1).txt", "earlier\n"}}},
       {kFileSystems[1],
        SmTextFileStep::TookOut,
        1,
@@ -539,7 +657,8 @@ TEST_F(TextFileSafelyTest, WhatAWriterKilledAfterTakingOutLeftIsToldApart) {
     EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
     std::vector<std::pair<std::string, std::string>> found;
     for (const SmTextFileFound& f : written.found)
-      found.emplace_back(fs::path(f.path).filename().string(), f.record);
+      found.emplace_back(fs::path(f.path).filename().string(),
+                         f.mayBeRecorded ? "may be" : f.record);
     EXPECT_EQ(found, c.found);
     std::map<std::string, std::string> expected;
     for (const auto& [name, text] : c.files) expected[name == "~" ? temporary : name] = text;
@@ -587,71 +706,12 @@ TEST_F(TextFileSafelyTest, ARecordedLeftoverIsNamedOnce) {
   }
 }
 
-namespace {
-
-// A FAT file system of its own through FUSE, mounted in `folder` for the life of the object:
-// neither the exchanging rename nor the one that never replaces, nor hard links. Where it cannot
-// be mounted (no /dev/fuse, as in most containers, or no fusefat and mkfs.vfat, which
-// scripts/setup.sh installs), why not.
-class CFatDisk {
- public:
-  explicit CFatDisk(const std::string& folder) : m_mount(folder + "/fat") {
-    const std::string image = folder + "/fat.img";
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      m_whyNot = "/dev/fuse cannot be opened";
-      return;
-    }
-    if (!Run("command -v fusefat && command -v mkfs.vfat && command -v fusermount")) {
-      m_whyNot = "fusefat, mkfs.vfat or fusermount is not installed";
-      return;
-    }
-    fs::create_directory(m_mount);
-    if (!Run("truncate -s 8M '" + image + "' && mkfs.vfat '" + image + "'") ||
-        !Run("fusefat -o rw+ '" + image + "' '" + m_mount + "'")) {
-      m_whyNot = "fusefat could not mount a FAT image";
-      return;
-    }
-    struct statfs mounted;
-    constexpr long kFuseMagic = 0x65735546;
-    if (statfs(m_mount.c_str(), &mounted) != 0 || mounted.f_type != kFuseMagic) {
-      m_whyNot = "the mounted folder is no FUSE file system";
-      return;
-    }
-    m_mounted = true;
-  }
-  ~CFatDisk() {
-    if (m_mounted) Run("fusermount -u -z '" + m_mount + "'");
-  }
-  CFatDisk(const CFatDisk&) = delete;
-  CFatDisk& operator=(const CFatDisk&) = delete;
-
-  bool Mounted() const { return m_mounted; }
-  const std::string& WhyNot() const { return m_whyNot; }
-  std::string Path(const std::string& name) const { return m_mount + "/" + name; }
-  // Every file on the disk, with its text.
-  std::map<std::string, std::string> Files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(m_mount))
-      files[entry.path().filename().string()] = Read(entry.path().string());
-    return files;
-  }
-
- private:
-  static bool Run(const std::string& command) {
-    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-  }
-  std::string m_mount;
-  std::string m_whyNot;
-  bool m_mounted = false;
-};
-
-}  // namespace
-
 // On a real FAT disk (fusefat refuses links with EPERM, as the seams do): a free name is taken,
-// the agreed file replaced, a file whose free name another took meanwhile kept beside, and a
-// recorded file an export left named once.
+// the agreed file replaced (also when it is old, which the disk gives the time of the move as it
+// moves it aside), a file whose free name another took meanwhile kept beside, and a recorded file
+// an export left named once.
 TEST_F(TextFileSafelyTest, OnAFatDiskAFreeNameIsTakenAndALeftoverNamedOnce) {
-  const CFatDisk disk(m_dir.path().toStdString());
+  const CSmFatDisk disk(m_dir.path().toStdString());
   if (!disk.Mounted()) GTEST_SKIP() << "No FAT disk could be mounted here: " << disk.WhyNot();
   Write(disk.Path("a.txt"), "a");
   EXPECT_NE(link(disk.Path("a.txt").c_str(), disk.Path("b.txt").c_str()), 0);
@@ -661,7 +721,12 @@ TEST_F(TextFileSafelyTest, OnAFatDiskAFreeNameIsTakenAndALeftoverNamedOnce) {
   const auto agree = [](const std::string&) { return true; };
   SmTextFileWrite written = SmWriteTextFileSafely(path, "batch 1\n", std::nullopt, agree);
   EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
-  written = SmWriteTextFileSafely(path, "batch 2\n", SmFileStampOf(path), agree);
+  written = SmWriteTextFileSafely(path, "batch 1\n", SmFileStampOf(path), agree);
+  EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+  ASSERT_TRUE(CSmFatDisk::MakeTwoDaysOld(path)) << "the disk did not keep the file's age";
+  // By an export that records nothing: the disk holds its temporary name too.
+  written = SmWriteTextFileSafely(path, "batch 2\n", SmFileStampOf(path), agree, {},
+                                  SmTextFileRecords::Nothing);
   EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
   EXPECT_EQ(disk.Files(), (std::map<std::string, std::string>{{"bank.txt", "batch 2\r\n"}}));
   {
@@ -676,13 +741,7 @@ TEST_F(TextFileSafelyTest, OnAFatDiskAFreeNameIsTakenAndALeftoverNamedOnce) {
   }
   const std::string leftover = disk.Path(".~bank.txt.Ab12Cd");
   Write(leftover, "batch 0\r\n");
-  // Two days old: fusefat keeps a file's write time only when its access time is set with it.
-  const timespec twoDaysBack{time(nullptr) - 48 * 3600, 0};
-  const timespec times[2] = {twoDaysBack, twoDaysBack};
-  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
-  struct stat aged;
-  ASSERT_EQ(stat(leftover.c_str(), &aged), 0);
-  ASSERT_LE(aged.st_mtime, twoDaysBack.tv_sec + 2) << "the disk did not keep the file's age";
+  ASSERT_TRUE(CSmFatDisk::MakeTwoDaysOld(leftover)) << "the disk did not keep the file's age";
   const auto recordOf = [](const std::string& temporary) -> std::optional<std::string> {
     return Read(temporary) == "batch 0\r\n" ? "第0期" : "";
   };

@@ -61,6 +61,7 @@ class TextDoc : public CSmDoc {
     if (m_hookAgrees && m_meanwhile) m_meanwhile();
     return m_hookAgrees;
   }
+  bool RecordsTextFile() const override { return !m_record.empty(); }
   std::string GetTextFileRecord() override { return m_record; }
   std::optional<std::string> GetTextFileRecordOf(const std::string& temporary) override {
     return m_recordOf ? m_recordOf(temporary) : CSmDoc::GetTextFileRecordOf(temporary);
@@ -567,9 +568,12 @@ TEST_F(SaveAsTextTest, ATabOrALineBreakInACellBecomesOneSpace) {
 }
 
 // An export removes the temporary files that exports to the same name left when they were
-// killed, once older than an export in progress could be: a younger one may be another
-// station's export, and one kept read-only holds a file its document recorded.
-TEST_F(SaveAsTextTest, OnlyOldLeftoversOfTheSameNameAreRemoved) {
+// killed, once older than an export in progress could be, when their names say their exports
+// recorded nothing: a younger one may be another station's export, and one kept read-only holds
+// a file its clerk was told of. One of an export that may have recorded it, which this data
+// knows nothing of, is kept beside and named, as the data of another year or account set may
+// hold its record.
+TEST_F(SaveAsTextTest, OnlyOldLeftoversOfExportsThatRecordNothingAreRemoved) {
   struct Leftover {
     const char* name;
     int hoursOld;
@@ -577,22 +581,34 @@ TEST_F(SaveAsTextTest, OnlyOldLeftoversOfTheSameNameAreRemoved) {
     bool removed;
   };
   const Leftover leftovers[] = {
-      {".~新.TXT.Ab12Cd", 25, false, true},  {".~新.TXT.Ef34Gh", 23, false, false},
-      {".~新.TXT.Ij56Kl", 0, false, false},  {".~新.TXT.Mn78Op", 48, true, false},
-      {".~旧.TXT.Qr90St", 48, false, false}, {".~新.TXT.Uv12", 48, false, false},
+      {".-新.TXT.Ab12Cd", 25, false, true},  {".-新.TXT.Ef34Gh", 23, false, false},
+      {".-新.TXT.Ij56Kl", 0, false, false},  {".-新.TXT.Mn78Op", 48, true, false},
+      {".-旧.TXT.Qr90St", 48, false, false}, {".-新.TXT.Uv12", 48, false, false},
+      {".~新.TXT.Wx34Yz", 48, false, true},
   };
   for (const Leftover& l : leftovers) {
     const std::string path = Path(l.name);
-    WriteBytes(path, "killed");
+    WriteBytes(path, l.name);
     std::filesystem::last_write_time(
         path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(l.hoursOld));
     if (l.readOnly) QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner);
   }
+  SmResetMessages();
   auto sheet = Wizard({0});
   Finish(*sheet, Path("新.TXT"));
   ASSERT_FALSE(sheet->isVisible());
   for (const Leftover& l : leftovers)
     EXPECT_EQ(QFile::exists(QString::fromStdString(Path(l.name))), !l.removed) << l.name;
+  const std::string kept = Path("新(1).TXT");
+  EXPECT_EQ(ReadBytes(kept), ".~新.TXT.Wx34Yz");
+  std::vector<std::string> boxes;
+  for (const SmShownMessage& box : CSmMessageService::Instance().Shown()) boxes.push_back(box.text);
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{
+                "一次保存在取得文件名“" + Path("新.TXT") + "”之前中断，留下的文件已保存为“" + kept +
+                    "”。它可能是某一年度或某一账套记录过的文件（例如某期银行付款"
+                    "数据的文件），请核对。",
+                "保存完毕！"}));
 }
 
 // A name the folder's disk cannot hold together with the names the file has on its way there (its

@@ -3,8 +3,8 @@
 // the clerk is in the text file wizard. The batch marks what the report showed and the file
 // holds, or nothing; a file that cannot be written whole records nothing, and one that cannot
 // take its name after its batch is recorded is kept, and known as the batch's by its name and
-// text wherever it went. Names the batch's row or the folder's disk cannot hold, and a disk
-// without links.
+// text wherever it went, and kept by every export that meets it, whatever its data. Names the
+// batch's row or the folder's disk cannot hold, and a disk without links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -28,12 +28,14 @@
 #include "core/SmGbk.h"
 #include "core/SmString.h"
 #include "core/SmTextFileSafely.h"
+#include "designer/RiloDoc.h"
 #include "forms/SmSaveAsText.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "reports/TsReportDoc1.h"
 #include "reports/TsReportDoc8.h"
 #include "reports/TsReportQueryDlg.h"
+#include "tests/common/SmFatDisk.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
@@ -513,10 +515,12 @@ TEST_P(TsBankExportStationsTest, TwoStationsReplacingOneFileWhileOneIsHeld) {
 }
 
 // A station killed at three points of the bank export: while it records its batch (nothing is
-// recorded, and its file is no batch's), once its batch is recorded and before its file takes
-// the name, and right after a file took the name. The name's file has a text file's permissions.
-// The next export to that name keeps the recorded batch's file beside under a name the clerk sees
-// and tells him, with its batch; the file of no batch goes once old.
+// recorded, and its file is no batch's here), once its batch is recorded and before its file
+// takes the name, and right after a file took the name. The name's file has a text file's
+// permissions. The next export to that name keeps the recorded batch's file beside under a name
+// the clerk sees and tells him, with its batch. The file of no batch this year's data knows is
+// not removed, as the data of another year or account set may hold its batch: once old it is
+// kept beside, as it is, and named as a file that may be recorded.
 TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport) {
   namespace fs = std::filesystem;
   const std::string path = m_dir.filePath("bank.txt").toStdString();
@@ -561,20 +565,34 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFilesAreToldApartAtTheNextExport
   ASSERT_NE(doc, nullptr);
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  // The leftovers are taken in the order of their names.
+  ASSERT_EQ(Temporaries().size(), 2);
+  const std::string noBatchName = fs::path(ofNoBatch).filename().string();
+  const bool noBatchFirst =
+      noBatchName < Temporaries()[0].toStdString() || noBatchName < Temporaries()[1].toStdString();
+  const std::string batchKept =
+      m_dir.filePath(noBatchFirst ? "bank(2).txt" : "bank(1).txt").toStdString();
+  const std::string noBatchKept =
+      m_dir.filePath(noBatchFirst ? "bank(1).txt" : "bank(2).txt").toStdString();
   Export(doc, path);
-  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{
-                                "该文件名对应的文件已存在，覆盖吗？",
-                                "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
-                                    path + "”，已保存为“" + kept + "”。",
-                                "保存完毕！"}));
+  std::vector<std::string> told = {
+      "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path + "”，已保存为“" +
+          batchKept + "”。",
+      "一次保存在取得文件名“" + path + "”之前中断，留下的文件已保存为“" + noBatchKept +
+          "”。它可能是某一年度或某一账套记录过的文件（例如某期银行付款数据的文件），请核对。"};
+  if (noBatchFirst) std::swap(told[0], told[1]);
+  told.insert(told.begin(), "该文件名对应的文件已存在，覆盖吗？");
+  told.push_back("保存完毕！");
+  EXPECT_EQ(SmShownTexts(), told);
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
-  EXPECT_EQ(FileText(kept), "张三\r\n");
+  EXPECT_EQ(FileText(batchKept), "张三\r\n");
+  EXPECT_EQ(FileText(noBatchKept), "张三\r\n");
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
-            "bank(1).txt,bank.txt")
-      << "the file of no batch is gone";
+            "bank(1).txt,bank(2).txt,bank.txt");
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
-  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(batchKept).permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(noBatchKept).permissions(), fs::perms(0600)) << "as it was written";
 }
 
 // The batch whose file a file found is: one under a batch's temporary name that holds the text
@@ -1011,12 +1029,13 @@ INSTANTIATE_TEST_SUITE_P(Server, TsBankExportFullDiskTest, testing::Values(2));
 
 // The text file cannot be written whole: the clerk is told, no batch is recorded and no file or
 // temporary file is left. With room the batch and the file agree line for line, and the
-// temporary file an export killed before its file took the name left beside it is gone.
+// temporary file that an export of no record (a saved batch written again), killed before its
+// file took the name, left beside it is gone.
 TEST_P(TsBankExportFullDiskTest, AFileThatCannotBeWrittenRecordsNoBatch) {
   CTsReportDoc8* doc = OpenNewReport();
   ASSERT_NE(doc, nullptr);
   const std::string path = m_dir.filePath("bank.txt").toStdString();
-  const QString leftover = m_dir.filePath(".~bank.txt.Xk3q9Z");
+  const QString leftover = m_dir.filePath(".-bank.txt.Xk3q9Z");
   {
     QFile killed(leftover);
     ASSERT_TRUE(killed.open(QIODevice::WriteOnly));
@@ -1325,4 +1344,111 @@ TEST_P(TsBankExportStationsTest, AnyDocumentsExportKeepsABatchsFile) {
   QFile kept(QString::fromStdString(written.found[0].path));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll().toStdString(), "张三\r\n");
+}
+
+// A batch's file that a station killed before it took its name left, two days old, met at its
+// name by exports that record nothing themselves or cannot ask the batch's data: the designer's
+// 保存成文本文档 in this year, the first export of a new batch in the next year (whose file the
+// new year made without this year's batch rows) and in another account set. None removes it:
+// each keeps it beside and names it, as its batch's where its data tells it, else as a file
+// that may be recorded.
+TEST_P(TsBankExportStationsTest, ABatchsFileIsKeptByEveryExportWhateverItsData) {
+  namespace fs = std::filesystem;
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
+  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+      if (step == SmTextFileStep::BeforeTakingName) stop();
+    };
+    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
+      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
+             1;
+    });
+  });
+  ASSERT_EQ(Temporaries().size(), 1);
+  const std::string leftover = m_dir.filePath(Temporaries()[0]).toStdString();
+  const auto twoDaysOld = [&] {
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  };
+  twoDaysOld();
+
+  CRiloDoc sheet;
+  sheet.m_sheet.m_cols = 1;
+  sheet.m_sheet.m_rows = 1;
+  sheet.m_sheet.m_texts = {"月报"};
+  SmResetMessages();
+  EXPECT_TRUE(sheet.WriteTextFile(path, SmFileStampOf(path)));
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{
+                                "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
+                                path + "”，已保存为“" + kept + "”。"});
+  EXPECT_EQ(FileText(path), "月报\r\n");
+  EXPECT_EQ(FileText(kept), "张三\r\n");
+
+  const auto fresh = [&](CSmDatabase& db, int year, const char* prefix) {
+    if (Engine() == 0) {
+      ASSERT_TRUE(db.Open(SmCreateTestDataFile(year)));
+      return;
+    }
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(db, SmServerTestName(prefix)));
+    m_app.AfterOpen(&db);
+  };
+  CSmDatabase nextYear(Engine());
+  ASSERT_NO_FATAL_FAILURE(fresh(nextYear, 2017, "ny"));
+  m_app.CopySystemTables(m_db, &nextYear);
+  const char* batchRows = "Select Count(*) From SysCsTab Where Cs>=4160 And Cs<=4162";
+  ASSERT_EQ(m_db->QueryInt(batchRows), 2);
+  ASSERT_EQ(nextYear.QueryInt(batchRows), 0) << "the new year drops the batch rows";
+  CSmDatabase otherSet(Engine());
+  ASSERT_NO_FATAL_FAILURE(fresh(otherSet, 2016, "os"));
+  for (CSmDatabase* data : {&nextYear, &otherSet}) {
+    SCOPED_TRACE(data == &nextYear ? "the next year" : "another account set");
+    fs::rename(kept, leftover);
+    twoDaysOld();
+    // The new report's export there, as the wizard makes it.
+    CTsReportDoc8 report;
+    report.m_db = data;
+    const SmTextFileWrite written = SmWriteTextFileSafely(
+        path, "赵六\n", SmFileStampOf(path), [](const std::string&) { return true; },
+        [&](const std::string& temporary) { return report.GetTextFileRecordOf(temporary); },
+        report.RecordsTextFile() ? SmTextFileRecords::MayRecord : SmTextFileRecords::Nothing);
+    EXPECT_EQ(written.outcome, SmTextFileOutcome::Written);
+    ASSERT_EQ(written.found.size(), 1u);
+    EXPECT_EQ(written.found[0].path, kept);
+    EXPECT_TRUE(written.found[0].mayBeRecorded);
+    EXPECT_EQ(SmTextFileFoundText(path, written.found[0]),
+              "一次保存在取得文件名“" + path + "”之前中断，留下的文件已保存为“" + kept +
+                  "”。它可能是某一年度或某一账套记录过的文件（例如某期银行付款数据的文件），"
+                  "请核对。");
+    EXPECT_EQ(FileText(kept), "张三\r\n");
+    EXPECT_EQ(FileText(path), "赵六\r\n");
+  }
+}
+
+// On a real FAT disk (through FUSE), which gives a file the time of a rename as it renames it:
+// 是 to "覆盖吗？" replaces the earlier batch's file, two days old, with the new batch's, and
+// nothing is left beside.
+TEST_P(TsBankExportStationsTest, OnAFatDiskTheFileAgreedToBeReplacedIsReplaced) {
+  const CSmFatDisk disk(m_dir.path().toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "No FAT disk could be mounted here: " << disk.WhyNot();
+  const std::string path = disk.Path("bank.txt");
+  CTsReportDoc8* doc = OpenNewReport("1");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  Export(doc, path);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
+  ASSERT_TRUE(CSmFatDisk::MakeTwoDaysOld(path)) << "the disk did not keep the file's age";
+  m_app.m_docManager.CloseAllDocuments();
+  QApplication::processEvents();
+  doc = OpenNewReport("2");
+  ASSERT_NE(doc, nullptr);
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  Export(doc, path);
+  EXPECT_EQ(SmShownTexts(),
+            (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 2);
+  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : disk.Files()) names.push_back(name);
+  EXPECT_EQ(names, std::vector<std::string>{"bank.txt"});
 }
