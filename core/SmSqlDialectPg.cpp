@@ -325,9 +325,11 @@ std::string SmPgIndexExistsSql(const std::string& quotedName) {
 }
 
 std::string SmPgDatabaseUsersSql(const std::string& quotedName) {
+  // Client sessions only: the server's own workers (autovacuum, replication, a query's parallel
+  // workers) come and go on a database by themselves.
   return "Select COALESCE(host(client_addr),'local'),COALESCE(application_name,''),"
          "Cast(min(pid) As text),Cast(max(pid) As text),Cast(Count(*) As text) From "
-         "pg_stat_activity Where lower(datname)=lower('" +
+         "pg_stat_activity Where backend_type='client backend' And lower(datname)=lower('" +
          quotedName + "') Group By 1,2";
 }
 
