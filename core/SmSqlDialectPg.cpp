@@ -112,6 +112,9 @@ std::optional<CallForm> FormOfCall(const std::string& name, size_t count) {
   if (name == "smhasvisible" && count == 1)
     return CallForm{
         "(CASE WHEN CAST(", text + " ~ " + VisibleCharPattern(), {}, " THEN 1 ELSE 0 END)"};
+  if (name == "smisnumber" && count == 1)
+    return CallForm{
+        "(CASE WHEN rtrim(CAST(", text + ",' ') ~ '^[0-9]+$'", {}, " THEN 1 ELSE 0 END)"};
   // stuff(text, start, length, insert): PostgreSQL's overlay takes its arguments in another
   // order, so they are named once in a scalar subquery and used there.
   if (name == "stuff" && count == 4)
