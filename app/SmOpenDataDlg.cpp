@@ -50,11 +50,13 @@ std::string TrimSlashes(std::string path) {
   return path;
 }
 
+constexpr const char* kRestoringNote = " （正在恢复数据）";
+
 // What the tree shows of a server's account set: its code and name, or why it does not open.
 std::string SetCaption(const SmServerAccountSet& set) {
   if (set.closed == SmServerAccountSet::Closed::ForeignEncoding)
     return set.code + " （字符集不是UTF8，不能打开）";
-  if (set.closed == SmServerAccountSet::Closed::Restoring) return set.code + " （正在恢复数据）";
+  if (set.closed == SmServerAccountSet::Closed::Restoring) return set.code + kRestoringNote;
   return set.code + " " + set.name;
 }
 
@@ -223,6 +225,17 @@ std::vector<std::string> CBookDirTree::ServerCodes(const std::string& source) co
       codes.push_back(node->child(k)->data(0, kCodeRole).toString().toStdString());
   }
   return codes;
+}
+
+void CBookDirTree::ShowSelectionRestoring(bool restoring) {
+  QTreeWidgetItem* item = currentItem();
+  if (LevelOf(item) != kYearFile) return;
+  const QString note = QString::fromUtf8(kRestoringNote);
+  QString text = item->text(0);
+  if (text.endsWith(note)) text.chop(note.size());
+  const QTreeWidgetItem* set = item->parent();
+  if (restoring && !(set && set->text(0).endsWith(note))) text += note;
+  item->setText(0, text);
 }
 
 void CBookDirTree::CustomizeContextMenu(QMenu* popup) {
@@ -413,13 +426,27 @@ void CSmOpenDataFileDlg::OnSelectionChanged() {
   std::string folder;
   std::string file;
   if (!m_tree->GetSelection(folder, file) || file == m_loadedFile) return;
-  m_loadedFile = file;
+  LoadOperators(folder, file, false);
+}
+
+bool CSmOpenDataFileDlg::LoadOperators(const std::string& folder, const std::string& file,
+                                       bool show) {
+  // A file that did not open is opened again when it is chosen again.
+  m_loadedFile.clear();
   m_operatorCombo->clear();
+  const int kind = m_env.GetDatabaseKind();
+  if (kind != 0 && SmServerDatabaseRestoring(kind, m_env.SavedLogin(kind, folder), file)) {
+    m_tree->ShowSelectionRestoring(true);
+    if (show) SmMessageBox(kSmRestoreReadText, SM_MB_OK | SM_MB_ICONERROR);
+    return false;
+  }
   CSmEnvironment copy(m_env);
-  if (!copy.OpenFile(folder, file, CSmBookStore::kAdministrator, false)) return;
+  if (!copy.OpenFile(folder, file, CSmBookStore::kAdministrator, show)) return false;
   CSmOperatorArray operators;
   LoadOperatorList(&operators, copy.GetDatabase(), true);
   copy.Close();
+  m_tree->ShowSelectionRestoring(false);
+  m_loadedFile = file;
   int remembered = -1;
   for (const CSmOperator& op : operators) {
     if (op.Opno == m_opno) remembered = m_operatorCombo->count();
@@ -428,6 +455,7 @@ void CSmOpenDataFileDlg::OnSelectionChanged() {
   if (remembered < 0 && m_operatorCombo->count() > 1) remembered = 1;
   if (remembered >= 0) m_operatorCombo->setCurrentIndex(remembered);
   m_password->setFocus();
+  return m_operatorCombo->count() > 0;
 }
 
 bool CSmOpenDataFileDlg::OnCommand(unsigned id) {
@@ -693,15 +721,11 @@ bool CSmOpenDataFileDlg::ValidateAndSave() {
   std::string folder;
   std::string file;
   if (!m_tree->GetSelection(folder, file)) return SmRefuse("不是有效的年度数据文件！", m_tree);
-  if (m_operatorCombo->count() == 0) {
-    // The file gave no operators when it was selected: say why it does not open.
-    CSmEnvironment copy(m_env);
-    const bool opened = copy.OpenFile(folder, file, CSmBookStore::kAdministrator, true);
-    copy.Close();
-    if (!opened) {
-      m_tree->setFocus();
-      return false;
-    }
+  // The file gave no operators when it was selected: they are read now (the file may open by
+  // now, a restore having ended), or the clerk reads why it does not open.
+  if (m_operatorCombo->count() == 0 && !LoadOperators(folder, file, true)) {
+    m_tree->setFocus();
+    return false;
   }
   const std::string opno = ChosenOperator();
   if (opno.empty()) return SmRefuse("未选择操作员！", m_operatorCombo);

@@ -41,6 +41,9 @@ class CBookDirTree : public CSmTreeCtrl {
   std::string SelectedServerCode() const;
   // The codes of the account sets listed under the data source.
   std::vector<std::string> ServerCodes(const std::string& source) const;
+  // Says on the selected year that another workstation is restoring it (unless its account set
+  // says so already), or no longer.
+  void ShowSelectionRestoring(bool restoring);
   static int LevelOf(const QTreeWidgetItem* item);
   static std::string PathOf(const QTreeWidgetItem* item);
 
@@ -129,6 +132,10 @@ class CSmOpenDataFileDlg : public CSmAppDlg {
   void DeleteYearFile();
   // The number of the chosen operator (the entry up to its first blank), or empty.
   std::string ChosenOperator() const;
+  // The operators of the year file into the operator combo; false when the file does not open,
+  // said when `show`. A year another workstation is restoring is neither opened nor waited for:
+  // the tree shows it as being restored.
+  bool LoadOperators(const std::string& folder, const std::string& file, bool show);
   // The server and login of data source `name`, asked until the server answers; false when
   // the user cancels.
   bool AskSetup(const std::string& name, SmDataSourceSetup& setup);

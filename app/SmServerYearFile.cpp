@@ -84,6 +84,12 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
   return static_cast<int>(sets.size());
 }
 
+bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name) {
+  CSmDatabase master(kind);
+  return master.Open("master", login) && master.OnPostgres() &&
+         master.QueryInt(SmPgRestoreUnderWaySql(master.SqlText(name))) > 0;
+}
+
 bool SmCreateServerYearFile(CSmApp& app, int kind, const CSmConnInfo& login,
                             const std::string& code, int year, std::string* name) {
   const std::string database = SmServerDatabaseName(ExtOf(app), code, year);

@@ -112,6 +112,9 @@ std::optional<CallForm> FormOfCall(const std::string& name, size_t count) {
   if (name == "smhasvisible" && count == 1)
     return CallForm{
         "(CASE WHEN CAST(", text + " ~ " + VisibleCharPattern(), {}, " THEN 1 ELSE 0 END)"};
+  if (name == "smisnumber" && count == 1)
+    return CallForm{
+        "(CASE WHEN rtrim(CAST(", text + ",' ') ~ '^[0-9]+$'", {}, " THEN 1 ELSE 0 END)"};
   // stuff(text, start, length, insert): PostgreSQL's overlay takes its arguments in another
   // order, so they are named once in a scalar subquery and used there.
   if (name == "stuff" && count == 4)
@@ -325,9 +328,11 @@ std::string SmPgIndexExistsSql(const std::string& quotedName) {
 }
 
 std::string SmPgDatabaseUsersSql(const std::string& quotedName) {
+  // Client sessions only: the server's own workers (autovacuum, replication, a query's parallel
+  // workers) come and go on a database by themselves.
   return "Select COALESCE(host(client_addr),'local'),COALESCE(application_name,''),"
          "Cast(min(pid) As text),Cast(max(pid) As text),Cast(Count(*) As text) From "
-         "pg_stat_activity Where lower(datname)=lower('" +
+         "pg_stat_activity Where backend_type='client backend' And lower(datname)=lower('" +
          quotedName + "') Group By 1,2";
 }
 

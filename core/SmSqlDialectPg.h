@@ -18,7 +18,8 @@ bool SmIsPostgres(std::string_view dbmsName);
 //   first argument as text (SQL Server converts numbers to text there); CStr and Val convert;
 //   iif becomes a CASE; getdate() the local time stamp; IsNull becomes Coalesce; the
 //   program's own SmHasVisible(text) (1 when the text holds a visible character,
-//   core/SmVisible.h, else 0) a pattern match over the same characters;
+//   core/SmVisible.h, else 0) a pattern match over the same characters, and SmIsNumber(text)
+//   (1 when the text, blanks at its end aside, is digits only, else 0) a pattern match;
 // - LIKE patterns have no escape character (a backslash is an ordinary character);
 // - an index named like its table gets the derived name, in Create Index and Drop Index
 //   ("Drop Index name On table" and "Drop Index table.name" both);
@@ -37,8 +38,8 @@ std::string SmPgDatabaseExistsSql(const std::string& quotedName);
 // One row, one integer column: 1 when the index exists (names compared without case).
 std::string SmPgIndexExistsSql(const std::string& quotedName);
 // Rows of host (its address, or "local" for a local socket), program, lowest and highest
-// process id and connection count of the other connections to the database (names compared
-// without case), as texts.
+// process id and connection count of the client connections to the database (names compared
+// without case; the server's own workers are none), as texts.
 std::string SmPgDatabaseUsersSql(const std::string& quotedName);
 // The names of the databases that begin with `quotedPrefix` and are `length` characters long,
 // ordered by name (one text column).

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -293,6 +294,16 @@ void FnHasVisible(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, !AnyNull(argc, argv) && SmHasVisibleChar(ArgText(argv[0])) ? 1 : 0);
 }
 
+// SmIsNumber(text): 1 when the text, blanks at its end aside, is one digit or more and nothing
+// else, else 0, for Null too.
+void FnIsNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (AnyNull(argc, argv)) return sqlite3_result_int(ctx, 0);
+  const std::string text = TrimRightSet(ArgText(argv[0]), " ");
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  sqlite3_result_int(ctx, digits ? 1 : 0);
+}
+
 }  // namespace
 
 std::string SmSqliteIndexName(std::string_view name) {
@@ -375,13 +386,21 @@ bool SmRegisterJetFunctions(sqlite3* db) {
     void (*call)(sqlite3_context*, int, sqlite3_value**);
   };
   static const Fn kFunctions[] = {
-      {"Mid", 2, FnMid},       {"Mid", 3, FnMid},
-      {"jet_left", 2, FnLeft}, {"jet_right", 2, FnRight},
-      {"Len", 1, FnLen},       {"InStr", 2, FnInStr},
-      {"InStr", 3, FnInStr},   {"InStr", 4, FnInStr},
-      {"stuff", 4, FnStuff},   {"Val", 1, FnVal},
-      {"CStr", 1, FnCStr},     {"UCase", 1, FnUCase},
-      {"LCase", 1, FnLCase},   {"SmHasVisible", 1, FnHasVisible},
+      {"Mid", 2, FnMid},
+      {"Mid", 3, FnMid},
+      {"jet_left", 2, FnLeft},
+      {"jet_right", 2, FnRight},
+      {"Len", 1, FnLen},
+      {"InStr", 2, FnInStr},
+      {"InStr", 3, FnInStr},
+      {"InStr", 4, FnInStr},
+      {"stuff", 4, FnStuff},
+      {"Val", 1, FnVal},
+      {"CStr", 1, FnCStr},
+      {"UCase", 1, FnUCase},
+      {"LCase", 1, FnLCase},
+      {"SmHasVisible", 1, FnHasVisible},
+      {"SmIsNumber", 1, FnIsNumber},
   };
   for (const Fn& f : kFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -29,6 +29,7 @@ std::optional<std::string> SmAdaptSqlTokensForSqlite(std::string_view jetSql, CS
 std::string SmSqliteIndexName(std::string_view name);
 
 // Registers Mid, Left, Right, Len, InStr, Val, CStr, UCase, LCase, and the program's own
-// SmHasVisible(text) (1 when the text holds a visible character, core/SmVisible.h), on the
+// SmHasVisible(text) (1 when the text holds a visible character, core/SmVisible.h) and
+// SmIsNumber(text) (1 when the text, blanks at its end aside, is digits only), on the
 // connection.
 bool SmRegisterJetFunctions(sqlite3* db);

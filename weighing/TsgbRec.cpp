@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "app/SmOpLog.h"
@@ -367,27 +368,48 @@ bool TsLockDocNo(int series, const std::string& number, CSmDatabase* db) {
       FormatStr("Select pg_advisory_xact_lock(%d,%d)", series, NumberKey(number)));
 }
 
-std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db) {
-  std::string max;
-  if (docKind == -1) {
-    max = "Max(DH) From gbSheet";
-  } else if (docKind == 0) {
-    max = FormatStr("Max(JN%d) From gbSheet", slipKind);
-  } else {
-    max = FormatStr("Max(DH) From jsSheet Where DB='%d'", docKind);
-  }
-  // Max alone, so that the engine reads it off the end of the number's index. A read that fails
-  // gives no number (the query has said why): the first number again would only be refused
-  // later, and inside the caller's transaction nothing more may run.
+namespace {
+
+// The first value of the statement's one row (empty without a row); false when it cannot be read
+// (the query has said why).
+bool ReadOne(const std::string& sql, CSmDatabase* db, std::string& value) {
   CSmQuery query(0, 0, 1, db);
-  if (!query.Open("Select " + max)) return {};
-  const long next = StrToLongDef(query.IsEOF() ? std::string() : query.GetString(0), 0) + 1;
-  std::string text;
+  if (!query.Open(sql)) return false;
+  value = query.IsEOF() ? std::string() : TrimChars(query.GetString(0));
+  return true;
+}
+
+}  // namespace
+
+std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db) {
+  std::string column = "DH";
+  std::string rows = "gbSheet Where ";
+  if (docKind == 0) column = FormatStr("JN%d", slipKind);
+  if (docKind > 0) rows = FormatStr("jsSheet Where DB='%d' And ", docKind);
+  // Only the numbers count: a text SQL or an import wrote ("B|7") is no number to follow.
+  const std::string numbers = rows + "SmIsNumber(" + column + ")=1";
   const int width = TsGetTicketNoLen();
-  if (next > 0 && next <= std::numeric_limits<int>::max() &&
+  // Max alone, so that the engine reads it off the end of the number's index: down from the
+  // last text that begins with a digit to the first number. A read that fails gives no number
+  // (the query has said why): the first number again would only be refused later, and inside
+  // the caller's transaction nothing more may run.
+  std::string highest;
+  if (!ReadOne("Select Max(" + column + ") From " + numbers + " And " + column + ">='0' And " +
+                   column + "<':'",
+               db, highest))
+    return {};
+  // The numbers written in the width follow each other in the index as they do in value; a
+  // number of another width stands apart there ("7" above "0041", "0041" above "000042" once the
+  // width has grown): then the numbers are counted by value, which the engine reads all of.
+  if (!highest.empty() && static_cast<int>(highest.size()) != width &&
+      !ReadOne("Select Max(Val(" + column + ")) From " + numbers, db, highest))
+    return {};
+  const double next = std::floor(std::strtod(highest.c_str(), nullptr)) + 1.0;
+  std::string text;
+  if (next <= std::numeric_limits<int>::max() &&
       IntToFixedText(static_cast<int>(next), text, width, true))
     return text;
-  SmMessageBox(FormatStr("新单号%ld超出了%d位，请先加大系统参数“过磅单号长度”。", next, width),
+  SmMessageBox(FormatStr("新单号%.0f超出了%d位，请先加大系统参数“过磅单号长度”。", next, width),
                SM_MB_ICONERROR);
   return {};
 }

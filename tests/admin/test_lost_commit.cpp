@@ -309,7 +309,7 @@ class LostCommitOfARestoreTest : public LostCommitTest {
   ::testing::AssertionResult Alone() {
     const std::string others =
         "Select Count(*) From pg_stat_activity Where datname=current_database() And "
-        "pid<>pg_backend_pid()";
+        "pid<>pg_backend_pid() And backend_type='client backend'";
     for (int wait = 0; wait < 200; ++wait) {
       if (m_db->QueryInt(others) == 0) return ::testing::AssertionSuccess();
       usleep(50000);

@@ -1,16 +1,22 @@
 // The backup archive on the data file: what its header holds, a backup restored row for row,
 // and archives that are cut, damaged or of another year leaving the data file as it was.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -310,6 +316,63 @@ std::vector<std::string> ServerTickets(const std::string& name) {
   return rows[0];
 }
 
+// A worker of the server's own on the server database `name`, as autovacuum starts one there now
+// and then: the apply worker of a subscription whose publisher takes the connection and never
+// answers stays on the database, a process at "local" without a program's name, until the
+// subscription is dropped.
+class ServerWorkerOn {
+ public:
+  explicit ServerWorkerOn(std::string name) : m_name(std::move(name)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* bare = reinterpret_cast<sockaddr*>(&address);
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (m_listener < 0 || bind(m_listener, bare, size) != 0 || listen(m_listener, 4) != 0 ||
+        getsockname(m_listener, bare, &size) != 0)
+      return;
+    CSmDatabase db(2);
+    m_made = db.Open(m_name, SmPgLogin(2)) &&
+             db.ExecuteSQL("Create Subscription sm_worker Connection 'host=127.0.0.1 port=" +
+                           std::to_string(ntohs(address.sin_port)) +
+                           " dbname=none' Publication none With (connect=false)");
+    m_made = m_made && db.ExecuteSQL("Alter Subscription sm_worker Set (slot_name='sm_worker')") &&
+             db.ExecuteSQL("Alter Subscription sm_worker Enable");
+  }
+  ~ServerWorkerOn() {
+    CSmDatabase db(2);
+    if (m_made && db.Open(m_name, SmPgLogin(2))) {
+      db.ExecuteSQL("Alter Subscription sm_worker Disable");
+      db.ExecuteSQL("Alter Subscription sm_worker Set (slot_name=NONE)");
+      db.ExecuteSQL("Drop Subscription sm_worker");
+    }
+    if (m_listener >= 0) close(m_listener);
+  }
+  ServerWorkerOn(const ServerWorkerOn&) = delete;
+  ServerWorkerOn& operator=(const ServerWorkerOn&) = delete;
+
+  // Whether the worker is on the database, and no client session there but that of `db`.
+  ::testing::AssertionResult OnTheDatabaseBeside(CSmDatabase& db) const {
+    if (!m_made) return ::testing::AssertionFailure() << "the subscription was not made";
+    const std::string others =
+        "Select Count(*) From pg_stat_activity Where datname=current_database() And "
+        "pid<>pg_backend_pid() And ";
+    for (int wait = 0; wait < 600; ++wait) {
+      if (db.QueryInt(others + "backend_type='logical replication worker'") == 1 &&
+          db.QueryInt(others + "backend_type='client backend'") == 0)
+        return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ::testing::AssertionFailure() << "no worker on the database after 30 s";
+  }
+
+ private:
+  std::string m_name;
+  int m_listener = -1;
+  bool m_made = false;
+};
+
 // A server database with the ticket "backed up" in its archive, then "changed" in place of it,
 // open on `db`.
 class MDBBakServerTest : public ::testing::Test {
@@ -379,6 +442,17 @@ TEST_F(MDBBakServerTest, AnotherWorkstationOnTheDatabaseKeepsItFromTheRestore) {
   EXPECT_EQ(other.QueryCountString("Max(T) From Ticket"), "changed");
 }
 
+// A worker of the server's own on the database is no workstation: the restore goes through
+// beside it, in silence.
+TEST_F(MDBBakServerTest, TheServersOwnWorkerOnTheDatabaseKeepsNothingFromTheRestore) {
+  const ServerWorkerOn worker(name);
+  ASSERT_TRUE(worker.OnTheDatabaseBeside(db));
+  EXPECT_TRUE(CSmMDBBak(db).LoadBackup(archive, 2)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_TRUE(worker.OnTheDatabaseBeside(db));  // there all along
+  EXPECT_EQ(ServerTickets(name), std::vector<std::string>{"backed up"});
+}
+
 // A view an administrator made on a table of the year depends on it: the restore cannot drop the
 // table, says so with the server's reason in one box, and the year and the view stay as they
 // were.
@@ -404,7 +478,7 @@ TEST_F(MDBBakServerTest, AConnectionDroppedWhileAQuestionIsReadIsOpenedAgainInSi
     CSmDatabase master(2);
     ASSERT_TRUE(master.Open("master", SmPgLogin(2)));
     EXPECT_EQ(master.QueryInt("Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity "
-                              "Where datname='" +
+                              "Where backend_type='client backend' And datname='" +
                               name + "'"),
               1);
   });
@@ -446,7 +520,7 @@ TEST_P(RestoreCutTest, ARestoreCutOffInAnyStepLeavesTheDatabaseAsItWas) {
       return master.Open("master", SmPgLogin(2)) &&
              master.QueryInt(
                  "Select Count(pg_terminate_backend(pid,5000)) From pg_stat_activity Where "
-                 "datname='" +
+                 "backend_type='client backend' And datname='" +
                  name + "'") == 1 &&
              restored.IsOpen();
     };

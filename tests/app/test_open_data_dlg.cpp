@@ -22,6 +22,8 @@
 #include "core/SmSqlDialectPg.h"
 #include "platform/SmCommandIds.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -384,6 +386,92 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
                                       "0002 第二糖厂/2016 年", "0003 第三糖厂/2016 年"}));
   dlg.reset();
   for (const char* name : {"tgh00012016", "tgh00022016", "tgh00032016"}) DropServerDatabase(name);
+}
+
+// A station whose log-in dialog remembers a year that another station is restoring (its mark
+// taken and its tables held in that station's transaction) does not open it at start: no wait,
+// no busy note, no box; the tree says that the year is being restored, on its account set when
+// it is the newest year, else on the year, and 打开 says so at once. Once the restore has ended,
+// 刷新, or choosing the year again, lists its operators, and the clerk logs in; or 打开 at once
+// lists them and logs the remembered operator in.
+TEST_F(OpenDataDlgTest, ARememberedYearBeingRestoredIsOpenedOnceTheRestoreHasEnded) {
+  LoginApp app("OpenDataRestoring", "tgr");
+  UseTestServer(app);
+  enum class After { Refill, ChooseAgain, Open };  // what the clerk does after the restore
+  const struct {
+    int year;
+    const char* set;   // the account set's caption while the year is restored
+    const char* node;  // the year's
+    After after;
+  } cases[] = {
+      {2016, "0004 （正在恢复数据）", "2016 年", After::Refill},
+      {2015, "0004 ", "2015 年 （正在恢复数据）", After::ChooseAgain},
+      {2015, "0004 ", "2015 年 （正在恢复数据）", After::Open},
+  };
+  for (const char* name : {"tgr00042015", "tgr00042016"}) DropServerDatabase(name);
+  for (int year : {2015, 2016})
+    ASSERT_TRUE(SmCreateServerYearFile(app, 1, SmPgLogin(1), "0004", year));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year);
+    const std::string name = SmServerDatabaseName("tgr", "0004", c.year);
+    CSmDatabase held(1);
+    CSmStationOnCall restore(
+        [&] {
+          std::vector<std::string> tables;
+          if (!held.Open(name, SmPgLogin(1)) || held.GetUserTables(&tables) == 0 ||
+              !held.Backend()->BeginTrans() ||
+              !held.Backend()->Execute(SmPgRestoreMarkSql(), nullptr))
+            return false;
+          for (const std::string& table : tables)
+            if (!held.Backend()->Execute("Lock Table " + table + " In Access Exclusive Mode",
+                                         nullptr))
+              return false;
+          return true;
+        },
+        [&] { return held.Backend()->Rollback() ? 0 : 1; });
+    ASSERT_TRUE(restore.Ready());
+    CSmEnvironment env(1);
+    env.SetDataFileName(name);
+    env.SetOperatorNo("101");
+    SmResetMessages();
+    CSmBusyNoteWatch notes;
+    QElapsedTimer waited;
+    waited.start();
+    CSmOpenDataFileDlg dlg(env, 1, &app);
+    EXPECT_LT(waited.elapsed(), 4000) << "the dialog waited for the restore";
+    CBookDirTree* tree = dlg.Tree();
+    ASSERT_EQ(SelectedFile(&dlg), name);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), c.node);
+    EXPECT_EQ(tree->currentItem()->parent()->text(0).toStdString().rfind(c.set, 0), 0u)
+        << tree->currentItem()->parent()->text(0).toStdString();
+    auto* operators = Find<QComboBox>(&dlg, CSmOpenDataFileDlg::kOperatorCombo);
+    EXPECT_EQ(operators->count(), 0);
+    EXPECT_EQ(notes.Shown(), 0);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+    waited.restart();
+    EXPECT_FALSE(dlg.ValidateAndSave());
+    EXPECT_LT(waited.elapsed(), 4000) << "打开 waited for the restore";
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmRestoreReadText});
+
+    EXPECT_EQ(restore.Call(), 0);
+    SmResetMessages();
+    if (c.after == After::Refill) tree->RunCommand(43112);  // 刷新
+    if (c.after == After::ChooseAgain) {
+      tree->setCurrentItem(tree->currentItem()->parent());
+      ASSERT_TRUE(tree->SelectFile(name));
+    }
+    if (c.after != After::Open) {
+      EXPECT_GT(operators->count(), 0);
+      ChooseOperator(&dlg, "101");
+    }
+    EXPECT_TRUE(dlg.ValidateAndSave()) << CSmMessageService::Instance().LastText();
+    EXPECT_EQ(operators->currentText().toStdString().rfind("101 ", 0), 0u);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), std::to_string(c.year) + " 年");
+    EXPECT_EQ(tree->currentItem()->parent()->text(0).toStdString().find("正在恢复数据"),
+              std::string::npos);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  }
+  for (const char* name : {"tgr00042015", "tgr00042016"}) DropServerDatabase(name);
 }
 
 TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {

@@ -281,8 +281,9 @@ class CSmServerSessions {
   explicit CSmServerSessions(CSmDatabase& db) : m_db(db) {
     if (m_db.GetKind() == 0) return;
     std::vector<std::string> pids;
-    m_db.QueryStrings("Select pid From pg_stat_activity Where datname=current_database()", &pids,
-                      1);
+    m_db.QueryStrings(
+        "Select pid From pg_stat_activity Where datname=current_database() And " + kClients, &pids,
+        1);
     for (const std::string& pid : pids) m_known += "," + pid;
   }
 
@@ -290,9 +291,8 @@ class CSmServerSessions {
   ::testing::AssertionResult NewOnesEnded() {
     if (m_db.GetKind() == 0) return ::testing::AssertionSuccess();
     const std::string sql =
-        "Select Count(*) From pg_stat_activity Where datname=current_database() And pid Not In "
-        "(0" +
-        m_known + ")";
+        "Select Count(*) From pg_stat_activity Where datname=current_database() And " + kClients +
+        " And pid Not In (0" + m_known + ")";
     for (int wait = 0; wait < 400; ++wait) {
       if (m_db.QueryInt(sql) == 0) return ::testing::AssertionSuccess();
       usleep(50000);
@@ -301,6 +301,8 @@ class CSmServerSessions {
   }
 
  private:
+  // The server's own workers (autovacuum) come and go by themselves: they are no station's.
+  inline static const std::string kClients = "backend_type='client backend'";
   CSmDatabase& m_db;
   std::string m_known;
 };

@@ -246,11 +246,14 @@ TEST_P(CatalogueTest, ChildTableOfAnotherDataFile) {
     CSmFileLock probe;
     EXPECT_TRUE(probe.Lock(SmDataFileLockPath(file), true));
   } else {
-    // The server ends a closed session's process a moment after the client has gone.
+    // The server ends a closed session's process a moment after the client has gone. Its own
+    // workers (autovacuum) come to the database by themselves: they are nobody's session.
     CSmDatabase master(GetParam());
     ASSERT_TRUE(master.Open("master", SmPgLogin(GetParam())));
-    const std::string sessions = "Count(*) From pg_stat_activity Where datname='" + file + "'";
-    for (int i = 0; i < 50 && master.QueryCountInt(sessions) > 0; ++i)
+    const std::string sessions =
+        "Count(*) From pg_stat_activity Where backend_type='client backend' And datname='" + file +
+        "'";
+    for (int i = 0; i < 200 && master.QueryCountInt(sessions) > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(master.QueryCountInt(sessions), 0);
   }

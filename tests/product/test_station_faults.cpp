@@ -222,7 +222,7 @@ class YearFileKillTest : public testing::TestWithParam<int> {
     ASSERT_TRUE(master.Open("master", m_login));
     const std::string sql = FormatStr(
         "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And "
-        "(datname In ('%s','%s') Or query ILike '%%%s%%')",
+        "backend_type='client backend' And (datname In ('%s','%s') Or query ILike '%%%s%%')",
         Made().c_str(), Work().c_str(), Made().c_str());
     QElapsedTimer waited;
     waited.start();
@@ -470,7 +470,8 @@ class RestoreKillTest : public testing::Test {
     CSmDatabase master(2);
     ASSERT_TRUE(master.Open("master", m_login));
     const std::string sql =
-        "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And datname Like '" +
+        "Select Count(*) From pg_stat_activity Where pid<>pg_backend_pid() And "
+        "backend_type='client backend' And datname Like '" +
         Year() + "%'";
     QElapsedTimer waited;
     waited.start();
@@ -919,7 +920,8 @@ TEST_F(RestoreBesideClerkTest, AClerkWhoComesWhileTheTablesAreHeldIsToldOfTheRes
   ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt(
       "CREATE TABLE",
       "now := Exists(Select 1 From pg_stat_activity Where datname=current_database() And "
-      "wait_event_type='Lock'); seen := seen Or now; Exit When seen And Not now;"));
+      "backend_type='client backend' And wait_event_type='Lock'); seen := seen Or now; Exit When "
+      "seen And Not now;"));
   const auto [restored, clerked] = RestoreWithTheClerkComingWhileHeld();
   EXPECT_EQ(restored.boxes, std::vector<std::string>{kRestoredBox});
   EXPECT_EQ(clerked.exitCode, 1);

@@ -337,6 +337,49 @@ TEST_P(TsgbStoreTest, NextNumbersOfTicketsSlipsAndVouchers) {
   EXPECT_NE(Shown()[0].find("执行下列SQL语句时出错！"), std::string::npos) << Shown()[0];
 }
 
+// The next number follows the highest number stored. What SQL or an import wrote in a number's
+// column that is no number ("B|7", "7B") is passed over, and a number of another width than
+// the numbers are written in counts by its value, for tickets, slips of either kind and money
+// documents alike.
+TEST_P(TsgbStoreTest, TheNextNumberFollowsTheHighestNumberStored) {
+  const struct {
+    const char* what;
+    int width;
+    std::vector<std::string> stored;
+    const char* next;
+  } cases[] = {
+      {"texts above the numbers", 4, {"0040", "0041", "B|7", "7B", "X"}, "0042"},
+      {"nothing but texts", 4, {"B|7", "7B"}, "0001"},
+      {"a shorter number above the others", 4, {"0040", "0041", "9", "B|7"}, "0042"},
+      {"numbers written in a grown width", 6, {"0041", "000042", "000043", "7B"}, "000044"},
+  };
+  const struct {
+    const char* series;
+    int slipKind, docKind;
+    const char* row;  // the statement of a row that holds the number %s
+  } series[] = {
+      {"ticket", 0, -1, "Insert Into gbSheet(DH,JN0,JN1) Values('%s','','')"},
+      {"cane slip", 0, 0, "Insert Into gbSheet(DH,JN0,JN1) Values('%s','%s','')"},
+      {"freight slip", 1, 0, "Insert Into gbSheet(DH,JN0,JN1) Values('%s','','%s')"},
+      {"money document", 0, 2, "Insert Into jsSheet(LB,DB,DH,KNO) Values('0','2','%s','1')"},
+  };
+  for (const auto& s : series) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(s.series) + ": " + c.what);
+      Run({"Delete From gbSheet", "Delete From jsSheet"});
+      int n = 0;
+      for (const std::string& number : c.stored) {
+        // A slip's tickets have numbers of their own, apart from the slip's.
+        const std::string ticket = s.docKind != 0 ? number : "T" + std::to_string(++n);
+        Run({FormatStr(s.row, ticket.c_str(), number.c_str())});
+      }
+      m_type->m_intParams[12] = c.width;
+      EXPECT_EQ(TsNextDocNo(s.slipKind, s.docKind, &m_db), c.next);
+    }
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_P(TsgbStoreTest, UpdateItemsWritesOnlyChosenItemsThatDiffer) {
   ASSERT_NO_FATAL_FAILURE(Store({Ticket("0001", true)}));
   CTsgbRec rec;

@@ -134,6 +134,24 @@ TEST_P(TsjsSettleTest, ANumberImportedWithABarIsNotTakenAgain) {
   }
 }
 
+// A slip number an import wrote that is no number ("B|7") does not hold the numbering back: the
+// slips after it are numbered on from the highest number and settled.
+TEST_P(TsjsSettleTest, SlipsAfterAnImportedTextAreNumberedOnFromTheNumbers) {
+  m_type->m_intParams[12] = 4;
+  CTsjsRec first = Deductions("0001", 500);
+  ASSERT_TRUE(TsjsSettle(Slip("0001"), 0, {"0001"}, first, &m_db));
+  Run({"Update gbSheet Set JN0='B|7',JT0='20161202',OPR2='102' Where DH='0003'"});
+  ASSERT_EQ(CTsgbRec(Ticket("0004", "10102001", true)).Insert(&m_db), 1);
+  SmResetMessages();
+  for (const char* ticket : {"0002", "0004"}) {
+    const std::string number = TsNextDocNo(0, 0, &m_db);
+    CTsjsRec row = Deductions(number, 100);
+    EXPECT_TRUE(TsjsSettle(Slip(number), 0, {ticket}, row, &m_db)) << number;
+  }
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(Rows("Select JN0 From gbSheet Order By DH"), "0001|0002|B|7|0003");
+}
+
 TEST_P(TsjsSettleTest, PayingMarksTheDeductionRowAndOnlyChangedSlipsCount) {
   CTsjsRec row = Deductions("0001", 500);
   ASSERT_TRUE(TsjsSettle(Slip("0001"), 0, {"0001", "0002"}, row, &m_db));
