@@ -162,8 +162,15 @@ TEST_P(LostCommitOfALoggedChangeTest, TheClerkReadsWhatTheServerHolds) {
 // the session that lost its client is ended, so the change comes to its end at once, and the
 // clerk reads what it came to.
 TEST_P(LostCommitOfALoggedChangeTest, AChangeTheServerIsStillCommittingIsEndedAndTold) {
-  for (const std::string& sql : SmPgLingerAtCommit("INSERT", "Ticket", 20))
+  for (const std::string& sql : SmPgLingerAtCommit("INSERT", "Ticket", 4))
     ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
+  // Another workstation's transaction is open meanwhile, with an id of its own: it is not ended.
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(m_name, SmPgLogin(2))) << other.LastError();
+  ASSERT_TRUE(other.Backend()->BeginTrans());
+  ASSERT_TRUE(other.Backend()->Execute("Update Ticket Set N=N Where N=1", nullptr));
+  QElapsedTimer sinceTheCommit;
+  sinceTheCommit.start();
   ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::WhileCommit));
   const bool stored = SmLoggedChange(
       m_db, 25, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'late')"); },
@@ -171,10 +178,59 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeTheServerIsStillCommittingIsEndedAn
   EXPECT_TRUE(m_relay.HasCut());
   EXPECT_FALSE(stored);
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+  EXPECT_TRUE(other.Backend()->CommitTrans()) << "the other workstation's session was ended";
+  // Read again once the commit would have ended had its session not been ended: it holds nothing.
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::max<qint64>(0, 5000 - sinceTheCommit.elapsed())));
   EXPECT_EQ(Held("Select Count(*) From Ticket Where T='late'"), "0");
-  EXPECT_EQ(Held("Select Count(*) From pg_stat_activity Where datname=current_database() And "
-                 "state Like 'idle in transaction%'"),
-            "0");
+  EXPECT_EQ(Held("Select Count(*) From SmLog Where sNote='新增：late'"), "0");
+  EXPECT_EQ(Waiting(), "0");
+}
+
+// A change whose first write is a bound statement (its transaction's id is read before its
+// commit), the connection back after a while within the look-up's wait: it is told as any other.
+TEST_P(LostCommitOfALoggedChangeTest, ABoundWriteIsLookedUpAndAServerBackWithinTheWaitAnswers) {
+  const LostCommit cases[] = {{"AnswerLost", CSmPgRelay::Cut::AfterCommit, true, true},
+                              {"CommitNeverSent", CSmPgRelay::Cut::BeforeCommit, true, false}};
+  for (const LostCommit& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_relay.Arm(c.cut));
+    ASSERT_TRUE(m_relay.RefuseAfterTheCut(2000));
+    const bool stored = SmLoggedChange(
+        m_db, 25,
+        [&] {
+          return m_db->ExecuteBound("Insert Into Ticket(N,T) Values(?,?)", {},
+                                    {SmDbValue::OfInt(3), SmDbValue::OfText(c.name)});
+        },
+        [&] { return std::string("新增：") + c.name; });
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(stored, c.saved);
+    EXPECT_EQ(SmShownTexts(),
+              std::vector<std::string>{c.saved ? kSmCommitSavedText : kSmCommitNotSavedText});
+    EXPECT_EQ(Held(FormatStr("Select Count(*) From Ticket Where T='%s'", c.name)),
+              c.saved ? "1" : "0");
+    NextCommand();
+  }
+}
+
+// A server that takes connections slowly after the cut: the look-up waits no longer than its ten
+// seconds, however long each connection would take, and the change is told once one is back.
+TEST_P(LostCommitOfALoggedChangeTest, TheLookUpsWaitIsABoundOnASlowServer) {
+  ASSERT_TRUE(m_relay.Slow(60000));
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+  QElapsedTimer waited;
+  waited.start();
+  const bool stored = SmLoggedChange(
+      m_db, 25, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(4,'slow')"); },
+      [] { return std::string("新增：slow"); });
+  const qint64 ms = waited.elapsed();
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+  EXPECT_LT(ms, 13000) << "the look-up waited past its bound";
+  ComeBack();
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket Where T='slow'"), 1);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
 }
 
 // A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay
@@ -277,12 +333,15 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceThe
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
   EXPECT_EQ(Waiting(), "1") << "the session the relay cut off holds the row";
   NextCommand();
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
   EXPECT_TRUE(change());
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
   EXPECT_EQ(Held("Select rtrim(T) From Ticket Where N=1"), "改");
   EXPECT_EQ(Held("Select Count(*) From SmLog Where sNote='修改：1'"), "1");
   EXPECT_EQ(Waiting(), "0");
+  // A session whose station is gone for good is noticed by the server within two minutes.
+  EXPECT_EQ(m_db->QueryCountString("current_setting('tcp_keepalives_idle')"), "60");
 }
 
 class LostCommitOfARestoreTest : public LostCommitTest {
@@ -359,6 +418,38 @@ TEST_P(LostCommitOfARestoreTest, TheRestoreSaysWhatBecameOfTheYear) {
     ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where nTaskID=23"));
     NextCommand();
   }
+}
+
+// The restore's commit never reaches the server, which keeps its session holding every table
+// of the year, and no connection comes back for fifteen seconds. Once it is back, the clerk's
+// first look at the year ends that session (the restore is not said as another workstation's) and
+// tells him once that the year was not restored; no session is left.
+TEST_P(LostCommitOfARestoreTest, ARestoreThatCannotBeToldHoldsTheYearNoLonger) {
+  ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
+  ASSERT_TRUE(Alone());
+  CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);
+  dlg.show();
+  dlg.BrowseTo(m_folder);
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+  ASSERT_TRUE(m_relay.KeepServerSide());
+  ASSERT_TRUE(m_relay.RefuseAfterTheCut(15000));
+  QElapsedTimer sinceTheCut;
+  sinceTheCut.start();
+  dlg.OnConfirm();
+  EXPECT_TRUE(m_relay.HasCut());
+  ASSERT_EQ(SmShownTexts().size(), 1u);
+  EXPECT_EQ(SmShownTexts()[0].rfind("与数据库服务器的连接在数据恢复的最后一步断开，现在无法确定", 0), 0u);
+  EXPECT_EQ(Waiting(), "1") << "the restore's session holds the year";
+  NextCommand();
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
+  EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 2);
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{"与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，"
+                                     "当前数据文件没有改动。"});
+  EXPECT_EQ(Held("Select rtrim(T) From Ticket Order By N"), "甘蔗|after");
+  EXPECT_EQ(Waiting(), "0");
 }
 
 }  // namespace

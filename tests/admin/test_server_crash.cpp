@@ -47,16 +47,7 @@ class ServerCrashTest : public AdminFileTest {
 
   void SetUp() override {
     ASSERT_TRUE(m_cluster.Start()) << "the test's own server did not start";
-    {
-      // Nothing writes the server's log before a commit asks for it: what a transaction wrote
-      // before the server stops at once is lost with it, and its id is handed out again.
-      CSmDatabase master(2);
-      ASSERT_TRUE(master.Open("master", m_cluster.Login())) << master.LastError();
-      for (const char* setting : {"wal_writer_delay='10s'", "bgwriter_lru_maxpages=0",
-                                  "autovacuum=off"})
-        ASSERT_TRUE(master.ExecuteSQL(std::string("Alter System Set ") + setting));
-      master.QueryInt("Select Count(pg_reload_conf())");
-    }
+    ASSERT_TRUE(m_cluster.WritesItsLogOnlyAtCommits());
     m_app.m_dataTypes = {&m_tickets};
     AdminFileTest::SetUp();
     if (HasFatalFailure()) return;
@@ -65,20 +56,6 @@ class ServerCrashTest : public AdminFileTest {
     m_name = m_db->GetFileName();
     ASSERT_TRUE(m_db->Open(m_name, m_relay->Login())) << m_db->LastError();
     SmResetMessages();
-  }
-
-  // The shell command the relay runs at the cut: the server stopped at once and started again,
-  // then, for `secondStation`, another workstation's transactions, which take ids from the restart
-  // on.
-  std::string CrashCommand(bool secondStation) const {
-    std::string command = FormatStr("SM_PG_PORT=%d bash %s crash %s", m_cluster.Port(),
-                                    SM_PG_SCRIPT, m_cluster.Dir().c_str());
-    if (!secondStation) return command;
-    return command + FormatStr(
-                         " && for i in $(seq 40); do PGPASSWORD='%s' psql -qAtX -h 127.0.0.1 -p %d "
-                         "-U %s -d postgres -c 'Select txid_current()' >/dev/null || exit 1; done",
-                         SmPgEnv("SM_PG_PASSWORD").c_str(), m_cluster.Port(),
-                         SmPgEnv("SM_PG_USER").c_str());
   }
 
   // What the server holds, read past the relay.
@@ -103,7 +80,10 @@ TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
     SCOPED_TRACE(c.name);
     const std::string ticket = FormatStr("'%s'", c.name);
     ASSERT_TRUE(m_relay->Arm(c.cut));
-    ASSERT_TRUE(m_relay->RunAtTheCut(CrashCommand(c.secondStation)));
+    // The change's session stays until the server stops: its end would have the server write
+    // what the change wrote so far.
+    ASSERT_TRUE(m_relay->KeepServerSide());
+    ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster.CrashCommand(c.secondStation ? 40 : 0)));
     const bool stored = SmLoggedChange(
         m_db, 25, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
         [&] { return std::string("新增：") + c.name; });

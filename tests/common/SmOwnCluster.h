@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/SmConnInfo.h"
+#include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -30,6 +31,31 @@ class CSmOwnCluster {
   // Stops it and keeps its data, to be started again.
   bool Halt() { return Run("halt"); }
   const std::string& Dir() const { return m_dir; }
+  // Makes the server write its log only when a commit asks for it (no log writer, no background
+  // writer, no autovacuum at work meanwhile): what a transaction wrote before the server stops at
+  // once is lost with it, and its id is handed out again after the restart.
+  bool WritesItsLogOnlyAtCommits() const {
+    CSmDatabase master(2);
+    if (!master.Open("master", Login())) return false;
+    for (const char* setting :
+         {"wal_writer_delay='10s'", "bgwriter_lru_maxpages=0", "autovacuum=off"})
+      if (!master.ExecuteSQL(std::string("Alter System Set ") + setting, {}, 128, false))
+        return false;
+    return master.QueryInt("Select Count(pg_reload_conf())") == 1;
+  }
+  // The shell command that stops the server at once, as a power loss would, and starts it again;
+  // then, with `writes`, as many transactions of another workstation, which take their ids from
+  // the restart on.
+  std::string CrashCommand(int writes) const {
+    std::string command = FormatStr("SM_PG_PORT=%d bash %s crash %s", m_port, SM_PG_SCRIPT,
+                                    m_dir.c_str());
+    if (writes == 0) return command;
+    return command +
+           FormatStr(" && for i in $(seq %d); do PGPASSWORD='%s' psql -qAtX -h 127.0.0.1 -p %d -U "
+                     "%s -d postgres -c 'Select txid_current()' >/dev/null || exit 1; done",
+                     writes, SmPgEnv("SM_PG_PASSWORD").c_str(), m_port,
+                     SmPgEnv("SM_PG_USER").c_str());
+  }
   int Port() const { return m_port; }
   // The test user's login to it by server name (kind 2).
   CSmConnInfo Login() const {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "reports/TsReportDoc8.h"
 #include "reports/TsReportQueryDlg.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
@@ -39,7 +41,9 @@ class TsBankLostCommitTest : public testing::Test {
     SmResetMessages();
     CSmPrinterService::Instance().Reset();
     TsInstallReports();
-    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    m_relay.emplace(m_cluster ? m_cluster->Port() : 0);
+    ASSERT_TRUE(m_relay->Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    if (m_cluster) m_app.UseServer(m_cluster->Login());
     ASSERT_TRUE(m_app.Start(2016, "1633 1634 ", 2));
     m_db = m_app.m_env.GetDatabase();
     m_app.m_env.SetOperatorNo("101");
@@ -49,7 +53,7 @@ class TsBankLostCommitTest : public testing::Test {
         "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')");
     for (const std::string& sql : rows) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
     m_name = m_db->GetFileName();
-    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
+    ASSERT_TRUE(m_db->Open(m_name, m_relay->Login())) << m_db->LastError();
   }
   void TearDown() override { m_app.Stop({272}); }
 
@@ -82,7 +86,12 @@ class TsBankLostCommitTest : public testing::Test {
   }
 
   // What the server holds, read past the relay.
-  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
+  std::string Held(const std::string& query) const {
+    CSmDatabase direct(2);
+    if (!direct.Open(m_name, m_cluster ? m_cluster->Login() : SmPgLogin(2)))
+      return "(the server cannot be reached)";
+    return SmJoinedRows(&direct, query);
+  }
   std::string Files() const {
     return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
   }
@@ -93,7 +102,9 @@ class TsBankLostCommitTest : public testing::Test {
     return GbkToUtf8(file.readAll().toStdString(), text) ? text : "(not GBK)";
   }
 
-  CSmPgRelay m_relay;
+  // A server of the test's own, which the test may stop at once (none: the test cluster).
+  std::optional<CSmOwnCluster> m_cluster;
+  std::optional<CSmPgRelay> m_relay;
   TsCaneTestApp m_app{"ReportTest"};
   CSmDatabase* m_db = nullptr;
   std::string m_name;
@@ -113,8 +124,8 @@ TEST_F(TsBankLostCommitTest, ARecordWhoseAnswerIsLostIsTheBatchItIs) {
   ASSERT_NE(doc, nullptr);
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   SmResetMessages();
-  Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit)); });
-  EXPECT_TRUE(m_relay.HasCut());
+  Export(doc, path, [&] { ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::AfterCommit)); });
+  EXPECT_TRUE(m_relay->HasCut());
   EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 2);
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
@@ -134,8 +145,8 @@ TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
   ASSERT_NE(doc, nullptr);
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   SmResetMessages();
-  Export(doc, path, [&] { ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit)); });
-  EXPECT_TRUE(m_relay.HasCut());
+  Export(doc, path, [&] { ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::BeforeCommit)); });
+  EXPECT_TRUE(m_relay->HasCut());
   EXPECT_EQ(SmShownTexts(),
             (std::vector<std::string>{
                 kOverlap,
@@ -162,10 +173,10 @@ TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   SmResetMessages();
   Export(doc, path, [&] {
-    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
-    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::AfterCommit));
+    ASSERT_TRUE(m_relay->RefuseFromTheCut());
   });
-  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_TRUE(m_relay->HasCut());
   EXPECT_EQ(SmShownTexts(),
             (std::vector<std::string>{
                 kOverlap,
@@ -179,8 +190,56 @@ TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
   EXPECT_EQ(FileText(path), kBankFile);
   EXPECT_EQ(Files(), "bank.txt");
-  ASSERT_TRUE(m_relay.Accept());
+  ASSERT_TRUE(m_relay->Accept());
   SmEndCommand();
   doc->Refresh();
   EXPECT_TRUE(doc->IsEmptyDoc()) << "the new report lists no slip of the batch again";
+}
+
+namespace {
+
+// The same record on a server of the test's own, which stops at once as the record's commit is
+// cut and starts again, another workstation writing from the restart on and taking the ids the
+// server lost.
+class TsBankServerCrashTest : public TsBankLostCommitTest {
+ protected:
+  void SetUp() override {
+    m_cluster.emplace();
+    ASSERT_TRUE(m_cluster->Start()) << "the test's own server did not start";
+    ASSERT_TRUE(m_cluster->WritesItsLogOnlyAtCommits());
+    TsBankLostCommitTest::SetUp();
+  }
+};
+
+}  // namespace
+
+// The commit never reaches the server: the batch is never said recorded, no file is named as its
+// file, and the same 完成 records it once more.
+TEST_F(TsBankServerCrashTest, ARecordTheServerLostIsSaidNotRecorded) {
+  CTsReportDoc8* doc = OpenNewReport();
+  ASSERT_NE(doc, nullptr);
+  const std::string path = m_dir.filePath("bank.txt").toStdString();
+  SmResetMessages();
+  Export(doc, path, [&] {
+    ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::BeforeCommit));
+    // The record's session stays until the server stops: its end would have the server write
+    // what the record wrote so far.
+    ASSERT_TRUE(m_relay->KeepServerSide());
+    ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster->CrashCommand(40)));
+  });
+  EXPECT_TRUE(m_relay->HasCut());
+  EXPECT_EQ(SmShownTexts(),
+            (std::vector<std::string>{
+                kOverlap,
+                "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
+                "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
+  EXPECT_EQ(doc->bankQuery.nBatch, 0);
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
+  EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
+  EXPECT_EQ(Files(), "");
+  SmResetMessages();
+  Export(doc, path, [] {});
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
+  EXPECT_EQ(FileText(path), kBankFile);
 }

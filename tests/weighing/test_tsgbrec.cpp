@@ -6,6 +6,7 @@
 
 #include "core/SmDatabase.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
@@ -442,6 +443,33 @@ TEST_P(TsgbStoreTest, UpdateItemsLeavesTheKindOnASlipAlone) {
   ASSERT_EQ(stored.Load("Where DH='0003'", &m_db), 1);
   EXPECT_DOUBLE_EQ(stored.MY[1], 7);
   EXPECT_DOUBLE_EQ(stored.MY[7], 12.5);
+}
+
+// A slip printed on a server whose connection is cut as the print is counted: at the count's own
+// answer, at its commit's answer or before its commit reaches the server. The count goes up by
+// one, however often the print is counted, and the clerk reads that it is saved.
+class TsPrintCountCutTest : public TsgbStoreTest {};
+
+INSTANTIATE_TEST_SUITE_P(Server, TsPrintCountCutTest, testing::Values(2));
+
+TEST_P(TsPrintCountCutTest, APrintCountWhoseAnswerIsLostGoesUpByOne) {
+  ASSERT_NO_FATAL_FAILURE(Store({Ticket("0001", true, "00001"), Ticket("0002", true, "00001")}));
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started());
+  ASSERT_TRUE(m_db.Open(m_db.GetFileName(), relay.Login())) << m_db.LastError();
+  int printed = 0;
+  for (const CSmPgRelay::Cut cut : {CSmPgRelay::Cut::AfterWrite, CSmPgRelay::Cut::AfterCommit,
+                                    CSmPgRelay::Cut::BeforeCommit}) {
+    SCOPED_TRACE(static_cast<int>(cut));
+    SmResetMessages();
+    ASSERT_TRUE(relay.Arm(cut));
+    EXPECT_TRUE(TsSlipIncPrintCount(0, "00001", &m_db));
+    EXPECT_TRUE(relay.HasCut());
+    EXPECT_EQ(Shown(), std::vector<std::string>{kSmCommitSavedText});
+    EXPECT_EQ(TsSlipGetPrintCount(0, "00001", &m_db), ++printed);
+    EXPECT_EQ(Rows("Select Cast(PRT0 As varchar(4)) From gbSheet Order By DH"),
+              FormatStr("%d|%d", printed, printed));
+  }
 }
 
 TEST_P(TsgbStoreTest, SlipPrintCountsOnEveryTicketOfTheSlip) {
