@@ -170,8 +170,7 @@ std::string CSmDatabase::TranslateSQL(bool server, std::string text) {
 
 std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
                                                        const CSmConnInfo& settings,
-                                                       SmServerSession* session,
-                                                       int loginSeconds) {
+                                                       SmServerSession* session, int loginSeconds) {
   *session = {};
   std::unique_ptr<CSmDbBackend> backend = SmCreateDbBackend(m_kind);
   if (!backend) return nullptr;
@@ -776,8 +775,8 @@ int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
-  const SmLostChange change{id, m_session, m_witness, m_backend->Name(), m_laterSaved,
-                            m_laterNotSaved};
+  const SmLostChange change{id,           m_session,      m_witness, m_backend->Name(),
+                            m_laterSaved, m_laterNotSaved};
   const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
   bool reopened = false;
   while (std::chrono::steady_clock::now() < deadline) {

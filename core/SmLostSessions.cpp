@@ -78,7 +78,8 @@ std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostCha
   // transaction the server lost as it stopped is not in its log, and one that took the id again
   // after a restart is in progress or ended without it, whichever took it.
   if (status == "future" || status == "aborted") return SmCommitLookup::NotCommitted;
-  if (status == "in progress") return sameRun ? SmCommitLookup::Unknown : SmCommitLookup::NotCommitted;
+  if (status == "in progress")
+    return sameRun ? SmCommitLookup::Unknown : SmCommitLookup::NotCommitted;
   if (status != "committed") {
     *never = true;  // too old an id for the server to tell
     return SmCommitLookup::Unknown;
@@ -90,7 +91,6 @@ std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostCha
     *never = true;
     return SmCommitLookup::Unknown;
   }
-  if (backend.Name() != change.database) return SmCommitLookup::Unknown;
   const std::unique_ptr<CSmDbCursor> count = OneRow(backend, change.witness, error);
   if (!count) return std::nullopt;
   return count->GetInt(0) > 0 ? SmCommitLookup::Committed : SmCommitLookup::NotCommitted;
@@ -131,7 +131,9 @@ bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int 
   }
   std::vector<KeptChange>& changes = KeptChanges();
   for (size_t k = 0; k < changes.size();) {
-    if (changes[k].server != server) {
+    // A change is asked about in its own database: the server of another run on the same address
+    // (another cluster) holds no such database.
+    if (changes[k].server != server || changes[k].change.database != backend.Name()) {
       ++k;
       continue;
     }

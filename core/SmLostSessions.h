@@ -32,10 +32,10 @@ enum class SmCommitLookup {
 struct SmLostChange {
   long long id = 0;         // the server's id of its transaction
   SmServerSession session;  // the session it ran in
-  // One count, in `database`, that the change's own writes make more than 0 once it is committed
-  // (its log row); empty when it has none.
+  // One count that the change's own writes make more than 0 once it is committed (its log row);
+  // empty when it has none.
   std::string witness;
-  std::string database;
+  std::string database;  // the database it was made in
   // What the clerk reads once its outcome is known later; empty: the connection's words.
   std::string savedText;
   std::string notSavedText;
@@ -66,9 +66,8 @@ void SmKeepLostSession(const std::string& server, const SmServerSession& session
 // Keeps a change whose outcome could not be told (its session is kept as well).
 void SmKeepUntoldChange(const std::string& server, SmLostChange change);
 // On a connection to `server` just opened on `backend`: ends the sessions kept for that server,
-// learns what became of the changes kept and tells the clerk, once each (in their words, else the
-// connection's). A change that cannot be told yet stays kept (one whose log row tells is asked
-// about on a connection to its database).
+// learns what became of the changes kept of the connection's database and tells the clerk, once
+// each (in their words, else the connection's). A change that cannot be told yet stays kept.
 // `waitMs`: how long a session is waited for to be gone. True when a change was told.
 bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int waitMs);
 // Whether sessions or changes are kept for `server`.

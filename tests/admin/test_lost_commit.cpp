@@ -99,8 +99,9 @@ class LostCommitTest : public AdminFileTest {
   // The server's sessions on the year that wait in a transaction (a session the relay cut off
   // keeps its locks there).
   std::string Waiting() const {
-    return Held("Select Count(*) From pg_stat_activity Where datname=current_database() And "
-                "state Like 'idle in transaction%'");
+    return Held(
+        "Select Count(*) From pg_stat_activity Where datname=current_database() And "
+        "state Like 'idle in transaction%'");
   }
   // After a case without a connection coming back, the connection comes back.
   void ComeBack() {
@@ -439,15 +440,16 @@ TEST_P(LostCommitOfARestoreTest, ARestoreThatCannotBeToldHoldsTheYearNoLonger) {
   dlg.OnConfirm();
   EXPECT_TRUE(m_relay.HasCut());
   ASSERT_EQ(SmShownTexts().size(), 1u);
-  EXPECT_EQ(SmShownTexts()[0].rfind("与数据库服务器的连接在数据恢复的最后一步断开，现在无法确定", 0), 0u);
+  EXPECT_EQ(
+      SmShownTexts()[0].rfind("与数据库服务器的连接在数据恢复的最后一步断开，现在无法确定", 0), 0u);
   EXPECT_EQ(Waiting(), "1") << "the restore's session holds the year";
   NextCommand();
   std::this_thread::sleep_for(
       std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 2);
-  EXPECT_EQ(SmShownTexts(),
-            std::vector<std::string>{"与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，"
-                                     "当前数据文件没有改动。"});
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{
+                                "与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，"
+                                "当前数据文件没有改动。"});
   EXPECT_EQ(Held("Select rtrim(T) From Ticket Order By N"), "甘蔗|after");
   EXPECT_EQ(Waiting(), "0");
 }

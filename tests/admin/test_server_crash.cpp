@@ -85,7 +85,8 @@ TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
     ASSERT_TRUE(m_relay->KeepServerSide());
     ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster.CrashCommand(c.secondStation ? 40 : 0)));
     const bool stored = SmLoggedChange(
-        m_db, 25, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
+        m_db, 25,
+        [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
         [&] { return std::string("新增：") + c.name; });
     EXPECT_TRUE(m_relay->HasCut());
     EXPECT_EQ(SmShownTexts(),

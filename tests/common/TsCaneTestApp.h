@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

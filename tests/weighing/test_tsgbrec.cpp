@@ -458,8 +458,8 @@ TEST_P(TsPrintCountCutTest, APrintCountWhoseAnswerIsLostGoesUpByOne) {
   ASSERT_TRUE(relay.Started());
   ASSERT_TRUE(m_db.Open(m_db.GetFileName(), relay.Login())) << m_db.LastError();
   int printed = 0;
-  for (const CSmPgRelay::Cut cut : {CSmPgRelay::Cut::AfterWrite, CSmPgRelay::Cut::AfterCommit,
-                                    CSmPgRelay::Cut::BeforeCommit}) {
+  for (const CSmPgRelay::Cut cut :
+       {CSmPgRelay::Cut::AfterWrite, CSmPgRelay::Cut::AfterCommit, CSmPgRelay::Cut::BeforeCommit}) {
     SCOPED_TRACE(static_cast<int>(cut));
     SmResetMessages();
     ASSERT_TRUE(relay.Arm(cut));
