@@ -13,6 +13,14 @@
 #include "tests/common/SmTestDataFile.h"
 #include "tests/core/test_server_fixture.h"
 
+// A module of one table, Ticket(N, T), that the tests of a dropped connection write.
+class CSmTicketModule : public CSmDataType {
+ public:
+  void CreateTables(CSmDatabase* db) override {
+    if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(40))");
+  }
+};
+
 class AdminFileTest : public testing::TestWithParam<int> {
  protected:
   // Each test program keeps to its own extension on the shared server, and each test (they run

@@ -32,13 +32,6 @@
 
 namespace {
 
-class TicketModule : public CSmDataType {
- public:
-  void CreateTables(CSmDatabase* db) override {
-    if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(20))");
-  }
-};
-
 // Counts the paint events of the window named `name` while it lives.
 class CSmPaintCount : public QObject {
  public:
@@ -114,7 +107,7 @@ class LostCommitTest : public AdminFileTest {
     SmResetMessages();
   }
 
-  TicketModule m_tickets;
+  CSmTicketModule m_tickets;
   CSmPgRelay m_relay;
   std::string m_name;
 };

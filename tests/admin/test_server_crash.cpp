@@ -21,13 +21,6 @@
 
 namespace {
 
-class TicketModule : public CSmDataType {
- public:
-  void CreateTables(CSmDatabase* db) override {
-    if (!db->TableExists("Ticket")) db->ExecuteSQL("Create Table Ticket(N Long,T Char(40))");
-  }
-};
-
 struct Crash {
   const char* name;
   CSmPgRelay::Cut cut;
@@ -66,7 +59,7 @@ class ServerCrashTest : public AdminFileTest {
   }
 
   CSmOwnCluster m_cluster;
-  TicketModule m_tickets;
+  CSmTicketModule m_tickets;
   std::optional<CSmPgRelay> m_relay;
   std::string m_name;
 };

@@ -84,6 +84,30 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
   }
 
+  // Batch 1's file exported to `path`, then `between`, then batch 2's to the same name, the
+  // clerk agreeing to replace it: the name holds batch 2's file.
+  void ReplaceTheFirstBatchsFile(const std::string& path, const std::function<void()>& between) {
+    CTsReportDoc8* doc = OpenNewReport("1");
+    ASSERT_NE(doc, nullptr);
+    SmResetMessages();
+    Export(doc, path);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
+    EXPECT_EQ(doc->bankQuery.nBatch, 1);
+    EXPECT_EQ(FileText(path), "张三\tB01\t6222001\t张三户\t14862.00\r\n");
+    between();
+    m_app.m_docManager.CloseAllDocuments();
+    QApplication::processEvents();
+    doc = OpenNewReport("2");
+    ASSERT_NE(doc, nullptr);
+    SmResetMessages();
+    CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+    Export(doc, path);
+    EXPECT_EQ(SmShownTexts(),
+              (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
+    EXPECT_EQ(doc->bankQuery.nBatch, 2);
+    EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  }
+
   // Exports the name, bank columns and paid amount to `path`, or the shown columns `chosen`
   // picks; `meanwhile` runs once the file is named, before 完成. A refused 完成 leaves the
   // wizard with 取消, or with `refusedPreview` given, 完成 is pressed again on the rows the
@@ -208,6 +232,20 @@ class TsBankExportStationsTest : public testing::TestWithParam<int> {
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(), "");
     m_app.m_docManager.CloseAllDocuments();
     QApplication::processEvents();
+  }
+
+  // A station that records batch 1 and is killed before its file, "张三\n", takes the name
+  // `path`: the file stays under its temporary name.
+  void KillStationAfterItsRecord(const std::string& path) {
+    KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
+      SmTextFileTestSeams().at = [&](SmTextFileStep step) {
+        if (step == SmTextFileStep::BeforeTakingName) stop();
+      };
+      SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
+        return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {},
+                                 temporary) == 1;
+      });
+    });
   }
 
   // A station of a process of its own, on this test's data, runs `work` and is killed at the
@@ -700,15 +738,7 @@ TEST_P(TsBankExportStationsTest, AKilledStationsFileIsItsBatchsWhereverItWent) {
   namespace fs = std::filesystem;
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
-  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
-    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
-      if (step == SmTextFileStep::BeforeTakingName) stop();
-    };
-    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
-      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
-             1;
-    });
-  });
+  KillStationAfterItsRecord(path);
   ASSERT_EQ(m_db->QueryInt("Select Count(*) From SysCsTab Where Cs=4162 And CsN=1"), 1);
   ASSERT_EQ(Temporaries().size(), 1);
   const std::string name = Temporaries()[0].toStdString();
@@ -1295,24 +1325,7 @@ TEST_P(TsBankExportStationsTest, ANameIsSavedWhereTheBatchAndTheDiskHoldIt) {
 TEST_P(TsBankExportStationsTest, OnADiskWithoutLinksTheFileTakesItsName) {
   const CFileSystemSeams fat(true, true);
   const std::string path = m_dir.filePath("bank.txt").toStdString();
-  CTsReportDoc8* doc = OpenNewReport("1");
-  ASSERT_NE(doc, nullptr);
-  SmResetMessages();
-  Export(doc, path);
-  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
-  EXPECT_EQ(doc->bankQuery.nBatch, 1);
-  EXPECT_EQ(FileText(path), "张三\tB01\t6222001\t张三户\t14862.00\r\n");
-  m_app.m_docManager.CloseAllDocuments();
-  QApplication::processEvents();
-  doc = OpenNewReport("2");
-  ASSERT_NE(doc, nullptr);
-  SmResetMessages();
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  Export(doc, path);
-  EXPECT_EQ(SmShownTexts(),
-            (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
-  EXPECT_EQ(doc->bankQuery.nBatch, 2);
-  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  ReplaceTheFirstBatchsFile(path, [] {});
   EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(",").toStdString(),
             "bank.txt");
 }
@@ -1356,15 +1369,7 @@ TEST_P(TsBankExportStationsTest, ABatchsFileIsKeptByEveryExportWhateverItsData) 
   namespace fs = std::filesystem;
   const std::string path = m_dir.filePath("bank.txt").toStdString();
   const std::string kept = m_dir.filePath("bank(1).txt").toStdString();
-  KillStation([&](CSmDatabase& db, const std::function<void()>& stop) {
-    SmTextFileTestSeams().at = [&](SmTextFileStep step) {
-      if (step == SmTextFileStep::BeforeTakingName) stop();
-    };
-    SmWriteTextFileSafely(path, "张三\n", std::nullopt, [&](const std::string& temporary) {
-      return TsRecordBankBatch("20160301", "20160331", "1", &db, nullptr, nullptr, {}, temporary) ==
-             1;
-    });
-  });
+  KillStationAfterItsRecord(path);
   ASSERT_EQ(Temporaries().size(), 1);
   const std::string leftover = m_dir.filePath(Temporaries()[0]).toStdString();
   const auto twoDaysOld = [&] {
@@ -1431,23 +1436,9 @@ TEST_P(TsBankExportStationsTest, OnAFatDiskTheFileAgreedToBeReplacedIsReplaced) 
   const CSmFatDisk disk(m_dir.path().toStdString());
   if (!disk.Mounted()) GTEST_SKIP() << "No FAT disk could be mounted here: " << disk.WhyNot();
   const std::string path = disk.Path("bank.txt");
-  CTsReportDoc8* doc = OpenNewReport("1");
-  ASSERT_NE(doc, nullptr);
-  SmResetMessages();
-  Export(doc, path);
-  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"保存完毕！"});
-  ASSERT_TRUE(CSmFatDisk::MakeTwoDaysOld(path)) << "the disk did not keep the file's age";
-  m_app.m_docManager.CloseAllDocuments();
-  QApplication::processEvents();
-  doc = OpenNewReport("2");
-  ASSERT_NE(doc, nullptr);
-  SmResetMessages();
-  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-  Export(doc, path);
-  EXPECT_EQ(SmShownTexts(),
-            (std::vector<std::string>{"该文件名对应的文件已存在，覆盖吗？", "保存完毕！"}));
-  EXPECT_EQ(doc->bankQuery.nBatch, 2);
-  EXPECT_EQ(FileText(path), "王五\t\t6222003\t\t29700.00\r\n");
+  ReplaceTheFirstBatchsFile(path, [&] {
+    ASSERT_TRUE(CSmFatDisk::MakeTwoDaysOld(path)) << "the disk did not keep the file's age";
+  });
   std::vector<std::string> names;
   for (const auto& [name, bytes] : disk.Files()) names.push_back(name);
   EXPECT_EQ(names, std::vector<std::string>{"bank.txt"});

@@ -35,6 +35,10 @@
 
 namespace {
 
+constexpr const char* kOverlap = "当前报表与第1期报表有重合部份，还要保存吧？";
+constexpr const char* kBankFile =
+    "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n";
+
 class TsBankLostCommitTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -85,6 +89,26 @@ class TsBankLostCommitTest : public testing::Test {
     EXPECT_TRUE(script.Done());
   }
 
+  // After an export whose record the server never committed: the clerk reads so in the batch's
+  // words, nothing is recorded and no file is left; the same 完成 then records the batch.
+  void ExpectNotRecordedThenRecordedAgain(CTsReportDoc8* doc, const std::string& path) {
+    EXPECT_EQ(SmShownTexts(),
+              (std::vector<std::string>{
+                  kOverlap,
+                  "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
+                  "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
+    EXPECT_EQ(doc->bankQuery.nBatch, 0);
+    EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
+    EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
+    EXPECT_EQ(Held("Select Count(*) From SmLog Where nTaskID=1606"), "0");
+    EXPECT_EQ(Files(), "");
+    SmResetMessages();
+    Export(doc, path, [] {});
+    EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+    EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
+    EXPECT_EQ(FileText(path), kBankFile);
+  }
+
   // What the server holds, read past the relay.
   std::string Held(const std::string& query) const {
     CSmDatabase direct(2);
@@ -110,10 +134,6 @@ class TsBankLostCommitTest : public testing::Test {
   std::string m_name;
   QTemporaryDir m_dir;
 };
-
-constexpr const char* kOverlap = "当前报表与第1期报表有重合部份，还要保存吧？";
-constexpr const char* kBankFile =
-    "张三\tB01\t6222001\t张三户\t14862.00\r\n王五\t\t6222003\t\t29700.00\r\n";
 
 }  // namespace
 
@@ -147,21 +167,7 @@ TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
   SmResetMessages();
   Export(doc, path, [&] { ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::BeforeCommit)); });
   EXPECT_TRUE(m_relay->HasCut());
-  EXPECT_EQ(SmShownTexts(),
-            (std::vector<std::string>{
-                kOverlap,
-                "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
-                "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
-  EXPECT_EQ(doc->bankQuery.nBatch, 0);
-  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
-  EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
-  EXPECT_EQ(Held("Select Count(*) From SmLog Where nTaskID=1606"), "0");
-  EXPECT_EQ(Files(), "");
-  SmResetMessages();
-  Export(doc, path, [] {});
-  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
-  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
-  EXPECT_EQ(FileText(path), kBankFile);
+  ExpectNotRecordedThenRecordedAgain(doc, path);
 }
 
 // No connection comes back after the answer is lost: whether the batch is recorded cannot be
@@ -228,18 +234,5 @@ TEST_F(TsBankServerCrashTest, ARecordTheServerLostIsSaidNotRecorded) {
     ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster->CrashCommand(40)));
   });
   EXPECT_TRUE(m_relay->HasCut());
-  EXPECT_EQ(SmShownTexts(),
-            (std::vector<std::string>{
-                kOverlap,
-                "与数据库服务器的连接在记录第2期银行付款数据时断开，现已重新连接并查明："
-                "这一期没有记录，银行文件没有保存！\n请重新保存。"}));
-  EXPECT_EQ(doc->bankQuery.nBatch, 0);
-  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1");
-  EXPECT_EQ(Held("Select Count(*) From gbSheet Where FK<>0"), "0");
-  EXPECT_EQ(Files(), "");
-  SmResetMessages();
-  Export(doc, path, [] {});
-  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
-  EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
-  EXPECT_EQ(FileText(path), kBankFile);
+  ExpectNotRecordedThenRecordedAgain(doc, path);
 }
