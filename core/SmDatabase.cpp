@@ -181,7 +181,6 @@ std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
     return nullptr;
   }
   if (!SmIsPostgres(backend->DbmsName())) return backend;
-  backend->Execute(SmPgSessionSetupSql(), nullptr);
   std::string encoding;
   std::string error;
   if (const std::optional<SmServerSession> own = SmReadServerSession(*backend, &encoding, &error))

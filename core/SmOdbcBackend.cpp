@@ -389,7 +389,20 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   SQLSMALLINT length = 0;
   if (Ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
     m_dbms = Narrow(dbms, static_cast<size_t>(length) / sizeof(SQLWCHAR));
+  if (SmIsPostgres(m_dbms)) SetUpSession();
   return true;
+}
+
+bool CSmOdbcBackend::RunAsIs(const std::string& sql) {
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
+  std::u16string wide = Wide(sql);
+  return stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
+}
+
+void CSmOdbcBackend::SetUpSession() {
+  // One message: the session's settings and the read of a transaction's id, prepared once.
+  m_idPrepared = RunAsIs(SmPgSessionSetupSql() + ";" + SmPgPrepareTransactionIdSql());
+  if (!m_idPrepared) RunAsIs(SmPgSessionSetupSql());
 }
 
 bool CSmOdbcBackend::Open(const std::string& name) {
@@ -425,6 +438,7 @@ void CSmOdbcBackend::Close() {
   m_dbc = m_env = nullptr;
   m_name.clear();
   m_dbms.clear();
+  m_idPrepared = false;
   m_transDepth = 0;
   m_transFailed = false;
   m_tablesLoaded = false;
@@ -573,7 +587,8 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   // by that id, and reading it costs no round trip of its own.
   const bool readsId = !kept && m_transDepth > 0 && m_transactionId == 0 && SmIsPostgres(m_dbms);
   std::u16string wide =
-      kept ? std::u16string() : Wide(readsId ? text + "\n;" + SmPgTransactionIdSql() : text);
+      kept ? std::u16string()
+           : Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared) : text);
   const SQLRETURN r = kept ? SQLExecute(stmt) : SQLExecDirectW(stmt, W(wide), SQL_NTS);
   if (r != SQL_NO_DATA && !Ok(r)) {
     if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);

@@ -83,6 +83,11 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   };
 
   bool Connect(const std::string& name);
+  // PostgreSQL: the session's settings (SmPgSessionSetupSql) and the prepared read of a
+  // transaction's id, as the connection is made.
+  void SetUpSession();
+  // Runs `sql` as it is written (not adapted), its result not read; false when it failed.
+  bool RunAsIs(const std::string& sql);
   // The ODBC driver the connection goes through (kind 1: the data source's).
   std::string Driver() const;
   bool IsTable(std::string_view name) override;
@@ -128,7 +133,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // PostgreSQL (0: none given yet), and whether a statement since may have given it one unread.
   long long m_transactionId = 0;
   bool m_transactionIdUnread = false;
-  std::string m_transError;  // why the last transaction step failed
+  bool m_idPrepared = false;  // SetUpSession prepared the read of the id
+  std::string m_transError;   // why the last transaction step failed
   void* m_prepared = nullptr;
   std::string m_preparedText;
   // The open cursors, told when the connection closes or their transaction level ends.

@@ -371,8 +371,12 @@ std::string SmPgRestoreUnderWaySql(const std::string& quotedName) {
          quotedName + "'))";
 }
 
-std::string SmPgTransactionIdSql() {
-  return "Select txid_current_if_assigned()";
+std::string SmPgTransactionIdSql(bool prepared) {
+  return prepared ? "EXECUTE sm_transaction_id" : "Select txid_current_if_assigned()";
+}
+
+std::string SmPgPrepareTransactionIdSql() {
+  return "PREPARE sm_transaction_id AS " + SmPgTransactionIdSql();
 }
 
 namespace {

@@ -101,8 +101,10 @@ bool SmPgRunsInTransaction(std::string_view sql);
 
 // A commit whose answer the dropped connection cut off is looked up by the transaction's id.
 // One row, one integer column: the id of the open transaction; null (read as 0) while it has
-// written nothing, for the server gives it none until then.
-std::string SmPgTransactionIdSql();
+// written nothing, for the server gives it none until then. `prepared`: through the statement
+// SmPgPrepareTransactionIdSql made on the connection, which the server need not plan again.
+std::string SmPgTransactionIdSql(bool prepared = false);
+std::string SmPgPrepareTransactionIdSql();
 // One row: the server's run (as SmPgSessionSql reads it), and what became of transaction `id` as
 // this run tells: "committed", "aborted", "in progress", or "future" for an id it has not handed
 // out yet (a server that stopped at once and started again hands out the ids again whose
