@@ -423,13 +423,7 @@ bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
     // Sent again on a connection opened again, its first session ended without its commit.
     const bool resent = m_reopens != reopens;
     const bool committed = ran && CommitTrans();
-    if (!ran) {
-      const std::string error = m_lastError;
-      const SmDbFailure failure = m_lastFailure;
-      Rollback();
-      m_lastError = error;
-      m_lastFailure = failure;
-    }
+    if (!ran) RollbackKeepingFailure();
     --m_ownCommitWords;
     --m_unsaidReopens;
     if (committed) {
@@ -701,15 +695,7 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
 bool CSmDatabase::CommitTrans() {
   // A transaction that a failed statement spoiled is not kept: the failure has been reported
   // where it happened (or the caller chose to say nothing of it).
-  if (m_spoiled && InTransaction()) {
-    const std::string error = m_lastError;
-    const SmDbFailure failure = m_lastFailure;
-    TransStep(&CSmDbBackend::Rollback);
-    m_spoiled = false;
-    m_lastError = error;
-    m_lastFailure = failure;
-    return false;
-  }
+  if (m_spoiled && InTransaction()) return RollbackKeepingFailure();
   const bool change = m_changeOpen;
   const bool outermost = InTransaction() && m_backend->TransDepth() == 1;
   if (outermost) m_commitLookup = SmCommitLookup::None;
@@ -724,13 +710,8 @@ bool CSmDatabase::CommitTrans() {
     return true;
   }
   if (!IsOpen()) return false;
-  const std::string error = m_lastError;
-  const SmDbFailure failure = m_lastFailure;
   // A transaction that cannot commit must not stay open.
-  if (InTransaction()) TransStep(&CSmDbBackend::Rollback);
-  m_spoiled = false;
-  m_lastError = error;
-  m_lastFailure = failure;
+  RollbackKeepingFailure();
   if (m_commitLookup != SmCommitLookup::None) return TellCommitLookup();
   if (!m_stopped && m_lastFailure == SmDbFailure::LostConnection) return ReportLost(change);
   if (!m_stopped && m_lastFailure == SmDbFailure::Busy) return ReportBusy();
@@ -834,6 +815,16 @@ bool CSmDatabase::TellCommitLookup() const {
       break;
   }
   return committed;
+}
+
+bool CSmDatabase::RollbackKeepingFailure() {
+  const std::string error = m_lastError;
+  const SmDbFailure failure = m_lastFailure;
+  if (InTransaction()) TransStep(&CSmDbBackend::Rollback);
+  m_spoiled = false;
+  m_lastError = error;
+  m_lastFailure = failure;
+  return false;
 }
 
 bool CSmDatabase::Rollback() {

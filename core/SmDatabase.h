@@ -329,6 +329,9 @@ class CSmDatabase {
   // it was not committed.
   bool TellCommitLookup() const;
   bool Begin(std::source_location where, bool write);
+  // Rolls the open transaction back, if one is, the failure that ended it staying the one to
+  // report; false, for returning.
+  bool RollbackKeepingFailure();
   // A statement outside a transaction, on PostgreSQL: run in a transaction of its own (ExecuteSQL).
   bool ExecuteAlone(std::span<const SmDbValue> params, bool report);
   // The server the connection leads to, as the sessions it dropped are kept (SmLostSessions.h).

@@ -393,10 +393,12 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   return true;
 }
 
-bool CSmOdbcBackend::RunAsIs(const std::string& sql) {
+bool CSmOdbcBackend::RunAsIs(const std::string& sql, std::string* error) {
   CStmt stmt(static_cast<SQLHDBC>(m_dbc));
   std::u16string wide = Wide(sql);
-  return stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
+  const bool ok = stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
+  if (error) *error = ok ? std::string() : stmt.Error();
+  return ok;
 }
 
 void CSmOdbcBackend::SetUpSession() {
@@ -665,9 +667,7 @@ void CSmOdbcBackend::CloseServerCursor(const ServerCursor& cursor) {
     if (cursor.depth < m_transDepth) m_closeLater.push_back(cursor);
     return;
   }
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
-  std::u16string wide = Wide(SmPgCloseCursorSql(cursor.name));
-  if (!stmt.Get() || !Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS))) Failed();
+  if (!RunAsIs(SmPgCloseCursorSql(cursor.name))) Failed();
 }
 
 void CSmOdbcBackend::CloseLeftCursors() {
@@ -699,11 +699,7 @@ bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerS
   const bool pg = SmIsPostgres(m_dbms);
   const char* step = pg ? pgStep : sqlServerStep;
   if (!step) return true;  // SQL Server keeps no savepoint to release
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
-  std::u16string wide = Wide(std::string(step) + " " + name);
-  const bool ok = stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
-  m_transError = ok ? std::string() : stmt.Error();
-  return ok;
+  return RunAsIs(std::string(step) + " " + name, &m_transError);
 }
 
 bool CSmOdbcBackend::EndOutermost(bool commit) {

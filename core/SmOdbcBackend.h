@@ -86,8 +86,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // PostgreSQL: the session's settings (SmPgSessionSetupSql) and the prepared read of a
   // transaction's id, as the connection is made.
   void SetUpSession();
-  // Runs `sql` as it is written (not adapted), its result not read; false when it failed.
-  bool RunAsIs(const std::string& sql);
+  // Runs `sql` as it is written (not adapted), its result not read; false when it failed, with
+  // the reason in `error` (emptied when it ran).
+  bool RunAsIs(const std::string& sql, std::string* error = nullptr);
   // The ODBC driver the connection goes through (kind 1: the data source's).
   std::string Driver() const;
   bool IsTable(std::string_view name) override;

@@ -285,10 +285,6 @@ std::string SmPgDatabaseExistsSql(const std::string& quotedName) {
   return "Select Count(*) From pg_database Where lower(datname)=lower('" + quotedName + "')";
 }
 
-std::string SmPgDatabaseEncodingSql() {
-  return "Select getdatabaseencoding()";
-}
-
 std::string SmPgEncodingOfSql(const std::string& quotedName) {
   return "Select pg_encoding_to_char(encoding) From pg_database Where datname='" + quotedName + "'";
 }
@@ -408,10 +404,6 @@ std::string SmPgSessionSql() {
 std::string SmPgEndSessionSql(long long pid, long long began, int waitMs) {
   return "Select Count(pg_terminate_backend(pid," + std::to_string(waitMs) + "))" +
          ThisSession(pid, began);
-}
-
-std::string SmPgSessionThereSql(long long pid, long long began) {
-  return "Select Count(*)" + ThisSession(pid, began);
 }
 
 std::string SmPgTransactionStatusSql(long long id) {

@@ -47,8 +47,6 @@ std::string SmPgDatabaseNamesSql(const std::string& quotedPrefix, int length);
 // Every database of the program is in this encoding: texts are counted, cut and matched by
 // character on the server as in the program, and any character a clerk types can be stored.
 inline constexpr const char* kSmPgEncoding = "UTF8";
-// One row, one text column: the encoding of the connected database.
-std::string SmPgDatabaseEncodingSql();
 // One row, one text column: the encoding of database `quotedName`; no row when there is none.
 std::string SmPgEncodingOfSql(const std::string& quotedName);
 // One row, one text column: the encoding a plain Create Database gives (that of template1).
@@ -91,8 +89,6 @@ std::string SmPgSessionSql();
 // where the server still has it, its client gone, and waits up to `waitMs` for it to be gone: its
 // transaction has come to its end then and let go of what it locked.
 std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
-// One row, one integer column: 1 while that session is there.
-std::string SmPgSessionThereSql(long long pid, long long began);
 
 // Whether `sql` may run inside a transaction: false for what PostgreSQL runs only on its own (a
 // database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own

@@ -8,12 +8,16 @@
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
 # A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
 # small (each new database writes its template's pages to it), so that a run holds little disk.
-# SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8).
+# SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8),
+# SM_PG_LOCALE its locale: a mill's server is installed in its system's, zh_CN.UTF-8 by default
+# here; a cluster in another encoding than UTF8 is made in the C locale, the one that takes any.
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
 port=${SM_PG_PORT:-55432}
 encoding=${SM_PG_ENCODING:-UTF8}
+locale=${SM_PG_LOCALE:-zh_CN.UTF-8}
+[ "$encoding" = UTF8 ] || locale=C
 user=smtest
 password=smtest
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -34,7 +38,7 @@ case "$action" in
       echo "$password" >"$pwfile"
       chmod 644 "$pwfile"
       as_pg "$bin/initdb" -D "$dir" -U "$user" --pwfile="$pwfile" -A scram-sha-256 -E "$encoding" \
-        --locale=C >/dev/null
+        --locale="$locale" --text-search-config=simple >/dev/null
       rm -f "$pwfile"
     fi
     if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
