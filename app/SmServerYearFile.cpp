@@ -58,9 +58,7 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
         yearly ? SmServerDatabaseName(ext, set.code, set.years.back()) : ext + set.code;
     if (master.OnPostgres()) {
       // A restore holds the year's tables until it ends: its name is not waited for.
-      const auto restoring = [&] {
-        return master.QueryInt(SmPgRestoreUnderWaySql(master.SqlText(newest))) > 0;
-      };
+      const auto restoring = [&] { return SmServerDatabaseRestoring(master, newest); };
       if (restoring()) {
         set.closed = SmServerAccountSet::Closed::Restoring;
         continue;
@@ -82,12 +80,6 @@ int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::strin
     return s.name.empty() && s.closed == SmServerAccountSet::Closed::No;
   });
   return static_cast<int>(sets.size());
-}
-
-bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name) {
-  CSmDatabase master(kind);
-  return master.Open("master", login) && master.OnPostgres() &&
-         master.QueryInt(SmPgRestoreUnderWaySql(master.SqlText(name))) > 0;
 }
 
 bool SmCreateServerYearFile(CSmApp& app, int kind, const CSmConnInfo& login,

@@ -33,10 +33,6 @@ std::string SmServerDatabaseName(const std::string& ext, const std::string& code
 int SmListServerAccountSets(int kind, const CSmConnInfo& login, const std::string& ext,
                             std::vector<SmServerAccountSet>& sets, bool yearly = true);
 
-// Whether another workstation is restoring the server's database `name` (the server tells
-// at once; false where it cannot).
-bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name);
-
 // Creates the yearly database of account set `code` with the system tables and first rows of
 // `app` (as a new data file gets them); `name` receives the database name. False when it
 // exists already or cannot be made; a half-made database is dropped again.

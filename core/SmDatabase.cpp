@@ -538,11 +538,19 @@ void CSmDatabase::ReportBusyRead() {
 }
 
 bool CSmDatabase::RestoreUnderWay() const {
-  if (m_kind == 0 || !OnPostgres()) return false;
   // Asked on a connection of its own: this one may be in a transaction the wait has spoiled.
-  CSmDatabase master(m_kind);
-  return master.Open("master", m_settings) &&
-         master.QueryInt(SmPgRestoreUnderWaySql(SqlText(m_backend->Name()))) > 0;
+  return m_kind != 0 && OnPostgres() &&
+         SmServerDatabaseRestoring(m_kind, m_settings, m_backend->Name());
+}
+
+bool SmServerDatabaseRestoring(CSmDatabase& master, const std::string& name) {
+  return master.OnPostgres() && master.QueryInt(SmPgRestoreUnderWaySql(master.SqlText(name))) > 0;
+}
+
+bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name) {
+  if (kind == 0) return false;
+  CSmDatabase master(kind);
+  return master.Open("master", login) && SmServerDatabaseRestoring(master, name);
 }
 
 void CSmDatabase::TellOnce(const std::string& text, unsigned flags) const {

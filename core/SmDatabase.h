@@ -484,6 +484,14 @@ class CSmOwnCommitWords {
   std::string m_notSaved;
 };
 
+// Whether another workstation is restoring the server database `name`, asked on `master`, a
+// connection to the same server outside a transaction: the server tells at once. False where it
+// cannot tell.
+bool SmServerDatabaseRestoring(CSmDatabase& master, const std::string& name);
+// The same asked on a connection of its own to the server that `login` reaches (kind 1 or 2);
+// false on the data file.
+bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name);
+
 // Runs `work` in one transaction of `db`: committed when it returns true, else rolled back.
 bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work,
                         std::source_location where = std::source_location::current());
