@@ -253,6 +253,8 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 
 void CSmDatabase::Close() {
   ForgetTold();
+  // What another connection told of its drop is asked about no more.
+  if (m_lost) SmTakeToldLoss(ServerKey(), m_session);
   m_lost = false;
   m_session = {};
   m_witness.clear();
@@ -493,6 +495,8 @@ bool CSmDatabase::ReopenLost(bool say, int waitMs) {
         *fresh, ServerKey(),
         waitMs > 0 ? std::clamp(static_cast<int>(left.count()), 0, 5000) : 5000);
   }
+  // Another connection may have told meanwhile what became of the dropped session's change.
+  if (SmTakeToldLoss(ServerKey(), m_session)) told = true;
   for (int depth = m_backend->TransDepth(); depth > 0; --depth) fresh->BeginTrans();
   m_backend = std::move(fresh);
   m_session = session;

@@ -29,6 +29,11 @@ std::vector<KeptChange>& KeptChanges() {
   static std::vector<KeptChange> changes;
   return changes;
 }
+// The sessions whose kept changes were told, until their connections ask (SmTakeToldLoss).
+std::vector<KeptSession>& ToldSessions() {
+  static std::vector<KeptSession> sessions;
+  return sessions;
+}
 
 // The one row of `sql`, or null with `error` set.
 std::unique_ptr<CSmDbCursor> OneRow(CSmDbBackend& backend, const std::string& sql,
@@ -150,8 +155,15 @@ bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int 
     changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(k));
     // One that can no longer be told has been said as such: nothing more is known of it.
     if (*outcome == SmCommitLookup::Unknown) continue;
+    if (change.session.pid != 0) ToldSessions().push_back({server, change.session});
     Tell(change, *outcome);
     told = true;
   }
   return told;
+}
+
+bool SmTakeToldLoss(const std::string& server, const SmServerSession& session) {
+  return std::erase_if(ToldSessions(), [&](const KeptSession& told) {
+           return told.server == server && told.session == session;
+         }) > 0;
 }

@@ -72,3 +72,7 @@ void SmKeepUntoldChange(const std::string& server, SmLostChange change);
 bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int waitMs);
 // Whether sessions or changes are kept for `server`.
 bool SmLostSessionsKept(const std::string& server);
+// Whether what became of a change made in `session`, of a connection to `server` that dropped, has
+// been told since (by whichever connection settled it): the clerk has read of that drop then.
+// Asked once, as that connection is opened again or closed.
+bool SmTakeToldLoss(const std::string& server, const SmServerSession& session);

@@ -22,9 +22,12 @@
 
 #include "admin/SmBackupDlg.h"
 #include "app/SmOpLog.h"
+#include "app/SmOpenDataDlg.h"
+#include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
 #include "tests/admin/test_admin_fixture.h"
+#include "tests/app/test_login_fixture.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
@@ -445,6 +448,117 @@ TEST_P(LostCommitOfARestoreTest, ARestoreThatCannotBeToldHoldsTheYearNoLonger) {
                                 "当前数据文件没有改动。"});
   EXPECT_EQ(Held("Select rtrim(T) From Ticket Order By N"), "甘蔗|after");
   EXPECT_EQ(Waiting(), "0");
+}
+
+// A station logged in through the log-in dialog on the test data source, whose saved login leads
+// through the relay, with a backup of its year as it was logged in to.
+class LostCommitAtTheLogInTest : public testing::Test {
+ protected:
+  // The log-in dialog lists and opens every account set of the extension: this test's own.
+  static constexpr const char* kExt = "tlr";
+
+  void SetUp() override {
+    SmResetMessages();
+    ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    ASSERT_TRUE(SmPgWriteTestDsn());
+    CSmServerTestDatabases::Names().push_back(kExt);
+    m_app.m_dataTypes = {&m_tickets};
+    const CSmConnInfo login = m_relay.Login(1);
+    ASSERT_TRUE(m_app.m_env.WriteDbLogin(login));
+    m_name = SmServerDatabaseName(kExt, "0001", 2016);
+    {
+      CSmDatabase master(1);
+      ASSERT_TRUE(master.Open("master", SmPgLogin(1))) << "cannot reach the test server";
+      master.ExecuteSQL("Drop Database If Exists " + m_name + " With (FORCE)", {}, 128, false);
+    }
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, 1, login, "0001", 2016));
+    m_app.m_env.SetDatabaseKind(1);
+    ASSERT_TRUE(LogIn()) << CSmMessageService::Instance().LastText();
+    ASSERT_TRUE(m_app.GetDatabase()->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
+    m_folder = SmTestHome() + "/lost-restore-media";
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
+    CSmBackupDlg dlg(m_app, CSmBackupDlg::kBackup);
+    dlg.show();
+    ASSERT_FALSE(dlg.OnConfirm());
+    dlg.BrowseTo(m_folder);
+    dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
+        ->setText(QString::fromStdString(m_folder + "/x_tlr.bak"));
+    ASSERT_FALSE(dlg.OnConfirm());
+    ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
+    SmResetMessages();
+  }
+  void TearDown() override {
+    m_app.ExitInstance();
+    m_app.m_dataTypes.clear();
+  }
+
+  // 打开 on the year as operator 101 in the log-in dialog.
+  bool LogIn() {
+    QObject timers;
+    OnModalOf(&timers, 815, [&](QWidget* dlg) {
+      static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(m_name);
+      ChooseOperator(dlg, "101");
+      Click(dlg, SM_ID_OK);
+      if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
+    });
+    return m_app.LogIn("");
+  }
+  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
+  // No other client session is on the year (those of the dialog's looks at it have ended).
+  ::testing::AssertionResult Alone() {
+    const std::string others =
+        "Select Count(*) From pg_stat_activity Where datname=current_database() And "
+        "pid<>pg_backend_pid() And backend_type='client backend'";
+    for (int wait = 0; wait < 200; ++wait) {
+      if (m_app.GetDatabase()->QueryInt(others) == 0) return ::testing::AssertionSuccess();
+      usleep(50000);
+    }
+    return ::testing::AssertionFailure() << "other sessions stay on the year";
+  }
+
+  CSmPgRelay m_relay;
+  CSmTicketModule m_tickets;
+  LoginApp m_app{"LostCommitAtTheLogIn", kExt};
+  std::string m_name;
+  std::string m_folder;
+};
+
+// The restore's commit never reaches the server, which keeps its session, and no connection comes
+// back while the restore waits: it cannot be told. Once the connection is back the clerk logs in
+// again, as its box asks: the dialog's first look at the year tells him that it was not restored,
+// and 打开 ends the old session and opens the year with no second box about the same drop.
+TEST_F(LostCommitAtTheLogInTest, TheDropOfARestoreToldAtTheLogInIsToldOnce) {
+  ASSERT_TRUE(m_app.GetDatabase()->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
+  ASSERT_TRUE(Alone());
+  CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);
+  dlg.show();
+  dlg.BrowseTo(m_folder);
+  ASSERT_EQ(dlg.findChild<QComboBox*>(QString::number(CSmBackupDlg::kBackupList))->count(), 1);
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+  ASSERT_TRUE(m_relay.KeepServerSide());
+  ASSERT_TRUE(m_relay.RefuseFromTheCut());
+  dlg.OnConfirm();
+  EXPECT_TRUE(m_relay.HasCut());
+  ASSERT_EQ(SmShownTexts().size(), 1u);
+  EXPECT_EQ(
+      SmShownTexts()[0].rfind("与数据库服务器的连接在数据恢复的最后一步断开，现在无法确定", 0), 0u);
+  SmEndCommand();
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Accept());
+  const int oldTask = m_app.m_opLog.nTask;
+  ASSERT_TRUE(LogIn()) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{
+                                "与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，"
+                                "当前数据文件没有改动。"});
+  EXPECT_EQ(Held("Select rtrim(T) From Ticket Order By N"), "甘蔗|after");
+  EXPECT_EQ(
+      Held(FormatStr("Select Count(*) From SmLog Where nTask=%d And rtrim(sNote) Like '%%结束工作'",
+                     oldTask)),
+      "1");
+  EXPECT_NE(m_app.m_opLog.nTask, oldTask);
 }
 
 }  // namespace

@@ -73,10 +73,11 @@ class CSmPgRelay {
   CSmPgRelay& operator=(const CSmPgRelay&) = delete;
 
   bool Started() const { return m_port > 0; }
-  // The test user's login to the test server through the relay (kind 2).
-  CSmConnInfo Login() const {
-    CSmConnInfo login = SmPgLogin(2);
-    login.server = FormatStr("127.0.0.1,%d", m_port);
+  // The test user's login to the test server through the relay: kind 2 by the relay's address,
+  // kind 1 through the test data source, led to the relay as a data source's setup leads it.
+  CSmConnInfo Login(int kind = 2) const {
+    CSmConnInfo login = SmPgLogin(kind);
+    (kind == 1 ? login.host : login.server) = FormatStr("127.0.0.1,%d", m_port);
     return login;
   }
 
