@@ -3,6 +3,12 @@
 // object: neither the exchanging rename nor the one that never replaces, nor hard links, and it
 // gives a file the time of a rename as it renames it. Where it cannot be mounted (no /dev/fuse,
 // as in most containers, or no fusefat and mkfs.vfat, which scripts/setup.sh installs), why not.
+// The disk answers one request at a time, in the order they came. The system tells it that a file
+// was closed only after the close has returned, and a file removed or renamed over while open is
+// kept under a hidden name (".fuse_hidden...") until the disk has heard of its last close: with
+// requests answered side by side, a look at the folder may be answered before that close, and
+// find such a file that is gone a moment later. In order, what a test finds is what the program
+// left: a hidden file there is one whose handle the program still holds.
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -28,7 +34,7 @@ class CSmFatDisk {
     }
     std::filesystem::create_directory(m_mount);
     if (!Run("truncate -s 8M '" + image + "' && mkfs.vfat '" + image + "'") ||
-        !Run("fusefat -o rw+ '" + image + "' '" + m_mount + "'")) {
+        !Run("fusefat -s -o rw+ '" + image + "' '" + m_mount + "'")) {
       m_whyNot = "fusefat could not mount a FAT image";
       return;
     }
