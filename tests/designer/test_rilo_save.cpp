@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -17,6 +18,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
 #include "core/SmString.h"
+#include "core/SmTextFileSafely.h"
 #include "designer/BbDataType.h"
 #include "designer/RiloDoc.h"
 #include "designer/RiloRowColDlg.h"
@@ -349,6 +351,42 @@ TEST_F(RiloFileSaveTest, SaveAsTextOnAFullDiskKeepsTheEarlierFileAndSaysSo) {
   EXPECT_EQ(ReadBytes(path).substr(0, 8), "m00\tm10\t");
   EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
             QStringList{"月报.TXT"});
+}
+
+// 保存成文本文档 in a station killed before its file took the name leaves the file under a
+// temporary name that says the sheet recorded nothing of it: the next save to the name, once the
+// file is a day old, removes it without a word.
+TEST_F(RiloFileSaveTest, SaveAsTextKilledBeforeTakingTheNameLeavesAFileThatGoesOnceOld) {
+  CRiloDoc* doc = Open(Save(Sheet(4, 3, "m"), "月报.QLN"));
+  ASSERT_NE(doc, nullptr);
+  const std::string folder = m_dir + "/text";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string path = folder + "/月报.TXT";
+  CSmStationFailures failures("the station killed");
+  const pid_t station = SmForkStation(failures, [&] {
+    SmTextFileTestSeams().at = [](SmTextFileStep step) {
+      if (step == SmTextFileStep::BeforeTakingName) kill(getpid(), SIGKILL);
+    };
+    doc->WriteTextFile(path, std::nullopt);
+    return 1;
+  });
+  ASSERT_GT(station, 0);
+  int status = -1;
+  waitpid(station, &status, 0);
+  failures.FailTheTest();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const QDir text(QString::fromStdString(folder));
+  const QStringList left = text.entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(left.size(), 1);
+  std::filesystem::last_write_time(
+      text.filePath(left[0]).toStdString(),
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+
+  ASSERT_TRUE(doc->WriteTextFile(path, std::nullopt));
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty())
+      << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(text.entryList(QDir::Files | QDir::Hidden), QStringList{"月报.TXT"});
+  EXPECT_EQ(ReadBytes(path).substr(0, 8), "m00\tm10\t");
 }
 
 // 保存成文本文档 gives its dialog the extension, so that the dialog asks whether to replace the

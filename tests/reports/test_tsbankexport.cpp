@@ -1359,11 +1359,11 @@ TEST_P(TsBankExportStationsTest, AnyDocumentsExportKeepsABatchsFile) {
   EXPECT_EQ(kept.readAll().toStdString(), "张三\r\n");
 }
 
-// A batch's file that a station killed before it took its name left, two days old, met at its
-// name by exports that record nothing themselves or cannot ask the batch's data: the designer's
-// 保存成文本文档 in this year, the first export of a new batch in the next year (whose file the
-// new year made without this year's batch rows) and in another account set. None removes it:
-// each keeps it beside and names it, as its batch's where its data tells it, else as a file
+// A batch's file that a station killed before it took its name left, just left or two days old,
+// met at its name by exports that record nothing themselves or cannot ask the batch's data: the
+// designer's 保存成文本文档 in this year, the first export of a new batch in the next year (whose
+// file the new year made without this year's batch rows) and in another account set. None removes
+// it: each keeps it beside and names it, as its batch's where its data tells it, else as a file
 // that may be recorded.
 TEST_P(TsBankExportStationsTest, ABatchsFileIsKeptByEveryExportWhateverItsData) {
   namespace fs = std::filesystem;
@@ -1375,19 +1375,28 @@ TEST_P(TsBankExportStationsTest, ABatchsFileIsKeptByEveryExportWhateverItsData) 
   const auto twoDaysOld = [&] {
     fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
   };
-  twoDaysOld();
 
   CRiloDoc sheet;
   sheet.m_sheet.m_cols = 1;
   sheet.m_sheet.m_rows = 1;
   sheet.m_sheet.m_texts = {"月报"};
-  SmResetMessages();
-  EXPECT_TRUE(sheet.WriteTextFile(path, SmFileStampOf(path)));
-  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{
-                                "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" +
-                                path + "”，已保存为“" + kept + "”。"});
-  EXPECT_EQ(FileText(path), "月报\r\n");
-  EXPECT_EQ(FileText(kept), "张三\r\n");
+  // The designer names it with its batch as soon as its station has ended, and when it is old.
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "two days old" : "just left");
+    if (old) {
+      std::error_code unkept;  // where the file just left was not kept, it is there still
+      fs::rename(kept, leftover, unkept);
+      twoDaysOld();
+    }
+    SmResetMessages();
+    EXPECT_TRUE(sheet.WriteTextFile(path, SmFileStampOf(path)));
+    EXPECT_EQ(SmShownTexts(),
+              std::vector<std::string>{
+                  "第1期银行付款数据已记录。\n它的文件在保存时中断，没有取得文件名“" + path +
+                  "”，已保存为“" + kept + "”。"});
+    EXPECT_EQ(FileText(path), "月报\r\n");
+    EXPECT_EQ(FileText(kept), "张三\r\n");
+  }
 
   const auto fresh = [&](CSmDatabase& db, int year, const char* prefix) {
     if (Engine() == 0) {
