@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/SmSqlDialectSqlite.h"
@@ -413,14 +414,26 @@ std::string SmPgTransactionStatusSql(long long id) {
          ") END";
 }
 
+std::string SmPgConcurrentIndexHead(std::span<const std::string> words) {
+  const auto is = [&](size_t k, const char* word) {
+    return k < words.size() && SmSqlSameName(words[k], word);
+  };
+  if (is(0, "create") && is(1, "index") && is(2, "concurrently"))
+    return "CREATE INDEX CONCURRENTLY";
+  if (is(0, "create") && is(1, "unique") && is(2, "index") && is(3, "concurrently"))
+    return "CREATE UNIQUE INDEX CONCURRENTLY";
+  if (is(0, "drop") && is(1, "index") && is(2, "concurrently")) return "DROP INDEX CONCURRENTLY";
+  return {};
+}
+
 bool SmPgRunsInTransaction(std::string_view sql) {
-  std::vector<std::string_view> words;
+  std::vector<std::string> words;
   for (size_t at = 0; at < sql.size() && words.size() < 4;) {
     const SmSqlTokenView token = SmNextSqlToken(sql, at);
     at += token.text.size();
     if (token.kind == SmSqlTokenKind::Space) continue;
     if (token.kind != SmSqlTokenKind::Name) break;
-    words.push_back(token.text);
+    words.emplace_back(token.text);
   }
   const auto is = [&](size_t k, const char* word) {
     return k < words.size() && SmSqlSameName(words[k], word);
@@ -430,8 +443,7 @@ bool SmPgRunsInTransaction(std::string_view sql) {
     if (is(0, alone)) return false;
   for (const char* object : {"database", "tablespace", "system"})
     if ((is(0, "create") || is(0, "drop") || is(0, "alter")) && is(1, object)) return false;
-  // Create [Unique] Index Concurrently, Drop Index Concurrently.
-  return !((is(1, "index") && is(2, "concurrently")) || (is(2, "index") && is(3, "concurrently")));
+  return SmPgConcurrentIndexHead(words).empty();
 }
 
 bool SmPgReadsThroughCursor(std::string_view sql) {

@@ -4,6 +4,7 @@
 // server is PostgreSQL (SQL_DBMS_NAME), the ODBC back end adapts each statement here, and the
 // catalogue and server statements that have no common form are taken from here.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,11 @@ std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
 // database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
 // settings) and for the statements that begin or end transactions themselves.
 bool SmPgRunsInTransaction(std::string_view sql);
+// The head of a statement that builds or drops an index without locking the table's writes out,
+// which PostgreSQL runs only outside a transaction ("CREATE INDEX CONCURRENTLY", "CREATE UNIQUE
+// INDEX CONCURRENTLY", "DROP INDEX CONCURRENTLY"), from the statement's first words in any case;
+// empty for any other statement.
+std::string SmPgConcurrentIndexHead(std::span<const std::string> words);
 
 // A commit whose answer the dropped connection cut off is looked up by the transaction's id.
 // One row, one integer column: the id of the open transaction; null (read as 0) while it has
