@@ -30,8 +30,9 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
 std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::string& error,
                               const std::string& statement);
 // The sentence put before the driver's own reason when a server cannot be connected to (wrong
-// login, unknown host, server not running, no answer in time); empty when the reason is none
-// of these.
+// login, unknown host, server not running, no answer in time, no such database), told by the
+// states of the reason (the driver's, or what the back end found, core/SmDbBackend.h); empty
+// when the reason is none of these.
 std::string SmConnectFailureText(const std::string& driverReason);
 // `headline`, then that sentence, then the driver's reason, one a line (empty parts left out).
 std::string SmConnectFailureReport(const std::string& headline, const std::string& driverReason);
