@@ -8,6 +8,7 @@
 #include "app/SmOpLog.h"
 #include "core/SmDatabase.h"
 #include "core/SmPath.h"
+#include "core/SmSqlDialectPg.h"
 #include "core/SmSqlScript.h"
 #include "core/SmString.h"
 #include "core/SmTextFile.h"
@@ -30,13 +31,16 @@ constexpr const char* kRefused[] = {"BEGIN",    "START",  "COMMIT",    "END",
                                     "ROLLBACK", "ABORT",  "SAVEPOINT", "RELEASE",
                                     "ATTACH",   "DETACH", "VACUUM",    "PRAGMA"};
 
-// The refused keyword a statement begins with; empty when it is not refused.
-std::string RefusedKeyword(const SmSqlHead& head) {
-  if (head.first == "PREPARE" && head.second == "TRANSACTION") return "PREPARE TRANSACTION";
+// The refused keywords a statement begins with; empty when it is not refused. The server runs
+// an index made or dropped concurrently only outside a transaction.
+std::string RefusedKeyword(const SmSqlHead& head, bool server) {
+  const std::vector<std::string>& words = head.words;
+  if (words.size() >= 2 && words[0] == "PREPARE" && words[1] == "TRANSACTION")
+    return "PREPARE TRANSACTION";
   for (const char* refused : kRefused) {
-    if (head.first == refused) return head.first;
+    if (words[0] == refused) return words[0];
   }
-  return {};
+  return server ? SmPgConcurrentIndexHead(words) : std::string();
 }
 
 // What the clerk reads when the statements run again changed other numbers of rows than when
@@ -66,7 +70,7 @@ std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, 
   for (const std::string& statement : statements) {
     for (const std::string& text : {statement, CSmDatabase::TranslateSQL(server, statement)}) {
       for (const SmSqlHead& head : SmSqlStatementHeads(text, reader)) {
-        if (std::string word = RefusedKeyword(head); !word.empty()) return word;
+        if (std::string word = RefusedKeyword(head, server); !word.empty()) return word;
       }
     }
   }
@@ -156,10 +160,10 @@ bool CSmSqlDlg::RunSql() {
     return false;
   }
   if (const std::string word = SmFindRefusedSqlKeyword(statements, server); !word.empty()) {
-    return SmRefuse(
-        FormatStr("不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。",
-                  word.c_str()),
-        m_editor);
+    std::string text = FormatStr(
+        "不能执行%s语句：语句由本窗口在一个事务中执行，提交与否在执行后询问。", word.c_str());
+    if (word.ends_with(" CONCURRENTLY")) text += "去掉CONCURRENTLY即可在本窗口中执行。";
+    return SmRefuse(text, m_editor);
   }
   if (const std::string dropped = SmFindDroppedSqlCharacter(statements, server); !dropped.empty()) {
     return SmRefuse(FormatStr("不能执行SQL语句：引号和注释以外的“%s”在送往服务器时会被去掉，"

@@ -13,6 +13,7 @@ class CSmDatabase;
 
 // The first keyword among the statements (SmSplitSqlScript) that would end, open or split the
 // dialog's transaction or reach beyond the data file (COMMIT, ABORT, SAVEPOINT, ATTACH, ...),
+// or that the server runs only outside a transaction (VACUUM, CREATE INDEX CONCURRENTLY, ...),
 // upper-cased; empty when there is none. Every statement is read as it stands and as translated
 // for the engine (`server`), in every reading the engine may give it (SmSqlStatementHeads).
 std::string SmFindRefusedSqlKeyword(const std::vector<std::string>& statements, bool server);

@@ -67,7 +67,8 @@ class CSmApp : public CSmWinApp {
   // ---- system tables and the broadcasts over every data file
   // The shell's tables of a data file, when SYSTAB is missing.
   virtual void CreateSystemTables(CSmDatabase* db);
-  // After every opening: system, print and log tables, then every data type's tables.
+  // After every opening: system, print and log tables, then every data type's tables; a server
+  // year's texts then compare in byte order (CSmDatabase::GiveTextsByteOrder).
   virtual void AfterOpen(CSmDatabase* db);
   // A table the data file should have and lacks ("操作日志表（SmLog）"): the shell's, then every
   // data type's; empty when none is missing. The print settings' tables are no such table: the

@@ -139,6 +139,9 @@ void CSmApp::AfterOpen(CSmDatabase* db) {
   WidenColumn(db, "SmLogOp", "sOp", kSmLogOperatorWidth);
   SmEnsureUniqueKeys(db, kUniqueKeys);
   for (CSmDataType* type : m_dataTypes) type->CreateTables(db);
+  // A year an earlier version made on a server compares its texts in the order of the server's
+  // locale; from here on in byte order, as the tables made since and the data file.
+  db->GiveTextsByteOrder();
 }
 
 void CSmApp::InsertDefaultRows(CSmDatabase* db, int year) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "core/SmGbk.h"
@@ -120,21 +121,18 @@ std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::strin
 }
 
 std::string SmConnectFailureText(const std::string& reason) {
-  const std::string text = MakeUpperCopy(reason);
-  const auto has = [&](const char* part) { return Has(text, part); };
-  if (has("[28P01]") || has("[28000]") || has("PASSWORD AUTHENTICATION FAILED") ||
-      has("LOGIN FAILED"))
-    return "用户名或口令不正确。";
-  if (has("COULD NOT TRANSLATE HOST NAME") || has("NAME OR SERVICE NOT KNOWN") ||
-      has("UNKNOWN HOST") || has("TEMPORARY FAILURE IN NAME RESOLUTION"))
-    return "找不到服务器：服务器的名称不对，或网络上没有这台计算机。";
-  if (has("CONNECTION REFUSED") || has("NO SUCH FILE OR DIRECTORY") ||
-      has("THE DATABASE SYSTEM IS STARTING UP") || has("THE DATABASE SYSTEM IS SHUTTING DOWN"))
+  // By the states alone: the driver's and the server's words come in their own languages.
+  const auto has = [&](std::initializer_list<const char*> states) {
+    return std::any_of(states.begin(), states.end(),
+                       [&](const char* state) { return Has(reason, state); });
+  };
+  if (has({"[28P01]", "[28000]"})) return "用户名或口令不正确。";
+  if (has({kSmNoSuchHostState})) return "找不到服务器：服务器的名称不对，或网络上没有这台计算机。";
+  if (has({kSmNotListeningState, "[57P03]"}))
     return "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
-  if (has("TIMEOUT") || has("TIMED OUT") || has("[HYT00]") || has("[HYT01]"))
+  if (has({kSmNoAnswerState, "[HYT00]", "[HYT01]"}))
     return "连接服务器超时：网络不通，或服务器没有应答。";
-  if (has("[3D000]") || (has("DATABASE \"") && has("DOES NOT EXIST")))
-    return "服务器上没有这个数据库。";
+  if (has({"[3D000]"})) return "服务器上没有这个数据库。";
   return {};
 }
 

@@ -30,8 +30,9 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
 std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::string& error,
                               const std::string& statement);
 // The sentence put before the driver's own reason when a server cannot be connected to (wrong
-// login, unknown host, server not running, no answer in time); empty when the reason is none
-// of these.
+// login, unknown host, server not running, no answer in time, no such database), told by the
+// states of the reason (the driver's, or what the back end found, core/SmDbBackend.h); empty
+// when the reason is none of these.
 std::string SmConnectFailureText(const std::string& driverReason);
 // `headline`, then that sentence, then the driver's reason, one a line (empty parts left out).
 std::string SmConnectFailureReport(const std::string& headline, const std::string& driverReason);
@@ -246,6 +247,13 @@ class CSmDatabase {
   bool CreateDatabase(const CSmConnInfo& settings, const std::string& name);
   bool DropDatabase(const CSmConnInfo& settings, const std::string& name);
   bool RecreateDatabase(const CSmConnInfo& settings);
+  // On PostgreSQL: the text columns of the year that compare in another order than the bytes'
+  // (a year an earlier version made in the order of the server's locale, where ':' comes before
+  // '0') are given the byte order the data file compares in, all in one transaction (stations
+  // connected meanwhile keep working; a change of one in progress is waited for). False when
+  // that could not be done (such a change holds a table past the wait, another role owns it):
+  // nothing is changed then, and the clerk is told. Nothing to do on the data file.
+  bool GiveTextsByteOrder();
   // The data file has no password: says so and changes nothing (false).
   bool SetDatabasePassword(const std::string& oldPassword, const std::string& newPassword);
   // type 0 integer, 1 number (width, decimals), 2 text (width); every row gets the default

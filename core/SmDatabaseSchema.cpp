@@ -1,6 +1,7 @@
 // Catalogue and schema operations of the connection.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -289,13 +290,13 @@ bool CSmDatabase::CreateDatabase(const CSmConnInfo& settings, const std::string&
       if (!Open("master", settings)) return false;
       std::string folder, title;
       SplitPath(name, folder, title);
-      // PostgreSQL places its databases itself; each is made in UTF8 whatever the cluster's
-      // default (an unknown default makes it the way that always gives UTF8).
+      // PostgreSQL places its databases itself; each is made in UTF8 and in byte order whatever
+      // the cluster's default.
       std::string sql;
       if (OnPostgres()) {
-        std::vector<std::string> encoding;
-        QueryStrings(SmPgDefaultEncodingSql(), &encoding, 1);
-        sql = SmPgCreateDatabaseSql(title, encoding.empty() ? std::string() : encoding[0]);
+        std::vector<std::string> version;
+        QueryStrings(SmPgServerVersionSql(), &version, 1);
+        sql = SmPgCreateDatabaseSql(title, version.empty() ? 0 : std::atoi(version[0].c_str()));
       } else {
         sql = SmSqlServerCreateDatabaseSql(title, folder);
       }
@@ -355,6 +356,34 @@ bool CSmDatabase::RecreateDatabase(const CSmConnInfo& settings) {
     SplitPath(file, folder, drop);
   }
   return DropDatabase(settings, drop) && CreateDatabase(settings, file);
+}
+
+bool CSmDatabase::GiveTextsByteOrder() {
+  if (m_kind == 0 || !OnPostgres()) return true;
+  std::vector<std::string> rows[3];
+  if (QueryStrings(SmPgColumnsOutOfByteOrderSql(), rows, 3) == 0) return true;
+  // All or nothing: a year is never left half in one order and half in the other.
+  bool ok = BeginTrans();
+  for (size_t k = 0; ok && k < rows[0].size();) {
+    const std::string& table = rows[0][k];
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (; k < rows[0].size() && rows[0][k] == table; ++k)
+      columns.emplace_back(rows[1][k], rows[2][k]);
+    ok = ExecuteSQL(SmPgByteOrderSql(table, columns), {}, 128, false);
+  }
+  if (ok && CommitTrans()) return true;
+  const bool busy = m_lastFailure == SmDbFailure::Busy;
+  std::string why = SmFailureMessage(m_lastFailure, m_lastError, true);
+  if (why.empty()) why = m_lastError;
+  if (InTransaction()) Rollback();
+  SmMessageBox(
+      "当前年度的数据库是早先的版本按服务器所用语言的顺序建立的，新单号会编错，代码也会"
+      "排错。本次登录没能把它改为按字节顺序，没有作任何修改：\n" +
+          why +
+          (busy ? "\n请稍后重新登录，程序会再次修改。"
+                : "\n请用建立这个年度的数据库用户登录一次，程序会再次修改。"),
+      SM_MB_OK | SM_MB_ICONWARNING);
+  return false;
 }
 
 bool CSmDatabase::SetDatabasePassword(const std::string& oldPassword,

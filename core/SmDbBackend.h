@@ -39,6 +39,17 @@ class CSmDbCursor {
 inline constexpr const char* kSmDiskFullState = "[53100]";
 inline constexpr const char* kSmReadOnlyState = "[25006]";
 
+// What the program found itself of a connection to PostgreSQL that the driver could not make: the
+// driver gives every cause one state (08001) and tells them apart only in words, in the languages
+// of the station and of the server. The reason then begins with a line of the state found: the
+// server's own where the server refused the session (28P01 for a wrong password, 3D000, 57P03
+// while it starts up ...), else one of these, of the class of connection exceptions like the
+// driver's, for what no engine has a state for: the host name is not known, nothing takes
+// connections at the server's port, no answer in time.
+inline constexpr const char* kSmNoSuchHostState = "[08Z01]";
+inline constexpr const char* kSmNotListeningState = "[08Z02]";
+inline constexpr const char* kSmNoAnswerState = "[08Z03]";
+
 // The reason a statement is refused inside a transaction that a failed statement has spoiled:
 // nothing more runs in it until it is rolled back.
 inline constexpr const char* kSpoiledTransactionText =

@@ -18,12 +18,14 @@ constexpr int kReadOnlyCodes[] = {EROFS, EACCES, EPERM};
 
 }  // namespace
 
-// The engines' own words: SQLite's messages, the server's SQLSTATE in "[state] message".
+// SQLite's messages, which are its own and in one language, and the server's SQLSTATE in
+// "[state] message": the server's and its driver's words come in the languages of the server and
+// of the station, so nothing is decided on them.
 SmDbFailure SmClassifyDbError(const std::string& error) {
   if (error.empty()) return SmDbFailure::None;
   if (Has(error, "database is locked") || Has(error, "database table is locked") ||
       Has(error, "[55P03]") || Has(error, "[40P01]") || Has(error, "[HYT00]") ||
-      Has(error, "[40001]") || Has(error, "lock timeout"))
+      Has(error, "[40001]"))
     return SmDbFailure::Busy;
   // A key that holds the value already, or a database of the name that exists already.
   if (Has(error, "UNIQUE constraint failed") || Has(error, "[23505]") || Has(error, "[42P04]") ||
@@ -34,11 +36,9 @@ SmDbFailure SmClassifyDbError(const std::string& error) {
   if (Has(error, kSmDiskFullState)) return SmDbFailure::DiskFull;
   if (Has(error, kSmReadOnlyState)) return SmDbFailure::ReadOnly;
   // Connection exceptions, and the server ending the session (shut down, crashed, terminated).
-  if (Has(error, "[08") || Has(error, "[57P01]") || Has(error, "[57P02]") ||
-      Has(error, "[57P03]") || Has(error, "connection lost") ||
-      Has(error, "connection has been lost") ||
-      Has(error, "server closed the connection unexpectedly") ||
-      Has(error, "no connection to the server"))
+  // A connection the driver knows to be gone is said so by the back end under a state of its own
+  // (CSmOdbcBackend), whatever state the driver gave it.
+  if (Has(error, "[08") || Has(error, "[57P01]") || Has(error, "[57P02]") || Has(error, "[57P03]"))
     return SmDbFailure::LostConnection;
   return SmDbFailure::Other;
 }

@@ -5,15 +5,20 @@
 #include <sqlext.h>
 
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "core/SmDbFailure.h"
 #include "core/SmGbk.h"
+#include "core/SmPgProbe.h"
 #include "core/SmRegKey.h"
 #include "core/SmSqlDialectPg.h"
+#include "core/SmString.h"
 
 namespace {
 
@@ -46,7 +51,10 @@ bool ConnectionDead(SQLHDBC dbc) {
 }
 
 // The diagnostics of a handle: "[state] message" per record, one a line, each message whole.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+// When the driver knows the connection `dbc` to be gone, a line of the state of a lost link
+// comes first, whatever state the driver gave: a server gone as a statement is described is told
+// under the general state, in words of the station's language.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLHDBC dbc) {
   std::string text;
   for (SQLSMALLINT k = 1; handle; ++k) {
     SQLWCHAR state[6] = {};
@@ -66,13 +74,15 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), message.size() - 1);
     text += "[" + Narrow(state, 5) + "] " + Narrow(message.data(), chars);
   }
-  return text;
+  if (!dbc || SmClassifyDbError(text) == SmDbFailure::LostConnection || !ConnectionDead(dbc))
+    return text;
+  return "[08S01] the connection to the server is lost" + (text.empty() ? "" : "\n" + text);
 }
 
 // One statement handle, freed with its owner.
 class CStmt {
  public:
-  explicit CStmt(SQLHDBC dbc) {
+  explicit CStmt(SQLHDBC dbc) : m_dbc(dbc) {
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h))) m_h = nullptr;
   }
   ~CStmt() {
@@ -81,9 +91,10 @@ class CStmt {
   CStmt(const CStmt&) = delete;
   CStmt& operator=(const CStmt&) = delete;
   SQLHSTMT Get() const { return m_h; }
-  std::string Error() const { return Diagnostics(SQL_HANDLE_STMT, m_h); }
+  std::string Error() const { return Diagnostics(SQL_HANDLE_STMT, m_h, m_dbc); }
 
  private:
+  SQLHDBC m_dbc;
   SQLHSTMT m_h = nullptr;
 };
 
@@ -377,7 +388,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT);
   if (!Ok(r)) {
-    m_connectError = Diagnostics(SQL_HANDLE_DBC, dbc);
+    m_connectError = Diagnostics(SQL_HANDLE_DBC, dbc, nullptr);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return false;
@@ -408,6 +419,100 @@ void CSmOdbcBackend::SetUpSession() {
 }
 
 bool CSmOdbcBackend::Open(const std::string& name) {
+  const auto began = std::chrono::steady_clock::now();
+  if (OpenDatabase(name)) return true;
+  if (SmIsPgDriver(Driver())) {
+    const std::string database = Lower(name) == "master" ? kSmPgMaintenanceDb : name;
+    m_connectError =
+        ConnectFinding(database, std::chrono::steady_clock::now() - began) + m_connectError;
+  }
+  return false;
+}
+
+namespace {
+
+// A line of the reason that says what the program found: its state, then its words.
+std::string Finding(const char* state, const char* words) {
+  return std::string(state) + " " + words + "\n";
+}
+
+// The port PostgreSQL listens at unless another is set.
+constexpr int kPgPort = 5432;
+
+// A server's SQLSTATE: five digits or capital letters.
+bool IsState(const std::string& state) {
+  return state.size() == 5 && std::all_of(state.begin(), state.end(), [](char c) {
+           return std::isdigit(static_cast<unsigned char>(c)) ||
+                  std::isupper(static_cast<unsigned char>(c));
+         });
+}
+
+// A value of data source `name` in the user's or the system's odbc.ini; empty when none.
+std::string DataSourceValue(const std::string& name, const char* key) {
+  if (name.empty()) return {};
+  char value[256] = {};
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  if (SQLGetPrivateProfileString(name.c_str(), key, "", value, sizeof value, "ODBC.INI") <= 0)
+    return {};
+  return value;
+}
+
+}  // namespace
+
+void CSmOdbcBackend::ServerAddress(std::string& host, int& port) const {
+  std::string number;
+  if (m_kind == 2) {
+    SplitServer(m_settings.server, host, number);
+  } else if (!m_settings.host.empty()) {
+    SplitServer(m_settings.host, host, number);
+  } else {
+    SplitServer(DataSourceValue(m_settings.server, "Servername"), host, number);
+    number = DataSourceValue(m_settings.server, "Port");
+  }
+  port = number.empty() ? kPgPort : std::atoi(number.c_str());
+}
+
+std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
+                                           std::chrono::steady_clock::duration took) {
+  // The driver's one state for every cause is looked into; any other tells by itself.
+  if (m_connectError.find("[08001]") == std::string::npos) return {};
+  const auto timeout = std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout : 15);
+  if (m_loginTimeout > 0 && took >= timeout)
+    return Finding(kSmNoAnswerState, "the server did not answer in time");
+  std::string host;
+  int port = 0;
+  ServerAddress(host, port);
+  // A folder is the server's local socket: the driver's reason alone tells there.
+  if (host.starts_with("/")) return {};
+  // A data source may hold the login the connection leaves out.
+  const bool fromSource = m_kind == 1 && m_settings.user.empty();
+  const std::string user =
+      fromSource ? DataSourceValue(m_settings.server, "Username") : m_settings.user;
+  const std::string password = fromSource && m_settings.password.empty()
+                                   ? DataSourceValue(m_settings.server, "Password")
+                                   : m_settings.password;
+  // Within what is left of the log-in's time, a second at least.
+  const auto left =
+      std::max<std::chrono::steady_clock::duration>(timeout - took, std::chrono::seconds(1));
+  const SmPgProbeResult found = SmProbePgServer(
+      host, port, user, password, database,
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+  switch (found.answer) {
+    case SmPgAnswer::NoSuchHost:
+      return Finding(kSmNoSuchHostState, "the server's host name is not known");
+    case SmPgAnswer::NotListening:
+      return Finding(kSmNotListeningState, "nothing takes connections at the server's port");
+    case SmPgAnswer::NoAnswer:
+      return Finding(kSmNoAnswerState, "the server did not answer in time");
+    case SmPgAnswer::Refused:
+      return IsState(found.state) ? "[" + found.state + "] the server refused the session\n"
+                                  : std::string();
+    default:
+      return {};
+  }
+}
+
+bool CSmOdbcBackend::OpenDatabase(const std::string& name) {
   // "master" is SQL Server's: on PostgreSQL it is not tried at all (each try would leave a
   // failed connection in the server's log).
   if (Lower(name) == "master" && SmIsPgDriver(Driver())) {
@@ -479,7 +584,7 @@ void CSmOdbcBackend::Failed() {
 
 bool CSmOdbcBackend::NoStatement(std::string* error) {
   if (error) {
-    *error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+    *error = Diagnostics(SQL_HANDLE_DBC, m_dbc, m_dbc);
     if (error->empty()) *error = "no statement could be made on the connection";
   }
   Failed();
@@ -505,7 +610,7 @@ void* CSmOdbcBackend::PreparedFor(const std::string& text, std::string* error) {
   }
   std::u16string wide = Wide(text);
   if (!Ok(SQLPrepareW(stmt, W(wide), SQL_NTS))) {
-    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     Failed();
     return nullptr;
@@ -579,7 +684,7 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
         break;
     }
     if (!Ok(r)) {
-      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
       Failed();
       return false;
     }
@@ -593,7 +698,7 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
            : Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared) : text);
   const SQLRETURN r = kept ? SQLExecute(stmt) : SQLExecDirectW(stmt, W(wide), SQL_NTS);
   if (r != SQL_NO_DATA && !Ok(r)) {
-    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
     Failed();
     return false;
   }
@@ -611,7 +716,7 @@ bool CSmOdbcBackend::ReadTransactionIdAfter(void* statement, std::string* error)
   std::optional<long long> id;
   for (SQLRETURN r; (r = SQLMoreResults(stmt)) != SQL_NO_DATA;) {
     if (!Ok(r)) {
-      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt);
+      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
       Failed();
       return false;
     }
@@ -706,7 +811,7 @@ bool CSmOdbcBackend::EndOutermost(bool commit) {
   DropPrepared();
   SQLRETURN r =
       SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
-  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc);
+  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc, m_dbc);
   // A driver that found the connection gone meanwhile (letting a prepared statement go asks the
   // server) has no transaction left to commit and says the commit succeeded without sending it.
   if (commit && Ok(r) && ConnectionDead(static_cast<SQLHDBC>(m_dbc))) {
@@ -938,12 +1043,7 @@ std::string SmDataSourceDriver(const std::string& name) {
 }
 
 std::string SmDataSourceUser(const std::string& name) {
-  if (name.empty()) return {};
-  char user[256] = {};
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  if (SQLGetPrivateProfileString(name.c_str(), "Username", "", user, sizeof user, "ODBC.INI") <= 0)
-    return {};
-  return user;
+  return DataSourceValue(name, "Username");
 }
 
 int ListOdbcDataSourcesOfDriver(std::vector<std::string>& names, const std::string& driver) {

@@ -8,6 +8,7 @@
 // Rows come in blocks as they are read. PostgreSQL's driver would hold a whole result in memory,
 // so a SELECT there is read through a server cursor of its own (SmPgDeclareCursorSql), kBlockRows
 // rows a fetch; SQL Server's driver streams a forward-only result as it is read.
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -83,6 +84,14 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   };
 
   bool Connect(const std::string& name);
+  bool OpenDatabase(const std::string& name);
+  // What the program finds out itself of a connection to PostgreSQL's `database` that the driver
+  // refused with its one state for every cause after `took` (SmPgProbe.h): a line of the
+  // reason with the state of what was found (the server's own, or kSmNoSuchHostState ...),
+  // empty when nothing was.
+  std::string ConnectFinding(const std::string& database, std::chrono::steady_clock::duration took);
+  // The server's host and port as the connection reaches them.
+  void ServerAddress(std::string& host, int& port) const;
   // PostgreSQL: the session's settings (SmPgSessionSetupSql) and the prepared read of a
   // transaction's id, as the connection is made.
   void SetUpSession();

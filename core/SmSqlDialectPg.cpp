@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/SmSqlDialectSqlite.h"
@@ -237,6 +238,70 @@ void AdaptColumnTypes(Tokens& tokens) {
   }
 }
 
+// The solid token before `i`; npos where there is none.
+size_t PreviousSolid(const Tokens& tokens, size_t i) {
+  while (i > 0)
+    if (tokens[--i].kind != SmSqlTokenKind::Space) return i;
+  return std::string::npos;
+}
+
+bool IsTextType(const SmSqlToken& t) {
+  for (const char* type : {"char", "character", "varchar", "nchar", "text"})
+    if (SmSqlTokenIs(t, type)) return true;
+  return false;
+}
+
+// Whether the type at `k` is a column's: it follows the column's name, which follows the bracket
+// or comma before the column or Add, Column, or it follows Type.
+bool IsColumnType(const Tokens& tokens, size_t k) {
+  const size_t name = PreviousSolid(tokens, k);
+  if (name == std::string::npos) return false;
+  if (SmSqlTokenIs(tokens[name], "type")) return true;
+  if (tokens[name].kind != SmSqlTokenKind::Name && tokens[name].kind != SmSqlTokenKind::QuotedName)
+    return false;
+  const size_t before = PreviousSolid(tokens, name);
+  return before != std::string::npos &&
+         (IsSymbol(tokens[before], "(") || IsSymbol(tokens[before], ",") ||
+          SmSqlTokenIs(tokens[before], "add") || SmSqlTokenIs(tokens[before], "column"));
+}
+
+// The last token of the type that begins at `k`: its width in brackets, "Character Varying".
+size_t TypeEnd(const Tokens& tokens, size_t k) {
+  size_t next = SmSqlNextSolid(tokens, k);
+  if (next < tokens.size() && SmSqlTokenIs(tokens[k], "character") &&
+      SmSqlTokenIs(tokens[next], "varying")) {
+    k = next;
+    next = SmSqlNextSolid(tokens, k);
+  }
+  if (next >= tokens.size() || !IsSymbol(tokens[next], "(")) return k;
+  while (next < tokens.size() && !IsSymbol(tokens[next], ")")) ++next;
+  return next < tokens.size() ? next : k;
+}
+
+// A text column of a table made or altered compares in byte order, as the data file compares
+// ('9' before ':' before 'A'), whatever order its database has (a year an earlier version made
+// in the order of the server's language), and its upper and lower case are those of ASCII.
+void AdaptTextColumns(Tokens& tokens) {
+  const size_t i = FirstSolid(tokens);
+  if (i >= tokens.size()) return;
+  if (!SmSqlTokenIs(tokens[i], "create") && !SmSqlTokenIs(tokens[i], "alter")) return;
+  const size_t what = SmSqlNextSolid(tokens, i);
+  if (what >= tokens.size() || !SmSqlTokenIs(tokens[what], "table")) return;
+  for (size_t k = what + 1; k < tokens.size(); ++k) {
+    if (tokens[k].kind != SmSqlTokenKind::Name || !IsTextType(tokens[k]) ||
+        !IsColumnType(tokens, k))
+      continue;
+    k = TypeEnd(tokens, k);
+    // Left as written: an order named already, and a type that goes on (an array's brackets).
+    const size_t next = SmSqlNextSolid(tokens, k);
+    const bool ends =
+        next >= tokens.size() || IsSymbol(tokens[next], ",") || IsSymbol(tokens[next], ")") ||
+        IsSymbol(tokens[next], ";") ||
+        (tokens[next].kind == SmSqlTokenKind::Name && !SmSqlTokenIs(tokens[next], "collate"));
+    if (ends) tokens[k].text += " COLLATE \"C\"";
+  }
+}
+
 // Alter Table T Alter Column C Char(n): PostgreSQL names the new type after TYPE.
 void AdaptAlterColumn(Tokens& tokens) {
   const char* const words[] = {"alter", "table", nullptr, "alter", "column", nullptr};
@@ -271,6 +336,7 @@ std::optional<std::string> SmAdaptSqlForPg(std::string_view sql, CSmSqlSchema* s
   Tokens tokens = SmTokenizeSql(sql);
   AdaptIndexNames(tokens);
   AdaptColumnTypes(tokens);
+  AdaptTextColumns(tokens);
   AdaptAlterColumn(tokens);
   AdaptLike(tokens);
   if (!SmRewriteConcat(tokens, schema)) return std::nullopt;
@@ -293,10 +359,43 @@ std::string SmPgDefaultEncodingSql() {
   return SmPgEncodingOfSql("template1");
 }
 
-std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding) {
-  const std::string sql = "Create Database " + name;
-  if (defaultEncoding == kSmPgEncoding) return sql;
-  return sql + " Encoding '" + kSmPgEncoding + "' LC_COLLATE 'C' LC_CTYPE 'C' Template template0";
+std::string SmPgServerVersionSql() {
+  return "Select current_setting('server_version_num')";
+}
+
+std::string SmPgCreateDatabaseSql(const std::string& name, int serverVersion) {
+  // Since version 15 a cluster may take its order from ICU: C is then asked of the C library.
+  const char* provider = serverVersion >= 150000 ? " Locale_Provider libc" : "";
+  return "Create Database " + name + " Encoding '" + kSmPgEncoding +
+         "' LC_COLLATE 'C' LC_CTYPE 'C'" + provider + " Template template0";
+}
+
+std::string SmPgColumnsOutOfByteOrderSql() {
+  return "Select c.relname,a.attname,format_type(a.atttypid,a.atttypmod) From pg_attribute a Join "
+         "pg_class c On c.oid=a.attrelid Where c.relkind In ('r','p') And c.relnamespace=(Select "
+         "oid From pg_namespace Where nspname=current_schema()) And a.attnum>0 And Not "
+         "a.attisdropped And a.attcollation<>0 And a.attcollation Not In (Select oid From "
+         "pg_collation Where collname In ('C','POSIX')) Order By c.relname,a.attnum";
+}
+
+namespace {
+
+// A name as written in a statement, whatever characters it holds.
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string SmPgByteOrderSql(const std::string& table,
+                             const std::vector<std::pair<std::string, std::string>>& columns) {
+  std::string sql = "Alter Table " + QuotedName(table);
+  for (size_t k = 0; k < columns.size(); ++k)
+    sql += (k == 0 ? " Alter Column " : ",Alter Column ") + QuotedName(columns[k].first) +
+           " Type " + columns[k].second + " Collate \"C\"";
+  return sql;
 }
 
 std::string SmSqlServerCreateDatabaseSql(const std::string& name, const std::string& folder) {
@@ -413,14 +512,26 @@ std::string SmPgTransactionStatusSql(long long id) {
          ") END";
 }
 
+std::string SmPgConcurrentIndexHead(std::span<const std::string> words) {
+  const auto is = [&](size_t k, const char* word) {
+    return k < words.size() && SmSqlSameName(words[k], word);
+  };
+  if (is(0, "create") && is(1, "index") && is(2, "concurrently"))
+    return "CREATE INDEX CONCURRENTLY";
+  if (is(0, "create") && is(1, "unique") && is(2, "index") && is(3, "concurrently"))
+    return "CREATE UNIQUE INDEX CONCURRENTLY";
+  if (is(0, "drop") && is(1, "index") && is(2, "concurrently")) return "DROP INDEX CONCURRENTLY";
+  return {};
+}
+
 bool SmPgRunsInTransaction(std::string_view sql) {
-  std::vector<std::string_view> words;
+  std::vector<std::string> words;
   for (size_t at = 0; at < sql.size() && words.size() < 4;) {
     const SmSqlTokenView token = SmNextSqlToken(sql, at);
     at += token.text.size();
     if (token.kind == SmSqlTokenKind::Space) continue;
     if (token.kind != SmSqlTokenKind::Name) break;
-    words.push_back(token.text);
+    words.emplace_back(token.text);
   }
   const auto is = [&](size_t k, const char* word) {
     return k < words.size() && SmSqlSameName(words[k], word);
@@ -430,8 +541,7 @@ bool SmPgRunsInTransaction(std::string_view sql) {
     if (is(0, alone)) return false;
   for (const char* object : {"database", "tablespace", "system"})
     if ((is(0, "create") || is(0, "drop") || is(0, "alter")) && is(1, object)) return false;
-  // Create [Unique] Index Concurrently, Drop Index Concurrently.
-  return !((is(1, "index") && is(2, "concurrently")) || (is(2, "index") && is(3, "concurrently")));
+  return SmPgConcurrentIndexHead(words).empty();
 }
 
 bool SmPgReadsThroughCursor(std::string_view sql) {

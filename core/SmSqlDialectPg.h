@@ -4,8 +4,11 @@
 // server is PostgreSQL (SQL_DBMS_NAME), the ODBC back end adapts each statement here, and the
 // catalogue and server statements that have no common form are taken from here.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/SmSqlDialect.h"
 
@@ -23,7 +26,8 @@ bool SmIsPostgres(std::string_view dbmsName);
 // - LIKE patterns have no escape character (a backslash is an ordinary character);
 // - an index named like its table gets the derived name, in Create Index and Drop Index
 //   ("Drop Index name On table" and "Drop Index table.name" both);
-// - the column types Long, Double, LongBinary and Image of table definitions.
+// - the column types Long, Double, LongBinary and Image of table definitions, and each text
+//   column's order: byte order (COLLATE "C"), whatever the database's.
 // Nothing for a statement nested too deep to adapt (SmSqlTooDeepText).
 std::optional<std::string> SmAdaptSqlForPg(std::string_view sql, CSmSqlSchema* schema);
 
@@ -51,12 +55,23 @@ inline constexpr const char* kSmPgEncoding = "UTF8";
 std::string SmPgEncodingOfSql(const std::string& quotedName);
 // One row, one text column: the encoding a plain Create Database gives (that of template1).
 std::string SmPgDefaultEncodingSql();
-// Makes database `name` in kSmPgEncoding. Where the default encoding (`defaultEncoding`, empty
-// when unknown) is that already, the statement is the plain one, so the database keeps the
-// cluster's collation and template; otherwise (a cluster made under the C locale in SQL_ASCII, or
-// under a GB2312 locale in EUC_CN) it is made from template0 under the C locale, the one locale
-// that takes any encoding.
-std::string SmPgCreateDatabaseSql(const std::string& name, const std::string& defaultEncoding);
+// One row, one text column: the server's version as a number (150004 for 15.4).
+std::string SmPgServerVersionSql();
+// Makes database `name` in kSmPgEncoding and in the C locale, whatever the cluster's default
+// (a cluster is installed in its system's locale, zh_CN.UTF-8 or en_US.UTF-8, or in SQL_ASCII
+// or EUC_CN): its texts compare in byte order, as the data file compares them (the orders of
+// languages put ':' before '0', so a range of numbers would hold none), and only ASCII letters
+// have an upper and a lower case, as on the data file. Made from template0, the one template
+// another locale may be made from. `serverVersion`: SmPgServerVersionSql's, 0 when unknown.
+std::string SmPgCreateDatabaseSql(const std::string& name, int serverVersion);
+// One row per text column of the tables of the current schema that does not compare in byte
+// order (a year an earlier version made in the order of the cluster's locale): its table, its
+// name and its type as the server writes it ("character(8)"), table by table.
+std::string SmPgColumnsOutOfByteOrderSql();
+// Gives the columns of `table` (pairs of name and type as SmPgColumnsOutOfByteOrderSql reads
+// them) the byte order, in one statement; their indexes are built again in it.
+std::string SmPgByteOrderSql(const std::string& table,
+                             const std::vector<std::pair<std::string, std::string>>& columns);
 // Its twin on SQL Server: makes database `name`, with its data and log files in `folder` (a
 // folder of the server's machine) when one is given, else where the server keeps them.
 std::string SmSqlServerCreateDatabaseSql(const std::string& name, const std::string& folder);
@@ -94,6 +109,11 @@ std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
 // database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
 // settings) and for the statements that begin or end transactions themselves.
 bool SmPgRunsInTransaction(std::string_view sql);
+// The head of a statement that builds or drops an index without locking the table's writes out,
+// which PostgreSQL runs only outside a transaction ("CREATE INDEX CONCURRENTLY", "CREATE UNIQUE
+// INDEX CONCURRENTLY", "DROP INDEX CONCURRENTLY"), from the statement's first words in any case;
+// empty for any other statement.
+std::string SmPgConcurrentIndexHead(std::span<const std::string> words);
 
 // A commit whose answer the dropped connection cut off is looked up by the transaction's id.
 // One row, one integer column: the id of the open transaction; null (read as 0) while it has

@@ -169,14 +169,13 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 void AddHeads(std::string_view text, const Reading& reading, std::vector<SmSqlHead>& heads) {
-  // The words of the statement's head still to be read: 2 at its start, 0 once it is read or
-  // begins otherwise.
-  int wanted = 2;
+  // Whether the statement's head is still being read: until a token that is no word.
+  bool inHead = true;
   SmSqlHead head;
   const auto finish = [&] {
-    if (!head.first.empty()) heads.push_back(std::move(head));
+    if (!head.words.empty()) heads.push_back(std::move(head));
     head = SmSqlHead();
-    wanted = 2;
+    inHead = true;
   };
   for (size_t i = 0; i < text.size();) {
     const Lexeme lexeme = Next(text, i, reading);
@@ -190,12 +189,10 @@ void AddHeads(std::string_view text, const Reading& reading, std::vector<SmSqlHe
         finish();
         break;
       case Kind::Word:
-        if (wanted == 2) head.first = Upper(piece);
-        if (wanted == 1) head.second = Upper(piece);
-        wanted = std::max(wanted - 1, 0);
+        if (inHead && head.words.size() < kSmSqlHeadWords) head.words.push_back(Upper(piece));
         break;
       default:
-        wanted = 0;
+        inHead = false;
     }
   }
   finish();

@@ -16,11 +16,11 @@ enum class SmSqlReader { DataFile, Server };
 // note made one blank, the blanks around each statement trimmed, blank statements dropped.
 std::vector<std::string> SmSplitSqlScript(std::string_view script, SmSqlReader reader);
 
-// The first two words of a statement, upper-cased; empty where the statement does not begin
-// with a word (or has no second one).
+// The first words of a statement (up to kSmSqlHeadWords), upper-cased, up to the first token
+// that is no word; a statement that does not begin with a word has no head.
+inline constexpr size_t kSmSqlHeadWords = 4;
 struct SmSqlHead {
-  std::string first;
-  std::string second;
+  std::vector<std::string> words;
 };
 
 // The heads of every statement of `text`, as the engine, or a driver in front of it, may read

@@ -40,6 +40,19 @@ TEST(SqlStatements, RefusedKeywordsAsTheEngineReadsThem) {
       {"the server's commit", {"End Work"}, true, "END"},
       {"two words", {"prepare transaction 'x'"}, true, "PREPARE TRANSACTION"},
       {"a statement merely prepared", {"prepare q as select 1"}, true, ""},
+      {"an index made concurrently",
+       {"create /* now */ index\nconcurrently i on t(a)"},
+       true,
+       "CREATE INDEX CONCURRENTLY"},
+      {"a unique one",
+       {"Create Unique Index Concurrently i On t(a)"},
+       true,
+       "CREATE UNIQUE INDEX CONCURRENTLY"},
+      {"one dropped so",
+       {"select 1", "Drop Index Concurrently i"},
+       true,
+       "DROP INDEX CONCURRENTLY"},
+      {"on the data file an index named so", {"create index concurrently on t(a)"}, false, ""},
       {"a note the translation opens",
        {"Select 1 /\x07*\x08 ' */ ; COMMIT ; --'"},
        false,
@@ -211,6 +224,42 @@ TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
   EXPECT_NE(Boxes().LastText().find("执行下列SQL语句时出错！"), std::string::npos);
   EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(LogNotes(26).empty());
+}
+
+// The server builds or drops an index concurrently only outside a transaction, and the window
+// runs its statements in one: such a statement is refused before anything runs, with the reason
+// and the way that does run, where the server would say only that it cannot.
+TEST_P(SqlDlgTest, AnIndexMadeOrDroppedConcurrentlyIsRefusedWithItsReason) {
+  if (GetParam() == 0) return;  // the data file's engine has no such statement
+  const std::string reason =
+      "语句由本窗口在一个事务中执行，提交与否在执行后询问。去掉CONCURRENTLY即可在本窗口中执行。";
+  ASSERT_TRUE(m_db->ExecuteSQL("Create Index SysCsTabN On SysCsTab(CsN)"));
+  const std::pair<const char*, const char*> statements[] = {
+      {"Create Index Concurrently SysCsTabNa On SysCsTab(CsNa)", "CREATE INDEX CONCURRENTLY"},
+      {"create unique index concurrently SysCsTabNa on SysCsTab(Cs,CsN)",
+       "CREATE UNIQUE INDEX CONCURRENTLY"},
+      {"Drop Index Concurrently SysCsTabN", "DROP INDEX CONCURRENTLY"},
+  };
+  for (const auto& [statement, head] : statements) {
+    SCOPED_TRACE(statement);
+    CSmSqlDlg dlg(m_db);
+    dlg.SetSqlText(std::string("Insert Into SysCsTab(Cs,CsN,CsNa) Values(9999,1,'a');") +
+                   statement);
+    SmResetMessages();
+    Boxes().QueueAnswer(SM_IDYES);
+    EXPECT_FALSE(dlg.RunSql());
+    EXPECT_EQ(Boxes().LastText(), std::string("不能执行") + head + "语句：" + reason);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(m_db->IndexExists("SysCsTabNa"), 0);
+    EXPECT_EQ(m_db->IndexExists("SysCsTabN"), 1);
+    EXPECT_TRUE(LogNotes(26).empty());
+  }
+  // Without it the index is made in the window's transaction, and kept on 是.
+  CSmSqlDlg dlg(m_db);
+  dlg.SetSqlText("Create Index SysCsTabNa On SysCsTab(CsNa)");
+  Boxes().QueueAnswer(SM_IDYES);
+  EXPECT_FALSE(dlg.RunSql());
+  EXPECT_EQ(m_db->IndexExists("SysCsTabNa"), 1);
 }
 
 // The window's statements run on a connection of their own: the program's connection learns the

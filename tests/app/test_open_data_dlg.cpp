@@ -493,10 +493,10 @@ TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {
   });
   ASSERT_TRUE(tree->RunCommand(SM_ID_LIST_OPEN));
   EXPECT_EQ(offered, "");  // nothing saved, and the data source names no user
-  // The driver's reason follows.
+  // The sentence of a refused login, then the driver's reason.
   const std::string refused = CSmMessageService::Instance().LastText();
-  EXPECT_EQ(refused.rfind("无法连接此数据源！\n", 0), 0u) << refused;
-  EXPECT_NE(refused.find("password authentication failed"), std::string::npos) << refused;
+  EXPECT_EQ(refused.rfind("无法连接此数据源！\n用户名或口令不正确。\n", 0), 0u) << refused;
+  EXPECT_NE(refused.find("[08001]"), std::string::npos) << refused;
   CSmConnInfo saved(1);
   saved.server = kSmTestDsn;
   EXPECT_FALSE(app.m_env.ReadDbLogin(saved));

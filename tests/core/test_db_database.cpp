@@ -237,11 +237,13 @@ TEST(DbFailure, KindsAndTheirReports) {
       {"[57P03] FATAL: the database system is starting up", SmDbFailure::LostConnection},
       {"[08S01] SQLExecDirectW unable due to the connection lost", SmDbFailure::LostConnection},
       {"[08006] server closed the connection unexpectedly", SmDbFailure::LostConnection},
-      // The driver's words when the server goes away as a statement is being prepared.
-      {"[HY000] server closed the connection unexpectedly\n\tThis probably means the server "
-       "terminated abnormally",
+      // The driver's words when the server goes away as a statement is being prepared come under
+      // a general state, in the station's language: the back end puts the state of a lost link
+      // before them, for the driver knows the connection to be gone. Words alone tell nothing.
+      {"[08S01] the connection to the server is lost\n[HY000] 服务器意外地关闭了联接",
        SmDbFailure::LostConnection},
-      {"[HY000] no connection to the server", SmDbFailure::LostConnection},
+      {"[HY000] server closed the connection unexpectedly", SmDbFailure::Other},
+      {"[55000] ERROR: canceling statement due to lock timeout", SmDbFailure::Other},
       {"[42P01] ERROR: relation \"x\" does not exist", SmDbFailure::Other},
       {"", SmDbFailure::None},
   };
@@ -272,10 +274,42 @@ TEST(DbFailure, KindsAndTheirReports) {
   EXPECT_EQ(lost, SmFailureMessage(SmDbFailure::LostConnection, {}, true));
   EXPECT_EQ(lost.find("Delete"), std::string::npos);
 
-  EXPECT_EQ(SmConnectFailureText("[08001] connection to server at \"127.0.0.1\", port 5432 failed: "
-                                 "timeout expired"),
-            "连接服务器超时：网络不通，或服务器没有应答。");
-  EXPECT_EQ(SmConnectFailureText("[08001] FATAL: database \"tsd00012016\" does not exist"),
-            "服务器上没有这个数据库。");
   EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", ""), "无法连接此数据源！");
+}
+
+// A connection that could not be made is said by the states of its reason: what the back end
+// found, the server's own, the driver's; never by the words, which come in the languages of the
+// station and of the server.
+TEST(DbFailure, AConnectionNotMadeIsSaidByItsState) {
+  const std::string login = "用户名或口令不正确。";
+  const std::string notRunning =
+      "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
+  const std::string timeout = "连接服务器超时：网络不通，或服务器没有应答。";
+  const std::pair<std::string, std::string> reasons[] = {
+      {"[28P01] the server refused the session\n[08001] 致命错误:  用户 \"mill\" Password 认证失败",
+       login},
+      {"[28000] the server refused the session\n[08001] FATAL: no pg_hba.conf entry", login},
+      {"[28000] [Microsoft][ODBC Driver 18 for SQL Server]Login failed for user 'mill'.", login},
+      {std::string(kSmNoSuchHostState) + " unknown\n[08001] 无法解释主机名 \"mill\" 到地址",
+       "找不到服务器：服务器的名称不对，或网络上没有这台计算机。"},
+      {std::string(kSmNotListeningState) + " refused\n[08001] 拒绝连接", notRunning},
+      {"[57P03] the server refused the session\n[08001] 致命错误:  数据库系统启动中", notRunning},
+      {std::string(kSmNoAnswerState) + " no answer\n[08001] 超时满", timeout},
+      {"[HYT00] [Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired", timeout},
+      {"[3D000] the server refused the session\n[08001] 致命错误:  数据库 \"tsd00012016\" 不存在",
+       "服务器上没有这个数据库。"},
+      // A refusal without a sentence of its own: the server's words follow alone.
+      {"[53300] the server refused the session\n[08001] 致命错误:  由角色\"mill\"发起的连接太多了",
+       ""},
+      // The words alone, in any language, say nothing of their own.
+      {"[08001] FATAL: password authentication failed for user \"mill\"", ""},
+      {"[08001] could not translate host name \"mill\" to address", ""},
+      {"[08001] connection to server at \"127.0.0.1\", port 5432 failed: timeout expired", ""},
+      {"[08001] FATAL: database \"tsd00012016\" does not exist", ""},
+  };
+  for (const auto& [reason, sentence] : reasons) {
+    EXPECT_EQ(SmConnectFailureText(reason), sentence) << reason;
+    const std::string report = SmConnectFailureReport("无法连接此数据源！", reason);
+    EXPECT_EQ(report, "无法连接此数据源！\n" + (sentence.empty() ? "" : sentence + "\n") + reason);
+  }
 }

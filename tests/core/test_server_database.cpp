@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/SmQuery.h"
 #include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "core/SmSystem.h"
+#include "tests/common/SmChineseStation.h"
+#include "tests/common/SmFakePgServer.h"
 #include "tests/common/SmOwnCluster.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -335,8 +342,10 @@ TEST_P(ServerDatabase, DatabaseInUseIsNotDroppedAndRecreateEmptiesIt) {
 }
 
 // A row another connection holds past the wait is said in plain words that speak of the
-// database, with the server's reason in full; a server that cannot be reached is said in
-// Chinese before the driver's own words.
+// database, with the server's reason in full. A server that cannot be connected to is said in a
+// sentence of its cause before the driver's own words, whatever languages the server (the suite's
+// cluster is installed in zh_CN.UTF-8, as a mill's) and the station speak: each case here runs on
+// a Chinese desktop.
 TEST_P(ServerDatabase, LockAndConnectionFailuresAreSaidInChinese) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Char(5),v Int)"));
   ASSERT_TRUE(m_db.ExecuteSQL("Insert Into t Values('a',1)"));
@@ -350,7 +359,7 @@ TEST_P(ServerDatabase, LockAndConnectionFailuresAreSaidInChinese) {
   EXPECT_EQ(CSmMessageService::Instance().LastText(),
             SmFailureMessage(SmDbFailure::Busy, {}, true) + "\n" + m_db.LastError() +
                 "\n执行下列SQL语句时出错！\nUpdate t Set v=3");
-  EXPECT_NE(m_db.LastError().find("lock timeout"), std::string::npos);
+  EXPECT_NE(m_db.LastError().find("[55P03]"), std::string::npos) << m_db.LastError();
   EXPECT_EQ(SmFailureMessage(SmDbFailure::Busy, {}, true).find("数据文件"), std::string::npos);
   if (GetParam() != 2) return;
 
@@ -358,27 +367,103 @@ TEST_P(ServerDatabase, LockAndConnectionFailuresAreSaidInChinese) {
     const char* what;
     std::string server;
     std::string password;
+    std::string database;
     const char* sentence;
   };
   const CSmConnInfo login = SmPgLogin(2);
+  const std::string notRunning =
+      "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
+  CSmFakePgServer silent(CSmFakePgServer::Answer::Nothing);
+  CSmFakePgServer starting(CSmFakePgServer::Answer::StartingUp);
+  ASSERT_GT(silent.Port(), 0);
+  ASSERT_GT(starting.Port(), 0);
   const Case cases[] = {
-      {"wrong password", login.server, "not-the-password", "用户名或口令不正确。"},
-      {"unknown host", "nosuchhost.invalid," + SmPgEnv("SM_PG_PORT"), login.password,
+      {"wrong password", login.server, "not-the-password", m_name, "用户名或口令不正确。"},
+      {"wrong password on the maintenance database", login.server, "not-the-password", "master",
+       "用户名或口令不正确。"},
+      {"no such database", login.server, login.password, m_name + "_none",
+       "服务器上没有这个数据库。"},
+      {"unknown host", "nosuchhost.invalid," + SmPgEnv("SM_PG_PORT"), login.password, m_name,
        "找不到服务器：服务器的名称不对，或网络上没有这台计算机。"},
-      {"server down", "127.0.0.1,1", login.password,
-       "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。"},
+      {"server down", "127.0.0.1,1", login.password, m_name, notRunning.c_str()},
+      {"server starting up", FormatStr("127.0.0.1,%d", starting.Port()), login.password, m_name,
+       notRunning.c_str()},
+      {"no answer", FormatStr("127.0.0.1,%d", silent.Port()), login.password, m_name,
+       "连接服务器超时：网络不通，或服务器没有应答。"},
   };
+  CSmChineseStation station;
+  ASSERT_TRUE(station.Speaks()) << "no zh_CN.UTF-8 here: scripts/setup.sh makes it";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CSmConnInfo tried = login;
     tried.server = c.server;
     tried.password = c.password;
-    CSmDatabase unreachable(2);
-    ASSERT_FALSE(unreachable.Open(m_name, tried));
-    const std::string reason = unreachable.LastError();
+    CSmOdbcBackend unreachable(2);
+    unreachable.SetConnInfo(tried);
+    unreachable.SetLoginTimeout(3);
+    ASSERT_FALSE(unreachable.Open(c.database));
+    const std::string reason = unreachable.ConnectError();
     EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", reason),
               std::string("无法连接此数据源！\n") + c.sentence + "\n" + TrimChars(reason));
+    // The driver's words are Chinese here: the sentence comes from no English word.
+    const size_t words = reason.find("[08001]");
+    ASSERT_NE(words, std::string::npos) << reason;
+    EXPECT_TRUE(std::any_of(reason.begin() + words, reason.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80;
+    })) << reason;
   }
+}
+
+// A session whose server process dies in the middle of a change (killed, as the system's
+// out-of-memory killer does) is the lost connection, whatever words the driver has for it: on a
+// Chinese desktop its client library says it in Chinese, and where a prepared statement was on its
+// way under a general state. The clerk reads the lost connection's sentence, not a failed
+// statement. On a cluster of the test's own: the server ends every session as the process dies.
+TEST(OwnServer, AServerProcessThatDiesIsALostConnectionWhateverTheStationSpeaks) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  CSmOwnCluster cluster;
+  ASSERT_TRUE(cluster.Start());
+  CSmDatabase db(2);
+  ASSERT_TRUE(db.CreateDatabase(cluster.Login(), "died")) << db.LastError();
+  ASSERT_TRUE(db.ExecuteSQL("Create Table t(k Char(5),v Int)"));
+  const std::pair<const char*, std::function<bool()>> writes[] = {
+      {"a statement of its own", [&] { return db.ExecuteSQL("Insert Into t(k,v) Values('a',1)"); }},
+      {"a prepared statement with its values",
+       [&] {
+         return db.ExecuteBound("Insert Into t(k,v) Values(?,?)", {},
+                                {SmDbValue::OfText("b"), SmDbValue::OfInt(2)});
+       }},
+  };
+  // The server takes sessions again once it has recovered from a process that died (and stops
+  // at once only then).
+  const auto recovered = [&] {
+    CSmDatabase back(2);
+    for (int k = 0; k < 300 && !back.Open("died", cluster.Login()); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(back.IsOpen()) << back.LastError();
+  };
+  CSmChineseStation station;
+  ASSERT_TRUE(station.Speaks()) << "no zh_CN.UTF-8 here: scripts/setup.sh makes it";
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(recovered());
+    const long pid = db.QueryInt("Select pg_backend_pid()");
+    ASSERT_GT(pid, 0);
+    SmEndCommand();  // each write is a command of the clerk's
+    SmResetMessages();
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.ExecuteSQL("Update t Set v=0"));  // the change has begun on the server
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    EXPECT_FALSE(write());
+    EXPECT_EQ(db.LastFailure(), SmDbFailure::LostConnection) << db.LastError();
+    db.Rollback();
+    std::vector<std::string> shown;
+    for (const SmShownMessage& box : CSmMessageService::Instance().Shown())
+      shown.push_back(box.text);
+    EXPECT_EQ(shown,
+              std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  }
+  ASSERT_NO_FATAL_FAILURE(recovered());
 }
 
 // ---------------------------------------------------------------- rows read in blocks
@@ -675,6 +760,51 @@ TEST_P(ServerDatabase, AListReadCutOffSaysItOnceWhenTheServerIsBackAtOnce) {
 // The server stops while a list is read and stays down: the command says so once, in the words
 // of a read (nothing was being changed). The next command, still down, says it once again; once
 // the server is back, the next command says the connection is open again and reads.
+// A server that asks for the password as MD5 (a cluster installed before SCRAM was the default)
+// refuses a wrong one and a database it does not have as one asking through SCRAM does, and the
+// clerk reads the same sentences, on a Chinese desktop.
+TEST(OwnServer, ALoginRefusedIsSaidAsSuchWhicheverWayThePasswordIsAskedFor) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
+  CSmOwnCluster cluster;
+  ASSERT_TRUE(cluster.Start());
+  {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", cluster.Login())) << master.LastError();
+    ASSERT_TRUE(master.ExecuteSQL("Set password_encryption='md5'"));
+    ASSERT_TRUE(master.ExecuteSQL("Create Role smmd5 Login Password 'smmd5'"));
+    // Its first line, before the cluster's own, which ask through SCRAM.
+    const std::string hba = cluster.Dir() + "/pg_hba.conf";
+    std::stringstream lines;
+    lines << "host all smmd5 127.0.0.1/32 md5\n" << std::ifstream(hba).rdbuf();
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(hba) << lines.str()));
+    ASSERT_EQ(master.QueryInt("Select Count(*) From pg_reload_conf()"), 1);
+  }
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* password;
+    const char* database;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"MD5, a wrong password", "smmd5", "wrong", "postgres", "用户名或口令不正确。"},
+      {"MD5, no such database", "smmd5", "smmd5", "nosuchyear", "服务器上没有这个数据库。"},
+      {"SCRAM, no such database", nullptr, nullptr, "nosuchyear", "服务器上没有这个数据库。"},
+  };
+  CSmChineseStation station;
+  ASSERT_TRUE(station.Speaks()) << "no zh_CN.UTF-8 here: scripts/setup.sh makes it";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmConnInfo login = cluster.Login();
+    if (c.user) login.user = c.user;
+    if (c.password) login.password = c.password;
+    CSmOdbcBackend refused(2);
+    refused.SetConnInfo(login);
+    ASSERT_FALSE(refused.Open(c.database));
+    EXPECT_EQ(SmConnectFailureText(refused.ConnectError()), c.sentence) << refused.ConnectError();
+  }
+}
+
 TEST(OwnServer, AListReadCutOffByAServerThatStaysDownSaysItOncePerCommand) {
   ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
   SmResetMessages();

@@ -45,9 +45,24 @@ TEST(SqlPg, StatementsAreAdaptedOnTheirTokens) {
       {"Drop Index NHDir.NHDir", "Drop Index NHDir_ix"},
       {"Drop Index NHDir.gb0", "Drop Index gb0"},
       {"Create Table T(A Long,B Double,C Char(4),D Image)",
-       "Create Table T(A integer,B double precision,C Char(4),D bytea)"},
+       "Create Table T(A integer,B double precision,C Char(4) COLLATE \"C\",D bytea)"},
       {"Alter Table OPR Alter Column PSD Char(120)",
-       "Alter Table OPR Alter Column PSD TYPE Char(120)"},
+       "Alter Table OPR Alter Column PSD TYPE Char(120) COLLATE \"C\""},
+      // every text column compares in byte order, whatever the database's order: a column
+      // named like a type, a type of two words, a text with a constraint after it; a column's
+      // own order, a type that goes on, a cast and a name after To stay as written
+      {"Create Table T(text Text,V VarChar(10) Not Null,W Character Varying(20),X Char(3) "
+       "Collate \"POSIX\",Y text[])",
+       "Create Table T(text Text COLLATE \"C\",V VarChar(10) COLLATE \"C\" Not Null,W "
+       "Character Varying(20) COLLATE \"C\",X Char(3) Collate \"POSIX\",Y text[])"},
+      {"Alter Table NHDir Add Column BkNO Char(30), Add NT nchar(60)",
+       "Alter Table NHDir Add Column BkNO Char(30) COLLATE \"C\", Add NT nchar(60) COLLATE "
+       "\"C\""},
+      {"Alter Table T Alter Column V Type Character Varying(30) Using Cast(V As Char(30))",
+       "Alter Table T Alter Column V Type Character Varying(30) COLLATE \"C\" Using Cast(V As "
+       "Char(30))"},
+      {"Alter Table T Rename Column A To text", "Alter Table T Rename Column A To text"},
+      {"Select Cast(KNO As Char(10)) From NHDir", "Select Cast(KNO As Char(10)) From NHDir"},
       // calls inside calls, each written once
       {"Select iif(Len(Mid(KNO,1,2))>1,InStr(KNO,'a'),CStr(CS0)) From NHDir",
        "Select (CASE WHEN length(CAST(substr(CAST(KNO AS text),1,2) AS text))>1 THEN "
@@ -103,20 +118,20 @@ TEST(SqlPg, OnlyAPlainSelectIsReadThroughACursor) {
   for (const auto& [sql, cursor] : cases) EXPECT_EQ(SmPgReadsThroughCursor(sql), cursor) << sql;
 }
 
-// A new database: on PostgreSQL in UTF8 whatever the cluster makes by default (from template0
-// under the C locale unless the default is UTF8 already); on SQL Server with its files in the
-// folder given, or where the server keeps them.
-TEST(SqlPg, ANewDatabaseIsMadeInUtf8OrWithItsFiles) {
-  const std::string fromTemplate0 =
-      "Create Database tsd00012017 Encoding 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' Template template0";
-  const std::pair<std::string, std::string> pg[] = {
-      {"UTF8", "Create Database tsd00012017"},
-      {"SQL_ASCII", fromTemplate0},
-      {"EUC_CN", fromTemplate0},
-      {"", fromTemplate0},  // the default could not be read
+// A new database: on PostgreSQL in UTF8 and in the C locale whatever the cluster makes by
+// default, from template0, and from version 15 on with the C library's C where the cluster takes
+// its order from ICU; on SQL Server with its files in the folder given, or where the server keeps
+// them.
+TEST(SqlPg, ANewDatabaseIsMadeInUtf8InByteOrderOrWithItsFiles) {
+  const std::string made =
+      "Create Database tsd00012017 Encoding 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'";
+  const std::pair<int, std::string> pg[] = {
+      {140011, made + " Template template0"},
+      {150004, made + " Locale_Provider libc Template template0"},
+      {0, made + " Template template0"},  // the version could not be read
   };
-  for (const auto& [encoding, sql] : pg)
-    EXPECT_EQ(SmPgCreateDatabaseSql("tsd00012017", encoding), sql) << encoding;
+  for (const auto& [version, sql] : pg)
+    EXPECT_EQ(SmPgCreateDatabaseSql("tsd00012017", version), sql) << version;
   EXPECT_EQ(SmSqlServerCreateDatabaseSql("tsd00012017", ""), "Create Database tsd00012017");
   EXPECT_EQ(SmSqlServerCreateDatabaseSql("tsd00012017", "D:\\Data"),
             "Create Database tsd00012017 ON PRIMARY (NAME=tsd00012017,"

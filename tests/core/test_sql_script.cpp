@@ -16,7 +16,7 @@ constexpr SmSqlReader kServer = SmSqlReader::Server;
 std::set<std::string> Heads(std::string_view text, SmSqlReader reader) {
   std::set<std::string> heads;
   for (const SmSqlHead& head : SmSqlStatementHeads(text, reader))
-    heads.insert(head.second.empty() ? head.first : head.first + " " + head.second);
+    heads.insert(head.words.size() < 2 ? head.words[0] : head.words[0] + " " + head.words[1]);
   return heads;
 }
 

@@ -785,18 +785,16 @@ TEST_F(RestoreServerStopTest, ARefusedQuestionOfWhoIsOnTheYearIsSaidAsSuch) {
     const char* refuse;  // the statement that makes the server refuse (if any), and its undoing
     const char* allow;
     const CSmConnInfo* login;
-    const char* reason;
+    const char* reason;  // the server's state, which its words (in its language) follow
   };
   const Case cases[] = {
       {"the maintenance database takes no connections",
        "Alter Database postgres Allow_Connections false",
-       "Alter Database postgres Allow_Connections true", &m_login,
-       "not currently accepting connections"},
-      {"the user has no connection left", nullptr, nullptr, &clerk,
-       "too many connections for role"},
+       "Alter Database postgres Allow_Connections true", &m_login, "[55000]"},
+      {"the user has no connection left", nullptr, nullptr, &clerk, "[53300]"},
       {"the question's connection is dropped while another station keeps it asking",
        "Alter Database postgres Set idle_session_timeout = '50ms'",
-       "Alter Database postgres Reset idle_session_timeout", &m_login, "idle-session timeout"},
+       "Alter Database postgres Reset idle_session_timeout", &m_login, "[57P05]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 
 #include "core/SmDatabase.h"
 #include "tests/cane/TsFileTest.h"
+#include "tests/common/SmEarlierYear.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
@@ -379,6 +380,48 @@ TEST_P(TsgbStoreTest, TheNextNumberFollowsTheHighestNumberStored) {
     }
   }
   EXPECT_TRUE(Shown().empty());
+}
+
+// A year an earlier version made on the server, in the order of the cluster's language (the
+// suite's cluster is installed in zh_CN.UTF-8, as a mill's server is), where ':' comes before '0'.
+class TsEarlierYearTest : public TsgbStoreTest {
+ protected:
+  void SetUp() override {
+    TsAppTest::SetUp();
+    SmResetMessages();
+    ASSERT_TRUE(SmPgWriteTestDsn());
+    m_app.m_moduleInfo.m_ext = SmServerTestName("ts", 48);
+    const std::string name = SmServerDatabaseName(m_app.GetDataFileExt(), "0001", 2016);
+    ASSERT_NO_FATAL_FAILURE(SmMakeYearAsEarlierVersionsDid(m_db, name));
+    m_app.AfterOpen(&m_db);
+    m_app.InsertDefaultRows(&m_db, 2016);
+    ASSERT_NO_FATAL_FAILURE(SmGiveTextsTheDatabasesOrder(m_db));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, TsEarlierYearTest, testing::Values(2));
+
+// Opened by the program as the log-in opens a year, it numbers new tickets, slips of both kinds
+// and money documents on from the highest numbers the earlier version stored, where the
+// language's order held none of them in the range of numbers; that range is an index read.
+TEST_P(TsEarlierYearTest, NumbersOnFromTheNumbersStoredOnceOpened) {
+  ASSERT_NO_FATAL_FAILURE(Store({Ticket("0041", true, "0007", "0003"), Ticket("0040", false)}));
+  Run({"Insert Into jsSheet(LB,DB,DH,KNO) Values('0','2','0010','1')",
+       "Insert Into jsSheet(LB,DB,DH,KNO) Values('0','4','0002','1')"});
+  const std::string range = " From gbSheet Where DH>='0' And DH<':'";
+  ASSERT_EQ(Rows("Select Count(*)" + range), "0") << "the order of an earlier version's year";
+
+  m_app.AfterOpen(&m_db);  // as the log-in does once it has opened the year
+  m_type->m_intParams[12] = 4;
+  EXPECT_EQ(TsNextDocNo(0, -1, &m_db), "0042");
+  EXPECT_EQ(TsNextDocNo(0, 0, &m_db), "0008");
+  EXPECT_EQ(TsNextDocNo(1, 0, &m_db), "0004");
+  EXPECT_EQ(TsNextDocNo(0, 2, &m_db), "0011");
+  EXPECT_EQ(TsNextDocNo(0, 4, &m_db), "0003");
+  EXPECT_EQ(Rows("Select DH From gbSheet Order By DH"), "0040|0041");
+  EXPECT_TRUE(Shown().empty());
+  ASSERT_TRUE(m_db.ExecuteSQL("Set enable_seqscan=off"));
+  EXPECT_EQ(Rows("Explain Select Max(DH)" + range).find("Seq Scan"), std::string::npos);
 }
 
 TEST_P(TsgbStoreTest, UpdateItemsWritesOnlyChosenItemsThatDiffer) {

@@ -1,0 +1,127 @@
+// Texts compare in byte order on the server as on the data file, whatever locale the server is
+// installed in (the suite's cluster in zh_CN.UTF-8, as a mill's, where ':' comes before '0'): a
+// new year is made in it, and a year an earlier version made in the language's order is given it
+// as it is opened, whole or not at all. A range or a prefix of codes stays an index read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/SmSqlDialectPg.h"
+#include "core/SmString.h"
+#include "tests/common/SmEarlierYear.h"
+#include "tests/common/SmTestRows.h"
+#include "tests/core/test_db_fixture.h"
+
+namespace {
+
+// Codes as clerks, imports and SQL write them: digits and what follows them among the bytes, a
+// dash and a bar the languages' orders pass over, a wide digit, Chinese. No small letter: the
+// data file compares letters without their case.
+const std::vector<std::string> kCodes = {"A1", ":", "9",  "10",   "A-1", "B|7",
+                                         "0",  "Z", ";1", "甘蔗", "１",  "-5"};
+
+std::string InByteOrder() {
+  std::vector<std::string> codes = kCodes;
+  std::sort(codes.begin(), codes.end());
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : "|") + code;
+  return text;
+}
+
+// The codes in table T(K Char(10)), with a unique key on K.
+void StoreCodes(CSmDatabase& db) {
+  ASSERT_TRUE(db.ExecuteSQL("Create Table T(K Char(10),V VarChar(20),N Long)"));
+  ASSERT_TRUE(db.ExecuteSQL("Create Unique Index TK On T(K)"));
+  for (const std::string& code : kCodes)
+    ASSERT_TRUE(db.ExecuteSQL("Insert Into T(K,V,N) Values('" + code + "','" + code + "',1)"));
+}
+
+// The plan of the highest code that begins with a digit, read as new numbers are read, where
+// the server may not read the whole table: an index read, or a table read it had to make.
+std::string PlanOfTheNumbersRange(CSmDatabase& db) {
+  EXPECT_TRUE(db.ExecuteSQL("Set enable_seqscan=off"));
+  return SmJoinedRows(&db, "Explain Select Max(K) From T Where K>='0' And K<':'");
+}
+
+class ServerOrder : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { SmResetMessages(); }
+  CSmDatabase m_db{GetParam()};
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ServerOrder, testing::Values(0, 1, 2));
+
+// The same codes come in the same order on every engine, the bytes', and a range of them holds
+// what the bytes put in it; on the server a new year is in the C locale whatever the cluster's.
+TEST_P(ServerOrder, ANewYearReadsInTheDataFilesOrder) {
+  ASSERT_NO_FATAL_FAILURE(SmFreshTestDatabase(m_db, "o"));
+  ASSERT_NO_FATAL_FAILURE(StoreCodes(m_db));
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select V From T Order By V"), InByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select Max(K) From T Where K>='0' And K<':'"), "9");
+  // Only ASCII letters have a case, as on the data file.
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select UCase('ａb甘') From T Where K='0'"), "ａB甘");
+  if (GetParam() == 0) return;
+  EXPECT_EQ(SmJoinedRows(&m_db,
+                         "Select datcollate||' '||datctype From pg_database Where "
+                         "datname=current_database()"),
+            "C C");
+  EXPECT_EQ(PlanOfTheNumbersRange(m_db).find("Seq Scan"), std::string::npos);
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+}
+
+class EarlierServerYear : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SmMakeYearAsEarlierVersionsDid(m_db, SmServerTestName("eo")));
+    ASSERT_NO_FATAL_FAILURE(StoreCodes(m_db));
+    ASSERT_NO_FATAL_FAILURE(SmGiveTextsTheDatabasesOrder(m_db));
+    ASSERT_EQ(SmJoinedRows(&m_db, "Select Count(*) From T Where K>='0' And K<':'"), "0")
+        << "the codes compare in the language's order, as an earlier version left them";
+    m_before = SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql());
+    ASSERT_EQ(m_before, "t|t");
+    SmResetMessages();
+  }
+  CSmDatabase m_db{2};
+  std::string m_before;
+};
+
+// Its text columns are given the byte order once, with their rows and keys: it reads as a new
+// year does, a table made in it later compares so too, and the range of numbers is an index read.
+TEST_F(EarlierServerYear, IsGivenTheByteOrderWhole) {
+  EXPECT_TRUE(m_db.GiveTextsByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select Max(K) From T Where K>='0' And K<':'"), "9");
+  EXPECT_EQ(PlanOfTheNumbersRange(m_db).find("Seq Scan"), std::string::npos);
+  EXPECT_FALSE(m_db.ExecuteSQL("Insert Into T(K,V,N) Values('9','',2)", {}, 128, false));
+  EXPECT_EQ(m_db.LastFailure(), SmDbFailure::Duplicate);
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table Later(K Char(5),V VarChar(9))"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Alter Table T Alter Column V VarChar(30)"));
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  EXPECT_TRUE(m_db.GiveTextsByteOrder());  // nothing left to do
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
+}
+
+// Another station's change holds one of its tables past the wait: nothing is changed, and the
+// clerk reads why and what to do. Once the change has ended the next log-in gives it the order.
+TEST_F(EarlierServerYear, HeldByAnotherStationIsLeftAsItWas) {
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(m_db.GetFileName(), SmPgLogin(2)));
+  ASSERT_TRUE(other.BeginTrans());
+  ASSERT_TRUE(other.ExecuteSQL("Update T Set N=2 Where K='0'"));
+  EXPECT_FALSE(m_db.GiveTextsByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), m_before);
+  // The other station's change is open in this process too: the box shows once it has ended.
+  ASSERT_TRUE(other.Rollback());
+  const std::string told = CSmMessageService::Instance().LastText();
+  EXPECT_EQ(told.rfind("当前年度的数据库是早先的版本按服务器所用语言的顺序建立的", 0), 0u) << told;
+  EXPECT_NE(told.find(SmFailureMessage(SmDbFailure::Busy, {}, true)), std::string::npos) << told;
+  EXPECT_NE(told.find("请稍后重新登录，程序会再次修改。"), std::string::npos) << told;
+  EXPECT_TRUE(m_db.GiveTextsByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
+}
