@@ -229,7 +229,7 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
   // What dropped connections to the server left is settled first: sessions that may hold locks
   // are ended, and what became of the changes not told yet is told.
   if (m_session.pid != 0 && SmLostSessionsKept(ServerKey()))
-    SmSettleLostSessions(*m_backend, ServerKey(), 5000);
+    SmSettleLostSessions(*m_backend, ServerKey(), kSmLostSessionWaitMs);
   return true;
 }
 
@@ -491,7 +491,8 @@ bool CSmDatabase::ReopenLost(bool say, int waitMs) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     told = SmSettleLostSessions(
         *fresh, ServerKey(),
-        waitMs > 0 ? std::clamp(static_cast<int>(left.count()), 0, 5000) : 5000);
+        waitMs > 0 ? std::clamp(static_cast<int>(left.count()), 0, kSmLostSessionWaitMs)
+                   : kSmLostSessionWaitMs);
   }
   for (int depth = m_backend->TransDepth(); depth > 0; --depth) fresh->BeginTrans();
   m_backend = std::move(fresh);
@@ -755,7 +756,10 @@ int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
-  const SmLostChange change{id,           m_session,      m_witness, m_backend->Name(),
+  // What the change wrote of its own tells only if it was written by the change's transaction.
+  const std::string witness =
+      m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
+  const SmLostChange change{id,           m_session,      witness, m_backend->Name(),
                             m_laterSaved, m_laterNotSaved};
   const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
   bool reopened = false;
@@ -776,7 +780,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
         NoteFailure(committed ? std::string() : error);
         return committed;
       }
-      // Not known, and never to be: the server started again since, and nothing tells.
+      // Not known, and never to be: the server started again or recovered since, and nothing
+      // tells.
       if (outcome && never) {
         NoteFailure(error);
         return false;
@@ -788,7 +793,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
         reopened = false;
       } else {
         // Its session is still at it (it had not gone when it was to be ended): it is ended.
-        SmEndServerSession(*m_backend, change.session, std::min(MsLeft(deadline), 1000), &why);
+        SmEndServerSession(*m_backend, change.session,
+                           std::min(MsLeft(deadline), kSmLostSessionWaitMs), &why);
       }
     }
     SmKeepBusyNotePainted();

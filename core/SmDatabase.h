@@ -119,19 +119,23 @@ class CSmDatabase {
   // the commit runs. The user is told what became of it (saved, not saved, or not known while no
   // connection comes back), unless the caller says it in its own words (CSmOwnCommitWords). A
   // change not known yet is kept: the next connection to the server ends the session that held it
-  // and tells what became of it. After a restart of the server, which hands out the ids of what it
-  // lost again, a committed id tells only through what the change wrote of its own
-  // (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not saved.
+  // and tells what became of it. After a restart of the server, or its recovery from a crashed
+  // process, either of which hands out the ids of what it lost again, a committed id tells only
+  // through what the change wrote of its own (SetCommitWitness), else it cannot be told. On SQL
+  // Server such a commit is said as not saved.
   bool BeginTrans(std::source_location where = std::source_location::current());
   bool CommitTrans();
   // What the server told of the last outermost commit whose answer the dropped connection cut
   // off; None when its answer came.
   SmCommitLookup CommitLookup() const { return m_commitLookup; }
-  // In the open transaction: `countSql` counts what the change writes of its own (its log row), so
-  // that a commit lost as the server stopped at once is told by whether that is there. Forgotten
-  // when the outermost transaction ends; set just before a write outside a transaction, it serves
-  // the write's own transaction.
-  void SetCommitWitness(std::string countSql) { m_witness = std::move(countSql); }
+  // In the open transaction: the rows of `table` that `where` selects are what the change writes of
+  // its own (its log row), so that a commit lost as the server stopped at once is told by whether
+  // such a row written by the change's transaction is there (not one an earlier change wrote
+  // alike). Forgotten when the outermost transaction ends; set just before a write outside a
+  // transaction, it serves the write's own transaction.
+  void SetCommitWitness(const std::string& table, const std::string& where) {
+    m_witness = "Select Count(*) From " + table + " Where (" + where + ")";
+  }
   bool Rollback();
   // A transaction that reads one consistent snapshot of every table (ended with Rollback): on
   // the data file a write lock other stations wait for, on the server a read-only repeatable
