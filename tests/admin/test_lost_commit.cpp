@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,60 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceThe
   EXPECT_EQ(Waiting(), "0");
   // A session whose station is gone for good is noticed by the server within two minutes.
   EXPECT_EQ(m_db->QueryCountString("current_setting('tcp_keepalives_idle')"), "60");
+}
+
+// A change that cannot be told, its session kept by the server holding the row it wrote, and then
+// a connection the program opens anew once the server is back: the log-in, the open-data-file
+// dialog's copy of it, or one to "master". Each ends the session kept, so that the row is free at
+// once; the first two, on the change's database, tell what became of the change, and "master",
+// which holds no such change, says nothing of it, leaving it to the application's connection,
+// opened again by its next statement.
+TEST_P(LostCommitTest, ANewConnectionEndsTheSessionsKeptAndTellsOnlyItsOwnDatabasesChanges) {
+  ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_relay.Login()));
+  struct NewConnection {
+    const char* name;
+    std::function<bool()> open;
+    bool tells;
+    const char* next;  // what the application's next statement says, if anything
+  };
+  CSmEnvironment copy;
+  CSmDatabase master(2);
+  const NewConnection connections[] = {
+      {"LogIn", [&] { return m_app.m_env.OpenFile(m_relay.Login().server, m_name, "101", false); },
+       true, nullptr},
+      {"OpenDataDialogsCopy",
+       [&] {
+         copy = m_app.m_env;
+         return copy.OpenFile(m_relay.Login().server, m_name, "101", false);
+       },
+       true, kSmReconnectedText},
+      {"Master", [&] { return master.Open("master", m_relay.Login()); }, false,
+       kSmCommitNotSavedText},
+  };
+  for (const NewConnection& c : connections) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+    ASSERT_TRUE(m_relay.KeepServerSide());
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=9 Where T='甘蔗'"));
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    ASSERT_EQ(Waiting(), "1") << "the session the relay cut off holds the row";
+    ComeBack();
+    ASSERT_TRUE(c.open()) << CSmMessageService::Instance().LastText();
+    EXPECT_EQ(Waiting(), "0");
+    EXPECT_EQ(SmShownTexts(), c.tells ? std::vector<std::string>{kSmCommitNotSavedText}
+                                      : std::vector<std::string>{});
+    NextCommand();
+    m_db = m_app.m_env.GetDatabase();
+    ASSERT_NE(m_db, nullptr);
+    EXPECT_EQ(m_db->QueryInt("Select N From Ticket Where T='甘蔗'"), 1);
+    EXPECT_EQ(SmShownTexts(),
+              c.next ? std::vector<std::string>{c.next} : std::vector<std::string>{});
+    copy.Close();
+    master.Close();
+    NextCommand();
+  }
 }
 
 class LostCommitOfARestoreTest : public LostCommitTest {
