@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
 #include "tests/admin/test_admin_fixture.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
@@ -226,6 +228,53 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpsWaitIsABoundOnASlowServer) {
   ComeBack();
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket Where T='slow'"), 1);
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+}
+
+// A link on which every message takes its time (half a second to a second and a half each way)
+// once the commit's answer is cut: however many messages the look-up's steps take, it ends within
+// its ten seconds, its busy note up and the windows painted meanwhile, though no note was up
+// before. It never says "not saved" of the change the server committed; what it could not tell in
+// time is told once the link is quick again.
+TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
+  QWidget window;
+  window.setObjectName("window");
+  window.show();
+  for (const int delay : {500, 1000, 1500}) {
+    SCOPED_TRACE(delay);
+    const std::string ticket = FormatStr("'slow%d'", delay);
+    ASSERT_TRUE(m_relay.Delay(delay));
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    CSmBusyNoteWatch notes;
+    CSmPaintCount paints("window");
+    std::atomic<bool> done = false;
+    std::thread asker([&] {
+      while (!done) {
+        QMetaObject::invokeMethod(&window, "update", Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    const bool stored = SmLoggedChange(
+        m_db, 25,
+        [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(5," + ticket + ")"); },
+        [&] { return "新增：" + ticket; });
+    const qint64 ms = waited.elapsed();
+    done = true;
+    asker.join();
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_LT(ms, 12500) << "the look-up waited past its bound";
+    EXPECT_GE(notes.Shown(), 1) << "the busy note shows while the look-up waits";
+    EXPECT_GE(paints.Count(), 10) << "the windows are painted while the look-up waits";
+    const std::vector<std::string> told = SmShownTexts();
+    EXPECT_EQ(told, std::vector<std::string>{stored ? kSmCommitSavedText : kSmCommitUnknownText});
+    ASSERT_TRUE(m_relay.Delay(0));
+    NextCommand();
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket Where T=" + ticket), 1);
+    EXPECT_EQ(SmShownTexts(),
+              stored ? std::vector<std::string>{} : std::vector<std::string>{kSmCommitSavedText});
+    NextCommand();
+  }
 }
 
 // A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay
