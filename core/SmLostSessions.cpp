@@ -62,8 +62,12 @@ std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::s
 SmSessionEnd SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
                                 std::string* error) {
   if (session.pid == 0) return SmSessionEnd::Gone;
-  const std::unique_ptr<CSmDbCursor> row =
+  std::unique_ptr<CSmDbCursor> row =
       OneRow(backend, SmPgEndSessionSql(session.pid, session.began, waitMs), error);
+  if (!row) return SmSessionEnd::NotAsked;
+  if (row->GetInt(0) == 0) return SmSessionEnd::Gone;
+  // Not seen to go: still there, or already gone as it was to be ended.
+  row = OneRow(backend, SmPgSessionThereSql(session.pid, session.began), error);
   if (!row) return SmSessionEnd::NotAsked;
   return row->GetInt(0) == 0 ? SmSessionEnd::Gone : SmSessionEnd::StillThere;
 }

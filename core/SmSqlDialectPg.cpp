@@ -411,6 +411,10 @@ std::string SmPgEndSessionSql(long long pid, long long began, int waitMs) {
          std::to_string(std::max(waitMs, 1)) + "))" + ThisSession(pid, began);
 }
 
+std::string SmPgSessionThereSql(long long pid, long long began) {
+  return "Select Count(*)" + ThisSession(pid, began);
+}
+
 std::string SmPgTransactionStatusSql(long long id) {
   const std::string x = std::to_string(id);
   // The highest id of a snapshot is that of the last transaction ended, plus one: one still in

@@ -93,8 +93,11 @@ std::string SmPgRunSql();
 // One row, one integer column: ends the session of process `pid` begun at `began` (SmPgSessionSql)
 // where the server still has it, its client gone, and waits up to `waitMs` (at least 1) for it to
 // be gone: its transaction has come to its end then and let go of what it locked. The count is of
-// the sessions still there once the wait has run out: 0 when it is gone, or was not there.
+// the sessions the server did not see go: 0 when it is gone, or was not there; 1 when the wait ran
+// out, or it was already on its way out as it was to be ended (SmPgSessionThereSql tells which).
 std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
+// One row, one integer column: 1 while that session is there, else 0.
+std::string SmPgSessionThereSql(long long pid, long long began);
 
 // Whether `sql` may run inside a transaction: false for what PostgreSQL runs only on its own (a
 // database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
