@@ -66,9 +66,9 @@ bool InsertLogRowOf(CSmDatabase* db, int task, int code, const std::string& note
   // The row is the change's own: should the server stop at once as the change commits, whether
   // it is there tells whether the change is.
   if (db->GetKind() != 0)
-    db->SetCommitWitness(
-        FormatStr("Select Count(*) From SmLog Where nTask=%d And nTaskID=%d", task, code) +
-        " And sT='" + db->SqlText(time) + "' And sNote='" + db->SqlText(text) + "'");
+    db->SetCommitWitness("SmLog", FormatStr("nTask=%d And nTaskID=%d", task, code) + " And sT='" +
+                                      db->SqlText(time) + "' And sNote='" + db->SqlText(text) +
+                                      "'");
   return db->ExecuteBound(
       "Insert Into SmLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)", {},
       {SmDbValue::OfInt(task), SmDbValue::OfText(SmOperatorText()), SmDbValue::OfText(time),

@@ -6,6 +6,7 @@
 
 #include "ui/SmFieldFocus.h"
 #include "ui/SmPrinterService.h"
+#include "ui/SmWaitWnd.h"
 
 namespace {
 CSmWinApp* g_current = nullptr;
@@ -46,6 +47,9 @@ SmShellCommand SmParseCommandLine(const std::vector<std::string>& args, std::str
 CSmWinApp::CSmWinApp() {
   g_current = this;
   CSmCommandManager::Instance().SetAppTarget(this);
+  // A connection that waits for its server (the look-up of a commit whose answer was lost) shows
+  // that the program is busy, wherever it waits.
+  SmSetBusyNoteMaker(&CSmWaitWnd::MidWork);
 }
 
 CSmWinApp::~CSmWinApp() {

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
-#include <thread>
 
+#include "core/SmCommitLookUp.h"
 #include "core/SmGbk.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmQuery.h"
@@ -62,11 +62,9 @@ bool Has(const std::string& text, const char* part) {
 
 namespace {
 
-// How long the server is asked what became of a commit whose answer was lost, and how often:
-// while it comes back (restarted), and while the session that lost its client still holds the
-// transaction.
+// How long the server is asked at most what became of a commit whose answer was lost: while it
+// comes back (restarted), and while the session that lost its client still holds the transaction.
 constexpr std::chrono::seconds kLookUpAtMost{10};
-constexpr std::chrono::milliseconds kLookUpPause{50};
 
 // Failures that no retry and no other statement can get past: a run of writes stops at them.
 bool EndsTheRun(SmDbFailure failure) {
@@ -168,32 +166,12 @@ std::string CSmDatabase::TranslateSQL(bool server, std::string text) {
 
 std::unique_ptr<CSmDbBackend> CSmDatabase::OpenBackend(const std::string& name,
                                                        const CSmConnInfo& settings,
-                                                       SmServerSession* session, int loginSeconds) {
+                                                       SmServerSession* session) {
   *session = {};
   std::unique_ptr<CSmDbBackend> backend = SmCreateDbBackend(m_kind);
   if (!backend) return nullptr;
   backend->SetConnInfo(settings);
-  if (loginSeconds > 0) backend->SetLoginTimeout(loginSeconds);
-  if (!backend->Open(name)) {
-    m_lastError = backend->ConnectError();
-    return nullptr;
-  }
-  if (!SmIsPostgres(backend->DbmsName())) return backend;
-  std::string encoding;
-  std::string error;
-  if (const std::optional<SmServerSession> own = SmReadServerSession(*backend, &encoding, &error))
-    *session = *own;
-  // The maintenance database standing in for "master" holds nothing of the program; it is where
-  // a UTF8 database is made on a cluster whose default is another encoding.
-  if (MakeUpperCopy(name) == "MASTER") return backend;
-  if (session->pid == 0) {
-    m_lastError = error;
-    return nullptr;
-  }
-  if (encoding != kSmPgEncoding) {
-    m_lastError = SmPgEncodingRefusal(name, encoding);
-    return nullptr;
-  }
+  if (!SmOpenServerBackend(*backend, name, session, &m_lastError)) return nullptr;
   return backend;
 }
 
@@ -227,7 +205,7 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
   // What dropped connections to the server left is settled first: sessions that may hold locks
   // are ended, and what became of the changes not told yet is told.
   if (m_session.pid != 0 && SmLostSessionsKept(ServerKey()))
-    SmSettleLostSessions(*m_backend, ServerKey(), 5000);
+    SmSettleLostSessions(*m_backend, ServerKey(), kSmLostSessionWaitMs);
   return true;
 }
 
@@ -472,13 +450,10 @@ bool CSmDatabase::StillConnected() {
   return false;
 }
 
-bool CSmDatabase::ReopenLost(bool say, int waitMs) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
+bool CSmDatabase::ReopenLost(bool say) {
   const std::string reason = m_lastError;
   SmServerSession session;
-  std::unique_ptr<CSmDbBackend> fresh =
-      OpenBackend(m_backend->Name(), m_settings, &session, waitMs > 0 ? (waitMs + 999) / 1000 : 0);
+  std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings, &session);
   // Still unreachable: the dropped connection stays, to be tried again by the next statement.
   if (!fresh) {
     m_lastError = reason.empty() ? m_lastError : reason;
@@ -486,21 +461,11 @@ bool CSmDatabase::ReopenLost(bool say, int waitMs) {
   }
   // The server may keep the dropped connection's session, in the transaction it was in: it is
   // ended before anything runs on the new one (outside any transaction).
-  bool told = false;
-  if (session.pid != 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    told = SmSettleLostSessions(
-        *fresh, ServerKey(),
-        waitMs > 0 ? std::clamp(static_cast<int>(left.count()), 0, 5000) : 5000);
-  }
+  bool told =
+      session.pid != 0 && SmSettleLostSessions(*fresh, ServerKey(), kSmLostSessionWaitMs);
   // Another connection may have told meanwhile what became of the dropped session's change.
   if (SmTakeToldLoss(ServerKey(), m_session)) told = true;
-  for (int depth = m_backend->TransDepth(); depth > 0; --depth) fresh->BeginTrans();
-  m_backend = std::move(fresh);
-  m_session = session;
-  ++m_reopens;
-  m_lost = false;
-  m_lastError.clear();
+  TakeReopened(std::move(fresh), session);
   // A loss said in this command is not said again as over, nor one whose change was told.
   if (say && !told && !m_failureTold && m_unsaidReopens == 0)
     SmMessageBox(kSmReconnectedText, SM_MB_OK | SM_MB_ICONINFORMATION);
@@ -748,66 +713,53 @@ bool CSmDatabase::ReadTransactionId(long long* id) {
   return false;
 }
 
-namespace {
-
-// Milliseconds left until `deadline`, and whole seconds, at least one.
-int MsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return std::max(1, static_cast<int>(left.count()));
+void CSmDatabase::TakeReopened(std::unique_ptr<CSmDbBackend> fresh,
+                               const SmServerSession& session) {
+  for (int depth = m_backend->TransDepth(); depth > 0; --depth) fresh->BeginTrans();
+  m_backend = std::move(fresh);
+  m_session = session;
+  ++m_reopens;
+  m_lost = false;
+  m_lastError.clear();
 }
-int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  return (MsLeft(deadline) + 999) / 1000;
-}
-
-}  // namespace
 
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
-  const SmLostChange change{id,           m_session,      m_witness, m_backend->Name(),
+  // What the change wrote of its own tells only if it was written by the change's transaction.
+  const std::string witness =
+      m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
+  const SmLostChange change{id,           m_session,      witness, m_backend->Name(),
                             m_laterSaved, m_laterNotSaved};
-  const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
-  bool reopened = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    // The connection is opened again in silence (its session ended): what is said is what became
-    // of the change. Each step waits no longer than the look-up has left.
-    if (!reopened) reopened = ReopenLost(false, MsLeft(deadline));
-    if (reopened) {
-      m_backend->SetQueryTimeout(SecondsLeft(deadline));
-      bool never = false;
-      std::string why;
-      const std::optional<SmCommitLookup> outcome = SmAskCommit(*m_backend, change, &never, &why);
-      m_backend->SetQueryTimeout(0);
-      if (outcome && *outcome != SmCommitLookup::Unknown) {
-        m_commitLookup = *outcome;
-        const bool committed = *outcome == SmCommitLookup::Committed;
-        // A change not made failed as the connection dropped; one made did not fail.
-        NoteFailure(committed ? std::string() : error);
-        return committed;
-      }
-      // Not known, and never to be: the server started again since, and nothing tells.
-      if (outcome && never) {
-        NoteFailure(error);
-        return false;
-      }
-      if (!outcome && SmClassifyDbError(why) != SmDbFailure::LostConnection) break;
-      if (!outcome) {
-        // The connection dropped again: it is opened again, here or by the next statement.
-        NoteLost();
-        reopened = false;
-      } else {
-        // Its session is still at it (it had not gone when it was to be ended): it is ended.
-        SmEndServerSession(*m_backend, change.session, std::min(MsLeft(deadline), 1000), &why);
-      }
-    }
-    SmKeepBusyNotePainted();
-    std::this_thread::sleep_for(kLookUpPause);
+  SmLookUpRequest request{SmCreateDbBackend(m_kind), m_backend->Name(), change,
+                          SmKeptSessions(ServerKey())};
+  request.backend->SetConnInfo(m_settings);
+  // The connection is opened again in silence (the sessions kept ended): what is said is what
+  // became of the change.
+  std::optional<SmLookUpAnswer> answer = SmLookUpCommitWithin(std::move(request), kLookUpAtMost);
+  if (answer) SettleLookUp(*answer);
+  if (answer && answer->outcome != SmCommitLookup::Unknown) {
+    m_commitLookup = answer->outcome;
+    const bool committed = answer->outcome == SmCommitLookup::Committed;
+    // A change not made failed as the connection dropped; one made did not fail.
+    NoteFailure(committed ? std::string() : error);
+    return committed;
   }
-  // Kept: the next connection to the server ends its session and tells what became of it.
-  SmKeepUntoldChange(ServerKey(), change);
+  // Not known, and never to be: the server started again or recovered since, and nothing tells.
+  // Else kept: the next connection to the server ends its session and tells what became of it.
+  if (!answer || !answer->never) SmKeepUntoldChange(ServerKey(), change);
   NoteFailure(error);
   return false;
+}
+
+void CSmDatabase::SettleLookUp(SmLookUpAnswer& answer) {
+  SmForgetLostSessions(ServerKey(), answer.ended);
+  for (const SmServerSession& session : answer.dropped) SmKeepLostSession(ServerKey(), session);
+  if (!answer.backend) return;
+  TakeReopened(std::move(answer.backend), answer.session);
+  // What other changes kept untold came to is told as the connection is back.
+  if (SmLostSessionsKept(ServerKey()))
+    SmSettleLostSessions(*m_backend, ServerKey(), kSmLostSessionWaitMs);
 }
 
 bool CSmDatabase::TellCommitLookup() const {

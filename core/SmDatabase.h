@@ -21,6 +21,8 @@
 #include "core/SmFileLock.h"
 #include "core/SmLostSessions.h"
 
+struct SmLookUpAnswer;
+
 // The sentence the user reads for a failure of the kind, on the data file or (`server`) on a
 // server database, the system's reason on a line after it (a lost connection is said without
 // it); empty for None and Other, where the reason and the failed statement speak alone.
@@ -116,23 +118,28 @@ class CSmDatabase {
   // The commit of a change that wrote on PostgreSQL may have been made by the server when the
   // connection drops before its answer comes: the transaction's id is read on its way, and once
   // the connection is open again the server is asked what became of it (CommitLookup), for up to
-  // ten seconds. A change the server committed is committed here too: true, and the work left for
-  // the commit runs. The user is told what became of it (saved, not saved, or not known while no
-  // connection comes back), unless the caller says it in its own words (CSmOwnCommitWords). A
-  // change not known yet is kept: the next connection to the server ends the session that held it
-  // and tells what became of it. After a restart of the server, which hands out the ids of what it
-  // lost again, a committed id tells only through what the change wrote of its own
-  // (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not saved.
+  // ten seconds, however slow the network, the busy note up meanwhile (SmCommitLookUp.h). A change
+  // the server committed is committed here too: true, and the work left for the commit runs. The
+  // user is told what became of it (saved, not saved, or not known while no connection comes back),
+  // unless the caller says it in its own words (CSmOwnCommitWords). A change not known yet is kept:
+  // the next connection to the server ends the session that held it and tells what became of it.
+  // After a restart of the server, or its recovery from a crashed process, either of which hands
+  // out the ids of what it lost again, a committed id tells only through what the change wrote of
+  // its own (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not
+  // saved.
   bool BeginTrans(std::source_location where = std::source_location::current());
   bool CommitTrans();
   // What the server told of the last outermost commit whose answer the dropped connection cut
   // off; None when its answer came.
   SmCommitLookup CommitLookup() const { return m_commitLookup; }
-  // In the open transaction: `countSql` counts what the change writes of its own (its log row), so
-  // that a commit lost as the server stopped at once is told by whether that is there. Forgotten
-  // when the outermost transaction ends; set just before a write outside a transaction, it serves
-  // the write's own transaction.
-  void SetCommitWitness(std::string countSql) { m_witness = std::move(countSql); }
+  // In the open transaction: the rows of `table` that `where` selects are what the change writes of
+  // its own (its log row), so that a commit lost as the server stopped at once is told by whether
+  // such a row written by the change's transaction is there (not one an earlier change wrote
+  // alike). Forgotten when the outermost transaction ends; set just before a write outside a
+  // transaction, it serves the write's own transaction.
+  void SetCommitWitness(const std::string& table, const std::string& where) {
+    m_witness = "Select Count(*) From " + table + " Where (" + where + ")";
+  }
   bool Rollback();
   // A transaction that reads one consistent snapshot of every table (ended with Rollback): on
   // the data file a write lock other stations wait for, on the server a read-only repeatable
@@ -333,6 +340,10 @@ class CSmDatabase {
   // Asks the server, on a connection opened again, what became of transaction `id`; true when
   // it was committed.
   bool LookUpCommit(long long id);
+  // Takes what a look-up learnt of the sessions kept, and the connection it opened again.
+  void SettleLookUp(SmLookUpAnswer& answer);
+  // The connection opened again in place of the dropped one, in the transactions it was in.
+  void TakeReopened(std::unique_ptr<CSmDbBackend> fresh, const SmServerSession& session);
   // Says what became of a commit that was looked up (unless the caller says it); false when
   // it was not committed.
   bool TellCommitLookup() const;
@@ -353,11 +364,10 @@ class CSmDatabase {
   // A statement asked for in a spoiled transaction: refused, and reported as the caller's fault.
   bool RefuseInSpoiled(const std::string& what);
   // The back end of `name` opened with the session's settings: the one way both the first open
-  // and a reopen after a dropped connection go. Null with m_lastError set on failure.
-  // `session`: the server's session of it (PostgreSQL); `loginSeconds`: how long the server is
-  // waited for (0: as the log-in waits).
+  // and a reopen after a dropped connection go (SmOpenServerBackend). Null with m_lastError set on
+  // failure. `session`: the server's session of it (PostgreSQL).
   std::unique_ptr<CSmDbBackend> OpenBackend(const std::string& name, const CSmConnInfo& settings,
-                                            SmServerSession* session, int loginSeconds = 0);
+                                            SmServerSession* session);
   // Runs one statement through `attempt` (bool(std::string* error)) on the current back end,
   // opening a dropped connection again where that is safe (see BeginTrans): a statement that may
   // write (`write`) runs once more only as the first of a transaction.
@@ -369,8 +379,8 @@ class CSmDatabase {
   bool StillConnected();
   // Opens the dropped connection again, in the transactions it was in, having ended the sessions
   // the server keeps of dropped ones and told what became of the changes kept; says so when it
-  // did (`say`). `waitMs`: how long it may take at most (0: as long as the log-in waits).
-  bool ReopenLost(bool say = true, int waitMs = 0);
+  // did (`say`).
+  bool ReopenLost(bool say = true);
   // Shows the box of a dropped connection or of held data once for the command that met it:
   // what the same command runs after it (a list's further reads, a rollback, a log row, the
   // connection opened again) says nothing more of it, until the program waits for the clerk

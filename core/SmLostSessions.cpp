@@ -61,14 +61,20 @@ std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::s
   const std::unique_ptr<CSmDbCursor> row = OneRow(backend, SmPgSessionSql(), error);
   if (!row) return std::nullopt;
   if (encoding) *encoding = row->GetText(0);
-  return SmServerSession{row->GetInt(1), row->GetInt(2), row->GetInt(3)};
+  return SmServerSession{row->GetInt(1), row->GetInt(2), row->GetInt(3), row->GetInt(4)};
 }
 
-bool SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
-                        std::string* error) {
-  if (session.pid == 0) return true;
-  return OneRow(backend, SmPgEndSessionSql(session.pid, session.began, std::max(waitMs, 0)),
-                error) != nullptr;
+SmSessionEnd SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
+                                std::string* error) {
+  if (session.pid == 0) return SmSessionEnd::Gone;
+  std::unique_ptr<CSmDbCursor> row =
+      OneRow(backend, SmPgEndSessionSql(session.pid, session.began, waitMs), error);
+  if (!row) return SmSessionEnd::NotAsked;
+  if (row->GetInt(0) == 0) return SmSessionEnd::Gone;
+  // Not seen to go: still there, or already gone as it was to be ended.
+  row = OneRow(backend, SmPgSessionThereSql(session.pid, session.began), error);
+  if (!row) return SmSessionEnd::NotAsked;
+  return row->GetInt(0) == 0 ? SmSessionEnd::Gone : SmSessionEnd::StillThere;
 }
 
 std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostChange& change,
@@ -77,8 +83,9 @@ std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostCha
   const std::unique_ptr<CSmDbCursor> row =
       OneRow(backend, SmPgTransactionStatusSql(change.id), error);
   if (!row) return std::nullopt;
-  const bool sameRun = row->GetInt(0) == change.session.run;
-  const std::string status = row->GetText(1);
+  const bool sameRun =
+      row->GetInt(0) == change.session.run && row->GetInt(1) == change.session.recovered;
+  const std::string status = row->GetText(2);
   // An id not handed out yet, or one that ended without its commit, was never committed: a
   // transaction the server lost as it stopped is not in its log, and one that took the id again
   // after a restart is in progress or ended without it, whichever took it.
@@ -90,8 +97,8 @@ std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostCha
     return SmCommitLookup::Unknown;
   }
   if (sameRun) return SmCommitLookup::Committed;
-  // The server started again since: another transaction may have taken the id and committed. What
-  // the change wrote of its own tells, where it can be read.
+  // The server started again, or recovered, since: another transaction may have taken the id and
+  // committed. What the change wrote of its own tells, where it can be read.
   if (change.witness.empty()) {
     *never = true;
     return SmCommitLookup::Unknown;
@@ -115,6 +122,20 @@ void SmKeepUntoldChange(const std::string& server, SmLostChange change) {
   KeptChanges().push_back({server, std::move(change)});
 }
 
+std::vector<SmServerSession> SmKeptSessions(const std::string& server) {
+  std::vector<SmServerSession> sessions;
+  for (const KeptSession& kept : KeptSessions())
+    if (kept.server == server) sessions.push_back(kept.session);
+  return sessions;
+}
+
+void SmForgetLostSessions(const std::string& server, const std::vector<SmServerSession>& ended) {
+  std::erase_if(KeptSessions(), [&](const KeptSession& kept) {
+    return kept.server == server &&
+           std::find(ended.begin(), ended.end(), kept.session) != ended.end();
+  });
+}
+
 bool SmLostSessionsKept(const std::string& server) {
   const auto ofServer = [&](const auto& kept) { return kept.server == server; };
   return std::any_of(KeptSessions().begin(), KeptSessions().end(), ofServer) ||
@@ -130,9 +151,11 @@ bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int 
       ++kept;
       continue;
     }
-    // A session the server cannot be asked about now stays kept, for the next connection.
-    if (!SmEndServerSession(backend, kept->session, waitMs, &error)) return false;
-    kept = sessions.erase(kept);
+    // A session the server cannot be asked about now stays kept, for the next connection; so does
+    // one still ending once the wait has run out.
+    const SmSessionEnd end = SmEndServerSession(backend, kept->session, waitMs, &error);
+    if (end == SmSessionEnd::NotAsked) return false;
+    kept = end == SmSessionEnd::Gone ? sessions.erase(kept) : kept + 1;
   }
   std::vector<KeptChange>& changes = KeptChanges();
   for (size_t k = 0; k < changes.size();) {

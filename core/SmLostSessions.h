@@ -8,16 +8,32 @@
 // clerk once.
 #include <optional>
 #include <string>
+#include <vector>
 
 class CSmDbBackend;
 
-// A server session as the server knows it: its process, when it began, and when the server itself
-// started (its run: another after a restart), times in microseconds since 1970. pid 0: not known.
+// How long a connection waits at most for a session the server kept of a dropped one to be gone
+// once it has ended it.
+inline constexpr int kSmLostSessionWaitMs = 5000;
+
+// A server session as the server knows it: its process, when it began, and the server's run it
+// belongs to: when the server itself started, and when it last reset its shared statistics, as it
+// does when it recovers from a crashed process of its own (every session ends then, and the ids of
+// the transactions its log had not kept are handed out again). Times in microseconds since 1970.
+// pid 0: not known.
 struct SmServerSession {
   long long pid = 0;
   long long began = 0;
   long long run = 0;
+  long long recovered = 0;
   bool operator==(const SmServerSession&) const = default;
+};
+
+// What became of a session the server was asked to end.
+enum class SmSessionEnd {
+  Gone,        // it has ended, or was not there
+  StillThere,  // it is ending, but the wait ran out first: what it holds is held still
+  NotAsked,    // the server could not be asked
 };
 
 // What became of a server change whose commit's answer the dropped connection cut off.
@@ -47,16 +63,16 @@ std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::s
                                                    std::string* error);
 
 // Ends `session` where the server still has it (its client gone), waiting up to `waitMs` for it to
-// be gone: what its transaction locked is free then. False, with `error`, when the server could not
-// be asked.
-bool SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
-                        std::string* error);
+// be gone: what its transaction locked is free then. NotAsked comes with `error`.
+SmSessionEnd SmEndServerSession(CSmDbBackend& backend, const SmServerSession& session, int waitMs,
+                                std::string* error);
 
 // Asks the server, on `backend`, what became of `change` (its session no longer there to answer
 // for it): Committed or NotCommitted once the server can tell; Unknown while its transaction is in
-// progress still, or, with `*never` set, when it can no longer be told (the server stopped at once
-// and started again, handing out its id anew, and nothing the change wrote of its own is there
-// to tell). None, with `error`, when the server could not be asked.
+// progress still, or, with `*never` set, when it can no longer be told (the server stopped at once,
+// or recovered from a crashed process, since the change's session began, may have handed out its
+// id anew, and nothing the change wrote of its own is there to tell). None, with `error`, when the
+// server could not be asked.
 std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostChange& change,
                                           bool* never, std::string* error);
 
@@ -76,3 +92,6 @@ bool SmLostSessionsKept(const std::string& server);
 // been told since (by whichever connection settled it): the clerk has read of that drop then.
 // Asked once, as that connection is opened again or closed.
 bool SmTakeToldLoss(const std::string& server, const SmServerSession& session);
+// The sessions kept for `server`, and those of them ended elsewhere, forgotten.
+std::vector<SmServerSession> SmKeptSessions(const std::string& server);
+void SmForgetLostSessions(const std::string& server, const std::vector<SmServerSession>& ended);

@@ -342,6 +342,38 @@ std::string& SettingsKey() {
   return key;
 }
 
+// A value a data source names itself in the user's or the system's odbc.ini; empty when none.
+std::string DataSourceValue(const std::string& name, const char* key) {
+  if (name.empty()) return {};
+  char value[1024] = {};
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  if (SQLGetPrivateProfileString(name.c_str(), key, "", value, sizeof value, "ODBC.INI") <= 0)
+    return {};
+  return value;
+}
+
+// PostgreSQL's driver: the options that have the station find a server gone (its machine off,
+// its network broken, no reset reaching the station) within about a minute, as it finds a server
+// that has stopped: probes after 30 s without a word from the server, one each 10 s, the third
+// unanswered ending the connection; and what the station sent that the server's machine has not
+// taken within 60 s ending it too (a statement sent as the network broke). A connection on a local
+// socket takes none of them. Options the data source names itself (`own`, its pqopt) stand.
+std::string KeepaliveOptions(const std::string& own) {
+  const auto names = [&](const char* option) {
+    return Lower(own).find(option) != std::string::npos;
+  };
+  std::string text;
+  if (!names("keepalives_idle")) text += ";KeepaliveTime=30";
+  if (!names("keepalives_interval")) text += ";KeepaliveInterval=10";
+  std::string options = own;
+  for (const char* option : {"keepalives_count=3", "tcp_user_timeout=60000"}) {
+    const std::string_view name(option, std::string_view(option).find('='));
+    if (names(std::string(name).c_str())) continue;
+    options += (options.empty() ? "" : " ") + std::string(option);
+  }
+  return text + ";pqopt={" + options + "}";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -351,8 +383,10 @@ CSmOdbcBackend::~CSmOdbcBackend() {
   Close();
 }
 
-std::string CSmOdbcBackend::Driver() const {
-  return m_kind == 1 ? SmDataSourceDriver(m_settings.server) : SmOdbcDriverName();
+void CSmOdbcBackend::SetConnInfo(const CSmConnInfo& settings) {
+  m_settings = settings;
+  m_driver = m_kind == 1 ? SmDataSourceDriver(settings.server) : SmOdbcDriverName();
+  m_sourceOptions = m_kind == 1 ? DataSourceValue(settings.server, "pqopt") : std::string();
 }
 
 std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
@@ -362,7 +396,7 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
                        ";PWD=" + ConnValue(s.password) + ";DATABASE=" + ConnValue(name);
     return s.host.empty() ? text : text + ";" + ServerAttributes(Driver(), s.host);
   }
-  return "DRIVER={" + SmOdbcDriverName() + "};" + ServerAttributes(SmOdbcDriverName(), s.server) +
+  return "DRIVER={" + Driver() + "};" + ServerAttributes(Driver(), s.server) +
          ";DATABASE=" + ConnValue(name) + ";UID=" + ConnValue(s.user) +
          ";PWD=" + ConnValue(s.password);
 }
@@ -383,7 +417,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
   // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself
   // nor guards every statement with a savepoint of its own, a round trip each.
-  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0";
+  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0" + KeepaliveOptions(m_sourceOptions);
   std::u16string connect = Wide(text);
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT);

@@ -30,7 +30,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   CSmOdbcBackend(const CSmOdbcBackend&) = delete;
   CSmOdbcBackend& operator=(const CSmOdbcBackend&) = delete;
 
-  void SetConnInfo(const CSmConnInfo& settings) override { m_settings = settings; }
+  // Also resolves the driver the connection goes through (and a data source's own options), so
+  // that opening reads no settings.
+  void SetConnInfo(const CSmConnInfo& settings) override;
   void SetLoginTimeout(int seconds) override { m_loginTimeout = seconds; }
   // Connects to database `name`. "master" is the server's maintenance database (on
   // PostgreSQL "postgres").
@@ -99,7 +101,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // the reason in `error` (emptied when it ran).
   bool RunAsIs(const std::string& sql, std::string* error = nullptr);
   // The ODBC driver the connection goes through (kind 1: the data source's).
-  std::string Driver() const;
+  const std::string& Driver() const { return m_driver; }
   bool IsTable(std::string_view name) override;
   SmSqlType ColumnType(std::string_view table, std::string_view column) override;
   bool Refused(std::string* error) const;
@@ -129,6 +131,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
 
   int m_kind;
   CSmConnInfo m_settings;
+  std::string m_driver;
+  std::string m_sourceOptions;  // kind 1: the libpq options the data source names itself (pqopt)
   void* m_env = nullptr;
   void* m_dbc = nullptr;
   std::string m_name;

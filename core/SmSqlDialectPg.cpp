@@ -495,21 +495,39 @@ std::string SmPgSessionSetupSql() {
 }
 
 std::string SmPgSessionSql() {
-  return "Select getdatabaseencoding(),pid," + Microseconds("backend_start") + "," +
-         Microseconds("pg_postmaster_start_time()") +
+  return "Select getdatabaseencoding(),pid," + Microseconds("backend_start") + "," + SmPgRunSql() +
          " From pg_stat_activity Where pid=pg_backend_pid()";
 }
 
+std::string SmPgRunSql() {
+  return Microseconds("pg_postmaster_start_time()") + ",Coalesce((Select " +
+         Microseconds("stats_reset") + " From pg_stat_bgwriter),0)";
+}
+
 std::string SmPgEndSessionSql(long long pid, long long began, int waitMs) {
-  return "Select Count(pg_terminate_backend(pid," + std::to_string(waitMs) + "))" +
-         ThisSession(pid, began);
+  // A wait of 0 would not wait at all, and the session would count as gone while it ends.
+  return "Select Count(*) Filter (Where Not pg_terminate_backend(pid," +
+         std::to_string(std::max(waitMs, 1)) + "))" + ThisSession(pid, began);
+}
+
+std::string SmPgSessionThereSql(long long pid, long long began) {
+  return "Select Count(*)" + ThisSession(pid, began);
 }
 
 std::string SmPgTransactionStatusSql(long long id) {
   const std::string x = std::to_string(id);
-  return "Select " + Microseconds("pg_postmaster_start_time()") + ",CASE WHEN " + x +
-         ">=txid_snapshot_xmax(txid_current_snapshot()) THEN 'future' ELSE txid_status(" + x +
-         ") END";
+  // The highest id of a snapshot is that of the last transaction ended, plus one: one still in
+  // progress may stand above it.
+  return "Select " + SmPgRunSql() + ",CASE WHEN " + x +
+         ">=txid_current() THEN 'future' ELSE txid_status(" + x + ") END";
+}
+
+std::string SmPgWrittenSinceSql(long long id) {
+  // A row keeps the 32 bits of its transaction's id; the server compares them around the circle
+  // of 2^32, as ids wrap.
+  const std::string low = std::to_string(static_cast<unsigned long long>(id) & 0xffffffffULL);
+  return "((Cast(Cast(xmin As text) As bigint)-" + low +
+         ")%4294967296+4294967296)%4294967296<2147483648";
 }
 
 std::string SmPgConcurrentIndexHead(std::span<const std::string> words) {

@@ -97,13 +97,22 @@ std::string SmPgRestoreUnderWaySql(const std::string& quotedName);
 // gone (keepalives on the connection), so that a session it lost holds nothing for hours.
 std::string SmPgSessionSetupSql();
 // One row: the database's encoding (text), then the connection's session as the server knows it
-// (integers): its process, when it began and when the server itself started (its run, another
-// after a restart), times in microseconds since 1970.
+// (integers): its process, when it began, and the server's run (SmPgRunSql), times in
+// microseconds since 1970.
 std::string SmPgSessionSql();
+// Two integer columns that mark the server's run, for a select list: when the server itself
+// started, and when it last reset its shared statistics. A server whose process crashed ends every
+// session and recovers without starting anew, handing out again the ids of the transactions its
+// log had not kept; it resets those statistics as it recovers. Any role may read both.
+std::string SmPgRunSql();
 // One row, one integer column: ends the session of process `pid` begun at `began` (SmPgSessionSql)
-// where the server still has it, its client gone, and waits up to `waitMs` for it to be gone: its
-// transaction has come to its end then and let go of what it locked.
+// where the server still has it, its client gone, and waits up to `waitMs` (at least 1) for it to
+// be gone: its transaction has come to its end then and let go of what it locked. The count is of
+// the sessions the server did not see go: 0 when it is gone, or was not there; 1 when the wait ran
+// out, or it was already on its way out as it was to be ended (SmPgSessionThereSql tells which).
 std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
+// One row, one integer column: 1 while that session is there, else 0.
+std::string SmPgSessionThereSql(long long pid, long long began);
 
 // Whether `sql` may run inside a transaction: false for what PostgreSQL runs only on its own (a
 // database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
@@ -121,11 +130,15 @@ std::string SmPgConcurrentIndexHead(std::span<const std::string> words);
 // SmPgPrepareTransactionIdSql made on the connection, which the server need not plan again.
 std::string SmPgTransactionIdSql(bool prepared = false);
 std::string SmPgPrepareTransactionIdSql();
-// One row: the server's run (as SmPgSessionSql reads it), and what became of transaction `id` as
-// this run tells: "committed", "aborted", "in progress", or "future" for an id it has not handed
-// out yet (a server that stopped at once and started again hands out the ids again whose
-// transactions did not reach its disk).
+// One row: the server's run (SmPgRunSql), and what became of transaction `id` as this run tells:
+// "committed", "aborted", "in progress", or "future" for an id it has not handed out yet (a
+// server that stopped at once and started again hands out the ids again whose transactions did
+// not reach its disk). The statement takes an id of its own to compare with, the next one the
+// server hands out: an id in progress is handed out, whatever has ended since.
 std::string SmPgTransactionStatusSql(long long id);
+// A condition (for a Where) that the row was written by transaction `id` or one that began after
+// it, as the server orders its ids: not by a change made before that transaction.
+std::string SmPgWrittenSinceSql(long long id);
 
 // Rows read in blocks through a server cursor. The cursor is declared WITH HOLD in the same
 // message as its first fetch: the server works out the whole result there, as it would for the

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QTreeView>
 #include <QtGlobal>
 #include <algorithm>
@@ -285,6 +286,22 @@ void SmAddBusyNote(QWidget* note, std::function<void()> showAgain) {
 
 void SmRemoveBusyNote(QWidget* note) {
   std::erase_if(BusyNotes(), [note](const BusyNote& busy) { return busy.note == note; });
+}
+
+namespace {
+SmBusyNoteMaker g_busyNoteMaker = nullptr;
+}  // namespace
+
+void SmSetBusyNoteMaker(SmBusyNoteMaker maker) {
+  g_busyNoteMaker = maker;
+}
+
+std::unique_ptr<CSmBusyNote> SmPutUpBusyNote() {
+  // Windows need an application of widgets, and its thread.
+  const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!g_busyNoteMaker || !BusyNotes().empty() || !app || QThread::currentThread() != app->thread())
+    return nullptr;
+  return g_busyNoteMaker();
 }
 
 void SmKeepBusyNotePainted() {

@@ -52,6 +52,16 @@ void SmRemoveBusyNote(QWidget* note);
 // and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
 // the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.
 void SmKeepBusyNotePainted();
+// A busy note put up by work that knows nothing of windows (a connection waiting for its server),
+// up for as long as the object lives. The windows' library sets the maker; none is made while a
+// note is up already, off the user interface's thread, or before a maker is set.
+class CSmBusyNote {
+ public:
+  virtual ~CSmBusyNote() = default;
+};
+using SmBusyNoteMaker = std::unique_ptr<CSmBusyNote> (*)();
+void SmSetBusyNoteMaker(SmBusyNoteMaker maker);
+std::unique_ptr<CSmBusyNote> SmPutUpBusyNote();
 
 // Changes in progress. While a connection holds the data in an open write transaction, every
 // other station that writes waits for it: no box may wait for the clerk then. The connection

@@ -48,7 +48,7 @@ class CExposedBelow : public QObject {
 
 }  // namespace
 
-CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
+CSmWaitWnd::CSmWaitWnd(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wnd->setObjectName(QString::number(kWaitTemplate));
   // The note only shows that work goes on: like a tip it floats above the window it came from
@@ -66,7 +66,11 @@ CSmWaitWnd::CSmWaitWnd() : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) 
   // A box that comes up meanwhile puts the note aside until it is answered; then the note and
   // the windows the box covered are painted again before the work goes on.
   SmAddBusyNote(m_wnd.get(), [this] { ShowAndPaint(kWorkGoesOn); });
-  Show();
+  if (midWork) {
+    ShowAndPaint(kWorkGoesOn);
+  } else {
+    Show();
+  }
 }
 
 CSmWaitWnd::~CSmWaitWnd() {
@@ -111,4 +115,8 @@ void CSmWaitWnd::Hide() {
 
 void CSmWaitWnd::KeepPainted() {
   SmKeepBusyNotePainted();
+}
+
+std::unique_ptr<CSmBusyNote> CSmWaitWnd::MidWork() {
+  return std::make_unique<CSmWaitWnd>(true);
 }

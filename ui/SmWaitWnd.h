@@ -5,10 +5,15 @@
 #include <QEventLoop>
 #include <memory>
 
-class CSmWaitWnd {
+#include "platform/SmMessage.h"
+
+class CSmWaitWnd : public CSmBusyNote {
  public:
-  CSmWaitWnd();
-  ~CSmWaitWnd();
+  CSmWaitWnd() : CSmWaitWnd(false) {}
+  // `midWork`: put up in the middle of work (a change waiting for its server), the note lets
+  // through only what paints the windows as it shows, as KeepPainted does.
+  explicit CSmWaitWnd(bool midWork);
+  ~CSmWaitWnd() override;
   CSmWaitWnd(const CSmWaitWnd&) = delete;
   CSmWaitWnd& operator=(const CSmWaitWnd&) = delete;
   void Show();
@@ -20,6 +25,8 @@ class CSmWaitWnd {
   // and the note on them; never the user's keys and clicks, nor a timer's work. Nothing while no
   // note is up.
   static void KeepPainted();
+  // The note that work below the windows puts up (SmSetBusyNoteMaker).
+  static std::unique_ptr<CSmBusyNote> MidWork();
 
  private:
   // Shows the note and lets `events` through until the window system shows it, and the windows

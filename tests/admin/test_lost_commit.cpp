@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "platform/SmMessage.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
@@ -230,6 +233,53 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpsWaitIsABoundOnASlowServer) {
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
 }
 
+// A link on which every message takes its time (half a second to a second and a half each way)
+// once the commit's answer is cut: however many messages the look-up's steps take, it ends within
+// its ten seconds, its busy note up and the windows painted meanwhile, though no note was up
+// before. It never says "not saved" of the change the server committed; what it could not tell in
+// time is told once the link is quick again.
+TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
+  QWidget window;
+  window.setObjectName("window");
+  window.show();
+  for (const int delay : {500, 1000, 1500}) {
+    SCOPED_TRACE(delay);
+    const std::string ticket = FormatStr("'slow%d'", delay);
+    ASSERT_TRUE(m_relay.Delay(delay));
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    CSmBusyNoteWatch notes;
+    CSmPaintCount paints("window");
+    std::atomic<bool> done = false;
+    std::thread asker([&] {
+      while (!done) {
+        QMetaObject::invokeMethod(&window, "update", Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    const bool stored = SmLoggedChange(
+        m_db, 25,
+        [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(5," + ticket + ")"); },
+        [&] { return "新增：" + ticket; });
+    const qint64 ms = waited.elapsed();
+    done = true;
+    asker.join();
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_LT(ms, 12500) << "the look-up waited past its bound";
+    EXPECT_GE(notes.Shown(), 1) << "the busy note shows while the look-up waits";
+    EXPECT_GE(paints.Count(), 10) << "the windows are painted while the look-up waits";
+    const std::vector<std::string> told = SmShownTexts();
+    EXPECT_EQ(told, std::vector<std::string>{stored ? kSmCommitSavedText : kSmCommitUnknownText});
+    ASSERT_TRUE(m_relay.Delay(0));
+    NextCommand();
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket Where T=" + ticket), 1);
+    EXPECT_EQ(SmShownTexts(),
+              stored ? std::vector<std::string>{} : std::vector<std::string>{kSmCommitSavedText});
+    NextCommand();
+  }
+}
+
 // A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay
 // cuts: the statement's own answer (the server holds it uncommitted), its commit's answer, or the
 // commit before it reaches the server. It is made exactly once, and the clerk reads that it is
@@ -339,6 +389,60 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceThe
   EXPECT_EQ(Waiting(), "0");
   // A session whose station is gone for good is noticed by the server within two minutes.
   EXPECT_EQ(m_db->QueryCountString("current_setting('tcp_keepalives_idle')"), "60");
+}
+
+// A change that cannot be told, its session kept by the server holding the row it wrote, and then
+// a connection the program opens anew once the server is back: the log-in, the open-data-file
+// dialog's copy of it, or one to "master". Each ends the session kept, so that the row is free at
+// once; the first two, on the change's database, tell what became of the change, and "master",
+// which holds no such change, says nothing of it, leaving it to the application's connection,
+// opened again by its next statement.
+TEST_P(LostCommitTest, ANewConnectionEndsTheSessionsKeptAndTellsOnlyItsOwnDatabasesChanges) {
+  ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_relay.Login()));
+  struct NewConnection {
+    const char* name;
+    std::function<bool()> open;
+    bool tells;
+    const char* next;  // what the application's next statement says, if anything
+  };
+  CSmEnvironment copy;
+  CSmDatabase master(2);
+  const NewConnection connections[] = {
+      {"LogIn", [&] { return m_app.m_env.OpenFile(m_relay.Login().server, m_name, "101", false); },
+       true, nullptr},
+      {"OpenDataDialogsCopy",
+       [&] {
+         copy = m_app.m_env;
+         return copy.OpenFile(m_relay.Login().server, m_name, "101", false);
+       },
+       true, kSmReconnectedText},
+      {"Master", [&] { return master.Open("master", m_relay.Login()); }, false,
+       kSmCommitNotSavedText},
+  };
+  for (const NewConnection& c : connections) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+    ASSERT_TRUE(m_relay.KeepServerSide());
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=9 Where T='甘蔗'"));
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    ASSERT_EQ(Waiting(), "1") << "the session the relay cut off holds the row";
+    ComeBack();
+    ASSERT_TRUE(c.open()) << CSmMessageService::Instance().LastText();
+    EXPECT_EQ(Waiting(), "0");
+    EXPECT_EQ(SmShownTexts(), c.tells ? std::vector<std::string>{kSmCommitNotSavedText}
+                                      : std::vector<std::string>{});
+    NextCommand();
+    m_db = m_app.m_env.GetDatabase();
+    ASSERT_NE(m_db, nullptr);
+    EXPECT_EQ(m_db->QueryInt("Select N From Ticket Where T='甘蔗'"), 1);
+    EXPECT_EQ(SmShownTexts(),
+              c.next ? std::vector<std::string>{c.next} : std::vector<std::string>{});
+    copy.Close();
+    master.Close();
+    NextCommand();
+  }
 }
 
 class LostCommitOfARestoreTest : public LostCommitTest {

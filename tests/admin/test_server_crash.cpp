@@ -1,13 +1,18 @@
-// The server stops at once (a power loss, a killed server) as a logged change commits, and starts
-// again: a relay between the driver and a server of the test's own cuts the connection at the
-// change's COMMIT and has the server stopped with `-m immediate` and started again, while a second
-// workstation writes from the restart on, or none does. The restarted server hands out again the
+// The server goes down as a change commits and comes back: a relay between the driver and a server
+// of the test's own cuts the connection at the change's COMMIT while the server stops at once and
+// starts again (a power loss), or while one of its processes is killed (the out-of-memory killer),
+// which ends every session and has the server recover in place, without starting anew. A second
+// workstation writes from the server's return on, or none does. The server hands out again the
 // ids of the transactions it lost: the look-up never takes another transaction's outcome for the
-// change's own, and the clerk reads what the server holds.
+// change's own, nor an earlier change's log row for the change's, and never says "saved" of what
+// the server does not hold.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/SmOpLog.h"
@@ -17,21 +22,35 @@
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmServerCrash.h"
 #include "tests/common/SmTestRows.h"
 
 namespace {
 
+// Who writes once the server is back.
+enum class Second { Nobody, Writes, HoldsTheIdsOpen };
+
 struct Crash {
   const char* name;
+  SmServerCrash crash;
   CSmPgRelay::Cut cut;
-  bool secondStation;  // another workstation writes once the server is back
-  bool saved;          // what the server holds afterwards
+  Second second;
+  bool saved;  // what the server holds afterwards
 };
 
 const Crash kCrashes[] = {
-    {"CommitNeverSentAnotherWrites", CSmPgRelay::Cut::BeforeCommit, true, false},
-    {"CommitNeverSentNobodyWrites", CSmPgRelay::Cut::BeforeCommit, false, false},
-    {"AnswerLostAnotherWrites", CSmPgRelay::Cut::AfterCommit, true, true},
+    {"RestartCommitNeverSentAnotherWrites", SmServerCrash::Restart, CSmPgRelay::Cut::BeforeCommit,
+     Second::Writes, false},
+    {"RestartCommitNeverSentNobodyWrites", SmServerCrash::Restart, CSmPgRelay::Cut::BeforeCommit,
+     Second::Nobody, false},
+    {"RestartAnswerLostAnotherWrites", SmServerCrash::Restart, CSmPgRelay::Cut::AfterCommit,
+     Second::Writes, true},
+    {"KilledCommitNeverSentAnotherWrites", SmServerCrash::KilledProcess,
+     CSmPgRelay::Cut::BeforeCommit, Second::Writes, false},
+    {"KilledAnswerLostAnotherWrites", SmServerCrash::KilledProcess, CSmPgRelay::Cut::AfterCommit,
+     Second::Writes, true},
+    {"KilledCommitNeverSentIdsHeldOpen", SmServerCrash::KilledProcess,
+     CSmPgRelay::Cut::BeforeCommit, Second::HoldsTheIdsOpen, false},
 };
 
 class ServerCrashTest : public AdminFileTest {
@@ -48,7 +67,37 @@ class ServerCrashTest : public AdminFileTest {
     ASSERT_TRUE(m_relay->Started()) << "the relay " << SM_PG_RELAY << " did not start";
     m_name = m_db->GetFileName();
     ASSERT_TRUE(m_db->Open(m_name, m_relay->Login())) << m_db->LastError();
+    ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
     SmResetMessages();
+  }
+
+  // Arms the relay for `c`: the cut, the server going down at it, and the second workstation
+  // (none when it is to write nothing and the server restarts).
+  void Arm(const Crash& c) {
+    ASSERT_NO_FATAL_FAILURE(MakeSecond(c));
+    ASSERT_NO_FATAL_FAILURE(ArmRelay(c));
+  }
+  void MakeSecond(const Crash& c) {
+    m_second.reset();
+    if (c.second == Second::Nobody && c.crash == SmServerCrash::Restart) return;
+    m_second.emplace(m_cluster, m_name, c.second == Second::Nobody ? 0 : 40,
+                     c.second == Second::HoldsTheIdsOpen);
+    ASSERT_TRUE(m_second->Ready()) << "the second workstation did not connect";
+  }
+  void ArmRelay(const Crash& c) {
+    ASSERT_TRUE(m_relay->Arm(c.cut));
+    // The change's session stays until the server goes down: its end would have the server write
+    // what the change wrote so far.
+    ASSERT_TRUE(m_relay->KeepServerSide());
+    ASSERT_TRUE(m_relay->RunAtTheCut(m_second ? m_second->AtTheCut(m_cluster, c.crash)
+                                              : m_cluster.CrashCommand()));
+  }
+  // The second workstation has taken its ids (and lets go of those it held open).
+  void SecondDone() {
+    if (m_second) {
+      EXPECT_EQ(m_second->Ended(), 0) << "the second workstation did not write";
+    }
+    m_second.reset();
   }
 
   // What the server holds, read past the relay.
@@ -57,26 +106,27 @@ class ServerCrashTest : public AdminFileTest {
     if (!direct.Open(m_name, m_cluster.Login())) return "(the server cannot be reached)";
     return SmJoinedRows(&direct, query);
   }
+  static void NextCommand() {
+    SmEndCommand();
+    SmResetMessages();
+  }
 
   CSmOwnCluster m_cluster;
   CSmTicketModule m_tickets;
   std::optional<CSmPgRelay> m_relay;
+  std::optional<CSmStationBesideACrash> m_second;
   std::string m_name;
 };
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerCrashTest, testing::Values(2));
 
-// A new ticket and its log row, its commit cut and the server stopped at once: saved is said only
-// of a change the server holds after the restart, whoever took the change's id meanwhile.
+// A new ticket and its log row: saved is said only of a change the server holds once it is back,
+// whoever took the change's id meanwhile, and not saved as soon as the server tells.
 TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
   for (const Crash& c : kCrashes) {
     SCOPED_TRACE(c.name);
     const std::string ticket = FormatStr("'%s'", c.name);
-    ASSERT_TRUE(m_relay->Arm(c.cut));
-    // The change's session stays until the server stops: its end would have the server write
-    // what the change wrote so far.
-    ASSERT_TRUE(m_relay->KeepServerSide());
-    ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster.CrashCommand(c.secondStation ? 40 : 0)));
+    ASSERT_NO_FATAL_FAILURE(Arm(c));
     const bool stored = SmLoggedChange(
         m_db, 25,
         [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
@@ -85,11 +135,61 @@ TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
     EXPECT_EQ(SmShownTexts(),
               std::vector<std::string>{c.saved ? kSmCommitSavedText : kSmCommitNotSavedText});
     EXPECT_EQ(stored, c.saved);
+    SecondDone();
     EXPECT_EQ(Held("Select Count(*) From Ticket Where T=" + ticket), c.saved ? "1" : "0");
     EXPECT_EQ(Held(FormatStr("Select Count(*) From SmLog Where sNote='新增：%s'", c.name)),
               c.saved ? "1" : "0");
-    SmEndCommand();
-    SmResetMessages();
+    NextCommand();
+  }
+}
+
+// A write sent outside a transaction (a plain row, a slip's print count) has nothing of its own to
+// tell by: once the server may have handed its id out again, its commit is said as one that cannot
+// be told, never as saved, and it is not sent again.
+TEST_P(ServerCrashTest, AWriteAloneIsNeverSaidSavedOnceItsIdMayBeAnothers) {
+  for (const Crash& c : kCrashes) {
+    if (c.second != Second::Writes) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Arm(c));
+    EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=N+1 Where T='甘蔗'"));
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    SecondDone();
+    const int before = std::atoi(Held("Select N From Ticket Where T='甘蔗'").c_str());
+    ASSERT_TRUE(m_db->ExecuteSQL("Update Ticket Set N=1 Where T='甘蔗'"));
+    EXPECT_EQ(before, c.saved ? 2 : 1) << "sent once, or not at all";
+    NextCommand();
+  }
+}
+
+// The same change twice in one second (an empty note is the operation's name, and two saves of
+// one ticket are alike): the first is saved, the second is cut at its commit and lost as the
+// server goes down. The first one's log row is not taken for the second's.
+TEST_P(ServerCrashTest, AnEarlierChangeAlikeDoesNotTellForTheLostOne) {
+  const auto change = [&] {
+    return SmLoggedChange(
+        m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set T='改' Where N=1"); },
+        [] { return std::string("修改：1"); });
+  };
+  for (const SmServerCrash crash : {SmServerCrash::Restart, SmServerCrash::KilledProcess}) {
+    SCOPED_TRACE(static_cast<int>(crash));
+    const Crash c{"", crash, CSmPgRelay::Cut::BeforeCommit, Second::Writes, false};
+    ASSERT_NO_FATAL_FAILURE(MakeSecond(c));
+    // Both changes in one second of the clock the log rows are stamped by.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1020 - ms));
+    const std::string second =
+        QDateTime::currentDateTime().toString("yyyyMMddHHmmss").toStdString();
+    EXPECT_TRUE(change());
+    ASSERT_NO_FATAL_FAILURE(ArmRelay(c));
+    EXPECT_FALSE(change());
+    EXPECT_TRUE(m_relay->HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+    SecondDone();
+    EXPECT_EQ(Held("Select rtrim(sT) From SmLog Where sNote='修改：1'"), second)
+        << "the earlier change alike is in the same second";
+    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where sNote='修改：1'"));
+    NextCommand();
   }
 }
 

@@ -43,18 +43,9 @@ class CSmOwnCluster {
         return false;
     return master.QueryInt("Select Count(pg_reload_conf())") == 1;
   }
-  // The shell command that stops the server at once, as a power loss would, and starts it again;
-  // then, with `writes`, as many transactions of another workstation, which take their ids from
-  // the restart on.
-  std::string CrashCommand(int writes) const {
-    std::string command =
-        FormatStr("SM_PG_PORT=%d bash %s crash %s", m_port, SM_PG_SCRIPT, m_dir.c_str());
-    if (writes == 0) return command;
-    return command +
-           FormatStr(
-               " && for i in $(seq %d); do PGPASSWORD='%s' psql -qAtX -h 127.0.0.1 -p %d -U "
-               "%s -d postgres -c 'Select txid_current()' >/dev/null || exit 1; done",
-               writes, SmPgEnv("SM_PG_PASSWORD").c_str(), m_port, SmPgEnv("SM_PG_USER").c_str());
+  // The shell command that stops the server at once, as a power loss would, and starts it again.
+  std::string CrashCommand() const {
+    return FormatStr("SM_PG_PORT=%d bash %s crash %s", m_port, SM_PG_SCRIPT, m_dir.c_str());
   }
   int Port() const { return m_port; }
   // The test user's login to it by server name (kind 2).

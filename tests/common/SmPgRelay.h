@@ -34,8 +34,12 @@ class CSmPgRelay {
   // the answer of the next INSERT, UPDATE or DELETE (its transaction open on the server).
   enum class Cut { AfterCommit, BeforeCommit, WhileCommit, AfterWrite };
 
+  // Where it listens: on the loopback address, or on a network of its own that the test can take
+  // away (Vanish; it needs root).
+  enum class Network { Loopback, Own };
+
   // Started in front of the test cluster, or of the server at `port` on the loopback address.
-  explicit CSmPgRelay(int port = 0) {
+  explicit CSmPgRelay(int port = 0, Network network = Network::Loopback) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -50,16 +54,21 @@ class CSmPgRelay {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string host = SmPgEnv("SM_PG_HOST");
     const std::string serverPort = port > 0 ? std::to_string(port) : SmPgEnv("SM_PG_PORT");
+    char own[] = "own-network";
     char* argv[] = {const_cast<char*>(SM_PG_RELAY), const_cast<char*>(host.c_str()),
-                    const_cast<char*>(serverPort.c_str()), nullptr};
+                    const_cast<char*>(serverPort.c_str()), network == Network::Own ? own : nullptr,
+                    nullptr};
     if (posix_spawn(&m_pid, SM_PG_RELAY, &actions, nullptr, argv, environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
     m_in = in[1];
     m_out = out[0];
-    const std::string first = ReadLine(10000);
+    const std::string first = ReadLine(20000);
     if (first.rfind("port ", 0) == 0) m_port = std::atoi(first.c_str() + 5);
+    if (const size_t at = first.find(" at "); at != std::string::npos)
+      m_address = first.substr(at + 4);
+    if (first.rfind("no-network ", 0) == 0) m_noNetwork = first.substr(11);
   }
   ~CSmPgRelay() {
     if (m_in >= 0) close(m_in);  // the relay ends with its input
@@ -73,11 +82,13 @@ class CSmPgRelay {
   CSmPgRelay& operator=(const CSmPgRelay&) = delete;
 
   bool Started() const { return m_port > 0; }
+  // Why it has no network of its own (empty when it has, or was not asked for one).
+  const std::string& NoNetwork() const { return m_noNetwork; }
   // The test user's login to the test server through the relay: kind 2 by the relay's address,
   // kind 1 through the test data source, led to the relay as a data source's setup leads it.
   CSmConnInfo Login(int kind = 2) const {
     CSmConnInfo login = SmPgLogin(kind);
-    (kind == 1 ? login.host : login.server) = FormatStr("127.0.0.1,%d", m_port);
+    (kind == 1 ? login.host : login.server) = FormatStr("%s,%d", m_address.c_str(), m_port);
     return login;
   }
 
@@ -101,6 +112,13 @@ class CSmPgRelay {
   // Connections made from now on reach the server `ms` after they were made.
   bool Slow(int ms) { return Command(FormatStr("slow %d", ms).c_str()); }
   bool Accept() { return Command("accept"); }
+  // Every message either way of a connection made from now on passes `ms` later (0: at once).
+  bool Delay(int ms) { return Command(FormatStr("delay %d", ms).c_str()); }
+  // On its own network: the server's machine vanishes from it now, or at the next cut in place of
+  // the cut (no connection is closed, nothing passes, no reset comes back), and comes back.
+  bool Vanish() { return Command("vanish"); }
+  bool VanishAtTheCut() { return Command("vanish-at-cut"); }
+  bool Return() { return Command("return"); }
   // Whether the relay has cut a connection since it was armed (it says so as it cuts).
   bool HasCut() { return ReadLine(2000) == "cut"; }
 
@@ -133,5 +151,7 @@ class CSmPgRelay {
   int m_in = -1;
   int m_out = -1;
   int m_port = 0;
+  std::string m_address = "127.0.0.1";
+  std::string m_noNetwork;
   std::string m_read;
 };

@@ -22,25 +22,45 @@
 //                   it as another workstation);
 //   slow MS         a connection made from now on reaches the server only MS milliseconds later
 //                   (a server slow to take connections);
-//   accept          they pass again, at once.
-// It says "cut" when it has cut a connection, and ends when its input ends. The cluster of the
-// tests has no SSL: a request for it is answered by the server with one byte, which is passed.
+//   accept          they pass again, at once;
+//   delay MS        every message either way of a connection made from now on passes MS
+//                   milliseconds after it came (a slow link; 0: at once again).
+// Started with "own-network" after the server's address and port, it listens on a network of its
+// own instead: a network namespace reached from here over a pair of virtual links, its addresses
+// derived from the relay's process id, so that relays running at once never meet. Its first line
+// is then "port N at ADDRESS", or "no-network REASON" when it cannot make one (it needs root).
+// Two more commands take its machine off that network and bring it back:
+//   vanish          the link goes down on the relay's side: nothing the station sends arrives, and
+//                   nothing comes back, not even a reset, as when the server's machine is off or
+//                   the network is broken; no connection is closed;
+//   vanish-at-cut   so does the next cut, in place of closing the connection it cuts;
+//   return          the link is up again: new connections pass.
+// It says "cut" when it has cut a connection, and ends when its input ends or it is told to end
+// (SIGTERM), removing its network. A network a relay killed left behind is removed by the next
+// relay that makes one. The cluster of the tests has no SSL: a request for it is answered by the
+// server with one byte, which is passed.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <iostream>
 #include <list>
 #include <optional>
@@ -74,6 +94,115 @@ bool IsCommit(std::string text) {
   return word == "COMMIT";
 }
 
+// Runs a shell command, its output and errors gathered; true when it succeeded.
+bool Shell(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  std::string text;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  if (output) *output = text;
+  return pclose(pipe) == 0;
+}
+
+// A network of the relay's own: a network namespace named after a free index and the relay's
+// process, reached over a pair of virtual links whose addresses (two of 198.18.0.0/15, the range
+// kept for tests of networks) the index gives. It lives as long as the object.
+class Network {
+ public:
+  Network() = default;
+  Network(const Network&) = delete;
+  Network& operator=(const Network&) = delete;
+  ~Network() {
+    if (m_name.empty()) return;
+    Shell("ip netns del " + m_name);
+    Shell("ip link del " + m_hostLink);  // gone with the namespace, unless that was never made
+  }
+
+  // Makes it: false with `why` set when it cannot be made.
+  bool Make(std::string* why) {
+    RemoveLeftovers();
+    const int pid = static_cast<int>(getpid());
+    // The index is taken by making its links, which no other relay can make as well.
+    for (int k = 0; k < kIndexes && m_name.empty(); ++k) {
+      const int index = (pid + k) % kIndexes;
+      const std::string link = "smr" + std::to_string(index);
+      if (!Shell("ip link add " + link + "h type veth peer name " + link + "r", why)) {
+        if (why->find("File exists") != std::string::npos) continue;
+        return false;
+      }
+      m_name = "smrelay" + std::to_string(index) + "-" + std::to_string(pid);
+      m_hostLink = link + "h";
+      m_link = link + "r";
+      m_address = Address(index, 2);
+      return Shell("ip netns add " + m_name, why) &&
+             Shell("ip link set " + m_link + " netns " + m_name, why) &&
+             Shell("ip addr add " + Address(index, 1) + "/30 dev " + link + "h", why) &&
+             Shell("ip link set " + link + "h up", why) &&
+             Shell(Inside("ip addr add " + m_address + "/30 dev " + m_link), why) &&
+             Shell(Inside("ip link set " + m_link + " up"), why);
+    }
+    if (m_name.empty()) *why = "no free index for a network of the relay's own";
+    return !m_name.empty();
+  }
+
+  // A socket made inside it; -1 when none can be.
+  int Socket() const {
+    const int here = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = open(("/run/netns/" + m_name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    if (here >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (setns(here, CLONE_NEWNET) != 0) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+      }
+    }
+    for (int open : {here, there})
+      if (open >= 0) close(open);
+    return fd;
+  }
+
+  const std::string& Address() const { return m_address; }
+  // Takes the link down on the relay's side, or brings it up again.
+  bool Up(bool up) const { return Shell(Inside("ip link set " + m_link + (up ? " up" : " down"))); }
+
+ private:
+  static constexpr int kIndexes = 32768;
+
+  static std::string Address(int index, int host) {
+    const int at = index * 4 + host;
+    return "198." + std::to_string(18 + (at >> 16)) + "." + std::to_string((at >> 8) & 255) + "." +
+           std::to_string(at & 255);
+  }
+  std::string Inside(const std::string& command) const {
+    return "ip netns exec " + m_name + " " + command;
+  }
+  // The networks of relays that were killed: their links go with them.
+  static void RemoveLeftovers() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", ec)) {
+      const std::string name = entry.path().filename().string();
+      const size_t dash = name.rfind('-');
+      if (name.rfind("smrelay", 0) != 0 || dash == std::string::npos) continue;
+      const pid_t owner = std::atoi(name.c_str() + dash + 1);
+      if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) Shell("ip netns del " + name);
+    }
+  }
+
+  std::string m_name;
+  std::string m_hostLink;
+  std::string m_link;
+  std::string m_address;
+};
+
+// What came of one side of a connection, held back until it is to pass (delay).
+struct Late {
+  Clock::time_point when;
+  bool fromClient = false;
+  std::string bytes;
+};
+
 // One connection: the client's socket, the server's, and what came of each not yet passed.
 struct Pair {
   int client = -1;
@@ -86,6 +215,9 @@ struct Pair {
   bool closeAtAnswer = false;  // while-commit: the server's side closes at the COMMIT's answer
   bool cutAtWrite = false;     // after-write: the answer of the next write is cut
   bool serverKept = false;     // the client's side is cut, the server's stays open
+  bool vanished = false;       // cut by the network vanishing: nothing passes, nothing closes
+  int delayMs = 0;             // how long what comes is held back
+  std::deque<Late> late;       // what came and waits for its time
 };
 
 // A connection accepted and held back before it reaches the server (slow).
@@ -102,30 +234,37 @@ class Relay {
     inet_pton(AF_INET, host, &m_server.sin_addr);
   }
 
-  bool Listen() {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Listens on the loopback address, or on the relay's own network (`network`).
+  bool Listen(Network* network) {
+    m_network = network;
+    m_listen = network ? network->Socket() : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (network) inet_pton(AF_INET, network->Address().c_str(), &address.sin_addr);
     socklen_t length = sizeof address;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(m_listen, 64) != 0 ||
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return false;
-    std::cout << "port " << ntohs(address.sin_port) << std::endl;
+    std::cout << "port " << ntohs(address.sin_port);
+    if (network) std::cout << " at " << network->Address();
+    std::cout << std::endl;
     return true;
   }
 
-  void Run() {
+  // Relays until its input ends or `stop` (a signal's descriptor) is readable.
+  void Run(int stop) {
     std::string commands;
     for (;;) {
       Timers();
-      std::vector<pollfd> fds = {{0, POLLIN, 0}, {m_listen, POLLIN, 0}};
+      std::vector<pollfd> fds = {{0, POLLIN, 0}, {m_listen, POLLIN, 0}, {stop, POLLIN, 0}};
       for (const Pair& pair : m_pairs) {
         fds.push_back({pair.client, POLLIN, 0});
         fds.push_back({pair.server, POLLIN, 0});
       }
-      if (poll(fds.data(), fds.size(), Waiting() ? 20 : -1) < 0) continue;
+      if (poll(fds.data(), fds.size(), Waiting() ? 5 : -1) < 0) continue;
+      if (fds[2].revents) return;
       if (fds[0].revents) {
         char buffer[256];
         const ssize_t n = read(0, buffer, sizeof buffer);
@@ -137,11 +276,11 @@ class Relay {
         }
       }
       // Only the pairs polled are looked at: one accepted now joins them at the next poll.
-      size_t k = 2;
+      size_t k = 3;
       for (auto pair = m_pairs.begin(); pair != m_pairs.end() && k < fds.size(); k += 2) {
         bool open = true;
-        if (pair->client >= 0 && fds[k].revents) open = FromClient(*pair);
-        if (open && fds[k + 1].revents) open = FromServer(*pair);
+        if (pair->client >= 0 && fds[k].revents) open = Read(*pair, true);
+        if (open && fds[k + 1].revents) open = Read(*pair, false);
         if (open || !Close(*pair)) {
           ++pair;
         } else {
@@ -167,6 +306,10 @@ class Relay {
     if (word == "refuse-for") m_refuseForMs = std::atoi(rest.c_str());
     if (word == "at-cut") m_atCut = rest;
     if (word == "slow") m_slowMs = std::atoi(rest.c_str());
+    if (word == "delay") m_delayMs = std::atoi(rest.c_str());
+    if (word == "vanish" && m_network) m_network->Up(false);
+    if (word == "vanish-at-cut") m_vanishAtCut = m_network != nullptr;
+    if (word == "return" && m_network) m_network->Up(true);
     if (word == "accept") {
       m_refuse = false;
       m_refuseUntil.reset();
@@ -176,8 +319,12 @@ class Relay {
   }
 
   // Whether something waits for its time: a refusal that ends, a command at work, a connection
-  // held back.
-  bool Waiting() const { return m_refuseUntil || m_running > 0 || !m_held.empty(); }
+  // held back, what came and is held back.
+  bool Waiting() const {
+    return m_refuseUntil || m_running > 0 || !m_held.empty() ||
+           std::any_of(m_pairs.begin(), m_pairs.end(),
+                       [](const Pair& pair) { return !pair.late.empty(); });
+  }
 
   void Timers() {
     if (m_refuseUntil && Clock::now() >= *m_refuseUntil) {
@@ -196,6 +343,42 @@ class Relay {
       Connect(held->client);
       held = m_held.erase(held);
     }
+    for (auto pair = m_pairs.begin(); pair != m_pairs.end();) {
+      if (PassLate(*pair) || !Close(*pair)) {
+        ++pair;
+      } else {
+        pair = m_pairs.erase(pair);
+      }
+    }
+  }
+
+  // Reads what came on one side of the pair and passes it, now or, while messages are delayed,
+  // once its time has come; false once the connection is to close.
+  bool Read(Pair& pair, bool fromClient) {
+    if (pair.delayMs <= 0 && pair.late.empty())
+      return fromClient ? FromClient(pair, true) : FromServer(pair, true);
+    std::string bytes;
+    if (!Receive(fromClient ? pair.client : pair.server, bytes)) {
+      if (!fromClient) pair.serverKept = false;
+      return false;
+    }
+    pair.late.push_back(
+        {Clock::now() + std::chrono::milliseconds(pair.delayMs), fromClient, std::move(bytes)});
+    return true;
+  }
+
+  // Passes what was held back of the pair and whose time has come; false once the connection is
+  // to close.
+  bool PassLate(Pair& pair) {
+    while (!pair.late.empty() && Clock::now() >= pair.late.front().when) {
+      Late late = std::move(pair.late.front());
+      pair.late.pop_front();
+      if (late.fromClient && pair.client < 0) continue;
+      std::string& into = late.fromClient ? pair.fromClient : pair.fromServer;
+      into += late.bytes;
+      if (!(late.fromClient ? FromClient(pair, false) : FromServer(pair, false))) return false;
+    }
+    return true;
   }
 
   void Accept() {
@@ -222,6 +405,7 @@ class Relay {
     Pair pair;
     pair.client = client;
     pair.server = server;
+    pair.delayMs = m_delayMs;
     m_pairs.push_back(pair);
   }
 
@@ -239,6 +423,13 @@ class Relay {
   // The pair's connection is cut: false, for FromClient and FromServer to return (the client's
   // side goes, and the server's unless it is kept).
   bool Cut(Pair& pair) {
+    // The network vanishes in place of the cut: both sides stay open, and nothing passes.
+    if (std::exchange(m_vanishAtCut, false)) {
+      m_network->Up(false);
+      pair.vanished = true;
+      std::cout << "cut" << std::endl;
+      return true;
+    }
     pair.serverKept = std::exchange(m_keepServer, false);
     if (m_refuseAtCut) m_refuse = true;
     m_refuseAtCut = false;
@@ -251,7 +442,10 @@ class Relay {
       m_running = fork();
       if (m_running == 0) {
         // The command talks neither to the test nor through the relay's connections (they are
-        // closed as it starts).
+        // closed as it starts), and takes signals as any program does.
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
         const int none = open("/dev/null", O_RDWR);
         dup2(none, 0);
         dup2(none, 1);
@@ -282,11 +476,15 @@ class Relay {
     return true;
   }
 
-  // Passes the client's whole messages on, all that came at once in one write; false once the
-  // connection is to close.
-  bool FromClient(Pair& pair) {
-    if (!Receive(pair.client, pair.fromClient)) return false;
+  // Passes the client's whole messages on, all that came at once in one write (read now with
+  // `read`, else held back before); false once the connection is to close.
+  bool FromClient(Pair& pair, bool read) {
+    if (read && !Receive(pair.client, pair.fromClient)) return false;
     std::string& bytes = pair.fromClient;
+    if (pair.vanished) {
+      bytes.clear();
+      return true;
+    }
     std::string out;
     size_t at = 0;
     for (;;) {
@@ -346,16 +544,17 @@ class Relay {
     return name != std::string::npos && IsCommit(message.substr(name + 1));
   }
 
-  // Passes the server's whole messages on, all that came at once in one write; false once the
-  // connection is to close.
-  bool FromServer(Pair& pair) {
-    if (!Receive(pair.server, pair.fromServer)) {
+  // Passes the server's whole messages on, all that came at once in one write (read now with
+  // `read`, else held back before); false once the connection is to close.
+  bool FromServer(Pair& pair, bool read) {
+    if (read && !Receive(pair.server, pair.fromServer)) {
       pair.serverKept = false;  // the server has closed it: nothing is kept open any more
       return false;
     }
     std::string& bytes = pair.fromServer;
-    // A kept server side whose client is cut: what it sends goes nowhere.
-    if (pair.serverKept) {
+    // A kept server side whose client is cut, or a vanished connection: what it sends goes
+    // nowhere.
+    if (pair.serverKept || pair.vanished) {
       bytes.clear();
       return true;
     }
@@ -403,18 +602,37 @@ class Relay {
   pid_t m_running = 0;  // the at-cut command at work
   int m_slowMs = 0;
   std::list<Held> m_held;
+  int m_delayMs = 0;
+  Network* m_network = nullptr;
+  bool m_vanishAtCut = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " SERVER-ADDRESS SERVER-PORT\n";
+  const bool ownNetwork = argc == 4 && std::string(argv[3]) == "own-network";
+  if (argc != 3 && !ownNetwork) {
+    std::cerr << "usage: " << argv[0] << " SERVER-ADDRESS SERVER-PORT [own-network]\n";
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a side closed meanwhile is seen as a failed write
+  // Told to end, it ends as when its input ends, its network removed.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  const int stopped = signalfd(-1, &stop, SFD_CLOEXEC);
+  Network network;
+  std::string why;
+  if (ownNetwork && !network.Make(&why)) {
+    for (char& c : why)
+      if (c == '\n') c = ' ';
+    std::cout << "no-network " << why << std::endl;
+    return 1;
+  }
   Relay relay(argv[1], std::atoi(argv[2]));
-  if (!relay.Listen()) return 1;
-  relay.Run();
+  if (!relay.Listen(ownNetwork ? &network : nullptr)) return 1;
+  relay.Run(stopped);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmServerCrash.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/reports/TsBankReportQuery.h"
@@ -204,10 +205,11 @@ TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
 
 namespace {
 
-// The same record on a server of the test's own, which stops at once as the record's commit is
-// cut and starts again, another workstation writing from the restart on and taking the ids the
-// server lost.
-class TsBankServerCrashTest : public TsBankLostCommitTest {
+// The same record on a server of the test's own, which goes down as the record's commit is cut
+// (it stops at once and starts again, or one of its processes is killed), another workstation
+// writing from its return on and taking the ids the server lost.
+class TsBankServerCrashTest : public TsBankLostCommitTest,
+                              public testing::WithParamInterface<SmServerCrash> {
  protected:
   void SetUp() override {
     m_cluster.emplace();
@@ -217,22 +219,32 @@ class TsBankServerCrashTest : public TsBankLostCommitTest {
   }
 };
 
+INSTANTIATE_TEST_SUITE_P(Crash, TsBankServerCrashTest,
+                         testing::Values(SmServerCrash::Restart, SmServerCrash::KilledProcess),
+                         [](const testing::TestParamInfo<SmServerCrash>& crash) {
+                           return crash.param == SmServerCrash::Restart ? "Restart"
+                                                                        : "KilledProcess";
+                         });
+
 }  // namespace
 
 // The commit never reaches the server: the batch is never said recorded, no file is named as its
 // file, and the same 完成 records it once more.
-TEST_F(TsBankServerCrashTest, ARecordTheServerLostIsSaidNotRecorded) {
+TEST_P(TsBankServerCrashTest, ARecordTheServerLostIsSaidNotRecorded) {
   CTsReportDoc8* doc = OpenNewReport();
   ASSERT_NE(doc, nullptr);
   const std::string path = m_dir.filePath("bank.txt").toStdString();
+  CSmStationBesideACrash second(*m_cluster, m_name, 40, false);
+  ASSERT_TRUE(second.Ready()) << "the second workstation did not connect";
   SmResetMessages();
   Export(doc, path, [&] {
     ASSERT_TRUE(m_relay->Arm(CSmPgRelay::Cut::BeforeCommit));
-    // The record's session stays until the server stops: its end would have the server write
+    // The record's session stays until the server goes down: its end would have the server write
     // what the record wrote so far.
     ASSERT_TRUE(m_relay->KeepServerSide());
-    ASSERT_TRUE(m_relay->RunAtTheCut(m_cluster->CrashCommand(40)));
+    ASSERT_TRUE(m_relay->RunAtTheCut(second.AtTheCut(*m_cluster, GetParam())));
   });
   EXPECT_TRUE(m_relay->HasCut());
+  EXPECT_EQ(second.Ended(), 0) << "the second workstation did not write";
   ExpectNotRecordedThenRecordedAgain(doc, path);
 }

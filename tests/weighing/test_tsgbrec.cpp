@@ -8,6 +8,7 @@
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmEarlierYear.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmServerCrash.h"
 #include "tests/common/SmStations.h"
 #include "weighing/TsSlipOps.h"
 #include "weighing/TsgbRec.h"
@@ -512,6 +513,56 @@ TEST_P(TsPrintCountCutTest, APrintCountWhoseAnswerIsLostGoesUpByOne) {
     EXPECT_EQ(TsSlipGetPrintCount(0, "00001", &m_db), ++printed);
     EXPECT_EQ(Rows("Select Cast(PRT0 As varchar(4)) From gbSheet Order By DH"),
               FormatStr("%d|%d", printed, printed));
+  }
+}
+
+// The same count on a server of the test's own that goes down as the count's commit is cut (it
+// stops at once and starts again, or one of its processes is killed), another workstation taking
+// the ids it lost from its return on. The count has nothing of its own to tell by: it is never
+// said saved, nor made twice.
+class TsPrintCountCrashTest : public TsAppTest {
+ protected:
+  void SetUp() override {
+    TsAppTest::SetUp();
+    SmResetMessages();
+    ASSERT_TRUE(m_cluster.Start()) << "the test's own server did not start";
+    ASSERT_TRUE(m_cluster.WritesItsLogOnlyAtCommits());
+    m_app.m_moduleInfo.m_ext = "tsc";
+    ASSERT_TRUE(SmCreateServerYearFile(m_app, 2, m_cluster.Login(), "0001", 2016, &m_name))
+        << CSmMessageService::Instance().LastText();
+    ASSERT_TRUE(m_relay.Started());
+    m_db.SetKind(2);
+    ASSERT_TRUE(m_db.Open(m_name, m_relay.Login())) << m_db.LastError();
+    for (CTsgbRec rec : {Ticket("0001", true, "00001"), Ticket("0002", true, "00001")})
+      ASSERT_EQ(rec.Insert(&m_db), 1);
+  }
+
+  CSmOwnCluster m_cluster;
+  CSmPgRelay m_relay{m_cluster.Port()};
+  std::string m_name;
+  CSmDatabase m_db;
+};
+
+TEST_F(TsPrintCountCrashTest, APrintCountIsNeverSaidSavedOnceItsIdMayBeAnothers) {
+  int printed = 0;
+  for (const SmServerCrash crash : {SmServerCrash::Restart, SmServerCrash::KilledProcess}) {
+    for (const CSmPgRelay::Cut cut :
+         {CSmPgRelay::Cut::BeforeCommit, CSmPgRelay::Cut::AfterCommit}) {
+      SCOPED_TRACE(FormatStr("crash %d, cut %d", static_cast<int>(crash), static_cast<int>(cut)));
+      CSmStationBesideACrash second(m_cluster, m_name, 40, false);
+      ASSERT_TRUE(second.Ready()) << "the second workstation did not connect";
+      ASSERT_TRUE(m_relay.Arm(cut));
+      ASSERT_TRUE(m_relay.KeepServerSide());
+      ASSERT_TRUE(m_relay.RunAtTheCut(second.AtTheCut(m_cluster, crash)));
+      EXPECT_FALSE(TsSlipIncPrintCount(0, "00001", &m_db));
+      EXPECT_TRUE(m_relay.HasCut());
+      EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+      EXPECT_EQ(second.Ended(), 0) << "the second workstation did not write";
+      if (cut == CSmPgRelay::Cut::AfterCommit) ++printed;
+      EXPECT_EQ(TsSlipGetPrintCount(0, "00001", &m_db), printed) << "counted once, or not at all";
+      SmEndCommand();
+      SmResetMessages();
+    }
   }
 }
 

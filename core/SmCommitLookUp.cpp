@@ -1,0 +1,173 @@
+#include "core/SmCommitLookUp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/SmDbFailure.h"
+#include "core/SmSqlDialectPg.h"
+#include "core/SmString.h"
+#include "platform/SmMessage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the server is asked again while the session that lost its client still holds the
+// change's transaction, or while no connection comes back.
+constexpr std::chrono::milliseconds kAskAgainAfter{50};
+// How often the windows are painted while the program waits for the look-up.
+constexpr std::chrono::milliseconds kPaintEvery{50};
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return std::max(1, static_cast<int>(left));
+}
+
+// The look-up's own steps, on its thread. It owns everything it touches.
+class CLookUp {
+ public:
+  CLookUp(SmLookUpRequest request, Clock::time_point deadline, const std::atomic<bool>& abandoned)
+      : m_request(std::move(request)), m_deadline(deadline), m_abandoned(abandoned) {}
+
+  SmLookUpAnswer Run() {
+    bool open = false;
+    while (!m_abandoned && Clock::now() < m_deadline) {
+      if (!open) open = Reconnect();
+      if (open && Ask(open)) break;
+      std::this_thread::sleep_for(
+          std::min<Clock::duration>(kAskAgainAfter, m_deadline - Clock::now()));
+    }
+    if (open) m_answer.backend = std::move(m_request.backend);
+    return std::move(m_answer);
+  }
+
+ private:
+  // Opens the connection again and ends the sessions kept of dropped ones, the change's first, so
+  // that its transaction has come to its end.
+  bool Reconnect() {
+    std::string error;
+    m_request.backend->SetLoginTimeout((MsLeft(m_deadline) + 999) / 1000);
+    if (!SmOpenServerBackend(*m_request.backend, m_request.database, &m_answer.session, &error))
+      return false;
+    for (const SmServerSession& session : m_request.kept) {
+      if (std::find(m_answer.ended.begin(), m_answer.ended.end(), session) != m_answer.ended.end())
+        continue;
+      if (SmEndServerSession(*m_request.backend, session, WaitMs(), &error) == SmSessionEnd::Gone)
+        m_answer.ended.push_back(session);
+    }
+    return true;
+  }
+
+  // Asks the server once: true once the look-up has its answer, or cannot have one. `open` goes
+  // false when the connection has dropped again.
+  bool Ask(bool& open) {
+    std::string why;
+    bool never = false;
+    const std::optional<SmCommitLookup> outcome =
+        SmAskCommit(*m_request.backend, m_request.change, &never, &why);
+    if (outcome && (*outcome != SmCommitLookup::Unknown || never)) {
+      m_answer.outcome = *outcome;
+      m_answer.never = never;
+      return true;
+    }
+    if (!outcome) {
+      // A server that answers but cannot be asked will not tell later either.
+      if (SmClassifyDbError(why) != SmDbFailure::LostConnection) return true;
+      m_answer.dropped.push_back(std::exchange(m_answer.session, {}));
+      open = false;
+      return false;
+    }
+    // In progress still: its session had not gone when it was to be ended.
+    SmEndServerSession(*m_request.backend, m_request.change.session, WaitMs(), &why);
+    return false;
+  }
+
+  int WaitMs() const { return std::min(MsLeft(m_deadline), kSmLostSessionWaitMs); }
+
+  SmLookUpRequest m_request;
+  const Clock::time_point m_deadline;
+  const std::atomic<bool>& m_abandoned;
+  SmLookUpAnswer m_answer;
+};
+
+// Where the look-up's thread leaves its answer, shared by both threads: the one that waits takes
+// it, or gives up on it at the deadline, and then the look-up's thread drops it itself.
+class CHandOver {
+ public:
+  std::atomic<bool> abandoned = false;
+
+  void Give(SmLookUpAnswer answer) {
+    const std::lock_guard lock(m_mutex);
+    if (abandoned) return;  // the connection closes on this thread, as `answer` goes
+    m_answer = std::move(answer);
+    m_given.notify_one();
+  }
+
+  // Waits until the answer is given or `deadline` has passed, keeping the windows painted.
+  std::optional<SmLookUpAnswer> Take(Clock::time_point deadline) {
+    std::unique_lock lock(m_mutex);
+    while (!m_answer && Clock::now() < deadline) {
+      m_given.wait_until(lock, std::min(deadline, Clock::now() + kPaintEvery));
+      if (m_answer) break;
+      lock.unlock();
+      SmKeepBusyNotePainted();
+      lock.lock();
+    }
+    if (!m_answer) abandoned = true;
+    return std::exchange(m_answer, std::nullopt);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_given;
+  std::optional<SmLookUpAnswer> m_answer;
+};
+
+}  // namespace
+
+bool SmOpenServerBackend(CSmDbBackend& backend, const std::string& name, SmServerSession* session,
+                         std::string* error) {
+  *session = {};
+  if (!backend.Open(name)) {
+    *error = backend.ConnectError();
+    return false;
+  }
+  if (!SmIsPostgres(backend.DbmsName())) return true;
+  std::string encoding;
+  if (const std::optional<SmServerSession> own = SmReadServerSession(backend, &encoding, error))
+    *session = *own;
+  // The maintenance database standing in for "master" holds nothing of the program; it is where
+  // a UTF8 database is made on a cluster whose default is another encoding.
+  if (MakeUpperCopy(name) == "MASTER") return true;
+  if (session->pid == 0) {
+    backend.Close();
+    return false;
+  }
+  if (encoding != kSmPgEncoding) {
+    *error = SmPgEncodingRefusal(name, encoding);
+    backend.Close();
+    return false;
+  }
+  return true;
+}
+
+std::optional<SmLookUpAnswer> SmLookUpCommitWithin(SmLookUpRequest request,
+                                                   std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  const auto handOver = std::make_shared<CHandOver>();
+  try {
+    std::thread([handOver, deadline, request = std::move(request)]() mutable {
+      handOver->Give(CLookUp(std::move(request), deadline, handOver->abandoned).Run());
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to look it up on: not known yet
+  }
+  const std::unique_ptr<CSmBusyNote> note = SmPutUpBusyNote();
+  return handOver->Take(deadline);
+}
