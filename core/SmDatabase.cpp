@@ -428,8 +428,7 @@ bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
     --m_unsaidReopens;
     if (committed) {
       const bool cut = resent || attempt > 0 || m_commitLookup == SmCommitLookup::Committed;
-      if (cut && m_ownCommitWords == 0)
-        SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      if (cut && m_ownCommitWords == 0) SmTellCommitSaved();
       return true;
     }
     // Known not to have been made: it is made now, once.
@@ -755,8 +754,8 @@ int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
   m_commitLookup = SmCommitLookup::Unknown;
-  const SmLostChange change{id,           m_session,      m_witness, m_backend->Name(),
-                            m_laterSaved, m_laterNotSaved};
+  const SmLostChange change{id,           m_session,       m_witness,       m_backend->Name(),
+                            m_laterSaved, m_laterNotSaved, m_learnListener, m_learn};
   const auto deadline = std::chrono::steady_clock::now() + kLookUpAtMost;
   bool reopened = false;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -805,7 +804,7 @@ bool CSmDatabase::TellCommitLookup() const {
   if (m_ownCommitWords > 0) return committed;
   switch (m_commitLookup) {
     case SmCommitLookup::Committed:
-      SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      SmTellCommitSaved();
       break;
     case SmCommitLookup::NotCommitted:
       TellOnce(kSmCommitNotSavedText, SM_MB_ICONERROR);
@@ -815,6 +814,16 @@ bool CSmDatabase::TellCommitLookup() const {
       break;
   }
   return committed;
+}
+
+bool CSmDatabase::SettleUntold(const CSmOutcomeListener* listener) {
+  if (InTransaction()) return false;
+  // Still unreachable: the action stops at once, and the clerk reads why.
+  if (m_lost && MayReopen() && !ReopenLost()) {
+    ReportLost(true);
+    return true;
+  }
+  return SmLearnToldChanges(listener);
 }
 
 bool CSmDatabase::RollbackKeepingFailure() {
