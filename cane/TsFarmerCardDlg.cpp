@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 #include "app/SmOpLog.h"
 #include "cane/TsCardFields.h"
 #include "cane/TsItems.h"
 #include "cane/TsParams.h"
+#include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "core/SmVisible.h"
@@ -149,6 +151,13 @@ void CTsFarmerCardDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CTsFarmerCardDlg::ValidateAndSave() {
+  // What became of an earlier save of the card that could not be told is told first; the card
+  // closes as after that save when it still shows the farmer saved then, else it stays.
+  if (m_db->SettleUntold(&m_outcomes)) {
+    TsSlipAmounts amounts{};
+    const CNH typed = Typed(m_parentCode + Text(m_own), amounts);
+    return !m_add && typed.GetValueList() == m_shown.GetValueList() && amounts == m_shownOpenings;
+  }
   if (!TsCheckCodeAndName(m_own, m_name, m_ownLength)) return false;
   // The account goes to the bank file as it stands: what cannot be seen may stand at its ends
   // (a pasted cell brings tabs), where it is left out, but not between its digits.
@@ -171,10 +180,10 @@ bool CTsFarmerCardDlg::ValidateAndSave() {
   return true;
 }
 
-bool CTsFarmerCardDlg::Save(const std::string& newCode) {
+CNH CTsFarmerCardDlg::Typed(const std::string& code, TsSlipAmounts& amounts) {
   CNH rec = m_rec;
   rec.m_db = m_db;
-  rec.KNO = newCode;
+  rec.KNO = code;
   rec.NA = Text(m_name);
   rec.TEL = Text(static_cast<CSmEdit*>(Control(1014)));
   rec.BkNO = Text(static_cast<CSmEdit*>(Control(1016)));
@@ -183,11 +192,31 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
   rec.BkHO = TsCheckBankAccount(Text(static_cast<CSmEdit*>(Control(kAccount)))).stored;
   rec.BkNA = Text(static_cast<CSmEdit*>(Control(1018)));
   rec.NT = Text(m_note);
-  TsSlipAmounts amounts{};
+  amounts = {};
   for (size_t n = 0; n < m_advanceFields.size(); ++n)
     amounts[TsAdvanceIndex(kParty, static_cast<int>(n))] = StrToDouble(Text(m_advanceFields[n]));
   for (size_t n = 0; n < m_paramFields.size(); ++n)
     rec.cs[TsGetLinkParamIndex(0, static_cast<int>(n))] = StrToDouble(Text(m_paramFields[n]));
+  return rec;
+}
+
+void CTsFarmerCardDlg::TakeToldSaved(const CNH& rec, const TsSlipAmounts& amounts) {
+  if (CTsWeighingService* service = TsGetWeighingService();
+      m_add && service && !m_advanceFields.empty())
+    service->SetOpening(true, kParty, rec.KNO, amounts, m_db);
+  m_add = false;
+  m_rec = rec;
+  m_shown = rec;
+  m_shownOpenings = amounts;
+}
+
+bool CTsFarmerCardDlg::Save(const std::string& newCode) {
+  TsSlipAmounts amounts{};
+  CNH rec = Typed(newCode, amounts);
+  std::optional<CSmLearnOutcome> later;
+  later.emplace(*m_db, m_outcomes, [this, rec, amounts](bool saved) {
+    if (saved) TakeToldSaved(rec, amounts);
+  });
   if (!m_add) {
     // The row and the balances are saved over what the card showed, or not at all.
     std::vector<int> items;
@@ -213,6 +242,7 @@ bool CTsFarmerCardDlg::Save(const std::string& newCode) {
           [&] { return FormatStr("新增：%s - %s", rec.KNO.c_str(), rec.NA.c_str()); }))
     return false;
   m_rec = rec;
+  later.reset();  // the balances are a change of their own
   if (CTsWeighingService* service = TsGetWeighingService(); service && !m_advanceFields.empty())
     service->SetOpening(true, kParty, rec.KNO, amounts, m_db);
   return true;

@@ -8,6 +8,7 @@
 
 #include "cane/TsNH.h"
 #include "cane/TsWeighingService.h"
+#include "core/SmLostSessions.h"
 #include "ui/SmPosDlg.h"
 
 class CSmEdit;
@@ -50,7 +51,12 @@ class CTsFarmerCardDlg : public CSmPosDlg {
   void ShowOpenings(const TsSlipAmounts& amounts);
   // The field Enter moves to from the focused one, or null for the dialog's own rule.
   QWidget* EnterTarget();
+  // The farmer as the card shows him under `code`, with his opening balances into `amounts`.
+  CNH Typed(const std::string& code, TsSlipAmounts& amounts);
   bool Save(const std::string& newCode);
+  // A save whose outcome could not be told is told saved later: the card is on the farmer `rec`
+  // with the opening balances `amounts` as stored (a farmer added gets his balances now).
+  void TakeToldSaved(const CNH& rec, const TsSlipAmounts& amounts);
 
   CSmDatabase* m_db;
   std::string m_parentCode;
@@ -68,4 +74,6 @@ class CTsFarmerCardDlg : public CSmPosDlg {
   CSmEdit* m_note;
   std::vector<CSmEdit*> m_advanceFields;
   std::vector<CSmEdit*> m_paramFields;
+  // What became of the card's saves told later.
+  CSmOutcomeListener m_outcomes;
 };

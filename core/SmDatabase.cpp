@@ -406,8 +406,7 @@ bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
     --m_unsaidReopens;
     if (committed) {
       const bool cut = resent || attempt > 0 || m_commitLookup == SmCommitLookup::Committed;
-      if (cut && m_ownCommitWords == 0)
-        SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      if (cut && m_ownCommitWords == 0) SmTellCommitSaved();
       return true;
     }
     // Known not to have been made: it is made now, once.
@@ -729,10 +728,12 @@ bool CSmDatabase::LookUpCommit(long long id) {
   // What the change wrote of its own tells only if it was written by the change's transaction.
   const std::string witness =
       m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
-  const SmLostChange change{id,           m_session,      witness, m_backend->Name(),
-                            m_laterSaved, m_laterNotSaved};
+  SmLostChange change{id, m_session, witness, m_backend->Name(), m_laterSaved, m_laterNotSaved};
   SmLookUpRequest request{SmCreateDbBackend(m_kind), m_backend->Name(), change,
                           SmKeptSessions(ServerKey())};
+  // The window that made the change stays with this thread: the look-up's has no part of it.
+  change.listener = m_learnListener;
+  change.learn = m_learn;
   request.backend->SetConnInfo(m_settings);
   // The connection is opened again in silence (the sessions kept ended): what is said is what
   // became of the change.
@@ -767,7 +768,7 @@ bool CSmDatabase::TellCommitLookup() const {
   if (m_ownCommitWords > 0) return committed;
   switch (m_commitLookup) {
     case SmCommitLookup::Committed:
-      SmMessageBox(kSmCommitSavedText, SM_MB_OK | SM_MB_ICONINFORMATION);
+      SmTellCommitSaved();
       break;
     case SmCommitLookup::NotCommitted:
       TellOnce(kSmCommitNotSavedText, SM_MB_ICONERROR);
@@ -777,6 +778,16 @@ bool CSmDatabase::TellCommitLookup() const {
       break;
   }
   return committed;
+}
+
+bool CSmDatabase::SettleUntold(const CSmOutcomeListener* listener) {
+  if (InTransaction()) return false;
+  // Still unreachable: the action stops at once, and the clerk reads why.
+  if (m_lost && MayReopen() && !ReopenLost()) {
+    ReportLost(true);
+    return true;
+  }
+  return SmLearnToldChanges(listener);
 }
 
 bool CSmDatabase::RollbackKeepingFailure() {

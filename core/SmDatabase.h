@@ -132,6 +132,14 @@ class CSmDatabase {
   // What the server told of the last outermost commit whose answer the dropped connection cut
   // off; None when its answer came.
   SmCommitLookup CommitLookup() const { return m_commitLookup; }
+  // At the start of a clerk's action that may write, before it reads anything (outside any
+  // transaction): a connection the server dropped is opened again now, so that what became of
+  // the changes kept untold is told first (in their boxes), and the windows that made them learn
+  // it (CSmLearnOutcome) before the action goes on. True when a change of `listener`'s window was
+  // told: that window shows what became of it now, and the action it started must not write on
+  // what it assumed before; it stops, the box told being its word, or goes on knowing it. True as
+  // well when the connection cannot be opened again (said): the action stops.
+  bool SettleUntold(const CSmOutcomeListener* listener = nullptr);
   // In the open transaction: the rows of `table` that `where` selects are what the change writes of
   // its own (its log row), so that a commit lost as the server stopped at once is told by whether
   // such a row written by the change's transaction is there (not one an earlier change wrote
@@ -327,6 +335,7 @@ class CSmDatabase {
  private:
   friend class CSmStopAtFirstFailure;
   friend class CSmOwnCommitWords;
+  friend class CSmLearnOutcome;
   friend class CSmReopenUnsaid;
 
   static std::vector<std::string> SplitFields(const std::string& list);
@@ -419,6 +428,9 @@ class CSmDatabase {
   // connection's words).
   std::string m_laterSaved;
   std::string m_laterNotSaved;
+  // What the window saving learns of a change kept untold, once it is known (CSmLearnOutcome).
+  std::weak_ptr<const bool> m_learnListener;
+  std::function<void(bool saved)> m_learn;
   // A failed statement spoiled the innermost open transaction.
   bool m_spoiled = false;
   // The outermost transaction is a change in progress (SmChangeBegun), begun at m_changeWhere.
@@ -509,6 +521,42 @@ bool SmServerDatabaseRestoring(CSmDatabase& master, const std::string& name);
 // The same asked on a connection of its own to the server that `login` reaches (kind 1 or 2);
 // false on the data file.
 bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::string& name);
+
+// For the length of a window's save on `db`: a change of it that cannot be told when it is made
+// is kept with `learn`, which runs with whether it was saved once a later connection tells it
+// (SmLearnToldChanges), as long as `listener`'s window lives; the clerk reads `savedLater` or
+// `notSavedLater` then, once given (empty: the connection's words).
+class CSmLearnOutcome {
+ public:
+  CSmLearnOutcome(CSmDatabase& db, const CSmOutcomeListener& listener,
+                  std::function<void(bool saved)> learn)
+      : m_db(db),
+        m_listener(std::exchange(db.m_learnListener, listener.Token())),
+        m_learn(std::exchange(db.m_learn, std::move(learn))),
+        m_saved(db.m_laterSaved),
+        m_notSaved(db.m_laterNotSaved) {}
+  ~CSmLearnOutcome() {
+    m_db.m_learnListener = std::move(m_listener);
+    m_db.m_learn = std::move(m_learn);
+    m_db.m_laterSaved = std::move(m_saved);
+    m_db.m_laterNotSaved = std::move(m_notSaved);
+  }
+  CSmLearnOutcome(const CSmLearnOutcome&) = delete;
+  CSmLearnOutcome& operator=(const CSmLearnOutcome&) = delete;
+  // What the clerk reads once the change is told later, when it knows what it is (before its
+  // commit).
+  void SetLaterWords(std::string savedLater, std::string notSavedLater) {
+    m_db.m_laterSaved = std::move(savedLater);
+    m_db.m_laterNotSaved = std::move(notSavedLater);
+  }
+
+ private:
+  CSmDatabase& m_db;
+  std::weak_ptr<const bool> m_listener;  // those of the one around it
+  std::function<void(bool saved)> m_learn;
+  std::string m_saved;
+  std::string m_notSaved;
+};
 
 // Runs `work` in one transaction of `db`: committed when it returns true, else rolled back.
 bool SmRunInTransaction(CSmDatabase* db, const std::function<bool()>& work,

@@ -1,5 +1,6 @@
 #include "core/SmLostSessions.h"
 
+#include <QAbstractEventDispatcher>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -35,6 +36,31 @@ std::vector<KeptSession>& ToldSessions() {
   return sessions;
 }
 
+// A change told, for its window to learn.
+struct ToldChange {
+  std::weak_ptr<const bool> listener;
+  std::function<void(bool saved)> learn;
+  bool saved = false;
+};
+std::vector<ToldChange>& ToldChanges() {
+  static std::vector<ToldChange> told;
+  return told;
+}
+
+// The changes told are learnt once the program waits for the clerk again, if no action of their
+// window has learnt them first.
+void LearnWhenIdle() {
+  static QMetaObject::Connection waiting;
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  if (waiting || !events) return;
+  waiting = QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, events, [] {
+    if (CSmMessageService::Instance().Showing() || !SmOpenChanges().empty()) return;
+    QObject::disconnect(waiting);
+    waiting = {};
+    SmLearnToldChanges();
+  });
+}
+
 // The one row of `sql`, or null with `error` set.
 std::unique_ptr<CSmDbCursor> OneRow(CSmDbBackend& backend, const std::string& sql,
                                     std::string* error) {
@@ -45,13 +71,16 @@ std::unique_ptr<CSmDbCursor> OneRow(CSmDbBackend& backend, const std::string& sq
 }
 
 void Tell(const SmLostChange& change, SmCommitLookup outcome) {
-  if (outcome == SmCommitLookup::Committed) {
-    SmMessageBox(change.savedText.empty() ? kSmCommitSavedText : change.savedText,
-                 SM_MB_OK | SM_MB_ICONINFORMATION);
+  const bool saved = outcome == SmCommitLookup::Committed;
+  if (saved) {
+    SmTellCommitSaved(change.savedText);
   } else {
     SmMessageBox(change.notSavedText.empty() ? kSmCommitNotSavedText : change.notSavedText,
                  SM_MB_OK | SM_MB_ICONERROR);
   }
+  if (!change.learn) return;
+  ToldChanges().push_back({change.listener, change.learn, saved});
+  LearnWhenIdle();
 }
 
 }  // namespace
@@ -140,6 +169,24 @@ bool SmLostSessionsKept(const std::string& server) {
   const auto ofServer = [&](const auto& kept) { return kept.server == server; };
   return std::any_of(KeptSessions().begin(), KeptSessions().end(), ofServer) ||
          std::any_of(KeptChanges().begin(), KeptChanges().end(), ofServer);
+}
+
+void SmTellCommitSaved(const std::string& words) {
+  SmMessageBox(words.empty() ? kSmCommitSavedText : words, SM_MB_OK | SM_MB_ICONINFORMATION);
+}
+
+bool SmLearnToldChanges(const CSmOutcomeListener* listener) {
+  // Taken out first: what a window does as it learns may tell more.
+  const std::vector<ToldChange> told = std::exchange(ToldChanges(), {});
+  const std::shared_ptr<const bool> own = listener ? listener->Token().lock() : nullptr;
+  bool ownTold = false;
+  for (const ToldChange& change : told) {
+    const std::shared_ptr<const bool> alive = change.listener.lock();
+    if (!alive) continue;
+    ownTold = ownTold || alive == own;
+    change.learn(change.saved);
+  }
+  return ownTold;
 }
 
 bool SmSettleLostSessions(CSmDbBackend& backend, const std::string& server, int waitMs) {

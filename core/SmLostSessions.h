@@ -6,6 +6,8 @@
 // for the whole program until a connection to that server is open again: the first one ends the
 // sessions left (so that nothing stays locked), learns what became of the changes and tells the
 // clerk once.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,20 @@ enum class SmCommitLookup {
   Unknown,       // the server could not be asked, or cannot tell: not known yet
 };
 
+// Kept by a window (a member) that learns what became of its own changes told later: what it
+// registered for a change (CSmLearnOutcome) runs only while it lives, so that a closed window is
+// never called.
+class CSmOutcomeListener {
+ public:
+  CSmOutcomeListener() = default;
+  CSmOutcomeListener(const CSmOutcomeListener&) = delete;
+  CSmOutcomeListener& operator=(const CSmOutcomeListener&) = delete;
+  std::weak_ptr<const bool> Token() const { return m_token; }
+
+ private:
+  std::shared_ptr<const bool> m_token = std::make_shared<const bool>(true);
+};
+
 // A change whose commit's answer was lost, as the server is asked about it.
 struct SmLostChange {
   long long id = 0;         // the server's id of its transaction
@@ -55,7 +71,15 @@ struct SmLostChange {
   // What the clerk reads once its outcome is known later; empty: the connection's words.
   std::string savedText;
   std::string notSavedText;
+  // What the window that made it learns once it is told, with whether it was saved, while
+  // `listener` lives (none: no window waits for it).
+  std::weak_ptr<const bool> listener;
+  std::function<void(bool saved)> learn;
 };
+
+// Tells the clerk that a change whose commit's answer was lost is saved after all, in `words`
+// (empty: the connection's).
+void SmTellCommitSaved(const std::string& words = {});
 
 // The server's session of a connection just opened on `backend`, with the database's encoding;
 // none, with `error`, when it cannot be read.
@@ -95,3 +119,8 @@ bool SmTakeToldLoss(const std::string& server, const SmServerSession& session);
 // The sessions kept for `server`, and those of them ended elsewhere, forgotten.
 std::vector<SmServerSession> SmKeptSessions(const std::string& server);
 void SmForgetLostSessions(const std::string& server, const std::vector<SmServerSession>& ended);
+// Runs what the windows registered for the changes told since (those whose window still lives),
+// in the order they were told; true when one of them was `listener`'s. The changes told are
+// learnt here at the start of an action (CSmDatabase::SettleUntold), else once the program waits
+// for the clerk again with no box up and no change open: never in the middle of a statement.
+bool SmLearnToldChanges(const CSmOutcomeListener* listener = nullptr);

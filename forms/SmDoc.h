@@ -119,6 +119,9 @@ class CSmDoc : public CSmDocument {
   // What OnSaveAsText recorded for the file, in the clerk's words; empty when nothing. Said when
   // the file could not take its name afterwards.
   virtual std::string GetTextFileRecord() { return {}; }
+  // Whether what OnSaveAsText recorded cannot be told recorded or not yet (the document has said
+  // so, and where the file is): the file is not said saved.
+  virtual bool TextFileRecordUntold() const { return false; }
   // What was recorded, in the clerk's words, of a file written to the temporary file given, which
   // an export that ended meanwhile left: empty when nothing, none when it cannot be told. By
   // default what the documents that record their files tell of it (SmTextFileRecordOfAny).

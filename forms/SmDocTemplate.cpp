@@ -4,6 +4,7 @@
 #include "app/SmAppCommands.h"
 #include "app/SmMainFrm.h"
 #include "app/SmOpLog.h"
+#include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "forms/SmChildFrm.h"
 #include "forms/SmDoc.h"
@@ -39,6 +40,10 @@ CSmChildFrame* CSmDocTemplate::CreateNewFrame(CSmDocument* doc) {
 
 CSmChildFrame* CSmDocTemplate::OpenDocumentOfKind(const CSmDocKind& kind, int openMode,
                                                   bool visible, bool propertiesOnly) {
+  // What became of changes that could not be told is told before the document's first dialog
+  // reads anything: no box comes up in the middle of showing it, and the document opens on the
+  // data as told.
+  if (CSmDatabase* db = GetSmDatabase(); db && db->SettleUntold()) return nullptr;
   std::unique_ptr<CSmDocument> made = CreateNewDocument();
   if (!dynamic_cast<CSmDoc*>(made.get())) {
     SmMessageBox(kSmFailedToCreateDoc, SM_MB_OK | SM_MB_ICONERROR);

@@ -350,7 +350,8 @@ CSaveAsTextPage3::Finish CSaveAsTextPage3::WriteFile() {
       m_kept = written.kept;
       return Finish::Written;
     case SmTextFileOutcome::Written:
-      SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
+      if (!m_doc.TextFileRecordUntold())
+        SmMessageBox("保存完毕！", SM_MB_OK | SM_MB_ICONINFORMATION);
       return Finish::Written;
   }
   return Finish::Failed;

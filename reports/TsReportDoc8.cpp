@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -520,6 +521,9 @@ std::string CTsReportDoc8::GetCountText() {
 }
 
 void CTsReportDoc8::SaveAsText() {
+  // What became of an earlier batch of the report that could not be told is told first: the
+  // report is the batch's once it is recorded, else a new one still.
+  if (m_db->SettleUntold(&m_outcomes) && m_db->ConnectionLost()) return;
   UpdateAllViews(nullptr, kTsReportReread);
   CTsReportDoc2::SaveAsText();
   UpdateAllViews(nullptr, kTsReportReread);
@@ -577,6 +581,7 @@ std::string CTsReportDoc8::GetTextFileRecord() {
 }
 
 bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::string& fileName) {
+  if (m_db->SettleUntold(&m_outcomes)) return false;
   m_unsettledBatch = 0;
   if (IsEmptyDoc()) {
     SmMessageBox("空文档！", SM_MB_OK | SM_MB_ICONERROR);
@@ -598,11 +603,15 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
   bool changed = false;
   // What became of a record whose commit's answer was lost is said here, in the batch's words.
   CSmOwnCommitWords ownWords(*m_db);
+  auto batchMade = std::make_shared<int>(0);
+  const CSmLearnOutcome later(
+      *m_db, m_outcomes, [this, batchMade, q](bool saved) { TakeToldBatch(*batchMade, q, saved); });
   const bool recorded = SmLoggedChange(
       m_db, kBankLog,
       [&] {
         batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed, {},
                                   temporary);
+        *batchMade = batch;
         ownWords.SetLaterWords(
             FormatStr("与数据库服务器的连接恢复后查明：第%d期银行付款数据已经记录，银行文件“%s”"
                       "就是它的文件。",
@@ -651,6 +660,18 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
   }
   bankQuery.nBatch = batch;
   return true;
+}
+
+void CTsReportDoc8::TakeToldBatch(int batch, const TsBankQuery& recorded, bool saved) {
+  // The report of another period by now, or exported again since.
+  const TsBankQuery& q = bankQuery;
+  if (m_unsettledBatch != batch || q.nBatch > 0 || q.sDateFrom != recorded.sDateFrom ||
+      q.sDateTo != recorded.sDateTo || q.sFilter[0] != recorded.sFilter[0])
+    return;
+  m_unsettledBatch = 0;
+  if (!saved) return;
+  bankQuery.nBatch = batch;
+  UpdateAllViews(nullptr, kTsReportReread);
 }
 
 // ---------------------------------------------------------------- CTsReportQueryDlg8

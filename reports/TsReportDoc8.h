@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SmLostSessions.h"
 #include "reports/TsReportDoc2.h"
 
 class QComboBox;
@@ -100,13 +101,17 @@ class CTsReportDoc8 : public CTsReportDoc2 {
   bool RecordsTextFile() const override { return bankQuery.nBatch <= 0; }
   // The batch the text file was recorded as.
   std::string GetTextFileRecord() override;
+  // A batch whose record could not be told: its file is kept, not said saved.
+  bool TextFileRecordUntold() const override { return m_unsettledBatch > 0; }
   // Asks about every saved batch the report overlaps and records the report as a new batch,
   // the slips it shows and no other, its file written to `temporary`; false, with nothing
   // written, when empty, refused, failed or when those slips are no longer what the period
   // lists (the report is then read again and the clerk told, after the rollback). A record whose
   // commit the dropped connection cut off is said as the server tells it: recorded (true), not
   // recorded (false), or not known while no connection comes back: true then, so that the file
-  // (to take the name `fileName`) is kept whatever the batch became.
+  // (to take the name `fileName`) is kept whatever the batch became. What became of an earlier
+  // record that could not be told is told first: the report shows it, and nothing is recorded
+  // (false; the box told is its word).
   bool SaveBankBatch(const std::string& temporary, const std::string& fileName = {});
 
   // What the report lists, edited by the query dialog; the settlement report's `query` is this
@@ -120,8 +125,14 @@ class CTsReportDoc8 : public CTsReportDoc2 {
 
   // The slips of the last refresh: what the grid shows and an export writes.
   std::vector<CTsReportRow> m_shownSlips;
+  // A record of `batch` of the report as `recorded` whose outcome could not be told is told later:
+  // a report still on that new batch's period is the batch's report once it is recorded.
+  void TakeToldBatch(int batch, const TsBankQuery& recorded, bool saved);
+
   // The batch of the last export whose record could not be told recorded or not (0: none).
   int m_unsettledBatch = 0;
+  // What became of the report's batches told later.
+  CSmOutcomeListener m_outcomes;
 };
 
 // "打开银行代付蔗款报表" (template 976): the period and farmer region of a new report, or a

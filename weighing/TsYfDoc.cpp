@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -627,19 +628,53 @@ bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bo
     number = NextNumber();
     if (number.empty()) return false;
   }
-  std::string stamp = m_readStamp;
+  auto stamp = std::make_shared<std::string>(m_readStamp);
+  CSmLearnOutcome later(*m_db, m_outcomes,
+                        [this, number, opened, stamp, typed = TsVoucherStamp(rows)](bool saved) {
+                          if (saved) TakeToldSaved(number, opened, *stamp, typed);
+                        });
+  later.SetLaterWords("与数据库服务器的连接恢复后查明：" + SavedText(number, rows), {});
   const bool written = SmLoggedChange(
       m_db, kModule * 100 + kVoucherLog,
       [&] {
-        return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db,
-                              opened ? &stamp : nullptr, &stale);
+        return TsWriteVoucher(m_party, m_voucherKind, opened, number, rows, m_db, stamp.get(),
+                              &stale);
       },
       [&] {
         return FormatStr(opened ? "修改%s：%s" : "新增%s：%s", m_formDef.sFna.c_str(),
                          number.c_str());
       });
-  if (written && opened) m_readStamp = stamp;
+  if (written) m_readStamp = *stamp;
   return written;
+}
+
+void CTsYfDoc::TakeSaved(const std::string& number, bool opened) {
+  m_header.DH = number;
+  if (m_shown >= 0 && m_shown < static_cast<int>(m_numbers.size())) {
+    m_numbers[m_shown] = number;
+  } else {
+    m_numbers = {number};
+    m_shown = 0;
+  }
+  m_notes[3] = number;
+  if (!opened) {
+    m_openModes[10] = number;
+    WriteOptions();
+  }
+  m_openMode = 1;
+  UpdateAllViews(nullptr, 0);
+}
+
+void CTsYfDoc::TakeToldSaved(const std::string& number, bool opened, const std::string& stamp,
+                             const std::string& typed) {
+  // On another voucher by now: it is seen stored once opened.
+  if (opened ? m_openMode == 0 || ShownNumber() != number : m_openMode != 0) return;
+  std::vector<CTsjsRec> rows;
+  CollectRows(0, static_cast<int>(m_rows.size()) - 1, 0, m_shownCount - 1, rows);
+  const bool asSaved = TsVoucherStamp(rows) == typed;
+  m_readStamp = stamp;
+  TakeSaved(number, opened);
+  if (asSaved) ClearEditMarks();
 }
 
 namespace {
@@ -696,6 +731,10 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
     SmMessageBox("该文档是只读的，不能存盘！", SM_MB_ICONERROR);
     return true;
   }
+  // What became of an earlier save that could not be told is told first: the document shows it,
+  // and this save goes no further (the box told is its word); it is done when the voucher saved
+  // then is all the document holds.
+  if (m_db->SettleUntold(&m_outcomes)) return !IsModifiedEditable();
   std::vector<CTsjsRec> rows;
   CollectRows(0, static_cast<int>(m_rows.size()) - 1, 0, m_shownCount - 1, rows);
   std::string number = m_header.DH;
@@ -712,20 +751,7 @@ bool CTsYfDoc::Save(int /*saveAs*/) {
     if (stale) ShowAsStored();
     return false;
   }
-  m_header.DH = number;
-  if (m_shown >= 0 && m_shown < static_cast<int>(m_numbers.size())) {
-    m_numbers[m_shown] = number;
-  } else {
-    m_numbers = {number};
-    m_shown = 0;
-  }
-  m_notes[3] = number;
-  if (!opened) {
-    m_openModes[10] = number;
-    WriteOptions();
-  }
-  m_openMode = 1;
-  UpdateAllViews(nullptr, 0);
+  TakeSaved(number, opened);
   SmMessageBox(SavedText(number, rows), SM_MB_OK | SM_MB_ICONINFORMATION);
   return true;
 }

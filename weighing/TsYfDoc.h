@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SmLostSessions.h"
 #include "forms/SmDoc.h"
 #include "weighing/TsjsRec.h"
 
@@ -138,9 +139,19 @@ class CTsYfDoc : public CSmDoc {
   // Writes the rows in place of the stored voucher, or under a new number taken first, with the
   // log row in the same transaction; false when nothing was written.
   bool WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bool& stale);
+  // The document shows the voucher stored as `number` (a new one, unless `opened`).
+  void TakeSaved(const std::string& number, bool opened);
+  // A save whose outcome could not be told is told saved later: a document still on the voucher
+  // it saved shows it stored as `stamp`, and unchanged when its rows are still `typed` (their
+  // stamp as they were saved).
+  void TakeToldSaved(const std::string& number, bool opened, const std::string& stamp,
+                     const std::string& typed);
   // After a save refused because another station changed or deleted the voucher: shows it as
   // stored and says so.
   void ShowAsStored();
+
+  // What became of the document's saves told later.
+  CSmOutcomeListener m_outcomes;
 };
 
 // Writes the rows of voucher `number` of a party and kind in one transaction, in place of the

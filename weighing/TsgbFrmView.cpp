@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/SmApp.h"
 #include "app/SmWorkstation.h"
@@ -620,8 +621,11 @@ bool CTsgbFrmView::SaveTicket(bool print) {
   CTsgbDoc* doc = Doc();
   if (!doc || !doc->m_canSave) return false;
   ExchangeRecord(true);
-  CTsgbRec& rec = doc->m_rec;
   CSmDatabase* db = doc->m_db;
+  // What became of an earlier save of the card that could not be told is told first: the card
+  // shows it, and this save goes no further (the box told is its word).
+  if (db->SettleUntold(&m_outcomes)) return false;
+  CTsgbRec& rec = doc->m_rec;
   const bool isNew = doc->IsNew();
   const bool tare = doc->m_tare != 0;
   const std::string op = TsOperatorNo();
@@ -656,11 +660,16 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
       SmMessageBox(TsgbMissingCodeText(missing), SM_MB_ICONERROR);
     return false;
   };
+  const CTsgbRec typed = rec;
   if (isNew) {
     CTsgbRec ticket = rec;
     ticket.OPR[0] = op;
+    auto number = std::make_shared<std::string>();
+    const CSmLearnOutcome later(*db, m_outcomes, [this, typed, number](bool saved) {
+      if (saved) ShowToldSaved(kTsNewTicket, typed, *number);
+    });
     // The number is taken as the ticket is stored; the card keeps what was typed on a refusal.
-    if (!TsgbStoreNew(ticket, doc->m_tare != 0, db, &missing)) return refused();
+    if (!TsgbStoreNew(ticket, doc->m_tare != 0, db, &missing, number.get())) return refused();
     rec = ticket;
     return true;
   }
@@ -669,6 +678,9 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
   rec.OPR[1].clear();
   rec.OPR[doc->m_tare ? 1 : 0] = op;
   bool stale = false;
+  const CSmLearnOutcome later(*db, m_outcomes, [this, shown = old.DH, typed](bool saved) {
+    if (saved) ShowToldSaved(shown, typed, typed.DH);
+  });
   if (TsgbStoreChange(rec, old, doc->m_tare != 0, db, &stale, &missing)) return true;
   for (int k = 0; k < 2; ++k) rec.OPR[k] = old.OPR[k];
   // Changed or deleted by another station since it was shown: the list shows the ticket as it
@@ -680,4 +692,17 @@ bool CTsgbFrmView::WriteTicket(bool isNew) {
   }
   GoOnFrom(kFarmer);
   return false;
+}
+
+void CTsgbFrmView::ShowToldSaved(const std::string& shown, const CTsgbRec& typed,
+                                 const std::string& number) {
+  CTsgbDoc* doc = Doc();
+  // On another ticket by now: the list shows this one once it is read again.
+  if (!doc || doc->m_selected.DH != shown) return;
+  ExchangeRecord(true);
+  const bool asSaved = doc->m_rec.IsEqual(typed);
+  doc->Notify(this, kTsHintRowsStored, number);
+  if (!asSaved || shown != kTsNewTicket) return;
+  doc->Notify(this, kTsHintSelectNumber, kTsNewTicket);
+  FocusControl(kFarmer);
 }

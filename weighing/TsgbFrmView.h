@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SmLostSessions.h"
 #include "forms/SmCardView.h"
 #include "weighing/TsgbRec.h"
 
@@ -108,6 +109,10 @@ class CTsgbFrmView : public CSmCardFrmView {
   // The control of a ticket field a check names (TsgbField); nullptr for none.
   QWidget* FieldOf(int field) const;
   bool WriteTicket(bool isNew);
+  // A save of the card whose outcome could not be told is told saved later: the list shows the
+  // ticket stored as `number`. A card still on the ticket it saved (numbered `shown` then) as
+  // `typed` goes on as after that save; one typed on since shows the ticket as stored.
+  void ShowToldSaved(const std::string& shown, const CTsgbRec& typed, const std::string& number);
   void SetShown(int id, bool enabled, bool shown);
 
   std::vector<int> m_itemIds;  // 1300 + money column, in group order
@@ -120,4 +125,6 @@ class CTsgbFrmView : public CSmCardFrmView {
   bool m_updating = false;
   // The ticket as its tare step left it for the gross step, until it comes back.
   std::optional<CTsgbRec> m_leftTareStep;
+  // What became of the card's saves told later.
+  CSmOutcomeListener m_outcomes;
 };

@@ -294,12 +294,13 @@ bool StoredAsWeighed(const CTsgbRec& shown, const std::string& where, CSmDatabas
 
 }  // namespace
 
-int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing) {
+int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing, std::string* number) {
   const CTsgbRec typed = ticket;
-  if (SmLoggedChange(
-          db, kTicketLog, [&] { return ticket.InsertNew(tare, db, missing) == 1; },
-          [&] { return "新增：" + ticket.DH; }))
-    return 1;
+  const bool stored = SmLoggedChange(
+      db, kTicketLog, [&] { return ticket.InsertNew(tare, db, missing) == 1; },
+      [&] { return "新增：" + ticket.DH; });
+  if (number) *number = ticket.DH;
+  if (stored) return 1;
   ticket = typed;
   return 0;
 }

@@ -309,8 +309,10 @@ std::string TsgbDeleteText(int mode, const std::string& dh, CSmDatabase* db);
 // The ticket card's writes, each with its log row in the same transaction: the change and its
 // row are stored together or not at all.
 // A new ticket (CTsgbRec::InsertNew) logged "新增：<number>". 1 when stored, else 0 with nothing
-// stored and `ticket` as it was.
-int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing = nullptr);
+// stored and `ticket` as it was. `number` (when given): the number the ticket was sent with, also
+// when what became of it is told only later.
+int TsgbStoreNew(CTsgbRec& ticket, bool tare, CSmDatabase* db, int* missing = nullptr,
+                 std::string* number = nullptr);
 // A ticket changed over `old` (CTsgbRec::Rewrite) in its gross or tare step, logged
 // "修改毛重操作：<number>" or "修改除皮操作：<old> --> <new>" when the number changed.
 int TsgbStoreChange(CTsgbRec& ticket, const CTsgbRec& old, bool tare, CSmDatabase* db,

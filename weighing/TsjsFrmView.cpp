@@ -379,6 +379,15 @@ bool CTsjsFrmView::Settle() {
   slip.JN[k] = number;
   slip.JT[k] = doc->m_date;
   slip.OPR[2 + k] = row.OPR[0];
+  CSmLearnOutcome later(*db, m_outcomes, [this, household = slip.KNO[k], number](bool made) {
+    if (made) ShowToldMade(household, number);
+  });
+  // A slip that prints as it is made goes out with the making: one told made later did not.
+  if (TsGetPrintWhen(1 + k) == 1)
+    later.SetLaterWords(
+        FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单已经保存，但没有打印。",
+                  number.c_str()),
+        {});
   if (!TsjsSettle(slip, k, ChosenTickets(), row, db)) {
     // Back to the ticket choice of a new slip for the same household.
     const std::string household = doc->m_sums.KNO[k];
@@ -394,9 +403,21 @@ bool CTsjsFrmView::Settle() {
   return true;
 }
 
+void CTsjsFrmView::ShowToldMade(const std::string& household, const std::string& number) {
+  CTsjsDoc* doc = Doc();
+  // Making another slip by now: the list shows this one once it is read again.
+  if (!doc || !doc->IsNew() || FieldText(kHousehold) != household) return;
+  doc->Notify(this, kTsHintRowsStored, number);
+  doc->Notify(this, kTsHintSelectNumber, kTsNewSlip);
+  FocusControl(kHousehold);
+}
+
 void CTsjsFrmView::OnEnterButton() {
   CTsjsDoc* doc = Doc();
   if (!doc || doc->IsBrowsing() || doc->Number().empty()) return;
+  // What became of an earlier slip of the card that could not be told is told first: the card
+  // shows it, and the step goes no further (the box told is its word).
+  if (doc->m_db->SettleUntold(&m_outcomes)) return;
   switch (doc->m_step) {
     case 0:
       ConfirmHousehold();
@@ -442,9 +463,16 @@ void CTsjsFrmView::OnEnterKey() {
 
 bool CTsjsFrmView::PrintSlip(bool customPositions) {
   CTsjsDoc* doc = Doc();
-  if (!doc || !doc->IsBrowsing()) return false;
+  if (!doc) return false;
+  // What became of an earlier slip or count of the card that could not be told is told first.
+  const bool told = doc->m_db->SettleUntold(&m_outcomes);
+  if (!doc->IsBrowsing()) return false;
   const int k = doc->Kind();
   const std::string number = doc->Number();
+  // The print whose count was told is this one, made now; after anything else told the card
+  // shows it, and the print goes no further (the box told is its word).
+  const bool counted = !m_countedUnprinted.empty() && m_countedUnprinted == number;
+  if (told && !counted) return false;
   // A slip deleted meanwhile prints nothing: the list shows the slips as they are.
   if (doc->m_db->QueryInt("Select Count(*) From gbSheet Where " +
                           doc->m_db->SameTextWhere(FormatStr("JN%d", k), number)) < 1) {
@@ -452,13 +480,32 @@ bool CTsjsFrmView::PrintSlip(bool customPositions) {
     SmMessageBox(TsjsGoneSlipText(number), SM_MB_ICONWARNING);
     return false;
   }
-  if (!TsSlipReprintCheck(k, number, doc->m_db)) return false;
+  if (counted) {
+    m_countedUnprinted.clear();
+  } else if (!CountPrint(number)) {
+    return false;
+  }
   doc->Notify(this, kTsHintRowsStored, number);
   const int style = customPositions ? kTsPrintAtPositions : TsGetPrintStyle(1 + k);
   doc->Refresh();
   OnUpdate(nullptr, 0);
   return TsSlipPrint(style, doc->m_sums, k, doc->m_tickets, doc->m_deductions, doc->m_layout,
                      doc->m_db);
+}
+
+bool CTsjsFrmView::CountPrint(const std::string& number) {
+  CTsjsDoc* doc = Doc();
+  CSmLearnOutcome later(*doc->m_db, m_outcomes, [this, number](bool counted) {
+    if (counted) m_countedUnprinted = number;
+  });
+  later.SetLaterWords(
+      FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印已经记入打印次数，但结算单"
+                "没有打印出来！",
+                number.c_str()),
+      FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印没有记入打印次数，结算单也"
+                "没有打印出来。",
+                number.c_str()));
+  return TsSlipReprintCheck(doc->Kind(), number, doc->m_db);
 }
 
 bool CTsjsFrmView::OnCommand(int id) {

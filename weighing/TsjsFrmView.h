@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SmLostSessions.h"
 #include "forms/SmCardView.h"
 #include "ui/SmListCtrl.h"
 
@@ -66,10 +67,20 @@ class CTsjsFrmView : public CSmCardFrmView {
   bool ConfirmHousehold();
   bool ConfirmTickets();
   bool Settle();
+  // A slip of `household` whose making could not be told is told made later, as `number`: a card
+  // still making a new slip of that household goes on as after making it.
+  void ShowToldMade(const std::string& household, const std::string& number);
+  // Counts a print of slip `number` (asking first when it has printed before); false when it is
+  // not to be printed. A count told later lets the next print of the slip go out uncounted.
+  bool CountPrint(const std::string& number);
   void ShowDeductions();
   std::vector<std::string> ChosenTickets() const;
 
   CTsjsTicketList* m_picker = nullptr;
   std::vector<int> m_itemIds;  // 1300 + slip item, categories 1 then 2
   bool m_updating = false;
+  // A slip whose print was counted, told only later, and not printed: its next print is that one.
+  std::string m_countedUnprinted;
+  // What became of the card's slips and counts told later.
+  CSmOutcomeListener m_outcomes;
 };

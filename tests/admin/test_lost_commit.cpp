@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -442,6 +443,34 @@ TEST_P(LostCommitTest, ANewConnectionEndsTheSessionsKeptAndTellsOnlyItsOwnDataba
     copy.Close();
     master.Close();
     NextCommand();
+  }
+}
+
+// A change that cannot be told yet is learnt, once told at the next connection, by the window
+// that made it: not in the middle of the statement that opened the connection again, but once
+// the program waits for the clerk, and only while the window is open. The box says it either way.
+TEST_P(LostCommitOfALoggedChangeTest, AChangeToldLaterIsLearntByItsWindowWhileItIsOpen) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    auto window = std::make_unique<CSmOutcomeListener>();
+    std::vector<bool> learnt;
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    {
+      const CSmLearnOutcome later(*m_db, *window, [&](bool saved) { learnt.push_back(saved); });
+      EXPECT_FALSE(SmLoggedChange(
+          m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set N=N+1 Where N>0"); },
+          [] { return std::string("修改：票"); }));
+    }
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    if (closed) window.reset();
+    ComeBack();
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 1);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+    EXPECT_TRUE(learnt.empty()) << "learnt in the middle of the statement";
+    NextCommand();
+    EXPECT_EQ(learnt, closed ? std::vector<bool>{} : std::vector<bool>{true});
   }
 }
 

@@ -172,8 +172,9 @@ TEST_F(TsBankLostCommitTest, ARecordTheServerNeverCommittedIsSaidNotRecorded) {
 }
 
 // No connection comes back after the answer is lost: whether the batch is recorded cannot be
-// told, the clerk reads that and how to find out, and the file is kept at its name. The batch was
-// recorded; the report stays a new one, which lists nothing unpaid once the connection is back.
+// told, the clerk reads that and how to find out, and the file is kept at its name, not said
+// saved. The batch was recorded; the report stays a new one, which lists nothing unpaid once the
+// connection is back.
 TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
   CTsReportDoc8* doc = OpenNewReport();
   ASSERT_NE(doc, nullptr);
@@ -191,8 +192,7 @@ TEST_F(TsBankLostCommitTest, ARecordThatCannotBeToldKeepsItsFile) {
                 "！\n银行文件照常保存为“" +
                     path +
                     "”。\n连接恢复后，请打开银行代付蔗款报表，看已付单据中有没有第2期：有，这个"
-                    "文件就是它的文件；没有，这个文件不能报给银行，请重新保存。",
-                "保存完毕！"}));
+                    "文件就是它的文件；没有，这个文件不能报给银行，请重新保存。"}));
   EXPECT_EQ(doc->bankQuery.nBatch, 0);
   EXPECT_EQ(Held("Select CsN From SysCsTab Where Cs=4160 Order By CsN"), "1|2");
   EXPECT_EQ(FileText(path), kBankFile);
