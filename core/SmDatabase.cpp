@@ -460,8 +460,7 @@ bool CSmDatabase::ReopenLost(bool say) {
   }
   // The server may keep the dropped connection's session, in the transaction it was in: it is
   // ended before anything runs on the new one (outside any transaction).
-  bool told =
-      session.pid != 0 && SmSettleLostSessions(*fresh, ServerKey(), kSmLostSessionWaitMs);
+  bool told = session.pid != 0 && SmSettleLostSessions(*fresh, ServerKey(), kSmLostSessionWaitMs);
   // Another connection may have told meanwhile what became of the dropped session's change.
   if (SmTakeToldLoss(ServerKey(), m_session)) told = true;
   TakeReopened(std::move(fresh), session);
@@ -728,7 +727,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
   // What the change wrote of its own tells only if it was written by the change's transaction.
   const std::string witness =
       m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
-  SmLostChange change{id, m_session, witness, m_backend->Name(), m_laterSaved, m_laterNotSaved};
+  SmLostChange change{id,           m_session,       witness, m_backend->Name(),
+                      m_laterSaved, m_laterNotSaved, {},      {}};
   SmLookUpRequest request{SmCreateDbBackend(m_kind), m_backend->Name(), change,
                           SmKeptSessions(ServerKey())};
   // The window that made the change stays with this thread: the look-up's has no part of it.

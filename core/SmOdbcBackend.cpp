@@ -481,16 +481,6 @@ bool IsState(const std::string& state) {
          });
 }
 
-// A value of data source `name` in the user's or the system's odbc.ini; empty when none.
-std::string DataSourceValue(const std::string& name, const char* key) {
-  if (name.empty()) return {};
-  char value[256] = {};
-  SQLSetConfigMode(ODBC_BOTH_DSN);
-  if (SQLGetPrivateProfileString(name.c_str(), key, "", value, sizeof value, "ODBC.INI") <= 0)
-    return {};
-  return value;
-}
-
 }  // namespace
 
 void CSmOdbcBackend::ServerAddress(std::string& host, int& port) const {

@@ -17,6 +17,9 @@ namespace {
 constexpr quint32 kProtocol = 196608;
 // An answer longer than this is none of the start of a session.
 constexpr quint32 kLongestAnswer = 65536;
+// More rounds of SCRAM's key derivation than a server is set to (4096 unless told) would keep the
+// station computing past any wait: such a server is not answered.
+constexpr int kMostScramRounds = 1 << 20;
 // The server's messages at the start of a session: an error, an authentication step, a notice,
 // and those of a session taken (a setting, the key of the session, ready).
 constexpr char kError = 'E';
@@ -152,7 +155,9 @@ class CScram {
       if (part.startsWith("s=")) salt = QByteArray::fromBase64(part.mid(2));
       if (part.startsWith("i=")) iterations = part.mid(2).toInt();
     }
-    if (!nonce.startsWith(m_firstBare.mid(5)) || salt.isEmpty() || iterations <= 0) return {};
+    if (!nonce.startsWith(m_firstBare.mid(5)) || salt.isEmpty() || iterations <= 0 ||
+        iterations > kMostScramRounds)
+      return {};
     const QByteArray salted = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
                                                                  m_password, salt, iterations, 32);
     const QByteArray clientKey = Hmac(salted, "Client Key");

@@ -383,6 +383,8 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceThe
   NextCommand();
   std::this_thread::sleep_for(
       std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
+  // Back by now whenever the change reached its cut on a busy machine.
+  ASSERT_TRUE(m_relay.Accept());
   EXPECT_TRUE(change());
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
   EXPECT_EQ(Held("Select rtrim(T) From Ticket Where N=1"), "改");
@@ -395,9 +397,10 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeThatCannotBeToldLocksNothingOnceThe
 // A change that cannot be told, its session kept by the server holding the row it wrote, and then
 // a connection the program opens anew once the server is back: the log-in, the open-data-file
 // dialog's copy of it, or one to "master". Each ends the session kept, so that the row is free at
-// once; the first two, on the change's database, tell what became of the change, and "master",
-// which holds no such change, says nothing of it, leaving it to the application's connection,
-// opened again by its next statement.
+// once; the first two, on the change's database, tell what became of the change (the application's
+// connection, opened again, says nothing more of that drop), and "master", which holds no such
+// change, says nothing of it, leaving it to the application's connection, opened again by its next
+// statement.
 TEST_P(LostCommitTest, ANewConnectionEndsTheSessionsKeptAndTellsOnlyItsOwnDatabasesChanges) {
   ASSERT_TRUE(m_app.m_env.WriteDbLogin(m_relay.Login()));
   struct NewConnection {
@@ -416,7 +419,7 @@ TEST_P(LostCommitTest, ANewConnectionEndsTheSessionsKeptAndTellsOnlyItsOwnDataba
          copy = m_app.m_env;
          return copy.OpenFile(m_relay.Login().server, m_name, "101", false);
        },
-       true, kSmReconnectedText},
+       true, nullptr},
       {"Master", [&] { return master.Open("master", m_relay.Login()); }, false,
        kSmCommitNotSavedText},
   };
@@ -575,6 +578,8 @@ TEST_P(LostCommitOfARestoreTest, ARestoreThatCannotBeToldHoldsTheYearNoLonger) {
   NextCommand();
   std::this_thread::sleep_for(
       std::chrono::milliseconds(std::max<qint64>(0, 15500 - sinceTheCut.elapsed())));
+  // Back by now whenever the restore reached its cut on a busy machine.
+  ASSERT_TRUE(m_relay.Accept());
   EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 2);
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{
                                 "与数据库服务器的连接恢复后查明：数据恢复在连接断开时没有完成，"

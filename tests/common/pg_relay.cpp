@@ -164,8 +164,15 @@ class Network {
   }
 
   const std::string& Address() const { return m_address; }
-  // Takes the link down on the relay's side, or brings it up again.
-  bool Up(bool up) const { return Shell(Inside("ip link set " + m_link + (up ? " up" : " down"))); }
+  // Takes the link down on the relay's side, or brings it up again. Brought up, the link forgets
+  // on both sides that the other did not answer, as the neighbours' machines would learn it from
+  // their next packet: the station's next connection passes at once, not "no route to host".
+  bool Up(bool up) const {
+    if (!up) return Shell(Inside("ip link set " + m_link + " down"));
+    return Shell(Inside("ip link set " + m_link + " up")) &&
+           Shell("ip neigh flush dev " + m_hostLink) &&
+           Shell(Inside("ip neigh flush dev " + m_link));
+  }
 
  private:
   static constexpr int kIndexes = 32768;

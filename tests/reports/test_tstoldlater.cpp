@@ -148,6 +148,8 @@ class TsToldLaterFixture : public testing::Test {
     SmEndCommand();
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::max<qint64>(0, kRefusedMs + 500 - m_sinceTheCut.elapsed())));
+    // Back by now whenever the change reached its cut on a busy machine.
+    ASSERT_TRUE(m_relay.Accept());
     SmResetMessages();
   }
   // What the server holds, read past the relay.
