@@ -238,6 +238,25 @@ void CBookDirTree::ShowSelectionRestoring(bool restoring) {
   item->setText(0, text);
 }
 
+bool CBookDirTree::SelectionNamesRestoringSet() const {
+  const QTreeWidgetItem* item = currentItem();
+  if (m_kind == 0 || LevelOf(item) != kYearFile) return false;
+  const QTreeWidgetItem* set = item->parent();
+  return set && set->child(set->childCount() - 1) == item &&
+         set->text(0).endsWith(QString::fromUtf8(kRestoringNote));
+}
+
+void CBookDirTree::ShowSelectionOpened(const std::string& setName) {
+  const bool namesSet = SelectionNamesRestoringSet();
+  ShowSelectionRestoring(false);
+  if (!namesSet) return;
+  QTreeWidgetItem* set = currentItem()->parent();
+  SmServerAccountSet shown;
+  shown.code = set->data(0, kCodeRole).toString().toStdString();
+  shown.name = setName;
+  set->setText(0, QString::fromStdString(SetCaption(shown)));
+}
+
 void CBookDirTree::CustomizeContextMenu(QMenu* popup) {
   QAction* separatorAfterDelete = nullptr;
   for (QAction* action : popup->actions()) {
@@ -444,8 +463,13 @@ bool CSmOpenDataFileDlg::LoadOperators(const std::string& folder, const std::str
   if (!copy.OpenFile(folder, file, CSmBookStore::kAdministrator, show)) return false;
   CSmOperatorArray operators;
   LoadOperatorList(&operators, copy.GetDatabase(), true);
+  // A set listed while its newest year was being restored takes its name from that year.
+  const std::string setName =
+      m_tree->SelectionNamesRestoringSet()
+          ? TrimChars(copy.GetDatabase()->QueryCountString("max(Na) From SysTab"))
+          : std::string();
   copy.Close();
-  m_tree->ShowSelectionRestoring(false);
+  m_tree->ShowSelectionOpened(setName);
   m_loadedFile = file;
   int remembered = -1;
   for (const CSmOperator& op : operators) {

@@ -44,6 +44,12 @@ class CBookDirTree : public CSmTreeCtrl {
   // Says on the selected year that another workstation is restoring it (unless its account set
   // says so already), or no longer.
   void ShowSelectionRestoring(bool restoring);
+  // Whether the selected year is the newest of an account set listed as being restored: the set
+  // is named after it once it opens.
+  bool SelectionNamesRestoringSet() const;
+  // The selected year opened: neither it nor its account set says any more that it is being
+  // restored; `setName` names the set when the year names it.
+  void ShowSelectionOpened(const std::string& setName);
   static int LevelOf(const QTreeWidgetItem* item);
   static std::string PathOf(const QTreeWidgetItem* item);
 

@@ -393,7 +393,8 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
 // no busy note, no box; the tree says that the year is being restored, on its account set when
 // it is the newest year, else on the year, and 打开 says so at once. Once the restore has ended,
 // 刷新, or choosing the year again, lists its operators, and the clerk logs in; or 打开 at once
-// lists them and logs the remembered operator in.
+// lists them and logs the remembered operator in. Then neither the year nor its account set says
+// any more that it is being restored: the set shows the name of its newest year again.
 TEST_F(OpenDataDlgTest, ARememberedYearBeingRestoredIsOpenedOnceTheRestoreHasEnded) {
   LoginApp app("OpenDataRestoring", "tgr");
   UseTestServer(app);
@@ -405,14 +406,21 @@ TEST_F(OpenDataDlgTest, ARememberedYearBeingRestoredIsOpenedOnceTheRestoreHasEnd
     After after;
   } cases[] = {
       {2016, "0004 （正在恢复数据）", "2016 年", After::Refill},
+      {2016, "0004 （正在恢复数据）", "2016 年", After::ChooseAgain},
+      {2016, "0004 （正在恢复数据）", "2016 年", After::Open},
       {2015, "0004 ", "2015 年 （正在恢复数据）", After::ChooseAgain},
       {2015, "0004 ", "2015 年 （正在恢复数据）", After::Open},
   };
   for (const char* name : {"tgr00042015", "tgr00042016"}) DropServerDatabase(name);
   for (int year : {2015, 2016})
     ASSERT_TRUE(SmCreateServerYearFile(app, 1, SmPgLogin(1), "0004", year));
+  {
+    CSmDatabase newest(1);
+    ASSERT_TRUE(newest.Open("tgr00042016", SmPgLogin(1)));
+    ASSERT_TRUE(newest.ExecuteSQL("Update SysTab Set NA='第四糖厂'"));
+  }
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.year);
+    SCOPED_TRACE(std::to_string(c.year) + " after " + std::to_string(static_cast<int>(c.after)));
     const std::string name = SmServerDatabaseName("tgr", "0004", c.year);
     CSmDatabase held(1);
     CSmStationOnCall restore(
@@ -467,8 +475,7 @@ TEST_F(OpenDataDlgTest, ARememberedYearBeingRestoredIsOpenedOnceTheRestoreHasEnd
     EXPECT_TRUE(dlg.ValidateAndSave()) << CSmMessageService::Instance().LastText();
     EXPECT_EQ(operators->currentText().toStdString().rfind("101 ", 0), 0u);
     EXPECT_EQ(tree->currentItem()->text(0).toStdString(), std::to_string(c.year) + " 年");
-    EXPECT_EQ(tree->currentItem()->parent()->text(0).toStdString().find("正在恢复数据"),
-              std::string::npos);
+    EXPECT_EQ(tree->currentItem()->parent()->text(0).toStdString(), "0004 第四糖厂");
     EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
   }
   for (const char* name : {"tgr00042015", "tgr00042016"}) DropServerDatabase(name);
