@@ -209,6 +209,29 @@ std::string SlipIndexStatement(int k) {
                    TsSlipColumns(k).c_str(), k);
 }
 
+// The indexes that give the highest number by value: of the tickets, of the slips (over the
+// settled tickets alone) and of the money documents of each type.
+struct NumberIndex {
+  std::string name;
+  std::string statement;
+};
+
+std::vector<NumberIndex> TicketNumberIndexes() {
+  std::vector<NumberIndex> indexes = {
+      {"gbSheet12", "CREATE INDEX gbSheet12 ON gbSheet((" + TsNumberOrder("DH") + "))"}};
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = FormatStr("gbSheet%d", 13 + k);
+    const std::string column = FormatStr("JN%d", k);
+    indexes.push_back({name, "CREATE INDEX " + name + " ON gbSheet((" + TsNumberOrder(column) +
+                                 ")) WHERE " + column + "<>''"});
+  }
+  return indexes;
+}
+
+NumberIndex MoneyNumberIndex() {
+  return {"jsSheet3", "CREATE INDEX jsSheet3 ON jsSheet(DB,(" + TsNumberOrder("DH") + "))"};
+}
+
 void AddLaterIndexes(CSmDatabase* db) {
   for (const AddedIndex& index : kAddedIndexes) {
     if (!db->IndexExists(index.name)) db->ExecuteSQL(index.statement);
@@ -216,9 +239,19 @@ void AddLaterIndexes(CSmDatabase* db) {
   for (int k = 0; k < 2; ++k) {
     if (!db->IndexExists(SlipIndexName(k))) db->ExecuteSQL(SlipIndexStatement(k));
   }
+  std::vector<NumberIndex> numbers = TicketNumberIndexes();
+  numbers.push_back(MoneyNumberIndex());
+  for (const NumberIndex& index : numbers) {
+    if (!db->IndexExists(index.name)) db->ExecuteSQL(index.statement);
+  }
 }
 
 }  // namespace
+
+std::string TsNumberOrder(const std::string& column) {
+  const std::string digits = "rtrim(ltrim(" + column + ",'0'))";
+  return "substr('0000000000',length(" + digits + ")+1)||" + digits;
+}
 
 std::string TsSlipColumns(int kind) {
   const int k = kind;
@@ -254,6 +287,8 @@ bool TsCreateSheetTables(CSmDatabase* db) {
   for (int n = 0; n < 10; ++n)
     statements.push_back({FormatStr("CREATE INDEX gbSheet%d ON gbSheet(%s)", n, indexed[n]), {}});
   for (int k = 0; k < 2; ++k) statements.push_back({SlipIndexStatement(k), {}});
+  for (const NumberIndex& index : TicketNumberIndexes())
+    statements.push_back({index.statement, {}});
   return RunAll(db, statements);
 }
 
@@ -266,7 +301,8 @@ bool TsCreateJsTable(CSmDatabase* db) {
                           Columns(",MY%d Numeric(12,2)", 15) + ",FK INT)"},
                      {"CREATE INDEX jsSheet0 ON jsSheet(T)", {}},
                      {"CREATE INDEX jsSheet1 ON jsSheet(KNO)", {}},
-                     {"CREATE INDEX jsSheet2 ON jsSheet(DH)", {}}});
+                     {"CREATE INDEX jsSheet2 ON jsSheet(DH)", {}},
+                     {MoneyNumberIndex().statement, {}}});
 }
 
 std::string CTsDataType::MissingTable(CSmDatabase* db) {

@@ -26,5 +26,11 @@ constexpr bool TsKindHasBankBatch(int kind) {
 // tickets of some slip disagree reads the index alone.
 std::string TsSlipColumns(int kind);
 
+// The expression that orders the numbers of a number's column by value, whatever width each was
+// written in: the digits without their leading zeros (and blanks at the end) right-aligned in
+// ten places, so "000168", "0168" and "168" are all "0000000168". The ticket, slip and
+// money-document numbers each have an index over it.
+std::string TsNumberOrder(const std::string& column);
+
 // The box of a data file whose tickets still live in TsSheet (no GP table): it is not converted.
 extern const char* const kTsOldFormatText;

@@ -260,14 +260,13 @@ std::string TsSlipOpenTicketsWhere(int kind, const std::string& household, CSmDa
 std::string TsSlipAssignText(const CTsgbRec& slip, int kind, const std::string& dh,
                              CSmDatabase* db) {
   const int k = kind;
-  // A freight slip leaves the cane bank batch its tickets were paid in as it is.
-  return FormatStr(
-             "Update gbSheet Set %sJT%d='%s',JN%d='%s',OPR%d='%s' Where DH='%s' And "
-             "OPR1<>'' And ",
-             TsKindHasBankBatch(k) ? "FK=0," : "", k, db->SqlText(slip.JT[k]).c_str(), k,
-             db->SqlText(slip.JN[k]).c_str(), 2 + k, db->SqlText(slip.OPR[2 + k]).c_str(),
-             db->SqlText(dh).c_str()) +
-         TsgbOpenCondition(k);
+  // A freight slip leaves the cane bank batch its tickets were paid in as it is. The ticket is
+  // looked for as the key compares numbers: one that SQL or an import numbered with a "|" is
+  // found on the data file too.
+  return FormatStr("Update gbSheet Set %sJT%d='%s',JN%d='%s',OPR%d='%s' Where ",
+                   TsKindHasBankBatch(k) ? "FK=0," : "", k, db->SqlText(slip.JT[k]).c_str(), k,
+                   db->SqlText(slip.JN[k]).c_str(), 2 + k, db->SqlText(slip.OPR[2 + k]).c_str()) +
+         db->SameTextWhere("DH", dh) + " And OPR1<>'' And " + TsgbOpenCondition(k);
 }
 
 int TsSlipMakeCheck(const CTsgbRec& slip, int kind, const std::vector<std::string>& tickets,

@@ -13,6 +13,7 @@
 #include "cane/TsItems.h"
 #include "cane/TsNH.h"
 #include "cane/TsParams.h"
+#include "cane/TsTables.h"
 #include "core/SmDatabase.h"
 #include "core/SmNumber.h"
 #include "core/SmQuery.h"
@@ -382,29 +383,26 @@ bool ReadOne(const std::string& sql, CSmDatabase* db, std::string& value) {
 
 }  // namespace
 
-std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db) {
-  std::string column = "DH";
-  std::string rows = "gbSheet Where ";
-  if (docKind == 0) column = FormatStr("JN%d", slipKind);
-  if (docKind > 0) rows = FormatStr("jsSheet Where DB='%d' And ", docKind);
+std::string TsNextDocNoText(int slipKind, int docKind) {
   // Only the numbers count: a text SQL or an import wrote ("B|7") is no number to follow.
-  const std::string numbers = rows + "SmIsNumber(" + column + ")=1";
+  if (docKind > 0)
+    return FormatStr("Select Max(%s) From jsSheet Where DB='%d' And SmIsNumber(DH)=1",
+                     TsNumberOrder("DH").c_str(), docKind);
+  const std::string column = docKind == 0 ? FormatStr("JN%d", slipKind) : "DH";
+  // A slip's number is read among the settled tickets, which its index holds alone.
+  const std::string settled = docKind == 0 ? column + "<>'' And " : "";
+  return "Select Max(" + TsNumberOrder(column) + ") From gbSheet Where " + settled + "SmIsNumber(" +
+         column + ")=1";
+}
+
+std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db) {
   const int width = TsGetTicketNoLen();
-  // Max alone, so that the engine reads it off the end of the number's index: down from the
-  // last text that begins with a digit to the first number. A read that fails gives no number
-  // (the query has said why): the first number again would only be refused later, and inside
-  // the caller's transaction nothing more may run.
+  // The highest value, read off the end of the index of the numbers' order, whatever width each
+  // number was written in. A read that fails gives no number (the query has said why): the
+  // first number again would only be refused later, and inside the caller's transaction
+  // nothing more may run.
   std::string highest;
-  if (!ReadOne("Select Max(" + column + ") From " + numbers + " And " + column + ">='0' And " +
-                   column + "<':'",
-               db, highest))
-    return {};
-  // The numbers written in the width follow each other in the index as they do in value; a
-  // number of another width stands apart there ("7" above "0041", "0041" above "000042" once the
-  // width has grown): then the numbers are counted by value, which the engine reads all of.
-  if (!highest.empty() && static_cast<int>(highest.size()) != width &&
-      !ReadOne("Select Max(Val(" + column + ")) From " + numbers, db, highest))
-    return {};
+  if (!ReadOne(TsNextDocNoText(slipKind, docKind), db, highest)) return {};
   const double next = std::floor(std::strtod(highest.c_str(), nullptr)) + 1.0;
   std::string text;
   if (next <= std::numeric_limits<int>::max() &&

@@ -339,3 +339,5 @@ bool TsLockDocNo(int series, const std::string& number, CSmDatabase* db);
 // money document of type docKind (jsSheet DB), zero-padded to the ticket-number length. Empty,
 // after saying so, when the number no longer fits that length or the highest cannot be read.
 std::string TsNextDocNo(int slipKind, int docKind, CSmDatabase* db);
+// The statement that reads the highest number of that series by value.
+std::string TsNextDocNoText(int slipKind, int docKind);

@@ -69,6 +69,9 @@ const std::vector<std::pair<std::string, std::string>> kNewIndexes = {
     {"jsSheet2", "jssheet(dh)"},
 };
 
+// The indexes over the order of the ticket, slip and money-document numbers by value.
+const char* const kNumberOrderIndexes[] = {"gbSheet12", "gbSheet13", "gbSheet14", "jsSheet3"};
+
 // A stand-in for the weighing documents that records the slip repairs asked of it.
 class CRecordingWeighing : public CTsWeighingService {
  public:
@@ -220,6 +223,7 @@ TEST_P(TsTablesTest, NewFileGetsTheSixTablesWithTheirIndexesAndNoParameterRows) 
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
   for (const char* table : kTables) EXPECT_EQ(Columns(table), NewColumns(table)) << table;
   for (const auto& [index, definition] : kNewIndexes) EXPECT_EQ(IndexOf(index), definition);
+  for (const char* index : kNumberOrderIndexes) EXPECT_EQ(m_db.IndexExists(index), 1) << index;
   EXPECT_EQ(m_db.QueryInt("Select Count(*) From SysCsTab Where Cs=9130"), 0);
 
   // The next log-in finds nothing to do.
@@ -383,8 +387,13 @@ TEST_P(TsTablesTest, TicketAndSlipNumberIndexesAreAddedQuietly) {
     ASSERT_TRUE(m_db.Backend()->Execute(std::string("DROP INDEX ") + name, &error)) << error;
     ASSERT_EQ(m_db.IndexExists(name), 0);
   }
+  for (const char* name : kNumberOrderIndexes) {
+    std::string error;
+    ASSERT_TRUE(m_db.Backend()->Execute(std::string("DROP INDEX ") + name, &error)) << error;
+  }
   EXPECT_TRUE(LogIn().empty());
   for (const auto& [name, columns] : added) EXPECT_EQ(IndexOf(name), columns) << name;
+  for (const char* name : kNumberOrderIndexes) EXPECT_EQ(m_db.IndexExists(name), 1) << name;
 }
 
 // Files whose tickets still live in TsSheet are not converted: they are refused as they are.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/SmDatabase.h"
 #include "tests/cane/TsFileTest.h"
@@ -342,8 +343,8 @@ TEST_P(TsgbStoreTest, NextNumbersOfTicketsSlipsAndVouchers) {
 
 // The next number follows the highest number stored. What SQL or an import wrote in a number's
 // column that is no number ("B|7", "7B") is passed over, and a number of another width than
-// the numbers are written in counts by its value, for tickets, slips of either kind and money
-// documents alike.
+// the numbers are written in counts by its value, wherever its text sorts among the others
+// ("000168" below "0167"), for tickets, slips of either kind and money documents alike.
 TEST_P(TsgbStoreTest, TheNextNumberFollowsTheHighestNumberStored) {
   const struct {
     const char* what;
@@ -355,6 +356,12 @@ TEST_P(TsgbStoreTest, TheNextNumberFollowsTheHighestNumberStored) {
       {"nothing but texts", 4, {"B|7", "7B"}, "0001"},
       {"a shorter number above the others", 4, {"0040", "0041", "9", "B|7"}, "0042"},
       {"numbers written in a grown width", 6, {"0041", "000042", "000043", "7B"}, "000044"},
+      {"a wider number below a higher text", 4, {"0167", "000168"}, "0169"},
+      {"the same number in two widths", 4, {"0400", "000401"}, "0402"},
+      {"a wider number alone in its width", 4, {"0001", "000002"}, "0003"},
+      {"a number wider than the width grown", 6, {"000500", "00000600", "X"}, "000601"},
+      {"widths mixed", 6, {"9998", "9999", "010000", "010001", "00010002", "B|7"}, "010003"},
+      {"blanks at the end of a wider number", 4, {"0400", "000401 "}, "0402"},
   };
   const struct {
     const char* series;
@@ -383,6 +390,50 @@ TEST_P(TsgbStoreTest, TheNextNumberFollowsTheHighestNumberStored) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// Each series' highest number is one read off the end of the index of its numbers' order,
+// however many numbers there are.
+TEST_P(TsgbStoreTest, TheHighestNumberIsReadOffTheEndOfAnIndex) {
+  const bool server = GetParam() != 0;
+  // The server's planner weighs the rows it holds: it is given a season's worth of numbers.
+  const char* const season[] = {
+      "Insert Into gbSheet(DH,JN0,JN1) Select lpad(i::text,6,'0'),lpad((i/4)::text,6,'0'),"
+      "lpad((i/8)::text,6,'0') From generate_series(1,20000) i",
+      "Insert Into jsSheet(LB,DB,DH,KNO) Select '0',(i%5)::text,lpad(i::text,6,'0'),'1' "
+      "From generate_series(1,20000) i",
+      "Analyze gbSheet", "Analyze jsSheet"};
+  for (const char* sql : season) {
+    if (!server) break;
+    std::string error;
+    ASSERT_TRUE(m_db.Backend()->Execute(sql, &error)) << error;
+  }
+  const struct {
+    int slipKind, docKind;
+    const char* table;
+    const char* index;
+  } reads[] = {{0, -1, "gbSheet", "gbSheet12"},
+               {0, 0, "gbSheet", "gbSheet13"},
+               {1, 0, "gbSheet", "gbSheet14"},
+               {0, 2, "jsSheet", "jsSheet3"}};
+  for (const auto& r : reads) {
+    const std::string sql = TsNextDocNoText(r.slipKind, r.docKind);
+    std::vector<std::string> steps[4];
+    if (server)
+      m_db.QueryStrings("Explain " + sql, steps, 1);
+    else
+      m_db.QueryStrings("EXPLAIN QUERY PLAN " + sql, steps, 4);
+    std::string plan;
+    for (const std::string& step : steps[server ? 0 : 3]) plan += step + " \n";
+    // The server names the index in lower case.
+    std::string index = r.index;
+    if (server) std::transform(index.begin(), index.end(), index.begin(), ::tolower);
+    const std::string read = server ? "Limit" : FormatStr("SEARCH %s USING INDEX ", r.table);
+    EXPECT_NE(plan.find(read), std::string::npos) << plan;
+    EXPECT_NE(plan.find((server ? "Index Scan Backward using " : "INDEX ") + index + " "),
+              std::string::npos)
+        << plan;
+  }
+}
+
 // A year an earlier version made on the server, in the order of the cluster's language (the
 // suite's cluster is installed in zh_CN.UTF-8, as a mill's server is), where ':' comes before '0'.
 class TsEarlierYearTest : public TsgbStoreTest {
@@ -404,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(Server, TsEarlierYearTest, testing::Values(2));
 
 // Opened by the program as the log-in opens a year, it numbers new tickets, slips of both kinds
 // and money documents on from the highest numbers the earlier version stored, where the
-// language's order held none of them in the range of numbers; that range is an index read.
+// language's order held none of them in the range of numbers.
 TEST_P(TsEarlierYearTest, NumbersOnFromTheNumbersStoredOnceOpened) {
   ASSERT_NO_FATAL_FAILURE(Store({Ticket("0041", true, "0007", "0003"), Ticket("0040", false)}));
   Run({"Insert Into jsSheet(LB,DB,DH,KNO) Values('0','2','0010','1')",
@@ -421,8 +472,6 @@ TEST_P(TsEarlierYearTest, NumbersOnFromTheNumbersStoredOnceOpened) {
   EXPECT_EQ(TsNextDocNo(0, 4, &m_db), "0003");
   EXPECT_EQ(Rows("Select DH From gbSheet Order By DH"), "0040|0041");
   EXPECT_TRUE(Shown().empty());
-  ASSERT_TRUE(m_db.ExecuteSQL("Set enable_seqscan=off"));
-  EXPECT_EQ(Rows("Explain Select Max(DH)" + range).find("Seq Scan"), std::string::npos);
 }
 
 TEST_P(TsgbStoreTest, UpdateItemsWritesOnlyChosenItemsThatDiffer) {

@@ -240,6 +240,26 @@ TEST_P(TsSlipOpsTest, MakingASlipIsAllOrNothing) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// A ticket that SQL or an import numbered with a "|" is settled as any other, by its farmer's
+// cane slip and by its driver's freight slip.
+TEST_P(TsSlipOpsTest, ATicketNumberedWithABarIsSettled) {
+  for (const char* dh : {"0001", "0002"})
+    ASSERT_NO_FATAL_FAILURE(Store(dh, StateNamed("unsettled")));
+  Run({"Update gbSheet Set DH='B|7' Where DH='0001'"});
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "cane" : "freight");
+    CTsgbRec slip;
+    slip.JN[k] = FormatStr("0000%d", 7 + k);
+    slip.JT[k] = "20161211";
+    slip.OPR[2 + k] = "104";
+    EXPECT_EQ(TsSlipMakeCheck(slip, k, {"B|7", "0002"}, &m_db), 1);
+    EXPECT_EQ(Rows(FormatStr("Select DH From gbSheet Where JN%d='%s' Order By DH", k,
+                             slip.JN[k].c_str())),
+              "0002|B|7");
+  }
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
 // Another station holds the ticket in an open transaction while this one makes its slip: the
 // ticket goes to the first committed slip only.
 TEST_P(TsSlipOpsTest, ATicketHeldByAnotherStationJoinsOneSlipOnly) {
