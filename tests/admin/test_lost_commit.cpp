@@ -39,6 +39,21 @@
 
 namespace {
 
+// A backup of `app`'s year made as the clerk makes it, as `file` in `folder`, made anew.
+void BackUpTheYear(CSmApp& app, const std::string& folder, const std::string& file) {
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  CSmBackupDlg dlg(app, CSmBackupDlg::kBackup);
+  dlg.show();
+  ASSERT_FALSE(dlg.OnConfirm());
+  dlg.BrowseTo(folder);
+  dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
+      ->setText(QString::fromStdString(folder + "/" + file));
+  ASSERT_FALSE(dlg.OnConfirm());
+  ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
+  SmResetMessages();
+}
+
 // Counts the paint events of the window named `name` while it lives.
 class CSmPaintCount : public QObject {
  public:
@@ -484,17 +499,7 @@ class LostCommitOfARestoreTest : public LostCommitTest {
     LostCommitTest::SetUp();
     if (HasFatalFailure()) return;
     m_folder = SmTestHome() + "/lost-commit-media";
-    QDir(QString::fromStdString(m_folder)).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
-    CSmBackupDlg dlg(m_app, CSmBackupDlg::kBackup);
-    dlg.show();
-    ASSERT_FALSE(dlg.OnConfirm());
-    dlg.BrowseTo(m_folder);
-    dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
-        ->setText(QString::fromStdString(m_folder + "/x_tsa.bak"));
-    ASSERT_FALSE(dlg.OnConfirm());
-    ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
-    SmResetMessages();
+    BackUpTheYear(m_app, m_folder, "x_tsa.bak");
   }
   // The restore takes the year only when no other connection is on it: the sessions of the
   // connections the relay cut, and of the test's own looks past it, have ended.
@@ -615,17 +620,7 @@ class LostCommitAtTheLogInTest : public testing::Test {
     ASSERT_TRUE(LogIn()) << CSmMessageService::Instance().LastText();
     ASSERT_TRUE(m_app.GetDatabase()->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
     m_folder = SmTestHome() + "/lost-restore-media";
-    QDir(QString::fromStdString(m_folder)).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
-    CSmBackupDlg dlg(m_app, CSmBackupDlg::kBackup);
-    dlg.show();
-    ASSERT_FALSE(dlg.OnConfirm());
-    dlg.BrowseTo(m_folder);
-    dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
-        ->setText(QString::fromStdString(m_folder + "/x_tlr.bak"));
-    ASSERT_FALSE(dlg.OnConfirm());
-    ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
-    SmResetMessages();
+    BackUpTheYear(m_app, m_folder, "x_tlr.bak");
   }
   void TearDown() override {
     m_app.ExitInstance();

@@ -72,22 +72,7 @@ class TsBankLostCommitTest : public testing::Test {
   // Exports the name, bank columns and paid amount to `path`; `meanwhile` runs as the question
   // about the earlier batch stands, answered Yes. A refused 完成 leaves the wizard with 取消.
   void Export(CTsReportDoc8* doc, const std::string& path, const std::function<void()>& meanwhile) {
-    CModalScript script;
-    script.Then(847, [&](QWidget* dlg) {
-      auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
-      CSaveAsTextColList* list = sheet->Page1()->List();
-      const int count = list->RowCount();
-      for (int row = 0; row < count; ++row) list->SetCheck(row, row < 4 || row == count - 1);
-      Click(dlg, CSaveAsTextSheet::kNext);
-      Click(dlg, CSaveAsTextSheet::kNext);
-      Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
-      CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-      CSmMessageService::Instance().WhileNextShown([&](const std::string&) { meanwhile(); });
-      Click(dlg, CSaveAsTextSheet::kFinish);
-      if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
-    });
-    doc->SaveAsText();
-    EXPECT_TRUE(script.Done());
+    TsExportBankColumns(doc, path, [&](const std::string&) { meanwhile(); });
   }
 
   // After an export whose record the server never committed: the clerk reads so in the batch's

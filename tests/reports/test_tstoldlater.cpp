@@ -245,24 +245,9 @@ class TsToldLaterFixture : public testing::Test {
     m_bankFiles.push_back(
         m_dir.filePath(QString("bank%1.txt").arg(m_bankFiles.size() + 1)).toStdString());
     const std::string path = m_bankFiles.back();
-    CModalScript script;
-    script.Then(847, [&](QWidget* dlg) {
-      auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
-      CSaveAsTextColList* list = sheet->Page1()->List();
-      const int count = list->RowCount();
-      for (int row = 0; row < count; ++row) list->SetCheck(row, row < 4 || row == count - 1);
-      Click(dlg, CSaveAsTextSheet::kNext);
-      Click(dlg, CSaveAsTextSheet::kNext);
-      Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
-      CSmMessageService::Instance().QueueAnswer(SM_IDYES);
-      CSmMessageService::Instance().WhileNextShown([&](const std::string& text) {
-        if (text == kOverlap) arm();
-      });
-      Click(dlg, CSaveAsTextSheet::kFinish);
-      if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
+    TsExportBankColumns(m_bank, path, [&](const std::string& text) {
+      if (text == kOverlap) arm();
     });
-    m_bank->SaveAsText();
-    EXPECT_TRUE(script.Done());
   }
   std::string BankFile(size_t n) const { return n < m_bankFiles.size() ? m_bankFiles[n] : ""; }
 
