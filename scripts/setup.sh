@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth openbox
   poppler-utils
   fusefat dosfstools
+  iproute2
   locales
   qt6-translations-l10n breeze-icon-theme libqt6svg6 libx11-dev
   "$@"
