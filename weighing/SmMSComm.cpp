@@ -86,6 +86,7 @@ std::string DeviceKey(const std::string& device) {
 // host's id, one a line.
 struct LockHolder {
   qint64 pid = 0;
+  bool unreadable = false;  // its first line is no process number (a binary lock, say)
   QString program;
   QString host;
   QByteArray hostId;
@@ -96,9 +97,12 @@ LockHolder ReadLockHolder(const std::string& path) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QList<QByteArray> lines = file.read(1024).split('\n');
   LockHolder holder;
-  bool number = false;
-  holder.pid = lines.value(0).toLongLong(&number);
-  if (!number) holder.pid = 0;
+  // The number is the whole first line: the four bytes of a binary lock may begin with digits.
+  const QByteArray first = lines.value(0).trimmed();
+  const bool number = !first.isEmpty() && std::all_of(first.begin(), first.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  holder.pid = number ? first.toLongLong() : 0;
+  holder.unreadable = !number && !first.isEmpty();
   holder.program = QString::fromUtf8(lines.value(1));
   holder.host = QString::fromUtf8(lines.value(2));
   holder.hostId = lines.value(3);
@@ -305,6 +309,8 @@ std::string CMSComm::HolderText(const std::string& device) const {
   const std::string lock = LockFilePath(device);
   if (lock.empty() || !QFile::exists(QString::fromStdString(lock))) return {};
   const LockHolder holder = ReadLockHolder(lock);
+  // A lock the program cannot read is not taken over, whatever the serial port layer makes of it.
+  if (holder.unreadable) return LockedText(device);
   if (holder.pid == QCoreApplication::applicationPid()) return {};
   // The lock of a program that has died (killed, or the machine cut off) holds nothing: the
   // serial port takes it over.

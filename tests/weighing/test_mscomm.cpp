@@ -304,6 +304,8 @@ TEST(MSComm, ALineLockedByAnotherMachineOrFormNamesTheLockFile) {
       {"another machine, its number running here", pid + "\nsleep\nweighbridge-2\n"},
       {"another machine's program", "4194304\ncanemill\nweighbridge-2\n"},
       {"the number in binary", QByteArray(reinterpret_cast<const char*>(&binaryPid), 4)},
+      // 12345 in binary, whose first bytes read as the number 90 written as text.
+      {"a number in binary beginning with digits", QByteArray("90\0\0", 4)},
       {"no number at all", "locked\n"},
   };
   CMSComm reader;
