@@ -17,6 +17,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "tests/app/test_login_fixture.h"
+#include "tests/common/SmModalScript.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 
@@ -71,18 +72,6 @@ std::vector<std::string> ShownRights(CSmOperatorDlg& dlg) {
 void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(w, &press);
-}
-
-void DoubleClick(QTreeWidget* list, QTreeWidgetItem* item) {
-  const QPoint at = list->visualItemRect(item).center();
-  const QPointF global = list->viewport()->mapToGlobal(at);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &event);
-  }
 }
 
 }  // namespace

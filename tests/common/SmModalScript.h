@@ -4,8 +4,10 @@
 // active modal one.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -63,6 +65,20 @@ inline void OnModalOf(QObject* owner, int id, std::function<void(QWidget*)> acti
 
 inline void Type(QWidget* dlg, int id, const QString& text) {
   Control<QLineEdit>(dlg, id)->setText(text);
+}
+
+// The clerk's double-click on the row of `item` in `list`, at the start of the row where its text
+// begins.
+inline void DoubleClick(QTreeWidget* list, QTreeWidgetItem* item) {
+  const QPoint at = list->visualItemRect(item).topLeft() + QPoint(8, 4);
+  const QPointF global = list->viewport()->mapToGlobal(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  }
 }
 
 inline void Press(QWidget* dlg, int id) {

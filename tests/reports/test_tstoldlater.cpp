@@ -492,18 +492,6 @@ namespace {
 
 class TsToldReportOpenTest : public TsToldLaterFixture {
  protected:
-  // The clerk's double-click on the row of `item`.
-  static void DoubleClick(QTreeWidget* list, QTreeWidgetItem* item) {
-    const QPoint at = list->visualItemRect(item).topLeft() + QPoint(8, 4);
-    const QPointF global = list->viewport()->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-      const Qt::MouseButtons held =
-          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-      QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
-      QApplication::sendEvent(list->viewport(), &event);
-    }
-  }
   // The bank payment reports open.
   size_t BankReports() {
     for (const auto& t : m_app.m_docManager.Templates()) {
