@@ -22,6 +22,7 @@
 #include "app/SmOpLog.h"
 #include "core/SmRegKey.h"
 #include "platform/SmCommandIds.h"
+#include "tests/admin/SmBackupScript.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/common/SmFailTrigger.h"
 #include "ui/SmFolderDlg.h"
@@ -70,18 +71,6 @@ class BackupDlgTest : public AdminFileTest {
       return hint->toPlainText().toStdString();
     return qobject_cast<QPushButton*>(widget)->text().toStdString();
   }
-  // A backup made through the dialog's unload and copy, at `folder`/`name`.
-  void Backup(const std::string& folder, const std::string& name) {
-    CSmBackupDlg dlg(m_app, CSmBackupDlg::kBackup);
-    dlg.show();
-    ASSERT_FALSE(dlg.OnConfirm());
-    dlg.BrowseTo(folder);
-    dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
-        ->setText(QString::fromStdString(folder + "/" + name));
-    ASSERT_FALSE(dlg.OnConfirm());
-    ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
-  }
-
   TicketModule m_tickets;
   std::string m_folder;
 };
@@ -172,13 +161,13 @@ TEST_P(BackupDlgTest, WithNoPositionChosenTheCopyGoesToTheHomeFolder) {
 }
 
 TEST_P(BackupDlgTest, SearchListsUsableBackupsOfTheYear) {
-  Backup(m_folder + "/sub", "x_2016_" + std::string(kExt) + ".bak");
+  SmBackUpThroughTheDialog(m_app, m_folder + "/sub", "x_2016_" + std::string(kExt) + ".bak");
   ASSERT_TRUE(QFile::copy(QString::fromStdString(m_folder + "/sub/x_2016_tsa.bak"),
                           QString::fromStdString(m_folder + "/NOTE.BAK")));
   // A backup of another business year.
   ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set PY=2017"));
   m_app.m_env.GetYear(true);
-  Backup(m_folder, "y_2017_TSA.BAK");
+  SmBackUpThroughTheDialog(m_app, m_folder, "y_2017_TSA.BAK");
   ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set PY=2016"));
   m_app.m_env.GetYear(true);
 
@@ -218,7 +207,7 @@ TEST_P(BackupDlgTest, SearchListsUsableBackupsOfTheYear) {
 }
 
 TEST_P(BackupDlgTest, RestoreBringsTheBackupBackAndClosesWithOk) {
-  Backup(m_folder, "x_tsa.bak");
+  SmBackUpThroughTheDialog(m_app, m_folder, "x_tsa.bak");
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
   CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);
   dlg.show();
@@ -254,7 +243,7 @@ TEST_P(BackupDlgTest, RestoreBringsTheBackupBackAndClosesWithOk) {
 }
 
 TEST_P(BackupDlgTest, DeclinedOrFailedRestoreLeavesTheDataFile) {
-  Backup(m_folder, "x_tsa.bak");
+  SmBackUpThroughTheDialog(m_app, m_folder, "x_tsa.bak");
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
   // Another data file's backup asks first; No changes nothing and says nothing more.
   ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set AN='OTHER'"));
@@ -276,7 +265,7 @@ TEST_P(BackupDlgTest, DeclinedOrFailedRestoreLeavesTheDataFile) {
   ASSERT_TRUE(m_db->ExecuteSQL("Create Table Stray(K Long)"));
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Stray(K) Values(5)"));
   CSmMessageService::Instance().QueueAnswer(SM_IDYES);  // replace the earlier backup
-  Backup(m_folder, "x_tsa.bak");
+  SmBackUpThroughTheDialog(m_app, m_folder, "x_tsa.bak");
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(3,'later')"));
   SmResetMessages();
   CSmMessageService::Instance().QueueAnswer(SM_IDOK);  // the statement's error box
@@ -292,7 +281,7 @@ TEST_P(BackupDlgTest, DeclinedOrFailedRestoreLeavesTheDataFile) {
 // A row the restore cannot write fails it: the statement's box and the question whether to report
 // more come once the restore's change has been taken back, and the data file stays as it was.
 TEST_P(BackupDlgTest, ARowTheRestoreCannotWriteIsReportedAfterItsChange) {
-  Backup(m_folder, "x_tsa.bak");
+  SmBackUpThroughTheDialog(m_app, m_folder, "x_tsa.bak");
   ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2,'after')"));
   m_tickets.m_refuse = true;
   CSmBackupDlg dlg(m_app, CSmBackupDlg::kRestore);

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QLineEdit>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
+#include "tests/admin/SmBackupScript.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
@@ -43,14 +43,8 @@ namespace {
 void BackUpTheYear(CSmApp& app, const std::string& folder, const std::string& file) {
   QDir(QString::fromStdString(folder)).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-  CSmBackupDlg dlg(app, CSmBackupDlg::kBackup);
-  dlg.show();
-  ASSERT_FALSE(dlg.OnConfirm());
-  dlg.BrowseTo(folder);
-  dlg.findChild<QLineEdit*>(QString::number(CSmBackupDlg::kTargetEdit))
-      ->setText(QString::fromStdString(folder + "/" + file));
-  ASSERT_FALSE(dlg.OnConfirm());
-  ASSERT_EQ(dlg.GetState(), CSmBackupDlg::kCopied) << CSmMessageService::Instance().LastText();
+  SmBackUpThroughTheDialog(app, folder, file);
+  if (testing::Test::HasFatalFailure()) return;
   SmResetMessages();
 }
 
