@@ -32,7 +32,8 @@ constexpr const char* kRefused[] = {"BEGIN",    "START",  "COMMIT",    "END",
                                     "ATTACH",   "DETACH", "VACUUM",    "PRAGMA"};
 
 // The refused keywords a statement begins with; empty when it is not refused. The server runs
-// an index made or dropped concurrently only outside a transaction.
+// an index made, rebuilt or dropped concurrently, and the rebuilding of all the indexes of a
+// schema or a database, only outside a transaction.
 std::string RefusedKeyword(const SmSqlHead& head, bool server) {
   const std::vector<std::string>& words = head.words;
   if (words.size() >= 2 && words[0] == "PREPARE" && words[1] == "TRANSACTION")
@@ -40,7 +41,7 @@ std::string RefusedKeyword(const SmSqlHead& head, bool server) {
   for (const char* refused : kRefused) {
     if (words[0] == refused) return words[0];
   }
-  return server ? SmPgConcurrentIndexHead(words) : std::string();
+  return server ? SmPgIndexAloneHead(words, head.options) : std::string();
 }
 
 // What the clerk reads when the statements run again changed other numbers of rows than when

@@ -221,12 +221,28 @@ void AdaptIndexNames(Tokens& tokens) {
   if (!create) tokens.erase(tokens.begin() + nameAt + 1, tokens.end());
 }
 
+// The token "Table" of a table made or altered: Create [Global|Local] [Temp|Temporary|Unlogged]
+// Table, Alter Table; npos for any other statement.
+size_t TableWord(const Tokens& tokens) {
+  constexpr size_t npos = std::string::npos;
+  const size_t i = FirstSolid(tokens);
+  if (i >= tokens.size()) return npos;
+  const bool create = SmSqlTokenIs(tokens[i], "create");
+  if (!create && !SmSqlTokenIs(tokens[i], "alter")) return npos;
+  size_t what = SmSqlNextSolid(tokens, i);
+  if (create && what < tokens.size() &&
+      (SmSqlTokenIs(tokens[what], "global") || SmSqlTokenIs(tokens[what], "local")))
+    what = SmSqlNextSolid(tokens, what);
+  if (create && what < tokens.size() &&
+      (SmSqlTokenIs(tokens[what], "temp") || SmSqlTokenIs(tokens[what], "temporary") ||
+       SmSqlTokenIs(tokens[what], "unlogged")))
+    what = SmSqlNextSolid(tokens, what);
+  return what < tokens.size() && SmSqlTokenIs(tokens[what], "table") ? what : npos;
+}
+
 void AdaptColumnTypes(Tokens& tokens) {
-  size_t i = FirstSolid(tokens);
-  if (i >= tokens.size()) return;
-  if (!SmSqlTokenIs(tokens[i], "create") && !SmSqlTokenIs(tokens[i], "alter")) return;
-  const size_t what = SmSqlNextSolid(tokens, i);
-  if (what >= tokens.size() || !SmSqlTokenIs(tokens[what], "table")) return;
+  const size_t what = TableWord(tokens);
+  if (what == std::string::npos) return;
   for (size_t k = what + 1; k < tokens.size(); ++k) {
     SmSqlToken& t = tokens[k];
     if (t.kind != SmSqlTokenKind::Name) continue;
@@ -278,15 +294,13 @@ size_t TypeEnd(const Tokens& tokens, size_t k) {
   return next < tokens.size() ? next : k;
 }
 
-// A text column of a table made or altered compares in byte order, as the data file compares
+// A text column of a table made or altered (a temporary or unlogged one too) compares in byte
+// order, as the data file compares
 // ('9' before ':' before 'A'), whatever order its database has (a year an earlier version made
 // in the order of the server's language), and its upper and lower case are those of ASCII.
 void AdaptTextColumns(Tokens& tokens) {
-  const size_t i = FirstSolid(tokens);
-  if (i >= tokens.size()) return;
-  if (!SmSqlTokenIs(tokens[i], "create") && !SmSqlTokenIs(tokens[i], "alter")) return;
-  const size_t what = SmSqlNextSolid(tokens, i);
-  if (what >= tokens.size() || !SmSqlTokenIs(tokens[what], "table")) return;
+  const size_t what = TableWord(tokens);
+  if (what == std::string::npos) return;
   for (size_t k = what + 1; k < tokens.size(); ++k) {
     if (tokens[k].kind != SmSqlTokenKind::Name || !IsTextType(tokens[k]) ||
         !IsColumnType(tokens, k))
@@ -370,12 +384,31 @@ std::string SmPgCreateDatabaseSql(const std::string& name, int serverVersion) {
          "' LC_COLLATE 'C' LC_CTYPE 'C'" + provider + " Template template0";
 }
 
+namespace {
+
+// The text columns `a` of the tables `c` of the current schema that do not compare in byte order.
+constexpr const char* kOutOfByteOrder =
+    "c.relkind In ('r','p') And c.relnamespace=(Select oid From pg_namespace Where "
+    "nspname=current_schema()) And a.attnum>0 And Not a.attisdropped And a.attcollation<>0 And "
+    "a.attcollation Not In (Select oid From pg_collation Where collname In ('C','POSIX'))";
+
+}  // namespace
+
 std::string SmPgColumnsOutOfByteOrderSql() {
-  return "Select c.relname,a.attname,format_type(a.atttypid,a.atttypmod) From pg_attribute a Join "
-         "pg_class c On c.oid=a.attrelid Where c.relkind In ('r','p') And c.relnamespace=(Select "
-         "oid From pg_namespace Where nspname=current_schema()) And a.attnum>0 And Not "
-         "a.attisdropped And a.attcollation<>0 And a.attcollation Not In (Select oid From "
-         "pg_collation Where collname In ('C','POSIX')) Order By c.relname,a.attnum";
+  return std::string(
+             "Select c.relname,a.attname,format_type(a.atttypid,a.atttypmod) From pg_attribute a "
+             "Join pg_class c On c.oid=a.attrelid Where ") +
+         kOutOfByteOrder + " Order By c.relname,a.attnum";
+}
+
+std::string SmPgViewsOnColumnsOutOfByteOrderSql() {
+  return std::string(
+             "Select Distinct Cast(Cast(v.oid As regclass) As text),c.relname From pg_depend d "
+             "Join pg_rewrite r On r.oid=d.objid Join pg_class v On v.oid=r.ev_class Join "
+             "pg_class c On c.oid=d.refobjid Join pg_attribute a On a.attrelid=d.refobjid And "
+             "a.attnum=d.refobjsubid Where d.classid=Cast('pg_rewrite' As regclass) And "
+             "d.refclassid=Cast('pg_class' As regclass) And v.oid<>c.oid And ") +
+         kOutOfByteOrder + " Order By 1,2";
 }
 
 namespace {
@@ -530,7 +563,8 @@ std::string SmPgWrittenSinceSql(long long id) {
          ")%4294967296+4294967296)%4294967296<2147483648";
 }
 
-std::string SmPgConcurrentIndexHead(std::span<const std::string> words) {
+std::string SmPgIndexAloneHead(std::span<const std::string> words,
+                               std::span<const std::string> options) {
   const auto is = [&](size_t k, const char* word) {
     return k < words.size() && SmSqlSameName(words[k], word);
   };
@@ -539,6 +573,15 @@ std::string SmPgConcurrentIndexHead(std::span<const std::string> words) {
   if (is(0, "create") && is(1, "unique") && is(2, "index") && is(3, "concurrently"))
     return "CREATE UNIQUE INDEX CONCURRENTLY";
   if (is(0, "drop") && is(1, "index") && is(2, "concurrently")) return "DROP INDEX CONCURRENTLY";
+  if (!is(0, "reindex")) return {};
+  for (const char* whole : {"SCHEMA", "DATABASE", "SYSTEM"})
+    if (is(1, whole)) return std::string("REINDEX ") + whole;
+  const bool concurrently =
+      is(2, "concurrently") || std::any_of(options.begin(), options.end(), [](const auto& option) {
+        return SmSqlSameName(option, "concurrently");
+      });
+  for (const char* one : {"TABLE", "INDEX"})
+    if (is(1, one) && concurrently) return std::string("REINDEX ") + one + " CONCURRENTLY";
   return {};
 }
 
@@ -559,7 +602,7 @@ bool SmPgRunsInTransaction(std::string_view sql) {
     if (is(0, alone)) return false;
   for (const char* object : {"database", "tablespace", "system"})
     if ((is(0, "create") || is(0, "drop") || is(0, "alter")) && is(1, object)) return false;
-  return SmPgConcurrentIndexHead(words).empty();
+  return SmPgIndexAloneHead(words).empty();
 }
 
 bool SmPgReadsThroughCursor(std::string_view sql) {

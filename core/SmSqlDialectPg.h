@@ -68,6 +68,10 @@ std::string SmPgCreateDatabaseSql(const std::string& name, int serverVersion);
 // order (a year an earlier version made in the order of the cluster's locale): its table, its
 // name and its type as the server writes it ("character(8)"), table by table.
 std::string SmPgColumnsOutOfByteOrderSql();
+// The views (and rules) that use such columns, which the server does not let change their order:
+// one row each of the view's name (with its schema where it lies outside the search path) and of
+// the table whose columns it uses, ordered by them.
+std::string SmPgViewsOnColumnsOutOfByteOrderSql();
 // Gives the columns of `table` (pairs of name and type as SmPgColumnsOutOfByteOrderSql reads
 // them) the byte order, in one statement; their indexes are built again in it.
 std::string SmPgByteOrderSql(const std::string& table,
@@ -115,14 +119,18 @@ std::string SmPgEndSessionSql(long long pid, long long began, int waitMs);
 std::string SmPgSessionThereSql(long long pid, long long began);
 
 // Whether `sql` may run inside a transaction: false for what PostgreSQL runs only on its own (a
-// database or tablespace made, dropped or altered, VACUUM, a concurrent index, the server's own
-// settings) and for the statements that begin or end transactions themselves.
+// database or tablespace made, dropped or altered, VACUUM, REINDEX, a concurrent index, the
+// server's own settings) and for the statements that begin or end transactions themselves.
 bool SmPgRunsInTransaction(std::string_view sql);
-// The head of a statement that builds or drops an index without locking the table's writes out,
-// which PostgreSQL runs only outside a transaction ("CREATE INDEX CONCURRENTLY", "CREATE UNIQUE
-// INDEX CONCURRENTLY", "DROP INDEX CONCURRENTLY"), from the statement's first words in any case;
-// empty for any other statement.
-std::string SmPgConcurrentIndexHead(std::span<const std::string> words);
+// The head of a statement on indexes that PostgreSQL runs only outside a transaction, from the
+// statement's first words and the words of the bracket of options after its first word, in any
+// case: one that builds, rebuilds or drops an index without locking the table's writes out
+// ("CREATE INDEX CONCURRENTLY", "CREATE UNIQUE INDEX CONCURRENTLY", "DROP INDEX CONCURRENTLY",
+// "REINDEX TABLE CONCURRENTLY" for "REINDEX TABLE CONCURRENTLY t" and "REINDEX (CONCURRENTLY)
+// TABLE t", the same for INDEX), or one that rebuilds those of a whole schema, database or
+// catalogue ("REINDEX SCHEMA", "REINDEX DATABASE", "REINDEX SYSTEM"); empty for any other.
+std::string SmPgIndexAloneHead(std::span<const std::string> words,
+                               std::span<const std::string> options = {});
 
 // A commit whose answer the dropped connection cut off is looked up by the transaction's id.
 // One row, one integer column: the id of the open transaction; null (read as 0) while it has

@@ -169,13 +169,17 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 void AddHeads(std::string_view text, const Reading& reading, std::vector<SmSqlHead>& heads) {
-  // Whether the statement's head is still being read: until a token that is no word.
-  bool inHead = true;
+  // What of the statement's head is being read: its words, until a token that is no word; the
+  // bracket of options after its first word; or nothing more.
+  enum class Part { Words, Options, Done };
+  Part part = Part::Words;
+  bool hadOptions = false;
   SmSqlHead head;
   const auto finish = [&] {
     if (!head.words.empty()) heads.push_back(std::move(head));
     head = SmSqlHead();
-    inHead = true;
+    part = Part::Words;
+    hadOptions = false;
   };
   for (size_t i = 0; i < text.size();) {
     const Lexeme lexeme = Next(text, i, reading);
@@ -189,10 +193,20 @@ void AddHeads(std::string_view text, const Reading& reading, std::vector<SmSqlHe
         finish();
         break;
       case Kind::Word:
-        if (inHead && head.words.size() < kSmSqlHeadWords) head.words.push_back(Upper(piece));
+        if (part == Part::Options) head.options.push_back(Upper(piece));
+        if (part == Part::Words && head.words.size() < kSmSqlHeadWords)
+          head.words.push_back(Upper(piece));
         break;
       default:
-        inHead = false;
+        // Inside the options their values (numbers, quoted names) and commas are passed over.
+        if (part == Part::Words && piece == "(" && head.words.size() == 1 && !hadOptions) {
+          part = Part::Options;
+          hadOptions = true;
+        } else if (part == Part::Options && piece == ")") {
+          part = Part::Words;
+        } else if (part != Part::Options || piece == "(") {
+          part = Part::Done;
+        }
     }
   }
   finish();

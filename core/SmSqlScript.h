@@ -17,10 +17,13 @@ enum class SmSqlReader { DataFile, Server };
 std::vector<std::string> SmSplitSqlScript(std::string_view script, SmSqlReader reader);
 
 // The first words of a statement (up to kSmSqlHeadWords), upper-cased, up to the first token
-// that is no word; a statement that does not begin with a word has no head.
+// that is no word; a statement that does not begin with a word has no head. A bracket of options
+// right after the first word ("REINDEX (VERBOSE, CONCURRENTLY) TABLE t") does not end the head:
+// its words are the options, upper-cased, and the words after it go on the head's.
 inline constexpr size_t kSmSqlHeadWords = 4;
 struct SmSqlHead {
   std::vector<std::string> words;
+  std::vector<std::string> options;
 };
 
 // The heads of every statement of `text`, as the engine, or a driver in front of it, may read

@@ -53,6 +53,22 @@ TEST(SqlStatements, RefusedKeywordsAsTheEngineReadsThem) {
        true,
        "DROP INDEX CONCURRENTLY"},
       {"on the data file an index named so", {"create index concurrently on t(a)"}, false, ""},
+      {"an index rebuilt so", {"reindex index concurrently i"}, true, "REINDEX INDEX CONCURRENTLY"},
+      {"a table's, the word among the options",
+       {"Reindex /* all */ (Verbose, Concurrently 1) Table \"t\""},
+       true,
+       "REINDEX TABLE CONCURRENTLY"},
+      {"a table's, the options before the word",
+       {"REINDEX (TABLESPACE \"x\") TABLE CONCURRENTLY t"},
+       true,
+       "REINDEX TABLE CONCURRENTLY"},
+      {"a whole database's, with or without the word",
+       {"Reindex (Concurrently) Database d"},
+       true,
+       "REINDEX DATABASE"},
+      {"a schema's", {"reindex schema public"}, true, "REINDEX SCHEMA"},
+      {"a table's in the transaction", {"Reindex (Verbose) Table t", "reindex index i"}, true, ""},
+      {"a word among a call's arguments", {"select concat(concurrently) from t"}, true, ""},
       {"a note the translation opens",
        {"Select 1 /\x07*\x08 ' */ ; COMMIT ; --'"},
        false,
@@ -226,9 +242,9 @@ TEST_P(SqlDlgTest, TransactionStatementsAreRefusedWhereverTheyStand) {
   EXPECT_TRUE(LogNotes(26).empty());
 }
 
-// The server builds or drops an index concurrently only outside a transaction, and the window
-// runs its statements in one: such a statement is refused before anything runs, with the reason
-// and the way that does run, where the server would say only that it cannot.
+// The server builds, rebuilds or drops an index concurrently only outside a transaction, and the
+// window runs its statements in one: such a statement is refused before anything runs, with the
+// reason and the way that does run, where the server would say only that it cannot.
 TEST_P(SqlDlgTest, AnIndexMadeOrDroppedConcurrentlyIsRefusedWithItsReason) {
   if (GetParam() == 0) return;  // the data file's engine has no such statement
   const std::string reason =
@@ -239,6 +255,8 @@ TEST_P(SqlDlgTest, AnIndexMadeOrDroppedConcurrentlyIsRefusedWithItsReason) {
       {"create unique index concurrently SysCsTabNa on SysCsTab(Cs,CsN)",
        "CREATE UNIQUE INDEX CONCURRENTLY"},
       {"Drop Index Concurrently SysCsTabN", "DROP INDEX CONCURRENTLY"},
+      {"Reindex Index Concurrently SysCsTabN", "REINDEX INDEX CONCURRENTLY"},
+      {"REINDEX (CONCURRENTLY) TABLE SysCsTab", "REINDEX TABLE CONCURRENTLY"},
   };
   for (const auto& [statement, head] : statements) {
     SCOPED_TRACE(statement);

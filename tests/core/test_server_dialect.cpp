@@ -62,6 +62,15 @@ TEST(SqlPg, StatementsAreAdaptedOnTheirTokens) {
        "Alter Table T Alter Column V Type Character Varying(30) COLLATE \"C\" Using Cast(V As "
        "Char(30))"},
       {"Alter Table T Rename Column A To text", "Alter Table T Rename Column A To text"},
+      // a table of the session, or one the server keeps no log of, alike
+      {"Create Temp Table T(A Char(4),N Long)",
+       "Create Temp Table T(A Char(4) COLLATE \"C\",N integer)"},
+      {"create global temporary table T(A varchar(4))",
+       "create global temporary table T(A varchar(4) COLLATE \"C\")"},
+      {"CREATE LOCAL TEMP TABLE T (A TEXT)", "CREATE LOCAL TEMP TABLE T (A TEXT COLLATE \"C\")"},
+      {"Create Unlogged Table T(A Char(4))", "Create Unlogged Table T(A Char(4) COLLATE \"C\")"},
+      {"Create Temp View V As Select Cast(KNO As Char(4)) From NHDir",
+       "Create Temp View V As Select Cast(KNO As Char(4)) From NHDir"},
       {"Select Cast(KNO As Char(10)) From NHDir", "Select Cast(KNO As Char(10)) From NHDir"},
       // calls inside calls, each written once
       {"Select iif(Len(Mid(KNO,1,2))>1,InStr(KNO,'a'),CStr(CS0)) From NHDir",
