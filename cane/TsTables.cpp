@@ -232,17 +232,17 @@ NumberIndex MoneyNumberIndex() {
   return {"jsSheet3", "CREATE INDEX jsSheet3 ON jsSheet(DB,(" + TsNumberOrder("DH") + "))"};
 }
 
+// Nothing is said of an index that cannot be made now (another station's change holds its
+// table past the wait): the clerk changed nothing, and it is tried again at the next log-in. The
+// others would wait for the same change: they are tried then too.
 void AddLaterIndexes(CSmDatabase* db) {
-  for (const AddedIndex& index : kAddedIndexes) {
-    if (!db->IndexExists(index.name)) db->ExecuteSQL(index.statement);
-  }
-  for (int k = 0; k < 2; ++k) {
-    if (!db->IndexExists(SlipIndexName(k))) db->ExecuteSQL(SlipIndexStatement(k));
-  }
-  std::vector<NumberIndex> numbers = TicketNumberIndexes();
-  numbers.push_back(MoneyNumberIndex());
-  for (const NumberIndex& index : numbers) {
-    if (!db->IndexExists(index.name)) db->ExecuteSQL(index.statement);
+  std::vector<NumberIndex> indexes;
+  for (const AddedIndex& index : kAddedIndexes) indexes.push_back({index.name, index.statement});
+  for (int k = 0; k < 2; ++k) indexes.push_back({SlipIndexName(k), SlipIndexStatement(k)});
+  for (const NumberIndex& index : TicketNumberIndexes()) indexes.push_back(index);
+  indexes.push_back(MoneyNumberIndex());
+  for (const NumberIndex& index : indexes) {
+    if (!db->IndexExists(index.name) && !db->ExecuteSQL(index.statement, {}, 128, false)) return;
   }
 }
 

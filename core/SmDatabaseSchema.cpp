@@ -358,10 +358,43 @@ bool CSmDatabase::RecreateDatabase(const CSmConnInfo& settings) {
   return DropDatabase(settings, drop) && CreateDatabase(settings, file);
 }
 
+namespace {
+
+// Says that a year an earlier version made keeps the order of the server's language, why and
+// what to do.
+void TellByteOrderRefused(const std::string& why) {
+  SmMessageBox(
+      "当前年度的数据库是早先的版本按服务器所用语言的顺序建立的，代码等文字按这种语言的顺序"
+      "排列（如“:”排在“0”前面），与数据文件的顺序不同。本次登录没能把它改为按字节顺序，"
+      "没有作任何修改：\n" +
+          why,
+      SM_MB_OK | SM_MB_ICONWARNING);
+}
+
+// The views that use the columns, named with the tables whose columns they use; empty when none.
+std::string ViewsOnTheColumns(CSmDatabase& db) {
+  std::vector<std::string> rows[2];
+  db.QueryStrings(SmPgViewsOnColumnsOutOfByteOrderSql(), rows, 2);
+  std::string views;
+  for (size_t k = 0; k < rows[0].size(); ++k)
+    views += (views.empty() ? "" : "、") +
+             ("视图“" + TrimChars(rows[0][k]) + "”用到表" + TrimChars(rows[1][k]) + "的文字列");
+  return views;
+}
+
+}  // namespace
+
 bool CSmDatabase::GiveTextsByteOrder() {
   if (m_kind == 0 || !OnPostgres()) return true;
   std::vector<std::string> rows[3];
   if (QueryStrings(SmPgColumnsOutOfByteOrderSql(), rows, 3) == 0) return true;
+  // The server changes no column a view uses: nothing is tried then.
+  if (const std::string views = ViewsOnTheColumns(*this); !views.empty()) {
+    TellByteOrderRefused(views +
+                         "，服务器不能改变视图用到的列。\n请数据库管理员删除这些视图（或改为"
+                         "不用这些列）后重新登录，程序会再次修改，之后可以重新建立视图。");
+    return false;
+  }
   // All or nothing: a year is never left half in one order and half in the other.
   bool ok = BeginTrans();
   for (size_t k = 0; ok && k < rows[0].size();) {
@@ -372,17 +405,16 @@ bool CSmDatabase::GiveTextsByteOrder() {
     ok = ExecuteSQL(SmPgByteOrderSql(table, columns), {}, 128, false);
   }
   if (ok && CommitTrans()) return true;
-  const bool busy = m_lastFailure == SmDbFailure::Busy;
-  std::string why = SmFailureMessage(m_lastFailure, m_lastError, true);
-  if (why.empty()) why = m_lastError;
+  const std::string error = m_lastError;
+  std::string why = SmFailureMessage(m_lastFailure, error, true);
+  if (why.empty()) why = error;
+  const char* then = "\n请把上面的原因告诉数据库管理员，程序在下次登录时会再次修改。";
+  if (m_lastFailure == SmDbFailure::Busy) then = "\n请稍后重新登录，程序会再次修改。";
+  // Only the owner of a table may change its columns.
+  if (error.find("[42501]") != std::string::npos)
+    then = "\n请用建立这个年度的数据库用户登录一次，程序会再次修改。";
   if (InTransaction()) Rollback();
-  SmMessageBox(
-      "当前年度的数据库是早先的版本按服务器所用语言的顺序建立的，新单号会编错，代码也会"
-      "排错。本次登录没能把它改为按字节顺序，没有作任何修改：\n" +
-          why +
-          (busy ? "\n请稍后重新登录，程序会再次修改。"
-                : "\n请用建立这个年度的数据库用户登录一次，程序会再次修改。"),
-      SM_MB_OK | SM_MB_ICONWARNING);
+  TellByteOrderRefused(why + then);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "cane/TsWeighingService.h"
 #include "core/SmDatabase.h"
 #include "core/SmSqlDialect.h"
+#include "core/SmSqliteBackend.h"
 #include "core/SmString.h"
 #include "tests/cane/TsFileTest.h"
 #include "tests/common/SmTestDataFile.h"
@@ -394,6 +395,28 @@ TEST_P(TsTablesTest, TicketAndSlipNumberIndexesAreAddedQuietly) {
   EXPECT_TRUE(LogIn().empty());
   for (const auto& [name, columns] : added) EXPECT_EQ(IndexOf(name), columns) << name;
   for (const char* name : kNumberOrderIndexes) EXPECT_EQ(m_db.IndexExists(name), 1) << name;
+}
+
+// Another station in the middle of a write on the tickets holds them past the wait: the index the
+// log-in adds quietly is not made then, and nothing is said, for the clerk changed nothing. The
+// next log-in makes it.
+TEST_P(TsTablesTest, AnIndexThatCannotBeAddedNowIsAddedAtTheNextLogIn) {
+  std::string error;
+  ASSERT_TRUE(m_db.Backend()->Execute("DROP INDEX gbSheet12", &error)) << error;
+  CSmDatabase other(GetParam());
+  ASSERT_TRUE(other.Open(m_db.GetFileName(), GetParam() == 0 ? CSmConnInfo() : SmPgLogin(2)))
+      << other.LastError();
+  ASSERT_TRUE(other.BeginTrans());
+  ASSERT_TRUE(other.ExecuteSQL("Insert Into gbSheet(T,DH) Values('20160105','200001')"));
+  SmSetDataFileBusyWait(300);
+  LogIn();
+  SmSetDataFileBusyWait(5000);
+  // Boxes wait while a change is open in this process: they show once it has ended.
+  ASSERT_TRUE(other.Rollback());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(m_db.IndexExists("gbSheet12"), 0);
+  EXPECT_EQ(LogIn(), std::vector<std::string>{});
+  EXPECT_EQ(m_db.IndexExists("gbSheet12"), 1);
 }
 
 // Files whose tickets still live in TsSheet are not converted: they are refused as they are.

@@ -74,54 +74,102 @@ TEST_P(ServerOrder, ANewYearReadsInTheDataFilesOrder) {
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }
 
+// The earlier year holds two tables whose texts are in the language's order: T with the codes,
+// and U after it, with a code of its own.
 class EarlierServerYear : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SmMakeYearAsEarlierVersionsDid(m_db, SmServerTestName("eo")));
     ASSERT_NO_FATAL_FAILURE(StoreCodes(m_db));
+    ASSERT_TRUE(m_db.ExecuteSQL("Create Table U(K Char(10),N Long)"));
+    ASSERT_TRUE(m_db.ExecuteSQL("Insert Into U(K,N) Values(':',1)"));
     ASSERT_NO_FATAL_FAILURE(SmGiveTextsTheDatabasesOrder(m_db));
     ASSERT_EQ(SmJoinedRows(&m_db, "Select Count(*) From T Where K>='0' And K<':'"), "0")
         << "the codes compare in the language's order, as an earlier version left them";
     m_before = SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql());
-    ASSERT_EQ(m_before, "t|t");
+    ASSERT_EQ(m_before, "t|t|u");
     SmResetMessages();
   }
+
+  // Whether nothing was changed: every table still in the language's order.
+  void ExpectLeftAsItWas() {
+    EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), m_before);
+    EXPECT_EQ(SmJoinedRows(&m_db, "Select Count(*) From T Where K>='0' And K<':'"), "0");
+  }
+
   CSmDatabase m_db{2};
   std::string m_before;
 };
 
-// Its text columns are given the byte order once, with their rows and keys: it reads as a new
-// year does, a table made in it later compares so too, and the range of numbers is an index read.
+// Its text columns are given the byte order once, with their rows and keys, in every table: it
+// reads as a new year does, a table made in it later compares so too (one of the session, or one
+// the server keeps no log of, alike), and the range of numbers is an index read.
 TEST_F(EarlierServerYear, IsGivenTheByteOrderWhole) {
   EXPECT_TRUE(m_db.GiveTextsByteOrder());
   EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
   EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
   EXPECT_EQ(SmJoinedRows(&m_db, "Select Max(K) From T Where K>='0' And K<':'"), "9");
+  EXPECT_EQ(SmJoinedRows(&m_db, "Select Count(*) From U Where K>'9'"), "1");
   EXPECT_EQ(PlanOfTheNumbersRange(m_db).find("Seq Scan"), std::string::npos);
   EXPECT_FALSE(m_db.ExecuteSQL("Insert Into T(K,V,N) Values('9','',2)", {}, 128, false));
   EXPECT_EQ(m_db.LastFailure(), SmDbFailure::Duplicate);
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table Later(K Char(5),V VarChar(9))"));
   ASSERT_TRUE(m_db.ExecuteSQL("Alter Table T Alter Column V VarChar(30)"));
   EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  for (const char* kind : {"Temp", "Temporary", "Unlogged"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(m_db.ExecuteSQL(std::string("Create ") + kind + " Table W(K Char(5))"));
+    ASSERT_TRUE(m_db.ExecuteSQL("Insert Into W(K) Values('0')"));
+    ASSERT_TRUE(m_db.ExecuteSQL("Insert Into W(K) Values(':')"));
+    EXPECT_EQ(SmJoinedRows(&m_db, "Select K From W Order By K"), "0|:");
+    ASSERT_TRUE(m_db.ExecuteSQL("Drop Table W"));
+  }
   EXPECT_TRUE(m_db.GiveTextsByteOrder());  // nothing left to do
   EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }
 
-// Another station's change holds one of its tables past the wait: nothing is changed, and the
-// clerk reads why and what to do. Once the change has ended the next log-in gives it the order.
+// Another station's change holds its second table past the wait: nothing is changed, the first
+// table neither, and the clerk reads why and what to do. Once the change has ended the next
+// log-in gives it the order.
 TEST_F(EarlierServerYear, HeldByAnotherStationIsLeftAsItWas) {
   CSmDatabase other(2);
   ASSERT_TRUE(other.Open(m_db.GetFileName(), SmPgLogin(2)));
   ASSERT_TRUE(other.BeginTrans());
-  ASSERT_TRUE(other.ExecuteSQL("Update T Set N=2 Where K='0'"));
+  ASSERT_TRUE(other.ExecuteSQL("Update U Set N=2"));
   EXPECT_FALSE(m_db.GiveTextsByteOrder());
-  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), m_before);
+  ExpectLeftAsItWas();
   // The other station's change is open in this process too: the box shows once it has ended.
   ASSERT_TRUE(other.Rollback());
   const std::string told = CSmMessageService::Instance().LastText();
   EXPECT_EQ(told.rfind("当前年度的数据库是早先的版本按服务器所用语言的顺序建立的", 0), 0u) << told;
   EXPECT_NE(told.find(SmFailureMessage(SmDbFailure::Busy, {}, true)), std::string::npos) << told;
   EXPECT_NE(told.find("请稍后重新登录，程序会再次修改。"), std::string::npos) << told;
+  ExpectLeftAsItWas();
   EXPECT_TRUE(m_db.GiveTextsByteOrder());
   EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+}
+
+// A view of the mill's own on the tickets uses their texts, and the server changes no column a
+// view uses: nothing is tried, and the box names the view and the table, and what to do, whoever
+// is logged in. Once the view is gone the next log-in gives the year the order.
+TEST_F(EarlierServerYear, AViewOnItsTextsIsNamedWithWhatToDo) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create View Codes As Select K From U Where N>0"));
+  for (int login = 0; login < 2; ++login) {
+    SmResetMessages();
+    EXPECT_FALSE(m_db.GiveTextsByteOrder());
+    ExpectLeftAsItWas();
+    EXPECT_EQ(SmShownTexts(),
+              std::vector<std::string>{
+                  "当前年度的数据库是早先的版本按服务器所用语言的顺序建立的，代码等文字按这种语言"
+                  "的顺序排列（如“:”排在“0”前面），与数据文件的顺序不同。本次登录没能把它改为按"
+                  "字节顺序，没有作任何修改：\n视图“codes”用到表u的文字列，服务器不能改变视图用"
+                  "到的列。\n请数据库管理员删除这些视图（或改为不用这些列）后重新登录，程序会再次"
+                  "修改，之后可以重新建立视图。"});
+  }
+  ASSERT_TRUE(m_db.ExecuteSQL("Drop View Codes"));
+  SmResetMessages();
+  EXPECT_TRUE(m_db.GiveTextsByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  EXPECT_TRUE(CSmMessageService::Instance().Shown().empty());
 }
