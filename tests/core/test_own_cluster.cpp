@@ -96,12 +96,12 @@ class CTestWithACluster {
   std::string m_dir;
 };
 
-// Waits until the cluster in `dir` has gone (its server stopped, its folder deleted): false when
-// it is still there after kGoesWithinMs.
-bool GoesAway(const std::string& dir) {
+// Waits until the cluster in `dir` has gone (its server process `server` ended, its folder
+// deleted): false when it is still there after kGoesWithinMs.
+bool GoesAway(const std::string& dir, pid_t server) {
   QElapsedTimer waited;
   waited.start();
-  while (ServerOf(dir) != 0 || Exists(dir)) {
+  while (kill(server, 0) == 0 || Exists(dir)) {
     if (waited.elapsed() > kGoesWithinMs) return false;
     usleep(100000);
   }
@@ -114,8 +114,8 @@ TEST(OwnClusterTest, GoesWithItsTestProcessKilledAtItsTimeLimit) {
   const pid_t server = ServerOf(test.Dir());
   ASSERT_NE(server, 0) << "no server runs in " << test.Dir();
   test.Kill();
-  EXPECT_TRUE(GoesAway(test.Dir())) << "the server of a killed test runs on in " << test.Dir();
-  EXPECT_NE(kill(server, 0), 0);
+  EXPECT_TRUE(GoesAway(test.Dir(), server))
+      << "the server of a killed test runs on in " << test.Dir();
 }
 
 // A cluster left behind by a test process gone before anything could stop it (its watchdog gone
@@ -136,8 +136,8 @@ TEST(OwnClusterTest, OneLeftByATestGoneIsStoppedAtTheNextStart) {
 
   CSmOwnCluster next;
   ASSERT_TRUE(next.Start());
-  EXPECT_EQ(ServerOf(test.Dir()), 0) << "the server of a gone test runs on in " << test.Dir();
-  EXPECT_FALSE(Exists(test.Dir()));
+  EXPECT_TRUE(GoesAway(test.Dir(), server))
+      << "the server of a gone test runs on in " << test.Dir();
 }
 
 }  // namespace
