@@ -23,6 +23,8 @@ constexpr std::chrono::milliseconds kAskAgainAfter{50};
 // How often the windows are painted while the program waits for the look-up.
 constexpr std::chrono::milliseconds kPaintEvery{50};
 
+std::atomic<std::chrono::milliseconds> g_bound{std::chrono::seconds(10)};
+
 int MsLeft(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -155,6 +157,14 @@ bool SmOpenServerBackend(CSmDbBackend& backend, const std::string& name, SmServe
     return false;
   }
   return true;
+}
+
+std::chrono::milliseconds SmCommitLookUpBound() {
+  return g_bound;
+}
+
+std::chrono::milliseconds SmSetCommitLookUpBound(std::chrono::milliseconds bound) {
+  return g_bound.exchange(bound);
 }
 
 std::optional<SmLookUpAnswer> SmLookUpCommitWithin(SmLookUpRequest request,

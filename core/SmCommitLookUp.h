@@ -46,6 +46,14 @@ struct SmLookUpAnswer {
   bool never = false;
 };
 
+// How long the server is asked at most what became of a commit whose answer was lost: while it
+// comes back (restarted), and while the session that lost its client still holds the transaction.
+// Ten seconds unless set: tests of a server that goes down and starts again lengthen it, so that a
+// busy machine's slow restart does not decide what they read. The setter gives the bound it
+// replaces.
+std::chrono::milliseconds SmCommitLookUpBound();
+std::chrono::milliseconds SmSetCommitLookUpBound(std::chrono::milliseconds bound);
+
 // Looks `request.change` up for at most `bound`: the answer, or nothing when the bound ran out
 // first (not known yet).
 std::optional<SmLookUpAnswer> SmLookUpCommitWithin(SmLookUpRequest request,

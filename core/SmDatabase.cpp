@@ -62,10 +62,6 @@ bool Has(const std::string& text, const char* part) {
 
 namespace {
 
-// How long the server is asked at most what became of a commit whose answer was lost: while it
-// comes back (restarted), and while the session that lost its client still holds the transaction.
-constexpr std::chrono::seconds kLookUpAtMost{10};
-
 // Failures that no retry and no other statement can get past: a run of writes stops at them.
 bool EndsTheRun(SmDbFailure failure) {
   return failure == SmDbFailure::DiskFull || failure == SmDbFailure::ReadOnly;
@@ -737,7 +733,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
   request.backend->SetConnInfo(m_settings);
   // The connection is opened again in silence (the sessions kept ended): what is said is what
   // became of the change.
-  std::optional<SmLookUpAnswer> answer = SmLookUpCommitWithin(std::move(request), kLookUpAtMost);
+  std::optional<SmLookUpAnswer> answer =
+      SmLookUpCommitWithin(std::move(request), SmCommitLookUpBound());
   if (answer) SettleLookUp(*answer);
   if (answer && answer->outcome != SmCommitLookup::Unknown) {
     m_commitLookup = answer->outcome;

@@ -6,6 +6,10 @@
 #   scripts/pg.sh crash DIR   stops it at once, as a power loss would (what its log had not
 #                             written is lost), and starts it again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR
+# SM_PG_OWNER names the process the cluster is started for (a test program, the test script):
+# once that process has gone, however it went (killed at its time limit, interrupted), a
+# watchdog in a session of its own stops the cluster and deletes DIR. The server, which pg_ctl
+# detaches, would outlive it otherwise. A later start for another owner, or a stop, dismisses it.
 # A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
 # small (each new database writes its template's pages to it), so that a run holds little disk.
 # SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8),
@@ -30,6 +34,10 @@ case "$action" in
     exec bash "$0" start "$dir" >/dev/null
     ;;
   start)
+    if [ -n "${SM_PG_OWNER:-}" ]; then
+      echo "$SM_PG_OWNER" >"$dir.owner"
+      setsid -f bash "$(realpath "$0")" watch "$dir" "$SM_PG_OWNER" </dev/null >/dev/null 2>&1
+    fi
     if [ ! -f "$dir/PG_VERSION" ]; then
       mkdir -p "$dir"
       [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
@@ -52,8 +60,21 @@ case "$action" in
     as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
     ;;
   stop)
+    rm -f "$dir.owner"
     as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
     # The cluster is thrown away: the databases the tests leave behind add up to gigabytes.
     rm -rf "$dir"
+    ;;
+  watch)
+    owner=$3
+    # It holds nothing the process that started it had open (a pipe someone waits to see closed),
+    # only the script it reads (255).
+    for fd in /proc/$$/fd/*; do
+      n=${fd##*/}
+      if [ "$n" -gt 2 ] && [ "$n" -ne 255 ]; then eval "exec $n>&-"; fi
+    done
+    tail --pid="$owner" -s 0.5 -f /dev/null
+    [ "$(cat "$dir.owner" 2>/dev/null)" = "$owner" ] || exit 0
+    exec bash "$0" stop "$dir"
     ;;
 esac

@@ -7,7 +7,9 @@ build=$(realpath "${1:-build}")
 tag=$(echo "$build" | cksum | cut -d' ' -f1)
 pgdir=/tmp/canemill-pg-$tag
 export SM_PG_PORT=$((55000 + tag % 900))
-eval "export $(bash scripts/pg.sh start "$pgdir")"
+# The cluster goes with this script however it ends (its watchdog stops it once the script is
+# gone); the trap stops it at once on an ordinary end or an interrupt.
+eval "export $(SM_PG_OWNER=$$ bash scripts/pg.sh start "$pgdir")"
 trap 'bash scripts/pg.sh stop "$pgdir"' EXIT
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "${@:2}"

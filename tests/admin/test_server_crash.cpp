@@ -111,68 +111,55 @@ class ServerCrashTest : public AdminFileTest {
     SmResetMessages();
   }
 
-  CSmOwnCluster m_cluster;
-  CSmTicketModule m_tickets;
-  std::optional<CSmPgRelay> m_relay;
-  std::optional<CSmStationBesideACrash> m_second;
-  std::string m_name;
-};
-
-INSTANTIATE_TEST_SUITE_P(Server, ServerCrashTest, testing::Values(2));
-
-// A new ticket and its log row: saved is said only of a change the server holds once it is back,
-// whoever took the change's id meanwhile, and not saved as soon as the server tells.
-TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcome) {
-  for (const Crash& c : kCrashes) {
-    SCOPED_TRACE(c.name);
-    const std::string ticket = FormatStr("'%s'", c.name);
-    ASSERT_NO_FATAL_FAILURE(Arm(c));
-    const bool stored = SmLoggedChange(
-        m_db, 25,
-        [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
-        [&] { return std::string("新增：") + c.name; });
-    EXPECT_TRUE(m_relay->HasCut());
-    EXPECT_EQ(SmShownTexts(),
-              std::vector<std::string>{c.saved ? kSmCommitSavedText : kSmCommitNotSavedText});
-    EXPECT_EQ(stored, c.saved);
-    SecondDone();
-    EXPECT_EQ(Held("Select Count(*) From Ticket Where T=" + ticket), c.saved ? "1" : "0");
-    EXPECT_EQ(Held(FormatStr("Select Count(*) From SmLog Where sNote='新增：%s'", c.name)),
-              c.saved ? "1" : "0");
-    NextCommand();
+  // A new ticket and its log row, cut at the commit in each way the server goes down as `crash`
+  // says.
+  void LookUpTellsTheChangesOwnOutcome(SmServerCrash crash) {
+    for (const Crash& c : kCrashes) {
+      if (c.crash != crash) continue;
+      SCOPED_TRACE(c.name);
+      const std::string ticket = FormatStr("'%s'", c.name);
+      ASSERT_NO_FATAL_FAILURE(Arm(c));
+      const bool stored = SmLoggedChange(
+          m_db, 25,
+          [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(2," + ticket + ")"); },
+          [&] { return std::string("新增：") + c.name; });
+      EXPECT_TRUE(m_relay->HasCut());
+      EXPECT_EQ(SmShownTexts(),
+                std::vector<std::string>{c.saved ? kSmCommitSavedText : kSmCommitNotSavedText});
+      EXPECT_EQ(stored, c.saved);
+      SecondDone();
+      EXPECT_EQ(Held("Select Count(*) From Ticket Where T=" + ticket), c.saved ? "1" : "0");
+      EXPECT_EQ(Held(FormatStr("Select Count(*) From SmLog Where sNote='新增：%s'", c.name)),
+                c.saved ? "1" : "0");
+      NextCommand();
+    }
   }
-}
 
-// A write sent outside a transaction (a plain row, a slip's print count) has nothing of its own to
-// tell by: once the server may have handed its id out again, its commit is said as one that cannot
-// be told, never as saved, and it is not sent again.
-TEST_P(ServerCrashTest, AWriteAloneIsNeverSaidSavedOnceItsIdMayBeAnothers) {
-  for (const Crash& c : kCrashes) {
-    if (c.second != Second::Writes) continue;
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(Arm(c));
-    EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=N+1 Where T='甘蔗'"));
-    EXPECT_TRUE(m_relay->HasCut());
-    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
-    SecondDone();
-    const int before = std::atoi(Held("Select N From Ticket Where T='甘蔗'").c_str());
-    ASSERT_TRUE(m_db->ExecuteSQL("Update Ticket Set N=1 Where T='甘蔗'"));
-    EXPECT_EQ(before, c.saved ? 2 : 1) << "sent once, or not at all";
-    NextCommand();
+  // A plain row's update, cut at its commit in each way the server goes down as `crash` says,
+  // another workstation writing from its return on.
+  void WriteAloneIsNeverSaidSaved(SmServerCrash crash) {
+    for (const Crash& c : kCrashes) {
+      if (c.crash != crash || c.second != Second::Writes) continue;
+      SCOPED_TRACE(c.name);
+      ASSERT_NO_FATAL_FAILURE(Arm(c));
+      EXPECT_FALSE(m_db->ExecuteSQL("Update Ticket Set N=N+1 Where T='甘蔗'"));
+      EXPECT_TRUE(m_relay->HasCut());
+      EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+      SecondDone();
+      const int before = std::atoi(Held("Select N From Ticket Where T='甘蔗'").c_str());
+      ASSERT_TRUE(m_db->ExecuteSQL("Update Ticket Set N=1 Where T='甘蔗'"));
+      EXPECT_EQ(before, c.saved ? 2 : 1) << "sent once, or not at all";
+      NextCommand();
+    }
   }
-}
 
-// The same change twice in one second (an empty note is the operation's name, and two saves of
-// one ticket are alike): the first is saved, the second is cut at its commit and lost as the
-// server goes down. The first one's log row is not taken for the second's.
-TEST_P(ServerCrashTest, AnEarlierChangeAlikeDoesNotTellForTheLostOne) {
-  const auto change = [&] {
-    return SmLoggedChange(
-        m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set T='改' Where N=1"); },
-        [] { return std::string("修改：1"); });
-  };
-  for (const SmServerCrash crash : {SmServerCrash::Restart, SmServerCrash::KilledProcess}) {
-    SCOPED_TRACE(static_cast<int>(crash));
+  // The same change twice in one second, the second lost as the server goes down as `crash` says.
+  void EarlierChangeAlikeDoesNotTellForTheLostOne(SmServerCrash crash) {
+    const auto change = [&] {
+      return SmLoggedChange(
+          m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set T='改' Where N=1"); },
+          [] { return std::string("修改：1"); });
+    };
     const Crash c{"", crash, CSmPgRelay::Cut::BeforeCommit, Second::Writes, false};
     ASSERT_NO_FATAL_FAILURE(MakeSecond(c));
     // Both changes in one second of the clock the log rows are stamped by.
@@ -188,9 +175,47 @@ TEST_P(ServerCrashTest, AnEarlierChangeAlikeDoesNotTellForTheLostOne) {
     SecondDone();
     EXPECT_EQ(Held("Select rtrim(sT) From SmLog Where sNote='修改：1'"), second)
         << "the earlier change alike is in the same second";
-    ASSERT_TRUE(m_db->ExecuteSQL("Delete From SmLog Where sNote='修改：1'"));
-    NextCommand();
   }
+
+  CSmLookUpWaitsForTheServer m_waits;
+  CSmOwnCluster m_cluster;
+  CSmTicketModule m_tickets;
+  std::optional<CSmPgRelay> m_relay;
+  std::optional<CSmStationBesideACrash> m_second;
+  std::string m_name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerCrashTest, testing::Values(2));
+
+// A new ticket and its log row: saved is said only of a change the server holds once it is back,
+// whoever took the change's id meanwhile, and not saved as soon as the server tells. The server
+// restarted, or recovering from a killed process, each a test of its own, so that a busy machine's
+// slow restarts do not add up past a test's time.
+TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcomeAfterARestart) {
+  LookUpTellsTheChangesOwnOutcome(SmServerCrash::Restart);
+}
+TEST_P(ServerCrashTest, TheLookUpTellsTheChangesOwnOutcomeAfterAKilledProcess) {
+  LookUpTellsTheChangesOwnOutcome(SmServerCrash::KilledProcess);
+}
+
+// A write sent outside a transaction (a plain row, a slip's print count) has nothing of its own to
+// tell by: once the server may have handed its id out again, its commit is said as one that cannot
+// be told, never as saved, and it is not sent again.
+TEST_P(ServerCrashTest, AWriteAloneIsNeverSaidSavedOnceItsIdMayBeAnothersAfterARestart) {
+  WriteAloneIsNeverSaidSaved(SmServerCrash::Restart);
+}
+TEST_P(ServerCrashTest, AWriteAloneIsNeverSaidSavedOnceItsIdMayBeAnothersAfterAKilledProcess) {
+  WriteAloneIsNeverSaidSaved(SmServerCrash::KilledProcess);
+}
+
+// The same change twice in one second (an empty note is the operation's name, and two saves of
+// one ticket are alike): the first is saved, the second is cut at its commit and lost as the
+// server goes down. The first one's log row is not taken for the second's.
+TEST_P(ServerCrashTest, AnEarlierChangeAlikeDoesNotTellForTheLostOneAfterARestart) {
+  EarlierChangeAlikeDoesNotTellForTheLostOne(SmServerCrash::Restart);
+}
+TEST_P(ServerCrashTest, AnEarlierChangeAlikeDoesNotTellForTheLostOneAfterAKilledProcess) {
+  EarlierChangeAlikeDoesNotTellForTheLostOne(SmServerCrash::KilledProcess);
 }
 
 }  // namespace

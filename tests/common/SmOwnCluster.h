@@ -1,11 +1,17 @@
 #pragma once
 // A server cluster of a test's own, on its own port and in its own folder, so that the tests
-// running beside it never see it stop or meet its encoding. Needs SM_PG_SCRIPT (the test
-// script's cluster helper) defined for the test program.
+// running beside it never see it stop or meet its encoding. It goes with the test's process
+// however that ends: killed at the test's time limit or interrupted, the cluster is stopped and
+// its folder deleted by the cluster helper's watchdog, and the clusters of test processes gone
+// before there was one are at the next start. Needs SM_PG_SCRIPT (the test script's cluster
+// helper) defined for the test program.
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -27,7 +33,13 @@ class CSmOwnCluster {
   CSmOwnCluster& operator=(const CSmOwnCluster&) = delete;
 
   // Starts it (made on the first start); true when it runs.
-  bool Start() { return m_port > 0 && Run("start"); }
+  bool Start() {
+    if (m_port <= 0) return false;
+    if (m_watched) return Run("start");
+    StopTheClustersOfGoneTests();
+    m_watched = true;
+    return Run("start", FormatStr("SM_PG_OWNER=%d", static_cast<int>(getpid())));
+  }
   // Stops it and keeps its data, to be started again.
   bool Halt() { return Run("halt"); }
   const std::string& Dir() const { return m_dir; }
@@ -58,11 +70,23 @@ class CSmOwnCluster {
   }
 
  private:
-  bool Run(const char* action) const {
+  bool Run(const char* action, const std::string& env = {}) const {
     const std::string command =
-        FormatStr("SM_PG_PORT=%d SM_PG_ENCODING=%s bash %s %s %s >/dev/null", m_port,
-                  m_encoding.c_str(), SM_PG_SCRIPT, action, m_dir.c_str());
+        FormatStr("%s SM_PG_PORT=%d SM_PG_ENCODING=%s bash %s %s %s >/dev/null", env.c_str(),
+                  m_port, m_encoding.c_str(), SM_PG_SCRIPT, action, m_dir.c_str());
     return std::system(command.c_str()) == 0;
+  }
+  // Stops the clusters whose test processes have gone and deletes their folders.
+  static void StopTheClustersOfGoneTests() {
+    const QStringList folders =
+        QDir("/tmp").entryList({"canemill-pg-own-*-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders) {
+      const int pid = folder.section('-', 3, 3).toInt();
+      if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+      const std::string command = FormatStr("bash %s stop /tmp/%s >/dev/null 2>&1", SM_PG_SCRIPT,
+                                            folder.toStdString().c_str());
+      (void)!std::system(command.c_str());
+    }
   }
   // A port no one listens on now.
   static int FreePort() {
@@ -83,4 +107,5 @@ class CSmOwnCluster {
   std::string m_dir;
   int m_port;
   std::string m_encoding;
+  bool m_watched = false;  // started once, its watchdog with it
 };

@@ -16,12 +16,27 @@
 #include <thread>
 #include <utility>
 
+#include "core/SmCommitLookUp.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "tests/common/SmOwnCluster.h"
 #include "tests/common/SmStations.h"
 
 enum class SmServerCrash { Restart, KilledProcess };
+
+// While it lives, the look-up of a commit whose answer was lost waits for the server as long as a
+// busy machine may take to bring it back: what the test reads is the look-up's answer, not how
+// fast the machine restarted the server. The look-up returns as soon as it knows.
+class CSmLookUpWaitsForTheServer {
+ public:
+  CSmLookUpWaitsForTheServer() : m_before(SmSetCommitLookUpBound(std::chrono::seconds(120))) {}
+  ~CSmLookUpWaitsForTheServer() { SmSetCommitLookUpBound(m_before); }
+  CSmLookUpWaitsForTheServer(const CSmLookUpWaitsForTheServer&) = delete;
+  CSmLookUpWaitsForTheServer& operator=(const CSmLookUpWaitsForTheServer&) = delete;
+
+ private:
+  std::chrono::milliseconds m_before;
+};
 
 class CSmStationBesideACrash {
  public:
@@ -54,7 +69,8 @@ class CSmStationBesideACrash {
     m_hold = hold[1];
     char text[32] = {};
     pollfd fd{ready[0], POLLIN, 0};
-    if (m_pid > 0 && poll(&fd, 1, 30000) == 1 && read(ready[0], text, sizeof text - 1) > 0)
+    if (m_pid > 0 && poll(&fd, 1, kGivesUpAfterS * 1000) == 1 &&
+        read(ready[0], text, sizeof text - 1) > 0)
       m_serverPid = std::atoll(text);
     close(ready[0]);
   }
@@ -67,14 +83,15 @@ class CSmStationBesideACrash {
 
   // The shell command for the relay to run at the cut: the server goes down as `crash` says (the
   // killed process is the station's own), and the command ends once the station has taken its
-  // ids, at most ten seconds later.
+  // ids, however long a busy machine takes for them, or once the station has given up.
   std::string AtTheCut(const CSmOwnCluster& cluster, SmServerCrash crash) const {
     const std::string down = crash == SmServerCrash::Restart
                                  ? cluster.CrashCommand()
                                  : FormatStr("kill -9 %lld", m_serverPid);
-    return down +
-           FormatStr("; for i in $(seq 500); do [ -e %s ] && exit 0; sleep 0.02; done; exit 1",
-                     m_done.c_str());
+    return down + FormatStr(
+                      "; end=$(($(date +%%s)+%d)); until [ -e %s ]; do [ $(date +%%s) -lt $end ] "
+                      "|| exit 1; sleep 0.05; done",
+                      kGivesUpAfterS, m_done.c_str());
   }
 
   // Lets go of the station and waits for its end: 0 when it took its ids.
@@ -93,6 +110,7 @@ class CSmStationBesideACrash {
   // transaction held open (-1: none is).
   int Work(const std::string& name, const CSmConnInfo& login, int ids, int hold, int ready) const {
     using namespace std::chrono_literals;
+    const auto givesUp = std::chrono::steady_clock::now() + std::chrono::seconds(kGivesUpAfterS);
     {
       CSmDatabase db(2);
       if (!db.Open(name, login)) return 90;
@@ -101,14 +119,14 @@ class CSmStationBesideACrash {
       close(ready);
       // Its session ends with the server's, or with its own process.
       std::string error;
-      for (int wait = 0; db.Backend()->Execute("Select 1", &error); ++wait) {
-        if (wait > 6000) return 92;
+      while (db.Backend()->Execute("Select 1", &error)) {
+        if (std::chrono::steady_clock::now() > givesUp) return 92;
         std::this_thread::sleep_for(20ms);
       }
     }
     CSmDatabase db(2);
-    for (int wait = 0; !db.Open(name, login); ++wait) {
-      if (wait > 1500) return 93;
+    while (!db.Open(name, login)) {
+      if (std::chrono::steady_clock::now() > givesUp) return 93;
       std::this_thread::sleep_for(20ms);
     }
     if (!TakeIds(*db.Backend(), ids, hold >= 0)) return 94;
@@ -134,6 +152,9 @@ class CSmStationBesideACrash {
     return true;
   }
 
+  // How long the station waits at most for the server to go down and come back, a busy machine's
+  // restart included, and the command at the cut for the station.
+  static constexpr int kGivesUpAfterS = 120;
   static inline int s_made = 0;
   CSmStationFailures m_failures{"the station beside the crash"};
   std::string m_done;  // made once the station has taken its ids

@@ -202,6 +202,8 @@ class TsBankServerCrashTest : public TsBankLostCommitTest,
     ASSERT_TRUE(m_cluster->WritesItsLogOnlyAtCommits());
     TsBankLostCommitTest::SetUp();
   }
+
+  CSmLookUpWaitsForTheServer m_waits;
 };
 
 INSTANTIATE_TEST_SUITE_P(Crash, TsBankServerCrashTest,

@@ -568,8 +568,8 @@ TEST_P(TsPrintCountCutTest, APrintCountWhoseAnswerIsLostGoesUpByOne) {
 // The same count on a server of the test's own that goes down as the count's commit is cut (it
 // stops at once and starts again, or one of its processes is killed), another workstation taking
 // the ids it lost from its return on. The count has nothing of its own to tell by: it is never
-// said saved, nor made twice.
-class TsPrintCountCrashTest : public TsAppTest {
+// said saved, nor made twice. Each way of going down is a test of its own.
+class TsPrintCountCrashTest : public TsAppTest, public testing::WithParamInterface<SmServerCrash> {
  protected:
   void SetUp() override {
     TsAppTest::SetUp();
@@ -586,32 +586,37 @@ class TsPrintCountCrashTest : public TsAppTest {
       ASSERT_EQ(rec.Insert(&m_db), 1);
   }
 
+  CSmLookUpWaitsForTheServer m_waits;
   CSmOwnCluster m_cluster;
   CSmPgRelay m_relay{m_cluster.Port()};
   std::string m_name;
   CSmDatabase m_db;
 };
 
-TEST_F(TsPrintCountCrashTest, APrintCountIsNeverSaidSavedOnceItsIdMayBeAnothers) {
+INSTANTIATE_TEST_SUITE_P(Crash, TsPrintCountCrashTest,
+                         testing::Values(SmServerCrash::Restart, SmServerCrash::KilledProcess),
+                         [](const testing::TestParamInfo<SmServerCrash>& crash) {
+                           return crash.param == SmServerCrash::Restart ? "Restart"
+                                                                        : "KilledProcess";
+                         });
+
+TEST_P(TsPrintCountCrashTest, APrintCountIsNeverSaidSavedOnceItsIdMayBeAnothers) {
   int printed = 0;
-  for (const SmServerCrash crash : {SmServerCrash::Restart, SmServerCrash::KilledProcess}) {
-    for (const CSmPgRelay::Cut cut :
-         {CSmPgRelay::Cut::BeforeCommit, CSmPgRelay::Cut::AfterCommit}) {
-      SCOPED_TRACE(FormatStr("crash %d, cut %d", static_cast<int>(crash), static_cast<int>(cut)));
-      CSmStationBesideACrash second(m_cluster, m_name, 40, false);
-      ASSERT_TRUE(second.Ready()) << "the second workstation did not connect";
-      ASSERT_TRUE(m_relay.Arm(cut));
-      ASSERT_TRUE(m_relay.KeepServerSide());
-      ASSERT_TRUE(m_relay.RunAtTheCut(second.AtTheCut(m_cluster, crash)));
-      EXPECT_FALSE(TsSlipIncPrintCount(0, "00001", &m_db));
-      EXPECT_TRUE(m_relay.HasCut());
-      EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
-      EXPECT_EQ(second.Ended(), 0) << "the second workstation did not write";
-      if (cut == CSmPgRelay::Cut::AfterCommit) ++printed;
-      EXPECT_EQ(TsSlipGetPrintCount(0, "00001", &m_db), printed) << "counted once, or not at all";
-      SmEndCommand();
-      SmResetMessages();
-    }
+  for (const CSmPgRelay::Cut cut : {CSmPgRelay::Cut::BeforeCommit, CSmPgRelay::Cut::AfterCommit}) {
+    SCOPED_TRACE(FormatStr("cut %d", static_cast<int>(cut)));
+    CSmStationBesideACrash second(m_cluster, m_name, 40, false);
+    ASSERT_TRUE(second.Ready()) << "the second workstation did not connect";
+    ASSERT_TRUE(m_relay.Arm(cut));
+    ASSERT_TRUE(m_relay.KeepServerSide());
+    ASSERT_TRUE(m_relay.RunAtTheCut(second.AtTheCut(m_cluster, GetParam())));
+    EXPECT_FALSE(TsSlipIncPrintCount(0, "00001", &m_db));
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    EXPECT_EQ(second.Ended(), 0) << "the second workstation did not write";
+    if (cut == CSmPgRelay::Cut::AfterCommit) ++printed;
+    EXPECT_EQ(TsSlipGetPrintCount(0, "00001", &m_db), printed) << "counted once, or not at all";
+    SmEndCommand();
+    SmResetMessages();
   }
 }
 
