@@ -186,6 +186,9 @@ class CSmDatabase {
   // A condition (for a Where) that text column `column` holds `text` as SameText matches them:
   // on the data file also where the column holds a "|" that came in by SQL or an import.
   std::string SameTextWhere(const std::string& column, const std::string& text) const;
+  // The same for a list: a condition that `column` holds one of `texts` (none: no row). A text
+  // without a bar is looked for by the column's index, on the data file too.
+  std::string SameTextIn(const std::string& column, const std::vector<std::string>& texts) const;
   // The current date and time formatted with strftime codes: the server's on server kinds.
   std::string GetServerTime(const std::string& format);
 

@@ -318,18 +318,18 @@ bool CTsjsFrmView::ConfirmTickets() {
   const std::vector<std::string> chosen = ChosenTickets();
   if (chosen.empty()) return SmRefuse("未选择过磅单!", Control(kPicker));
   doc->m_tickets = static_cast<int>(chosen.size());
-  // The chosen tickets, read at once; one gone meanwhile counts as an empty ticket.
-  std::string numbers;
-  for (const std::string& dh : chosen)
-    numbers += (numbers.empty() ? "'" : ",'") + doc->m_db->SqlText(dh) + "'";
+  // The chosen tickets, read at once, each found as the key matches its number (on the data file
+  // one that SQL or an import numbered with a "|" too); one gone meanwhile counts as an empty
+  // ticket.
+  CSmDatabase* db = doc->m_db;
   std::vector<CTsgbRec> read;
-  CTsgbRec().Select("Where DH In (" + numbers + ")", {}, read, doc->m_db);
+  CTsgbRec().Select("Where " + db->SameTextIn("DH", chosen), {}, read, db);
   std::map<std::string, CTsgbRec> stored;
-  for (CTsgbRec& ticket : read) stored.emplace(ticket.DH, std::move(ticket));
+  for (CTsgbRec& ticket : read) stored.emplace(db->TextKey(ticket.DH), std::move(ticket));
   bool samePrice = true;
   std::string firstPrice;
   for (size_t i = 0; i < chosen.size(); ++i) {
-    const auto found = stored.find(chosen[i]);
+    const auto found = stored.find(db->TextKey(chosen[i]));
     const CTsgbRec ticket = found == stored.end() ? CTsgbRec() : found->second;
     doc->AddTicket(ticket, i == 0);
     const std::string price = Plain(ticket.PR[k], 2, 4);
@@ -338,7 +338,7 @@ bool CTsjsFrmView::ConfirmTickets() {
   }
   doc->SetSlipPrice(samePrice);
   CTsjsRec sums;
-  sums.GetHouseholdSums(k, doc->m_sums.KNO[k], doc->m_db);
+  sums.GetHouseholdSums(k, doc->m_sums.KNO[k], db);
   doc->m_deductions.Clear();
   for (int id : m_itemIds) {
     const auto item = static_cast<size_t>(id - kItemBase);
