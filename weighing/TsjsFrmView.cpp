@@ -389,7 +389,14 @@ bool CTsjsFrmView::Settle() {
                   number.c_str()),
         {});
   if (!TsjsSettle(slip, k, ChosenTickets(), row, db)) {
-    // Back to the ticket choice of a new slip for the same household.
+    // The connection cut the slip's commit off: not saved, or not known yet (told at the clerk's
+    // next step). Its tickets were all free and its number new; the card stays as the clerk
+    // made it, so that his next S settles it.
+    if (db->CommitLookup() != SmCommitLookup::None) {
+      FocusControl(SM_ID_OK);
+      return false;
+    }
+    // Refused: back to the ticket choice of a new slip for the same household.
     const std::string household = doc->m_sums.KNO[k];
     doc->SelectSlip({kTsNewSlip});
     SetFieldText(kHousehold, household);

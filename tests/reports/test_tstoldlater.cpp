@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <chrono>
@@ -548,4 +549,62 @@ TEST_F(TsToldReportOpenTest, TheReportOpensAfterTheBatchIsTold) {
   EXPECT_FALSE(dialogUp) << "told in the middle of showing the report's dialog";
   EXPECT_EQ(SmShownTexts(), told);
   EXPECT_EQ(BankReports(), open + 1);
+}
+
+namespace {
+
+// The field of the settlement card that has the focus, by its id.
+int FocusedOn(CTsjsFrmView* form) {
+  for (QWidget* w = form->window()->focusWidget(); w; w = w->parentWidget()) {
+    bool ok = false;
+    const int id = w->objectName().toInt(&ok);
+    if (ok) return id;
+  }
+  return 0;
+}
+
+// The clerk's Alt+S on the settlement card, which clicks its step button a moment later: done
+// once `done` holds.
+void PressS(CTsjsFrmView* form, const std::function<bool()>& done) {
+  QWidget* focus = form->window()->focusWidget();
+  QTest::keyClick(focus ? focus : form->window(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor(done, 60000)) << "Alt+S did nothing";
+}
+
+class TsSlipNotSavedTest : public TsToldLaterFixture, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TsSlipNotSavedTest, testing::Values(0, 1));
+
+}  // namespace
+
+// A new slip whose commit the connection cut before it reached the server, a connection back at
+// once: the clerk reads that it was not saved, and the card stays as he made it, its step button
+// focused, so that his next S.结算 settles the slip.
+TEST_P(TsSlipNotSavedTest, TheClerksNextSSettlesIt) {
+  const int kind = GetParam();
+  ASSERT_NO_FATAL_FAILURE(ChooseSlipTickets(kind));
+  QWidget* window = m_slipCard->window();
+  window->show();
+  window->activateWindow();
+  QApplication::processEvents();
+  const std::string slip =
+      FormatStr("Select Coalesce(rtrim(JN%d),'') From gbSheet Where DH='000007'", kind);
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+  PressS(m_slipCard, [] { return !SmShownTexts().empty(); });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+  EXPECT_EQ(Held(slip), "");
+  EXPECT_EQ(m_slipCard->Doc()->m_step, 2);
+  EXPECT_EQ(FocusedOn(m_slipCard), SM_ID_OK);
+
+  SmEndCommand();
+  SmResetMessages();
+  CTsjsDoc* doc = m_slipCard->Doc();
+  PressS(m_slipCard, [doc] { return doc->m_step == 0 || !SmShownTexts().empty(); });
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Held(slip), kind == 0 ? "00005" : "00002");
+  EXPECT_TRUE(m_slipCard->Doc()->IsNew());
+  EXPECT_EQ(m_slipCard->Doc()->m_step, 0);
+  EXPECT_EQ(FocusedOn(m_slipCard), CTsjsFrmView::kHousehold);
 }
