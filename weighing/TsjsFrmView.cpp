@@ -379,15 +379,15 @@ bool CTsjsFrmView::Settle() {
   slip.JN[k] = number;
   slip.JT[k] = doc->m_date;
   slip.OPR[2 + k] = row.OPR[0];
-  CSmLearnOutcome later(*db, m_outcomes, [this, household = slip.KNO[k], number](bool made) {
+  // A slip that prints as it is made goes out with the making: one told made later did not.
+  const CSmLaterWords laterWords(
+      *db, TsGetPrintWhen(1 + k) == 1
+               ? FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单已经保存，但没有打印。",
+                           number.c_str())
+               : std::string());
+  const CSmLearnOutcome later(*db, m_outcomes, [this, household = slip.KNO[k], number](bool made) {
     if (made) ShowToldMade(household, number);
   });
-  // A slip that prints as it is made goes out with the making: one told made later did not.
-  if (TsGetPrintWhen(1 + k) == 1)
-    later.SetLaterWords(
-        FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单已经保存，但没有打印。",
-                  number.c_str()),
-        {});
   if (!TsjsSettle(slip, k, ChosenTickets(), row, db)) {
     // The connection cut the slip's commit off: not saved, or not known yet (told at the clerk's
     // next step). Its tickets were all free and its number new; the card stays as the clerk
@@ -502,16 +502,17 @@ bool CTsjsFrmView::PrintSlip(bool customPositions) {
 
 bool CTsjsFrmView::CountPrint(const std::string& number) {
   CTsjsDoc* doc = Doc();
-  CSmLearnOutcome later(*doc->m_db, m_outcomes, [this, number](bool counted) {
-    if (counted) m_countedUnprinted = number;
-  });
-  later.SetLaterWords(
+  const CSmLaterWords laterWords(
+      *doc->m_db,
       FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印已经记入打印次数，但结算单"
                 "没有打印出来！",
                 number.c_str()),
       FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印没有记入打印次数，结算单也"
                 "没有打印出来。",
                 number.c_str()));
+  const CSmLearnOutcome later(*doc->m_db, m_outcomes, [this, number](bool counted) {
+    if (counted) m_countedUnprinted = number;
+  });
   return TsSlipReprintCheck(doc->Kind(), number, doc->m_db);
 }
 
