@@ -536,7 +536,8 @@ bool CSmMDBBak::Fill(CSmArchiveReader& in, int tables, CSmDatabase& target) {
     return false;
   }
   {
-    CSmOwnCommitWords ownWords(
+    const CSmOwnCommitWords ownWords(target);
+    const CSmLaterWords laterWords(
         target,
         "与数据库服务器的连接恢复后查明：数据恢复在连接断开时已经完成，当前年度的数据已经恢复！\n"
         "  请退出重新注册。",

@@ -910,6 +910,25 @@ std::string CSmDatabase::SameTextWhere(const std::string& column, const std::str
   return "Replace(" + column + ",'|','｜')=" + literal + " COLLATE NOCASE";
 }
 
+std::string CSmDatabase::SameTextIn(const std::string& column,
+                                    const std::vector<std::string>& texts) const {
+  std::string plain;
+  std::string barred;
+  for (const std::string& text : texts) {
+    const std::string literal = "'" + SqlText(text) + "'";
+    std::string& list = m_kind != 0 || literal.find("｜") == std::string::npos ? plain : barred;
+    list += (list.empty() ? "" : ",") + literal;
+  }
+  std::string where;
+  if (!plain.empty()) where = column + " In (" + plain + ")";
+  // Without case, as SameTextWhere compares one: an In compares by the collation of its left side.
+  if (!barred.empty())
+    where += (where.empty() ? "" : " Or ") +
+             ("Replace(" + column + ",'|','｜') COLLATE NOCASE In (" + barred + ")");
+  if (where.empty()) return "1=0";
+  return plain.empty() || barred.empty() ? where : "(" + where + ")";
+}
+
 std::string CSmDatabase::GetServerTime(const std::string& format) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};

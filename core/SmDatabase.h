@@ -186,6 +186,9 @@ class CSmDatabase {
   // A condition (for a Where) that text column `column` holds `text` as SameText matches them:
   // on the data file also where the column holds a "|" that came in by SQL or an import.
   std::string SameTextWhere(const std::string& column, const std::string& text) const;
+  // The same for a list: a condition that `column` holds one of `texts` (none: no row). A text
+  // without a bar is looked for by the column's index, on the data file too.
+  std::string SameTextIn(const std::string& column, const std::vector<std::string>& texts) const;
   // The current date and time formatted with strftime codes: the server's on server kinds.
   std::string GetServerTime(const std::string& format);
 
@@ -335,6 +338,7 @@ class CSmDatabase {
  private:
   friend class CSmStopAtFirstFailure;
   friend class CSmOwnCommitWords;
+  friend class CSmLaterWords;
   friend class CSmLearnOutcome;
   friend class CSmReopenUnsaid;
 
@@ -424,7 +428,7 @@ class CSmDatabase {
   SmCommitLookup m_commitLookup = SmCommitLookup::None;
   std::string m_witness;     // SetCommitWitness
   int m_ownCommitWords = 0;  // CSmOwnCommitWords alive
-  // What the innermost of them says of a change kept untold, once it is known (empty: the
+  // What a change kept untold is told in, once it is known (CSmLaterWords; empty: the
   // connection's words).
   std::string m_laterSaved;
   std::string m_laterNotSaved;
@@ -484,28 +488,37 @@ class CSmStopAtFirstFailure {
 
 // While one lives, the caller says in its own words what became of a commit of `db` whose answer
 // the dropped connection cut off (CSmDatabase::CommitLookup): the connection says nothing of it.
-// A change that cannot be told yet is told later, once a connection is back, in `savedLater` or
-// `notSavedLater` (empty: the connection's words).
+// What a change that cannot be told yet is told in later is CSmLaterWords'.
 class CSmOwnCommitWords {
  public:
-  explicit CSmOwnCommitWords(CSmDatabase& db, std::string savedLater = {},
-                             std::string notSavedLater = {})
+  explicit CSmOwnCommitWords(CSmDatabase& db) : m_db(db) { ++m_db.m_ownCommitWords; }
+  ~CSmOwnCommitWords() { --m_db.m_ownCommitWords; }
+  CSmOwnCommitWords(const CSmOwnCommitWords&) = delete;
+  CSmOwnCommitWords& operator=(const CSmOwnCommitWords&) = delete;
+
+ private:
+  CSmDatabase& m_db;
+};
+
+// While one lives, a change of `db` that cannot be told when it is made is told later, once a
+// connection is back, in `saved` or `notSaved` (empty: the connection's words). These words have
+// no other owner: the innermost one alive speaks, whatever else is made around it.
+class CSmLaterWords {
+ public:
+  explicit CSmLaterWords(CSmDatabase& db, std::string saved = {}, std::string notSaved = {})
       : m_db(db),
-        m_saved(std::exchange(db.m_laterSaved, std::move(savedLater))),
-        m_notSaved(std::exchange(db.m_laterNotSaved, std::move(notSavedLater))) {
-    ++m_db.m_ownCommitWords;
-  }
-  ~CSmOwnCommitWords() {
-    --m_db.m_ownCommitWords;
+        m_saved(std::exchange(db.m_laterSaved, std::move(saved))),
+        m_notSaved(std::exchange(db.m_laterNotSaved, std::move(notSaved))) {}
+  ~CSmLaterWords() {
     m_db.m_laterSaved = std::move(m_saved);
     m_db.m_laterNotSaved = std::move(m_notSaved);
   }
-  CSmOwnCommitWords(const CSmOwnCommitWords&) = delete;
-  CSmOwnCommitWords& operator=(const CSmOwnCommitWords&) = delete;
-  // The words for later, once the change knows what it is (before its commit).
-  void SetLaterWords(std::string savedLater, std::string notSavedLater) {
-    m_db.m_laterSaved = std::move(savedLater);
-    m_db.m_laterNotSaved = std::move(notSavedLater);
+  CSmLaterWords(const CSmLaterWords&) = delete;
+  CSmLaterWords& operator=(const CSmLaterWords&) = delete;
+  // The words, once the change knows what it is (before its commit).
+  void Set(std::string saved, std::string notSaved) {
+    m_db.m_laterSaved = std::move(saved);
+    m_db.m_laterNotSaved = std::move(notSaved);
   }
 
  private:
@@ -524,38 +537,26 @@ bool SmServerDatabaseRestoring(int kind, const CSmConnInfo& login, const std::st
 
 // For the length of a window's save on `db`: a change of it that cannot be told when it is made
 // is kept with `learn`, which runs with whether it was saved once a later connection tells it
-// (SmLearnToldChanges), as long as `listener`'s window lives; the clerk reads `savedLater` or
-// `notSavedLater` then, once given (empty: the connection's words).
+// (SmLearnToldChanges), as long as `listener`'s window lives. What the clerk reads then is
+// CSmLaterWords'.
 class CSmLearnOutcome {
  public:
   CSmLearnOutcome(CSmDatabase& db, const CSmOutcomeListener& listener,
                   std::function<void(bool saved)> learn)
       : m_db(db),
         m_listener(std::exchange(db.m_learnListener, listener.Token())),
-        m_learn(std::exchange(db.m_learn, std::move(learn))),
-        m_saved(db.m_laterSaved),
-        m_notSaved(db.m_laterNotSaved) {}
+        m_learn(std::exchange(db.m_learn, std::move(learn))) {}
   ~CSmLearnOutcome() {
     m_db.m_learnListener = std::move(m_listener);
     m_db.m_learn = std::move(m_learn);
-    m_db.m_laterSaved = std::move(m_saved);
-    m_db.m_laterNotSaved = std::move(m_notSaved);
   }
   CSmLearnOutcome(const CSmLearnOutcome&) = delete;
   CSmLearnOutcome& operator=(const CSmLearnOutcome&) = delete;
-  // What the clerk reads once the change is told later, when it knows what it is (before its
-  // commit).
-  void SetLaterWords(std::string savedLater, std::string notSavedLater) {
-    m_db.m_laterSaved = std::move(savedLater);
-    m_db.m_laterNotSaved = std::move(notSavedLater);
-  }
 
  private:
   CSmDatabase& m_db;
   std::weak_ptr<const bool> m_listener;  // those of the one around it
   std::function<void(bool saved)> m_learn;
-  std::string m_saved;
-  std::string m_notSaved;
 };
 
 // Runs `work` in one transaction of `db`: committed when it returns true, else rolled back.

@@ -602,7 +602,8 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
   int batch = 0;
   bool changed = false;
   // What became of a record whose commit's answer was lost is said here, in the batch's words.
-  CSmOwnCommitWords ownWords(*m_db);
+  const CSmOwnCommitWords ownWords(*m_db);
+  CSmLaterWords laterWords(*m_db);
   auto batchMade = std::make_shared<int>(0);
   const CSmLearnOutcome later(
       *m_db, m_outcomes, [this, batchMade, q](bool saved) { TakeToldBatch(*batchMade, q, saved); });
@@ -612,7 +613,7 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
         batch = TsRecordBankBatch(q.sDateFrom, q.sDateTo, region, m_db, &m_shownSlips, &changed, {},
                                   temporary);
         *batchMade = batch;
-        ownWords.SetLaterWords(
+        laterWords.Set(
             FormatStr("与数据库服务器的连接恢复后查明：第%d期银行付款数据已经记录，银行文件“%s”"
                       "就是它的文件。",
                       batch, fileName.c_str()),

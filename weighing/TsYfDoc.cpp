@@ -629,11 +629,12 @@ bool CTsYfDoc::WriteVoucher(std::vector<CTsjsRec>& rows, std::string& number, bo
     if (number.empty()) return false;
   }
   auto stamp = std::make_shared<std::string>(m_readStamp);
-  CSmLearnOutcome later(*m_db, m_outcomes,
-                        [this, number, opened, stamp, typed = TsVoucherStamp(rows)](bool saved) {
-                          if (saved) TakeToldSaved(number, opened, *stamp, typed);
-                        });
-  later.SetLaterWords("与数据库服务器的连接恢复后查明：" + SavedText(number, rows), {});
+  const CSmLaterWords laterWords(*m_db,
+                                 "与数据库服务器的连接恢复后查明：" + SavedText(number, rows));
+  const CSmLearnOutcome later(
+      *m_db, m_outcomes, [this, number, opened, stamp, typed = TsVoucherStamp(rows)](bool saved) {
+        if (saved) TakeToldSaved(number, opened, *stamp, typed);
+      });
   const bool written = SmLoggedChange(
       m_db, kModule * 100 + kVoucherLog,
       [&] {

@@ -67,7 +67,7 @@ void CTsgbDoc::SelectTicket(const std::vector<std::string>& numbers) {
     m_rec.T = m_date;
     if (m_queryKind) m_tare = 0;
   } else if (numbers.size() == 1) {
-    m_rec.Load(FormatStr("Where DH='%s'", m_db->SqlText(numbers[0]).c_str()), m_db);
+    m_rec.Load("Where " + m_db->SameTextWhere("DH", numbers[0]), m_db);
     if (m_queryKind) m_tare = 1;
   } else {
     m_rec.Clear();
@@ -192,7 +192,7 @@ bool CTsgbListView::StoredAsShown(const std::string& number) const {
   const CTsgbRec* shown = m_shown.Find(number);
   if (!doc || !shown) return false;
   CTsgbRec stored;
-  return stored.Load("Where DH='" + doc->m_db->SqlText(number) + "'", doc->m_db) == 1 &&
+  return stored.Load("Where " + doc->m_db->SameTextWhere("DH", number), doc->m_db) == 1 &&
          stored.IsSameWeighing(*shown);
 }
 

@@ -175,7 +175,7 @@ int CTsgbRec::Insert(CSmDatabase* db) {
     db->Rollback();
     return 0;
   }
-  if (db->QueryInt("Select Count(*) From gbSheet Where DH='" + db->SqlText(DH) + "'") != 1) {
+  if (db->QueryInt("Select Count(*) From gbSheet Where " + db->SameTextWhere("DH", DH)) != 1) {
     db->Rollback();
     SmMessageBox("单号重，不能修改！", SM_MB_ICONERROR);
     return 0;
@@ -201,7 +201,7 @@ int CTsgbRec::InsertNew(bool tare, CSmDatabase* db, int* missing) {
 int CTsgbRec::Rewrite(const CTsgbRec& old, bool tare, CSmDatabase* db, bool* stale, int* missing) {
   if (stale) *stale = false;
   int gone = -1;
-  const std::string where = "Where DH='" + db->SqlText(old.DH) + "'";
+  const std::string where = "Where " + db->SameTextWhere("DH", old.DH);
   const bool stored = SmRunInTransaction(db, [&] {
     // Another station may have tared, settled or deleted the ticket since it was selected.
     CTsgbRec current;
@@ -247,7 +247,7 @@ std::string TsgbMissingCodeText(int index) {
 
 int CTsgbRec::UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const {
   CTsgbRec stored;
-  if (!stored.Load("Where DH='" + db->SqlText(DH) + "'", db)) {
+  if (!stored.Load("Where " + db->SameTextWhere("DH", DH), db)) {
     SmMessageBox(FormatStr("<%s>号单据已不存在，修改失败！", DH.c_str()), SM_MB_ICONINFORMATION);
     return 0;
   }
@@ -261,8 +261,8 @@ int CTsgbRec::UpdateItems(const TsChosenItems& chosen, CSmDatabase* db) const {
         if (!flags[n]) continue;
         const int column = TsTicketMoneyColumn(kind, TsGetKindItemIndex(kind, 0, category, 0, n));
         if (std::fabs(MY[column] - stored.MY[column]) < 0.00001) continue;
-        if (!db->ExecuteSQL(FormatStr("Update gbSheet Set MY%d=%lf Where DH='%s'", column,
-                                      MY[column], db->SqlText(DH).c_str())))
+        if (!db->ExecuteSQL(FormatStr("Update gbSheet Set MY%d=%lf Where ", column, MY[column]) +
+                            db->SameTextWhere("DH", DH)))
           return false;
       }
     }
@@ -324,7 +324,7 @@ int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db, const CT
                      bool* stale) {
   if (stale) *stale = false;
   long long deleted = -1;
-  const std::string where = "Where DH='" + db->SqlText(dh) + "'";
+  const std::string where = "Where " + db->SameTextWhere("DH", dh);
   const bool stored = SmLoggedChange(
       db, kTicketLog,
       [&] {
@@ -345,14 +345,14 @@ int TsgbDeleteStored(bool tare, const std::string& dh, CSmDatabase* db, const CT
 
 std::string TsgbDeleteText(int mode, const std::string& dh, CSmDatabase* db) {
   const std::string unsettled = " And " + TsgbOpenCondition(0) + " And " + TsgbOpenCondition(1);
-  const std::string number = db->SqlText(dh);
+  const std::string ticket = " Where " + db->SameTextWhere("DH", dh);
   std::string sql;
   if (mode == 1) {
     sql = "Update gbSheet Set OPR1='',KNO3='',MU1=0,MU2=0,MU3=0,PR1=0";
     for (int i = 0; i < kMoneyColumns; ++i) sql += FormatStr(",MY%d=0", i);
-    return sql + " Where DH='" + number + "'" + unsettled;
+    return sql + ticket + unsettled;
   }
-  sql = "Delete From gbSheet Where DH='" + number + "'";
+  sql = "Delete From gbSheet" + ticket;
   if (mode != 3) sql += unsettled;
   if (mode == 0) sql += " And OPR1=''";
   return sql;

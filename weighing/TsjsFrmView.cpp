@@ -318,18 +318,18 @@ bool CTsjsFrmView::ConfirmTickets() {
   const std::vector<std::string> chosen = ChosenTickets();
   if (chosen.empty()) return SmRefuse("未选择过磅单!", Control(kPicker));
   doc->m_tickets = static_cast<int>(chosen.size());
-  // The chosen tickets, read at once; one gone meanwhile counts as an empty ticket.
-  std::string numbers;
-  for (const std::string& dh : chosen)
-    numbers += (numbers.empty() ? "'" : ",'") + doc->m_db->SqlText(dh) + "'";
+  // The chosen tickets, read at once, each found as the key matches its number (on the data file
+  // one that SQL or an import numbered with a "|" too); one gone meanwhile counts as an empty
+  // ticket.
+  CSmDatabase* db = doc->m_db;
   std::vector<CTsgbRec> read;
-  CTsgbRec().Select("Where DH In (" + numbers + ")", {}, read, doc->m_db);
+  CTsgbRec().Select("Where " + db->SameTextIn("DH", chosen), {}, read, db);
   std::map<std::string, CTsgbRec> stored;
-  for (CTsgbRec& ticket : read) stored.emplace(ticket.DH, std::move(ticket));
+  for (CTsgbRec& ticket : read) stored.emplace(db->TextKey(ticket.DH), std::move(ticket));
   bool samePrice = true;
   std::string firstPrice;
   for (size_t i = 0; i < chosen.size(); ++i) {
-    const auto found = stored.find(chosen[i]);
+    const auto found = stored.find(db->TextKey(chosen[i]));
     const CTsgbRec ticket = found == stored.end() ? CTsgbRec() : found->second;
     doc->AddTicket(ticket, i == 0);
     const std::string price = Plain(ticket.PR[k], 2, 4);
@@ -338,7 +338,7 @@ bool CTsjsFrmView::ConfirmTickets() {
   }
   doc->SetSlipPrice(samePrice);
   CTsjsRec sums;
-  sums.GetHouseholdSums(k, doc->m_sums.KNO[k], doc->m_db);
+  sums.GetHouseholdSums(k, doc->m_sums.KNO[k], db);
   doc->m_deductions.Clear();
   for (int id : m_itemIds) {
     const auto item = static_cast<size_t>(id - kItemBase);
@@ -379,17 +379,24 @@ bool CTsjsFrmView::Settle() {
   slip.JN[k] = number;
   slip.JT[k] = doc->m_date;
   slip.OPR[2 + k] = row.OPR[0];
-  CSmLearnOutcome later(*db, m_outcomes, [this, household = slip.KNO[k], number](bool made) {
+  // A slip that prints as it is made goes out with the making: one told made later did not.
+  const CSmLaterWords laterWords(
+      *db, TsGetPrintWhen(1 + k) == 1
+               ? FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单已经保存，但没有打印。",
+                           number.c_str())
+               : std::string());
+  const CSmLearnOutcome later(*db, m_outcomes, [this, household = slip.KNO[k], number](bool made) {
     if (made) ShowToldMade(household, number);
   });
-  // A slip that prints as it is made goes out with the making: one told made later did not.
-  if (TsGetPrintWhen(1 + k) == 1)
-    later.SetLaterWords(
-        FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单已经保存，但没有打印。",
-                  number.c_str()),
-        {});
   if (!TsjsSettle(slip, k, ChosenTickets(), row, db)) {
-    // Back to the ticket choice of a new slip for the same household.
+    // The connection cut the slip's commit off: not saved, or not known yet (told at the clerk's
+    // next step). Its tickets were all free and its number new; the card stays as the clerk
+    // made it, so that his next S settles it.
+    if (db->CommitLookup() != SmCommitLookup::None) {
+      FocusControl(SM_ID_OK);
+      return false;
+    }
+    // Refused: back to the ticket choice of a new slip for the same household.
     const std::string household = doc->m_sums.KNO[k];
     doc->SelectSlip({kTsNewSlip});
     SetFieldText(kHousehold, household);
@@ -495,16 +502,17 @@ bool CTsjsFrmView::PrintSlip(bool customPositions) {
 
 bool CTsjsFrmView::CountPrint(const std::string& number) {
   CTsjsDoc* doc = Doc();
-  CSmLearnOutcome later(*doc->m_db, m_outcomes, [this, number](bool counted) {
-    if (counted) m_countedUnprinted = number;
-  });
-  later.SetLaterWords(
+  const CSmLaterWords laterWords(
+      *doc->m_db,
       FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印已经记入打印次数，但结算单"
                 "没有打印出来！",
                 number.c_str()),
       FormatStr("与数据库服务器的连接恢复后查明：第%s号结算单的那次打印没有记入打印次数，结算单也"
                 "没有打印出来。",
                 number.c_str()));
+  const CSmLearnOutcome later(*doc->m_db, m_outcomes, [this, number](bool counted) {
+    if (counted) m_countedUnprinted = number;
+  });
   return TsSlipReprintCheck(doc->Kind(), number, doc->m_db);
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -483,6 +484,36 @@ TEST_P(LostCommitOfALoggedChangeTest, AChangeToldLaterIsLearntByItsWindowWhileIt
     EXPECT_TRUE(learnt.empty()) << "learnt in the middle of the statement";
     NextCommand();
     EXPECT_EQ(learnt, closed ? std::vector<bool>{} : std::vector<bool>{true});
+  }
+}
+
+// The words a change that cannot be told is told in later have one owner: whatever is made
+// after them for the same change, a caller that says the outcome now in its own words or the
+// window that learns it, takes nothing of them, in either order.
+TEST_P(LostCommitOfALoggedChangeTest, TheWordsForLaterStandWhateverIsMadeAfterThem) {
+  const std::string words = "与数据库服务器的连接恢复后查明：票已经改好。";
+  for (const bool ownWordsFirst : {true, false}) {
+    SCOPED_TRACE(ownWordsFirst ? "own words, then the window" : "the window, then own words");
+    const CSmOutcomeListener window;
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    {
+      const CSmLaterWords later(*m_db, words);
+      std::optional<CSmOwnCommitWords> own;
+      std::optional<CSmLearnOutcome> learn;
+      if (ownWordsFirst) own.emplace(*m_db);
+      learn.emplace(*m_db, window, [](bool) {});
+      if (!ownWordsFirst) own.emplace(*m_db);
+      EXPECT_FALSE(SmLoggedChange(
+          m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set N=N+1 Where N>0"); },
+          [] { return std::string("修改：票"); }));
+    }
+    EXPECT_TRUE(m_relay.HasCut());
+    NextCommand();
+    ComeBack();
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 1);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{words});
+    NextCommand();
   }
 }
 

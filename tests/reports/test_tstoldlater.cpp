@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <chrono>
@@ -335,6 +336,44 @@ const ToldCase kCases[] = {
        EXPECT_EQ(list->List()->topLevelItem(0)->text(0).toStdString(),
                  t.Held("Select rtrim(DH) From gbSheet Where T='20160315'"));
      }},
+    {"AChangedTicket",
+     // A gross ticket of 张三 weighed earlier that day, its gross weight typed again.
+     [](TsToldLaterFixture& t) {
+       ASSERT_TRUE(t.m_db->ExecuteSQL(
+           "Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) "
+           "Values('20160315','070000','00008','','','102','','10101001','12','012',30)"));
+       CSmChildFrame* frame = t.OpenOn20160315(255, 0);
+       t.m_ticketCard = frame ? frame->findChild<CTsgbFrmView*>() : nullptr;
+       ASSERT_NE(t.m_ticketCard, nullptr);
+       t.m_ticketCard->Doc()->FindViewOfClass<CTsgbListView>()->SelectNumber("00008");
+       ASSERT_EQ(t.m_ticketCard->Doc()->m_selected.DH, "00008");
+       qobject_cast<QLineEdit*>(t.m_ticketCard->Control(CTsgbFrmView::kGross))->setText("35.5");
+       t.m_ticketCard->Recalc();
+     },
+     [](TsToldLaterFixture& t, const std::function<void()>& arm) {
+       arm();
+       t.m_ticketCard->SaveTicket(true);
+     },
+     Unknown,
+     ToldInTheConnectionsWords,
+     [](TsToldLaterFixture& t) -> std::vector<std::string> {
+       t.m_ticketCard->SaveTicket(true);
+       return {};
+     },
+     {{"Select Count(*) From gbSheet Where DH='00008' And MU0>35.4 And MU0<35.6", "1"},
+      {"Select Count(*) From SmLog Where nTaskID=1605 And sNote='修改毛重操作：00008'", "1"}},
+     // The card holds the ticket as saved: the clerk's next S finds nothing to save and says
+     // nothing (a card that had not learnt it would take the stored ticket for another
+     // station's change).
+     [](TsToldLaterFixture& t) {
+       CTsgbDoc* doc = t.m_ticketCard->Doc();
+       EXPECT_EQ(doc->m_selected.DH, "00008");
+       EXPECT_EQ(doc->m_selected.MU[0], 35.5);
+       SmResetMessages();
+       EXPECT_FALSE(t.m_ticketCard->SaveTicket(true));
+       EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+       EXPECT_EQ(t.Held("Select Count(*) From SmLog Where nTaskID=1605"), "1");
+     }},
     {"AnAdvanceVoucher",
      [](TsToldLaterFixture& t) { t.TypeVoucher(); },
      // Closing the voucher asks whether to save it: 是.
@@ -548,4 +587,99 @@ TEST_F(TsToldReportOpenTest, TheReportOpensAfterTheBatchIsTold) {
   EXPECT_FALSE(dialogUp) << "told in the middle of showing the report's dialog";
   EXPECT_EQ(SmShownTexts(), told);
   EXPECT_EQ(BankReports(), open + 1);
+}
+
+namespace {
+
+// The field of the settlement card that has the focus, by its id.
+int FocusedOn(CTsjsFrmView* form) {
+  for (QWidget* w = form->window()->focusWidget(); w; w = w->parentWidget()) {
+    bool ok = false;
+    const int id = w->objectName().toInt(&ok);
+    if (ok) return id;
+  }
+  return 0;
+}
+
+// The clerk's Alt+S on the settlement card, which clicks its step button a moment later: done
+// once `done` holds.
+void PressS(CTsjsFrmView* form, const std::function<bool()>& done) {
+  QWidget* focus = form->window()->focusWidget();
+  QTest::keyClick(focus ? focus : form->window(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor(done, 60000)) << "Alt+S did nothing";
+}
+
+class TsSlipNotSavedTest : public TsToldLaterFixture, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TsSlipNotSavedTest, testing::Values(0, 1));
+
+}  // namespace
+
+// A new slip whose commit the connection cut before it reached the server, a connection back at
+// once: the clerk reads that it was not saved, and the card stays as he made it, its step button
+// focused, so that his next S.结算 settles the slip.
+TEST_P(TsSlipNotSavedTest, TheClerksNextSSettlesIt) {
+  const int kind = GetParam();
+  ASSERT_NO_FATAL_FAILURE(ChooseSlipTickets(kind));
+  QWidget* window = m_slipCard->window();
+  window->show();
+  window->activateWindow();
+  QApplication::processEvents();
+  const std::string slip =
+      FormatStr("Select Coalesce(rtrim(JN%d),'') From gbSheet Where DH='000007'", kind);
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::BeforeCommit));
+  PressS(m_slipCard, [] { return !SmShownTexts().empty(); });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+  EXPECT_EQ(Held(slip), "");
+  EXPECT_EQ(m_slipCard->Doc()->m_step, 2);
+  EXPECT_EQ(FocusedOn(m_slipCard), SM_ID_OK);
+
+  SmEndCommand();
+  SmResetMessages();
+  CTsjsDoc* doc = m_slipCard->Doc();
+  PressS(m_slipCard, [doc] { return doc->m_step == 0 || !SmShownTexts().empty(); });
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Held(slip), kind == 0 ? "00005" : "00002");
+  EXPECT_TRUE(m_slipCard->Doc()->IsNew());
+  EXPECT_EQ(m_slipCard->Doc()->m_step, 0);
+  EXPECT_EQ(FocusedOn(m_slipCard), CTsjsFrmView::kHousehold);
+}
+
+// The farmer card whose save could not be told, told saved at the clerk's next OK once the
+// connection is back, after he typed into another field: the card does not close as after that
+// save, what he typed stays, and his next OK saves it.
+TEST_F(TsToldLaterFixture, AFarmerCardTypedIntoSinceStaysWithWhatWasTyped) {
+  m_farmerCard = std::make_unique<CTsFarmerCardDlg>(m_db, "10101", "10101001", false);
+  m_farmerCard->show();
+  auto* name = Find<CSmEdit>(m_farmerCard.get(), CTsFarmerCardDlg::kName);
+  auto* phone = Find<CSmEdit>(m_farmerCard.get(), 1014);
+  ASSERT_NE(phone, nullptr);
+  name->setText("张三丰");
+  SmResetMessages();
+  ArmTheCut();
+  m_farmerCard->OnOK();
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+  phone->setText("13800000000");
+  WaitForTheConnection();
+
+  const char* const held =
+      "Select rtrim(NA)||'/'||Coalesce(rtrim(TEL),'') From NHDir Where KNO='10101001'";
+  m_farmerCard->OnOK();
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
+  EXPECT_NE(m_farmerCard->result(), QDialog::Accepted);
+  EXPECT_TRUE(m_farmerCard->isVisible());
+  EXPECT_EQ(name->text().toStdString(), "张三丰");
+  EXPECT_EQ(phone->text().toStdString(), "13800000000");
+  EXPECT_EQ(Held(held), "张三丰/");
+
+  SmEndCommand();
+  SmResetMessages();
+  m_farmerCard->OnOK();
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(m_farmerCard->result(), QDialog::Accepted);
+  EXPECT_EQ(Held(held), "张三丰/13800000000");
+  EXPECT_EQ(Held("Select Count(*) From SmLog Where sNote Like '修改：10101001%'"), "2");
 }

@@ -1103,6 +1103,40 @@ class TsgbCardStationsTest : public TsgbCardTest, public testing::WithParamInter
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsgbCardStationsTest, testing::Values(0, 2));
 
+// Tickets that SQL or an import numbered with a "|" are read, numbered anew and deleted on the card
+// as any other: each statement looks for the number as the key matches it (on the data file the
+// "｜" the program's literals carry).
+TEST_P(TsgbCardStationsTest, TicketsNumberedWithABarAreShownRenumberedAndDeleted) {
+  for (const char* dh : {"B|7", "B|8"})
+    Run(
+        {FormatStr("Insert Into gbSheet(T,TH,DH,JN0,JN1,OPR0,OPR1,KNO0,KNO1,KNO2,MU0) "
+                   "Values('20160315','080000','%s','','','102','','10102001','003','012',30)",
+                   dh)});
+  CTsgbFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  CTsgbListView* list = List(form);
+  list->SelectNumber("B|7");
+  EXPECT_EQ(form->Doc()->m_rec.DH, "B|7");
+  EXPECT_EQ(form->Doc()->m_rec.MU[0], 30);
+
+  // Such a number is no number the card takes: the clerk numbers the ticket anew.
+  Field(form, CTsgbFrmView::kNumber, "7");
+  Field(form, CTsgbFrmView::kGross, "31");
+  EXPECT_TRUE(Confirm(form)) << CSmMessageService::Instance().LastText();
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Rows("Select DH From gbSheet Order By DH"), "00007|B|8");
+  EXPECT_EQ(Rows("Select Count(*) From gbSheet Where DH='00007' And MU0>30.99 And MU0<31.01"), "1");
+
+  list->SelectNumber("B|8");
+  EXPECT_EQ(form->Doc()->m_rec.DH, "B|8");
+  SmResetMessages();
+  CSmMessageService::Instance().QueueAnswer(SM_IDYES);
+  list->Delete();
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{"真的要删除第B|8号过磅单吗？"});
+  EXPECT_EQ(Rows("Select DH From gbSheet"), "00007");
+  EXPECT_EQ(Logged(), "修改毛重操作：B|7 --> 00007|删除：B|8");
+}
+
 // Another station deletes the farmer while the card asks whether to go on without a place: the
 // card's write transaction finds him gone and stores no ticket.
 TEST_P(TsgbCardStationsTest, AFarmerDeletedWhileTheCardAsksGetsNoTicket) {

@@ -13,6 +13,7 @@
 #include "cane/TsDataType.h"
 #include "cane/TsDocTemplates.h"
 #include "core/SmDatabase.h"
+#include "core/SmNumber.h"
 #include "core/SmString.h"
 #include "forms/SmDocTemplate.h"
 #include "platform/SmCommandIds.h"
@@ -505,6 +506,77 @@ TEST_P(TsjsCardStationsTest, ASlipPaidByAnotherStationIsSaidAndShown) {
   EXPECT_EQ(list->List()->topLevelItem(1)->text(3).toStdString(), "101");
   EXPECT_EQ(Rows("Select OPR4 From gbSheet Where JN0='00001'"), "102|102");
   EXPECT_EQ(Logged(), "付款：00002");
+}
+
+// Five tickets of one farmer hauled by one driver, two of them numbered with a "|" by SQL (an
+// import): the cane and the freight card list all five, their sums (count, net weight, payable)
+// are those of all five as the test adds them up, while the slip is made and once it is browsed,
+// and the stored slip holds the five.
+TEST_P(TsjsCardStationsTest, TheSumsTakeTicketsNumberedWithABar) {
+  Run({"Insert Into NHDir(KNO,NA) Values('10102003','赵六')",
+       "Insert Into DriverDir(KNO,NA,WG0,WG1) Values('005','周七','','')"});
+  struct Five {
+    const char* dh;  // as SQL numbers it
+    double gross, tare, canePrice, freightPrice;
+  };
+  const Five five[] = {
+      {"A|1", 22.1, 10, 510, 20},   {"00011", 20.5, 10, 500, 20}, {"A|2", 23.2, 10, 505, 21},
+      {"00012", 21.7, 10, 520, 19}, {"B|1", 23.0, 10, 500, 20},
+  };
+  double weight = 0;
+  double amounts[2] = {0, 0};
+  for (size_t i = 0; i < std::size(five); ++i) {
+    const Five& f = five[i];
+    CTsgbRec t;
+    t.T = "20160315";
+    t.TH = "090000";
+    t.DH = FormatStr("0009%d", static_cast<int>(i));
+    t.OPR[0] = "102";
+    t.OPR[1] = "103";
+    t.KNO[0] = "10102003";
+    t.KNO[1] = "005";
+    t.MU[0] = f.gross;
+    t.MU[1] = f.tare;
+    t.PR[0] = f.canePrice;
+    t.PR[1] = f.freightPrice;
+    t.MY[0] = RoundTo((f.gross - f.tare) * f.canePrice, 2);
+    t.MY[6] = RoundTo((f.gross - f.tare) * f.freightPrice, 2);
+    ASSERT_EQ(t.Insert(m_db), 1);
+    Run({FormatStr("Update gbSheet Set DH='%s' Where DH='%s'", f.dh, t.DH.c_str())});
+    weight += f.gross - f.tare;
+    amounts[0] += t.MY[0];
+    amounts[1] += t.MY[6];
+  }
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "cane" : "freight");
+    CTsjsFrmView* form = Open(kind);
+    ASSERT_NE(form, nullptr);
+    const int columns = TsSlipGridColumns(kind);
+    const auto sums = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(Cell(form, 1), "5份");
+      EXPECT_EQ(Cell(form, columns + 6), FormatStr("%.3f", weight));
+      EXPECT_EQ(Cell(form, 4 * columns + 9), FormatStr("%.2f", amounts[kind]));
+    };
+    Field(form, CTsjsFrmView::kHousehold, kind == 0 ? "10102003" : "005");
+    Step(form);
+    ASSERT_EQ(form->Doc()->m_step, 1);
+    EXPECT_EQ(Picked(form).size(), 5u);
+    Step(form);
+    ASSERT_EQ(form->Doc()->m_step, 2);
+    sums("made");
+    Step(form);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Rows(FormatStr("Select Count(*) From gbSheet Where KNO%d='%s' And JN%d<>''", kind,
+                             kind == 0 ? "10102003" : "005", kind)),
+              "5");
+    const std::string slip = Rows(FormatStr("Select Max(JN%d) From gbSheet Where KNO%d='%s'", kind,
+                                            kind, kind == 0 ? "10102003" : "005"));
+    List(form)->SelectNumber(slip);
+    ASSERT_TRUE(form->Doc()->IsBrowsing());
+    EXPECT_EQ(Picked(form).size(), 5u);
+    sums("browsed");
+  }
 }
 
 // A slip paid through a bank batch is reviewed (and its review or payment taken back) with its
