@@ -1,0 +1,88 @@
+#include "core/SmConnectionThread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/SmWaitForWork.h"
+
+// What the program's thread and the connection's share; the last of them to let it go frees it.
+struct CSmConnectionThread::Shared {
+  std::mutex mutex;
+  std::condition_variable given;  // a call to make, or the end
+  std::condition_variable made;   // the call has returned
+  std::function<int()> call;
+  std::optional<int> result;
+  bool ended = false;
+  std::atomic<bool> givenUp = false;
+  std::function<void()> letGo;
+
+  void Serve() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      given.wait(lock, [this] { return call || ended; });
+      if (!call) return;
+      const std::function<int()> now = std::exchange(call, nullptr);
+      lock.unlock();
+      const int returned = now();
+      lock.lock();
+      if (givenUp) {
+        lock.unlock();
+        letGo();
+        return;
+      }
+      result = returned;
+      made.notify_one();
+    }
+  }
+};
+
+CSmConnectionThread::CSmConnectionThread(std::shared_ptr<Shared> shared)
+    : m_shared(std::move(shared)) {}
+
+std::unique_ptr<CSmConnectionThread> CSmConnectionThread::Start(std::function<void()> letGo) {
+  auto shared = std::make_shared<Shared>();
+  shared->letGo = std::move(letGo);
+  try {
+    std::thread([shared] { shared->Serve(); }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return std::unique_ptr<CSmConnectionThread>(new CSmConnectionThread(std::move(shared)));
+}
+
+CSmConnectionThread::~CSmConnectionThread() {
+  const std::lock_guard lock(m_shared->mutex);
+  m_shared->ended = true;
+  m_shared->given.notify_one();
+}
+
+bool CSmConnectionThread::GivenUp() const {
+  return m_shared->givenUp;
+}
+
+std::optional<int> CSmConnectionThread::Run(std::function<int()> call,
+                                            std::chrono::steady_clock::time_point deadline) {
+  Shared& shared = *m_shared;
+  {
+    const std::lock_guard lock(shared.mutex);
+    shared.result.reset();
+    shared.call = std::move(call);
+    shared.given.notify_one();
+  }
+  // Not held while the windows are painted meanwhile.
+  const bool returned = SmWaitForWork(
+      [&shared](std::chrono::milliseconds ms) {
+        std::unique_lock lock(shared.mutex);
+        return shared.made.wait_for(lock, ms, [&shared] { return shared.result.has_value(); });
+      },
+      deadline);
+  const std::lock_guard lock(shared.mutex);
+  // The call may have returned as the time ran out.
+  if (returned || shared.result) return std::exchange(shared.result, std::nullopt);
+  shared.givenUp = true;
+  return std::nullopt;
+}
