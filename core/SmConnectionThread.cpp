@@ -9,6 +9,24 @@
 
 #include "platform/SmWaitForWork.h"
 
+namespace {
+
+// How long each thread looks for the other's next step before it sleeps: a statement that answers
+// at once, and the next one sent at once, cost no wake-up of a sleeping thread.
+constexpr std::chrono::microseconds kLookFor{2000};
+
+// Whether `done` came true within kLookFor.
+bool CameSoon(const std::atomic<bool>& done) {
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  while (!done.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+}  // namespace
+
 // What the program's thread and the connection's share; the last of them to let it go frees it.
 struct CSmConnectionThread::Shared {
   std::mutex mutex;
@@ -18,23 +36,28 @@ struct CSmConnectionThread::Shared {
   std::optional<int> result;
   bool ended = false;
   std::atomic<bool> givenUp = false;
+  std::atomic<bool> posted = false;    // a call is to be made
+  std::atomic<bool> returned = false;  // its result is there
   std::function<void()> letGo;
 
   void Serve() {
-    std::unique_lock lock(mutex);
     for (;;) {
+      CameSoon(posted);
+      std::unique_lock lock(mutex);
       given.wait(lock, [this] { return call || ended; });
       if (!call) return;
+      posted = false;
       const std::function<int()> now = std::exchange(call, nullptr);
       lock.unlock();
-      const int returned = now();
+      const int answer = now();
       lock.lock();
       if (givenUp) {
         lock.unlock();
         letGo();
         return;
       }
-      result = returned;
+      result = answer;
+      returned.store(true, std::memory_order_release);
       made.notify_one();
     }
   }
@@ -70,8 +93,14 @@ std::optional<int> CSmConnectionThread::Run(std::function<int()> call,
   {
     const std::lock_guard lock(shared.mutex);
     shared.result.reset();
+    shared.returned = false;
     shared.call = std::move(call);
+    shared.posted.store(true, std::memory_order_release);
     shared.given.notify_one();
+  }
+  if (CameSoon(shared.returned)) {
+    const std::lock_guard lock(shared.mutex);
+    return std::exchange(shared.result, std::nullopt);
   }
   // Not held while the windows are painted meanwhile.
   const bool returned = SmWaitForWork(
