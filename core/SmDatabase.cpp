@@ -37,6 +37,11 @@ const char* const kSmLostReadReconnectedText =
     "与数据库服务器的连接曾经断开，数据没有读完！\n现已重新连接，请重新打开或刷新。";
 const char* const kSmLostReadText =
     "与数据库服务器的连接已断开，数据没有读完！\n请检查服务器和网络，稍后再试。";
+const char* const kSmNoAnswerReadText =
+    "数据库服务器长时间没有应答，数据没有读完！\n请检查服务器和网络，稍后再试。";
+const char* const kSmNoAnswerText =
+    "数据库服务器长时间没有应答，本次操作没有完成，所做的修改没有保存！\n"
+    "请检查服务器和网络，稍后再试。";
 const char* const kSmBusyReadText =
     "数据文件正被另一工作站使用，数据没有读出，没有作任何修改，请稍后再试！";
 const char* const kSmServerBusyReadText =
@@ -50,6 +55,9 @@ const char* const kSmCommitNotSavedText =
     "请重新操作。";
 const char* const kSmCommitUnknownText =
     "与数据库服务器的连接在保存修改时断开，现在无法确定所做的修改是否已经保存！\n"
+    "请检查服务器和网络；连接恢复后，请重新打开或刷新，查看修改是否已经保存，再决定是否重做。";
+const char* const kSmCommitNoAnswerText =
+    "数据库服务器在保存修改时长时间没有应答，现在无法确定所做的修改是否已经保存！\n"
     "请检查服务器和网络；连接恢复后，请重新打开或刷新，查看修改是否已经保存，再决定是否重做。";
 
 namespace {
@@ -96,6 +104,7 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
       break;
     case SmDbFailure::LostConnection:
       // The driver's words mean nothing to the clerk when the server is gone.
+      if (SmServerDidNotAnswer(reason)) return kSmNoAnswerText;
       return "与数据库服务器的连接已断开，本次操作没有完成，所做的修改没有保存！\n"
              "请检查服务器和网络，稍后再试。";
     default:
@@ -107,7 +116,7 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
 std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::string& error,
                               const std::string& statement) {
   // A lost connection is said in its sentence alone, without the statement.
-  if (failure == SmDbFailure::LostConnection) return SmFailureMessage(failure, {}, server);
+  if (failure == SmDbFailure::LostConnection) return SmFailureMessage(failure, error, server);
   std::string shown = SmFailureMessage(failure, error, server);
   if (shown.empty()) shown = error;
   if (!shown.empty()) shown += "\n";
@@ -322,7 +331,7 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
   // A run whose transaction a failed statement spoiled reads nothing more on it either: that
   // failure stays the one to report.
   if (m_spoiled && InTransaction()) return m_stopRuns > 0 ? false : RefuseInSpoiled(what);
-  const bool reopened = m_lost && MayReopen();
+  const bool reopened = m_lost && MayReopen() && !GivenUpInThisCommand();
   if (reopened) ReopenLost();
   m_lastError.clear();
   bool ok = false;
@@ -336,8 +345,10 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
   if (m_lastFailure == SmDbFailure::LostConnection) {
     NoteLost();
     // A write outside a transaction may have been made: it is not sent again blindly. The first
-    // statement of a transaction is, once the session that had it is ended uncommitted.
-    if (!reopened && MayReopen() && (!write || InTransaction()) && ReopenLost()) {
+    // statement of a transaction is, once the session that had it is ended uncommitted. One the
+    // server did not answer in time is given up: the clerk has waited long enough.
+    if (!reopened && !SmServerDidNotAnswer(m_lastError) && MayReopen() &&
+        (!write || InTransaction()) && ReopenLost()) {
       m_lastError.clear();
       ok = attempt(&m_lastError);
       NoteFailure(ok ? std::string() : m_lastError);
@@ -431,6 +442,10 @@ std::unique_ptr<CSmDbCursor> CSmDatabase::OpenCursor(const std::string& translat
   return cursor;
 }
 
+bool CSmDatabase::GivenUpInThisCommand() const {
+  return m_failureTold && SmServerDidNotAnswer(m_lastError);
+}
+
 bool CSmDatabase::MayReopen() const {
   // A transaction that has run no statement yet has sent nothing to the server.
   return m_kind != 0 && m_backend && (m_backend->TransDepth() == 0 || m_transStatements == 0);
@@ -466,8 +481,13 @@ bool CSmDatabase::ReopenLost(bool say) {
   return true;
 }
 
-void CSmDatabase::ReportLostRead() {
-  if (m_changeOpen) {
+void CSmDatabase::ReportLostRead(const std::string& error) {
+  // A fetch of the next rows the server did not answer in time: said as such, and the connection
+  // is not opened again now (the clerk has waited long enough).
+  const bool noAnswer = SmServerDidNotAnswer(error);
+  if (noAnswer) NoteFailure(error);
+  if (m_changeOpen || m_changeReads > 0) {
+    if (noAnswer) NoteLost();
     ReportLost(true);
     return;
   }
@@ -475,15 +495,19 @@ void CSmDatabase::ReportLostRead() {
   // by the next statement with a box of its own. A statement that found it has tried already.
   const bool found = !m_lost;
   NoteLost();
-  const bool reopened = found && MayReopen() && ReopenLost(false);
-  TellOnce(reopened ? kSmLostReadReconnectedText : kSmLostReadText, SM_MB_OK);
+  const bool reopened = found && !noAnswer && MayReopen() && ReopenLost(false);
+  TellOnce(reopened                            ? kSmLostReadReconnectedText
+           : SmServerDidNotAnswer(m_lastError) ? kSmNoAnswerReadText
+                                               : kSmLostReadText,
+           SM_MB_OK);
 }
 
 bool CSmDatabase::ReportLost(bool change) const {
   if (change)
-    TellOnce(SmFailureMessage(SmDbFailure::LostConnection, {}, m_kind != 0), SM_MB_ICONERROR);
+    TellOnce(SmFailureMessage(SmDbFailure::LostConnection, m_lastError, m_kind != 0),
+             SM_MB_ICONERROR);
   else
-    TellOnce(kSmLostReadText, SM_MB_OK);
+    TellOnce(SmServerDidNotAnswer(m_lastError) ? kSmNoAnswerReadText : kSmLostReadText, SM_MB_OK);
   return false;
 }
 
@@ -638,7 +662,7 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (m_stopped || !IsOpen()) return false;
   const bool outermost = m_backend->TransDepth() == 0;
   if (!outermost && m_spoiled) return Halted() ? false : RefuseInSpoiled("a nested transaction");
-  if (outermost && m_lost && !ReopenLost()) {
+  if (outermost && m_lost && (GivenUpInThisCommand() || !ReopenLost())) {
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
     return ReportLost(write);
@@ -731,6 +755,13 @@ bool CSmDatabase::LookUpCommit(long long id) {
   change.listener = m_learnListener;
   change.learn = m_learn;
   request.backend->SetConnInfo(m_settings);
+  // A server that did not answer the commit in time is not asked again now: the clerk has waited
+  // long enough. The next connection to it tells.
+  if (SmServerDidNotAnswer(error)) {
+    SmKeepUntoldChange(ServerKey(), change);
+    NoteFailure(error);
+    return false;
+  }
   // The connection is opened again in silence (the sessions kept ended): what is said is what
   // became of the change.
   std::optional<SmLookUpAnswer> answer =
@@ -771,7 +802,8 @@ bool CSmDatabase::TellCommitLookup() const {
       TellOnce(kSmCommitNotSavedText, SM_MB_ICONERROR);
       break;
     default:
-      TellOnce(kSmCommitUnknownText, SM_MB_ICONERROR);
+      TellOnce(SmServerDidNotAnswer(m_lastError) ? kSmCommitNoAnswerText : kSmCommitUnknownText,
+               SM_MB_ICONERROR);
       break;
   }
   return committed;

@@ -46,6 +46,10 @@ extern const char* const kSmReconnectedText;
 // What a read cut off by a dropped connection says: open again at once, or still not.
 extern const char* const kSmLostReadReconnectedText;
 extern const char* const kSmLostReadText;
+// The same, and what a change says, when the server did not answer in time (the connection was
+// given up).
+extern const char* const kSmNoAnswerReadText;
+extern const char* const kSmNoAnswerText;
 // What a read that waited in vain for data another workstation holds says: on the data file, on
 // a server database, and on one another workstation is restoring.
 extern const char* const kSmBusyReadText;
@@ -57,6 +61,8 @@ extern const char* const kSmRestoreReadText;
 extern const char* const kSmCommitSavedText;
 extern const char* const kSmCommitNotSavedText;
 extern const char* const kSmCommitUnknownText;
+// Not known either: the server did not answer the commit in time.
+extern const char* const kSmCommitNoAnswerText;
 
 class CSmDatabase {
  public:
@@ -313,7 +319,7 @@ class CSmDatabase {
   // A read the server's dropped connection cut off, said in one box: outside a change the
   // connection is opened again at once where that is safe, and the box says whether it is; a
   // read inside a change says that the change is not saved.
-  void ReportLostRead();
+  void ReportLostRead(const std::string& error = {});
   // A dropped connection said in words true for a change (`change`: what was done is not
   // saved) or for a read (the data is not all read); false, for returning.
   bool ReportLost(bool change) const;
@@ -341,6 +347,7 @@ class CSmDatabase {
   friend class CSmLaterWords;
   friend class CSmLearnOutcome;
   friend class CSmReopenUnsaid;
+  friend class CSmReadsForChange;
 
   static std::vector<std::string> SplitFields(const std::string& list);
   void NoteFailure(const std::string& error);
@@ -387,6 +394,9 @@ class CSmDatabase {
   template <class Attempt>
   bool RunStatement(Attempt&& attempt, const std::string& what, bool write);
   bool MayReopen() const;
+  // Whether the server did not answer a statement of the command under way, and the clerk has
+  // read so: the command tries no other connection (each would wait for the server as long).
+  bool GivenUpInThisCommand() const;
   // Server kinds: whether the connection still answers a statement, asked on it as it is (not
   // opened again). A dropped one is noted as lost.
   bool StillConnected();
@@ -453,6 +463,21 @@ class CSmDatabase {
   mutable QMetaObject::Connection m_toldUntil;
   // CSmReopenUnsaid objects alive on the connection.
   int m_unsaidReopens = 0;
+  // CSmReadsForChange objects alive on the connection.
+  int m_changeReads = 0;
+};
+
+// The reads a change makes before it writes (the checks of what the clerk typed): while one lives,
+// a read the lost connection cuts off says what became of the change, not that data was not read.
+class CSmReadsForChange {
+ public:
+  explicit CSmReadsForChange(CSmDatabase& db) : m_db(db) { ++m_db.m_changeReads; }
+  ~CSmReadsForChange() { --m_db.m_changeReads; }
+  CSmReadsForChange(const CSmReadsForChange&) = delete;
+  CSmReadsForChange& operator=(const CSmReadsForChange&) = delete;
+
+ private:
+  CSmDatabase& m_db;
 };
 
 // A command that says its own outcome in one box (a restore): while one lives, a connection the

@@ -43,6 +43,10 @@ SmDbFailure SmClassifyDbError(const std::string& error) {
   return SmDbFailure::Other;
 }
 
+bool SmServerDidNotAnswer(const std::string& error) {
+  return Has(error, kSmNoAnswerState);
+}
+
 SmDbFailure SmSystemFailure(int code) {
   const auto among = [code](const auto& codes) {
     return std::ranges::find(codes, code) != std::end(codes);

@@ -23,5 +23,8 @@ SmDbFailure SmClassifyDbError(const std::string& error);
 // The kind of a failed file open or write (QFile, QSaveFile): a full disk or a read-only file
 // or folder, else Other.
 SmDbFailure SmFileFailure(const QFileDevice& file);
+// Whether a lost connection is one the program gave up because the server did not answer in time
+// (kSmNoAnswerState): it said nothing, neither that it went on nor that it stopped.
+bool SmServerDidNotAnswer(const std::string& error);
 // The same from the system's error number (errno); None for 0.
 SmDbFailure SmSystemFailure(int code);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/SmConnectionThread.h"
 #include "core/SmDbFailure.h"
 #include "core/SmGbk.h"
 #include "core/SmPgProbe.h"
@@ -41,6 +43,14 @@ std::string Lower(std::string_view s) {
 
 bool Ok(SQLRETURN r) {
   return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+std::atomic<long long> g_answerBoundMs = std::chrono::milliseconds(kSmServerAnswerBound).count();
+
+// Why a statement failed whose answer the server did not give in time.
+std::string GivenUpText() {
+  return std::string(kSmNoAnswerState) +
+         " the server did not answer in time: the connection was given up";
 }
 
 // Whether the driver knows the connection to be gone (it asks nothing of the server).
@@ -79,22 +89,29 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLHDBC dbc) {
   return "[08S01] the connection to the server is lost" + (text.empty() ? "" : "\n" + text);
 }
 
-// One statement handle, freed with its owner.
+// One statement handle, freed with its owner unless the connection was given up meanwhile (its
+// thread frees the connection, and the statements with it).
 class CStmt {
  public:
-  explicit CStmt(SQLHDBC dbc) : m_dbc(dbc) {
+  CStmt(SQLHDBC dbc, std::shared_ptr<CSmConnectionThread> thread)
+      : m_dbc(dbc), m_thread(std::move(thread)) {
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h))) m_h = nullptr;
   }
   ~CStmt() {
-    if (m_h) SQLFreeHandle(SQL_HANDLE_STMT, m_h);
+    if (m_h && !GivenUp()) SQLFreeHandle(SQL_HANDLE_STMT, m_h);
   }
   CStmt(const CStmt&) = delete;
   CStmt& operator=(const CStmt&) = delete;
   SQLHSTMT Get() const { return m_h; }
-  std::string Error() const { return Diagnostics(SQL_HANDLE_STMT, m_h, m_dbc); }
+  std::string Error() const {
+    return GivenUp() ? GivenUpText() : Diagnostics(SQL_HANDLE_STMT, m_h, m_dbc);
+  }
 
  private:
+  bool GivenUp() const { return m_thread && m_thread->GivenUp(); }
+
   SQLHDBC m_dbc;
+  std::shared_ptr<CSmConnectionThread> m_thread;
   SQLHSTMT m_h = nullptr;
 };
 
@@ -168,7 +185,7 @@ class CSmOdbcCursor : public CSmDbCursor {
 
   bool Next() override {
     for (;;) {
-      if (!m_stmt) return Fail("the connection was closed");
+      if (!m_stmt) return Fail(m_gone);
       const SQLRETURN r = SQLFetch(m_stmt->Get());
       if (r == SQL_NO_DATA) {
         if (!NextBlock()) return false;
@@ -208,10 +225,11 @@ class CSmOdbcCursor : public CSmDbCursor {
   }
   const std::string& Error() const override { return m_error; }
 
-  // The connection closes: the rows not read yet are not read.
-  void Detach() {
+  // The connection closes, or was given up (`why`): the rows not read yet are not read.
+  void Detach(std::string why = "the connection was closed") {
     m_stmt.reset();
     m_backend = nullptr;
+    m_gone = std::move(why);
   }
   // Transaction level `level` ends: a rollback of the level the server cursor was declared in
   // drops it; a commit hands it to the level around it.
@@ -245,8 +263,14 @@ class CSmOdbcCursor : public CSmDbCursor {
     if (m_backend->m_transFailed) return Fail(kSpoiledTransactionText);
     m_blockRows = 0;
     SQLFreeStmt(m_stmt->Get(), SQL_CLOSE);
-    std::u16string fetch = Wide(SmPgFetchSql(m_server.name, CSmOdbcBackend::kBlockRows));
-    if (Ok(SQLExecDirectW(m_stmt->Get(), W(fetch), SQL_NTS))) return true;
+    const SQLRETURN r = m_backend->Wait(
+        [stmt = m_stmt->Get(),
+         fetch = Wide(SmPgFetchSql(m_server.name, CSmOdbcBackend::kBlockRows))]() mutable {
+          return SQLExecDirectW(stmt, W(fetch), SQL_NTS);
+        });
+    // Given up, the connection has let the cursor go.
+    if (!m_backend) return Fail(m_gone);
+    if (Ok(r)) return true;
     Fail(m_stmt->Error());
     // A failed fetch inside a transaction spoils it; the server cursor stays to be closed.
     m_backend->Failed();
@@ -307,6 +331,7 @@ class CSmOdbcCursor : public CSmDbCursor {
   std::vector<std::string> m_values;
   std::vector<bool> m_nulls;
   std::string m_error;
+  std::string m_gone;  // why no more rows come
 };
 
 namespace {
@@ -430,6 +455,13 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   m_env = env;
   m_dbc = dbc;
   m_name = name;
+  // A call left to the thread (the server did not answer in time) ends the connection there.
+  m_thread = CSmConnectionThread::Start([env, dbc] {
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  });
   SQLWCHAR dbms[128] = {};
   SQLSMALLINT length = 0;
   if (Ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
@@ -439,11 +471,48 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
 }
 
 bool CSmOdbcBackend::RunAsIs(const std::string& sql, std::string* error) {
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
-  std::u16string wide = Wide(sql);
-  const bool ok = stmt.Get() && Ok(SQLExecDirectW(stmt.Get(), W(wide), SQL_NTS));
+  if (Refused(error, false)) return false;
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
+  const bool ok = stmt.Get() && Ok(Wait([h = stmt.Get(), wide = Wide(sql)]() mutable {
+                    return SQLExecDirectW(h, W(wide), SQL_NTS);
+                  }));
   if (error) *error = ok ? std::string() : stmt.Error();
   return ok;
+}
+
+int CSmOdbcBackend::Wait(std::function<int()> call) {
+  if (!m_thread) return call();
+  if (m_waiting) return SQL_ERROR;  // see Refused
+  m_waiting = true;
+  const std::optional<int> returned =
+      m_thread->Run(std::move(call), std::chrono::steady_clock::now() +
+                                         std::chrono::milliseconds(g_answerBoundMs.load()));
+  m_waiting = false;
+  if (returned) return *returned;
+  GiveUp();
+  return SQL_ERROR;
+}
+
+void CSmOdbcBackend::GiveUp() {
+  m_givenUp = true;
+  m_prepared = nullptr;
+  m_preparedText.clear();
+  for (CSmOdbcCursor* cursor : std::exchange(m_cursors, {})) cursor->Detach(GivenUpText());
+  m_closeLater.clear();
+  m_dbc = m_env = nullptr;
+  m_thread.reset();
+  if (m_transDepth > 0) m_transFailed = true;
+}
+
+bool CSmOdbcBackend::StepGivenUp(bool ends) {
+  m_transError = GivenUpText();
+  if (ends && m_transDepth > 0) --m_transDepth;
+  if (m_transDepth == 0) m_transFailed = false;
+  return false;
+}
+
+std::string CSmOdbcBackend::Why(short type, void* handle) const {
+  return m_givenUp ? GivenUpText() : Diagnostics(type, handle, m_dbc);
 }
 
 void CSmOdbcBackend::SetUpSession() {
@@ -560,13 +629,16 @@ void CSmOdbcBackend::Close() {
   for (CSmOdbcCursor* cursor : m_cursors) cursor->Detach();
   m_cursors.clear();
   m_closeLater.clear();
+  if (m_dbc && m_transDepth > 0)
+    Wait([dbc = m_dbc] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK); });
   if (m_dbc) {
-    if (m_transDepth > 0) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
   }
   if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
   m_dbc = m_env = nullptr;
+  m_thread.reset();
+  m_givenUp = false;
   m_name.clear();
   m_dbms.clear();
   m_idPrepared = false;
@@ -587,12 +659,18 @@ std::optional<std::string> CSmOdbcBackend::Adapt(const std::string& sql, std::st
   return text;
 }
 
-bool CSmOdbcBackend::Refused(std::string* error) const {
+bool CSmOdbcBackend::Refused(std::string* error, bool inSpoiled) const {
   if (!m_dbc) {
-    if (error) *error = "the database is not open";
+    if (error) *error = m_givenUp ? GivenUpText() : "the database is not open";
     return true;
   }
-  if (!m_transFailed) return false;
+  // The windows painted meanwhile ran a statement of their own: nothing more is sent on a
+  // connection that waits for the server's answer.
+  if (m_waiting) {
+    if (error) *error = "[HY010] the connection waits for the server's answer to another statement";
+    return true;
+  }
+  if (!inSpoiled || !m_transFailed) return false;
   // A transaction spoiled by the connection the server dropped, where nothing reported it (a
   // server cursor closed as its rows were left), is refused as the lost connection it is.
   if (error)
@@ -616,8 +694,9 @@ bool CSmOdbcBackend::NoStatement(std::string* error) {
 }
 
 void CSmOdbcBackend::DropPrepared() {
-  if (m_prepared) SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_prepared));
-  m_prepared = nullptr;
+  // Letting it go may ask the server.
+  if (void* prepared = std::exchange(m_prepared, nullptr))
+    Wait([stmt = static_cast<SQLHSTMT>(prepared)] { return SQLFreeHandle(SQL_HANDLE_STMT, stmt); });
   m_preparedText.clear();
 }
 
@@ -632,10 +711,11 @@ void* CSmOdbcBackend::PreparedFor(const std::string& text, std::string* error) {
     NoStatement(error);
     return nullptr;
   }
-  std::u16string wide = Wide(text);
-  if (!Ok(SQLPrepareW(stmt, W(wide), SQL_NTS))) {
-    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  if (!Ok(Wait(
+          [stmt, wide = Wide(text)]() mutable { return SQLPrepareW(stmt, W(wide), SQL_NTS); }))) {
+    if (error) *error = Why(SQL_HANDLE_STMT, stmt);
+    // Given up, the statement goes with the connection.
+    if (!m_givenUp) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     Failed();
     return nullptr;
   }
@@ -664,7 +744,7 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   if (kept) {
     stmt = static_cast<SQLHSTMT>(PreparedFor(text, error));
   } else {
-    once = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc));
+    once = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc), m_thread);
     stmt = once->Get();
   }
   if (!stmt) return kept ? false : NoStatement(error);
@@ -708,7 +788,7 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
         break;
     }
     if (!Ok(r)) {
-      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
+      if (error) *error = Why(SQL_HANDLE_STMT, stmt);
       Failed();
       return false;
     }
@@ -717,12 +797,14 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   // same message, until the server has given it one: a commit whose answer is lost is looked up
   // by that id, and reading it costs no round trip of its own.
   const bool readsId = !kept && m_transDepth > 0 && m_transactionId == 0 && SmIsPostgres(m_dbms);
-  std::u16string wide =
-      kept ? std::u16string()
-           : Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared) : text);
-  const SQLRETURN r = kept ? SQLExecute(stmt) : SQLExecDirectW(stmt, W(wide), SQL_NTS);
+  const SQLRETURN r =
+      kept ? Wait([stmt] { return SQLExecute(stmt); })
+           : Wait([stmt, wide = Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared)
+                                             : text)]() mutable {
+               return SQLExecDirectW(stmt, W(wide), SQL_NTS);
+             });
   if (r != SQL_NO_DATA && !Ok(r)) {
-    if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
+    if (error) *error = Why(SQL_HANDLE_STMT, stmt);
     Failed();
     return false;
   }
@@ -765,7 +847,7 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
   if (Refused(error)) return nullptr;
   const std::optional<std::string> adapted = Adapt(sql, error);
   if (!adapted) return nullptr;
-  auto stmt = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc));
+  auto stmt = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc), m_thread);
   if (!stmt->Get()) {
     NoStatement(error);
     return nullptr;
@@ -776,9 +858,12 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
   std::string cursor;
   if (fetch == SmFetch::InBlocks && SmIsPostgres(m_dbms) && SmPgReadsThroughCursor(*adapted))
     cursor = "sm_rows" + std::to_string(++m_cursorsMade);
-  std::u16string wide =
-      Wide(cursor.empty() ? *adapted : SmPgDeclareCursorSql(cursor, *adapted, kBlockRows));
-  SQLRETURN r = SQLExecDirectW(stmt->Get(), W(wide), SQL_NTS);
+  SQLRETURN r = Wait(
+      [h = stmt->Get(),
+       wide = Wide(cursor.empty() ? *adapted
+                                  : SmPgDeclareCursorSql(cursor, *adapted, kBlockRows))]() mutable {
+        return SQLExecDirectW(h, W(wide), SQL_NTS);
+      });
   // The first result is the cursor declared, the second its first block.
   if (Ok(r) && !cursor.empty()) r = SQLMoreResults(stmt->Get());
   if (!Ok(r)) {
@@ -833,8 +918,12 @@ bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerS
 
 bool CSmOdbcBackend::EndOutermost(bool commit) {
   DropPrepared();
-  SQLRETURN r =
-      SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  SQLRETURN r = m_dbc ? Wait([dbc = static_cast<SQLHDBC>(m_dbc), commit] {
+    return SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  })
+                      : SQL_ERROR;
+  // Given up before its answer came: what became of it cannot be told here.
+  if (m_givenUp) return StepGivenUp(true);
   m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc, m_dbc);
   // A driver that found the connection gone meanwhile (letting a prepared statement go asks the
   // server) has no transaction left to commit and says the commit succeeded without sending it.
@@ -856,7 +945,7 @@ bool CSmOdbcBackend::EndOutermost(bool commit) {
 }
 
 bool CSmOdbcBackend::BeginTrans() {
-  if (!m_dbc) return false;
+  if (!m_dbc) return m_givenUp && StepGivenUp(false);
   if (m_transDepth == 0) {
     if (!SetAutocommit(false)) return false;
     m_transFailed = false;
@@ -878,6 +967,8 @@ bool CSmOdbcBackend::BeginTrans() {
 }
 
 bool CSmOdbcBackend::CommitTrans() {
+  // A nested level stays to be rolled back, as on a connection lost.
+  if (m_givenUp && m_transDepth > 0) return StepGivenUp(m_transDepth == 1);
   if (!m_dbc || m_transDepth == 0) return false;
   if (m_transDepth == 1) {
     const bool spoiled = m_transFailed;
@@ -898,6 +989,7 @@ bool CSmOdbcBackend::CommitTrans() {
 }
 
 bool CSmOdbcBackend::Rollback() {
+  if (m_givenUp && m_transDepth > 0) return StepGivenUp(true);
   if (!m_dbc || m_transDepth == 0) return false;
   if (m_transDepth == 1) return EndOutermost(false);
   // Back to the savepoint the nested transaction began at: what it did is undone, and the
@@ -917,11 +1009,12 @@ bool CSmOdbcBackend::Rollback() {
 
 bool CSmOdbcBackend::GetTables(std::vector<std::string>& names, bool withSystem) {
   if (!m_dbc || m_transFailed) return false;
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
-  std::u16string types = Wide(withSystem ? "TABLE,SYSTEM TABLE" : "TABLE");
-  std::u16string all = Wide("%");
-  if (!stmt.Get() ||
-      !Ok(SQLTablesW(stmt.Get(), nullptr, 0, nullptr, 0, W(all), SQL_NTS, W(types), SQL_NTS)))
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
+  if (!stmt.Get() || !Ok(Wait([h = stmt.Get(), withSystem] {
+        std::u16string types = Wide(withSystem ? "TABLE,SYSTEM TABLE" : "TABLE");
+        std::u16string all = Wide("%");
+        return SQLTablesW(h, nullptr, 0, nullptr, 0, W(all), SQL_NTS, W(types), SQL_NTS);
+      })))
     return false;
   // Column 3 of the result is the table name.
   while (Ok(SQLFetch(stmt.Get()))) {
@@ -935,12 +1028,13 @@ bool CSmOdbcBackend::GetTables(std::vector<std::string>& names, bool withSystem)
 
 bool CSmOdbcBackend::GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) {
   if (!m_dbc || m_transFailed) return false;
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc));
+  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
   // Unquoted names are folded to lower case by PostgreSQL.
-  std::u16string name = Wide(SmIsPostgres(m_dbms) ? Lower(table) : table);
-  std::u16string all = Wide("%");
-  if (!stmt.Get() ||
-      !Ok(SQLColumnsW(stmt.Get(), nullptr, 0, nullptr, 0, W(name), SQL_NTS, W(all), SQL_NTS)))
+  if (!stmt.Get() || !Ok(Wait([h = stmt.Get(),
+                               name = Wide(SmIsPostgres(m_dbms) ? Lower(table) : table)]() mutable {
+        std::u16string all = Wide("%");
+        return SQLColumnsW(h, nullptr, 0, nullptr, 0, W(name), SQL_NTS, W(all), SQL_NTS);
+      })))
     return false;
   while (Ok(SQLFetch(stmt.Get()))) {
     SQLWCHAR column[256] = {};
@@ -1019,6 +1113,10 @@ SmSqlType CSmOdbcBackend::ColumnType(std::string_view table, std::string_view co
 
 // ---------------------------------------------------------------------------------------
 // Workstation setting and data sources
+
+void SmSetServerAnswerBound(std::chrono::milliseconds bound) {
+  g_answerBoundMs = bound.count();
+}
 
 void SmSetOdbcSettingsKey(const std::string& programKey) {
   SettingsKey() = programKey;

@@ -9,7 +9,9 @@
 // so a SELECT there is read through a server cursor of its own (SmPgDeclareCursorSql), kBlockRows
 // rows a fetch; SQL Server's driver streams a forward-only result as it is read.
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,15 @@
 #include "core/SmDbBackend.h"
 #include "core/SmSqlDialect.h"
 
+class CSmConnectionThread;
 class CSmOdbcCursor;
+
+// How long a statement, a commit or a block of rows waits for the server at most. Past it the
+// server counts as not answering (a server process that hangs, a network that holds what it was
+// given): the statement fails under kSmNoAnswerState and the connection is given up, as a lost
+// one is. The tests set it shorter.
+inline constexpr std::chrono::seconds kSmServerAnswerBound{30};
+void SmSetServerAnswerBound(std::chrono::milliseconds bound);
 
 class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
  public:
@@ -38,7 +48,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // PostgreSQL "postgres").
   bool Open(const std::string& name) override;
   void Close() override;
-  bool IsOpen() const override { return m_dbc != nullptr; }
+  // Open still when the connection was given up: every statement fails as on a lost one.
+  bool IsOpen() const override { return m_dbc != nullptr || m_givenUp; }
   std::string Name() const override { return m_name; }
   std::string DbmsName() const override { return m_dbms; }
   void SetQueryTimeout(int seconds) override { m_timeout = seconds; }
@@ -104,7 +115,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   const std::string& Driver() const { return m_driver; }
   bool IsTable(std::string_view name) override;
   SmSqlType ColumnType(std::string_view table, std::string_view column) override;
-  bool Refused(std::string* error) const;
+  // Whether a statement is refused (`error` set): the connection is not open, or (`inSpoiled`) a
+  // failed statement has spoiled the transaction.
+  bool Refused(std::string* error, bool inSpoiled = true) const;
   bool SetAutocommit(bool on);
   // Runs the savepoint statement of the innermost nested transaction (the PostgreSQL form, or
   // SQL Server's, where null means there is nothing to run).
@@ -112,6 +125,17 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Commits or rolls back the outermost transaction and goes back to autocommit.
   bool EndOutermost(bool commit);
   void Failed();
+  // Makes an ODBC call that waits for the server on the connection's thread, for as long as the
+  // server may take to answer; past that the connection is given up and SQL_ERROR returned. The
+  // call owns what it needs after it has sent the statement.
+  int Wait(std::function<int()> call);
+  // The connection is left to its thread, which frees its handles once the call it makes returns;
+  // the open transaction, cursors and prepared statement go with it.
+  void GiveUp();
+  // A transaction step on a connection given up: it fails, said as `m_transError`.
+  bool StepGivenUp(bool ends);
+  // The diagnostics of a handle of the connection (none to ask once it was given up).
+  std::string Why(short type, void* handle) const;
   // Settles the cursors of transaction level `level` (CSmOdbcCursor) as it ends: a commit hands
   // them to the level around it, a rollback drops those the server has dropped.
   void EndLevel(int level, bool committed);
@@ -135,6 +159,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_sourceOptions;  // kind 1: the libpq options the data source names itself (pqopt)
   void* m_env = nullptr;
   void* m_dbc = nullptr;
+  std::shared_ptr<CSmConnectionThread> m_thread;  // where calls that wait for the server are made
+  bool m_givenUp = false;                         // the server did not answer in time
+  bool m_waiting = false;                         // a call is at the server
   std::string m_name;
   std::string m_dbms;
   std::string m_connectError;

@@ -72,7 +72,7 @@ void CSmQuery::ReportError(const std::string& translated, const std::string& eng
   // A halted run has said why; what it left unmade is not read.
   if (m_db && m_db->Halted()) return;
   const SmDbFailure failure = SmClassifyDbError(engineError);
-  if (m_db && failure == SmDbFailure::LostConnection) return m_db->ReportLostRead();
+  if (m_db && failure == SmDbFailure::LostConnection) return m_db->ReportLostRead(engineError);
   if (m_db && failure == SmDbFailure::Busy) return m_db->ReportBusyRead();
   SmMessageBox(SmDbFailureReport(failure, m_kind != 0, engineError, translated));
 }

@@ -629,7 +629,15 @@ bool CTsgbFrmView::SaveTicket(bool print) {
   const bool isNew = doc->IsNew();
   const bool tare = doc->m_tare != 0;
   const std::string op = TsOperatorNo();
-  for (const SmRefusal& refusal : TsgbCheckTicket(rec, isNew, tare, op, db)) {
+  std::vector<SmRefusal> refusals;
+  {
+    const CSmReadsForChange checks(*db);
+    refusals = TsgbCheckTicket(rec, isNew, tare, op, db);
+  }
+  // A check that could not read what it checks has said what became of the save: it refuses
+  // nothing itself (a farmer it could not read is not a farmer that is not there).
+  if (db->FailureTold()) return false;
+  for (const SmRefusal& refusal : refusals) {
     if (SmShowRefusal(refusal, FieldOf(refusal.field))) continue;
     // A refusal of no field concerns the ticket chosen in the list.
     if (refusal.field == kSmNoField) doc->Notify(this, kTsHintFocusList);

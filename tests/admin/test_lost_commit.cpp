@@ -33,6 +33,7 @@
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmPaintCount.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestRows.h"
@@ -48,32 +49,6 @@ void BackUpTheYear(CSmApp& app, const std::string& folder, const std::string& fi
   if (testing::Test::HasFatalFailure()) return;
   SmResetMessages();
 }
-
-// Counts the paint events of the window named `name` while it lives.
-class CSmPaintCount : public QObject {
- public:
-  explicit CSmPaintCount(const char* name) : m_name(name) { qApp->installEventFilter(this); }
-  ~CSmPaintCount() override { qApp->removeEventFilter(this); }
-  CSmPaintCount(const CSmPaintCount&) = delete;
-  CSmPaintCount& operator=(const CSmPaintCount&) = delete;
-  // The window, to be asked to paint itself again.
-  QWidget* Target() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (widget->objectName() == m_name) return widget;
-    return nullptr;
-  }
-  int Count() const { return m_count; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->objectName() == m_name) ++m_count;
-    return false;
-  }
-
- private:
-  QString m_name;
-  int m_count = 0;
-};
 
 // How the commit's connection is cut, and what the server then holds and the clerk reads.
 struct LostCommit {

@@ -114,6 +114,12 @@ class CSmPgRelay {
   bool Accept() { return Command("accept"); }
   // Every message either way of a connection made from now on passes `ms` later (0: at once).
   bool Delay(int ms) { return Command(FormatStr("delay %d", ms).c_str()); }
+  // Nothing passes any more either way, now (the connections open and those made from now on) or
+  // from the next COMMIT on (its connection), no connection closed, as when a server or a relay
+  // hangs with its sockets kept; what was held passes again.
+  bool Hold() { return Command("hold"); }
+  bool HoldAtCommit() { return Command("hold-at-commit"); }
+  bool Release() { return Command("release"); }
   // On its own network: the server's machine vanishes from it now, or at the next cut in place of
   // the cut (no connection is closed, nothing passes, no reset comes back), and comes back.
   bool Vanish() { return Command("vanish"); }

@@ -24,7 +24,12 @@
 //                   (a server slow to take connections);
 //   accept          they pass again, at once;
 //   delay MS        every message either way of a connection made from now on passes MS
-//                   milliseconds after it came (a slow link; 0: at once again).
+//                   milliseconds after it came (a slow link; 0: at once again);
+//   hold            nothing passes any more either way on the connections open now and those
+//                   made from now on, and none is closed: a server, or a relay, that hangs with
+//                   its sockets kept, whose machine's network answers the station's keepalives;
+//   hold-at-commit  so is the next COMMIT held, with all that comes after it on its connection;
+//   release         what was held passes, and so does all that comes from now on.
 // Started with "own-network" after the server's address and port, it listens on a network of its
 // own instead: a network namespace reached from here over a pair of virtual links, its addresses
 // derived from the relay's process id, so that relays running at once never meet. Its first line
@@ -223,6 +228,7 @@ struct Pair {
   bool cutAtWrite = false;     // after-write: the answer of the next write is cut
   bool serverKept = false;     // the client's side is cut, the server's stays open
   bool vanished = false;       // cut by the network vanishing: nothing passes, nothing closes
+  bool held = false;           // what comes either way is kept until it is released
   int delayMs = 0;             // how long what comes is held back
   std::deque<Late> late;       // what came and waits for its time
 };
@@ -317,6 +323,13 @@ class Relay {
     if (word == "vanish" && m_network) m_network->Up(false);
     if (word == "vanish-at-cut") m_vanishAtCut = m_network != nullptr;
     if (word == "return" && m_network) m_network->Up(true);
+    if (word == "hold") {
+      m_holding = true;
+      for (Pair& pair : m_pairs) pair.held = true;
+    }
+    if (word == "hold-at-commit") m_holdAtCommit = true;
+    // Passed as the relay next looks at its timers, before it polls its connections again.
+    if (word == "release") m_releasing = true;
     if (word == "accept") {
       m_refuse = false;
       m_refuseUntil.reset();
@@ -328,12 +341,13 @@ class Relay {
   // Whether something waits for its time: a refusal that ends, a command at work, a connection
   // held back, what came and is held back.
   bool Waiting() const {
-    return m_refuseUntil || m_running > 0 || !m_held.empty() ||
+    return m_releasing || m_refuseUntil || m_running > 0 || !m_held.empty() ||
            std::any_of(m_pairs.begin(), m_pairs.end(),
                        [](const Pair& pair) { return !pair.late.empty(); });
   }
 
   void Timers() {
+    if (std::exchange(m_releasing, false)) Release();
     if (m_refuseUntil && Clock::now() >= *m_refuseUntil) {
       m_refuseUntil.reset();
       m_refuse = false;
@@ -388,6 +402,21 @@ class Relay {
     return true;
   }
 
+  // What the connections held passes now, and all that comes after it.
+  void Release() {
+    m_holding = false;
+    m_holdAtCommit = false;
+    for (auto pair = m_pairs.begin(); pair != m_pairs.end();) {
+      pair->held = false;
+      const bool open = FromClient(*pair, false) && FromServer(*pair, false);
+      if (open || !Close(*pair)) {
+        ++pair;
+      } else {
+        pair = m_pairs.erase(pair);
+      }
+    }
+  }
+
   void Accept() {
     const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
@@ -413,6 +442,7 @@ class Relay {
     pair.client = client;
     pair.server = server;
     pair.delayMs = m_delayMs;
+    pair.held = m_holding;
     m_pairs.push_back(pair);
   }
 
@@ -492,6 +522,7 @@ class Relay {
       bytes.clear();
       return true;
     }
+    if (pair.held) return true;
     std::string out;
     size_t at = 0;
     for (;;) {
@@ -509,6 +540,13 @@ class Relay {
         } else {
           pair.started = true;
         }
+      } else if (m_holdAtCommit && CommitOf(message)) {
+        // The COMMIT and all after it wait on the relay.
+        m_holdAtCommit = false;
+        pair.held = true;
+        bytes.erase(0, at - length);
+        std::cout << "cut" << std::endl;
+        return Send(pair.server, out);
       } else if (m_armed == Armed::AfterWrite && !pair.cutAtWrite) {
         m_armed = Armed::None;
         pair.cutAtWrite = true;
@@ -565,6 +603,7 @@ class Relay {
       bytes.clear();
       return true;
     }
+    if (pair.held) return true;
     std::string out;
     size_t at = 0;
     for (;;) {
@@ -612,6 +651,9 @@ class Relay {
   int m_delayMs = 0;
   Network* m_network = nullptr;
   bool m_vanishAtCut = false;
+  bool m_holding = false;       // connections made now are held
+  bool m_holdAtCommit = false;  // the next COMMIT is held
+  bool m_releasing = false;     // what is held passes at the next look at the timers
 };
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "core/SmConnectionThread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/SmWaitForWork.h"
+
+namespace {
+
+// How long each thread looks for the other's next step before it sleeps: a statement that answers
+// at once, and the next one sent at once, cost no wake-up of a sleeping thread.
+constexpr std::chrono::microseconds kLookFor{2000};
+
+// Whether `done` came true within kLookFor.
+bool CameSoon(const std::atomic<bool>& done) {
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  while (!done.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+}  // namespace
+
+// What the program's thread and the connection's share; the last of them to let it go frees it.
+struct CSmConnectionThread::Shared {
+  std::mutex mutex;
+  std::condition_variable given;  // a call to make, or the end
+  std::condition_variable made;   // the call has returned
+  std::function<int()> call;
+  std::optional<int> result;
+  bool ended = false;
+  std::atomic<bool> givenUp = false;
+  std::atomic<bool> posted = false;    // a call is to be made
+  std::atomic<bool> returned = false;  // its result is there
+  std::function<void()> letGo;
+
+  void Serve() {
+    for (;;) {
+      CameSoon(posted);
+      std::unique_lock lock(mutex);
+      given.wait(lock, [this] { return call || ended; });
+      if (!call) return;
+      posted = false;
+      const std::function<int()> now = std::exchange(call, nullptr);
+      lock.unlock();
+      const int answer = now();
+      lock.lock();
+      if (givenUp) {
+        lock.unlock();
+        letGo();
+        return;
+      }
+      result = answer;
+      returned.store(true, std::memory_order_release);
+      made.notify_one();
+    }
+  }
+};
+
+CSmConnectionThread::CSmConnectionThread(std::shared_ptr<Shared> shared)
+    : m_shared(std::move(shared)) {}
+
+std::unique_ptr<CSmConnectionThread> CSmConnectionThread::Start(std::function<void()> letGo) {
+  auto shared = std::make_shared<Shared>();
+  shared->letGo = std::move(letGo);
+  try {
+    std::thread([shared] { shared->Serve(); }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return std::unique_ptr<CSmConnectionThread>(new CSmConnectionThread(std::move(shared)));
+}
+
+CSmConnectionThread::~CSmConnectionThread() {
+  const std::lock_guard lock(m_shared->mutex);
+  m_shared->ended = true;
+  m_shared->given.notify_one();
+}
+
+bool CSmConnectionThread::GivenUp() const {
+  return m_shared->givenUp;
+}
+
+std::optional<int> CSmConnectionThread::Run(std::function<int()> call,
+                                            std::chrono::steady_clock::time_point deadline) {
+  Shared& shared = *m_shared;
+  {
+    const std::lock_guard lock(shared.mutex);
+    shared.result.reset();
+    shared.returned = false;
+    shared.call = std::move(call);
+    shared.posted.store(true, std::memory_order_release);
+    shared.given.notify_one();
+  }
+  if (CameSoon(shared.returned)) {
+    const std::lock_guard lock(shared.mutex);
+    return std::exchange(shared.result, std::nullopt);
+  }
+  // Not held while the windows are painted meanwhile.
+  const bool returned = SmWaitForWork(
+      [&shared](std::chrono::milliseconds ms) {
+        std::unique_lock lock(shared.mutex);
+        return shared.made.wait_for(lock, ms, [&shared] { return shared.result.has_value(); });
+      },
+      deadline);
+  const std::lock_guard lock(shared.mutex);
+  // The call may have returned as the time ran out.
+  if (returned || shared.result) return std::exchange(shared.result, std::nullopt);
+  shared.givenUp = true;
+  return std::nullopt;
+}

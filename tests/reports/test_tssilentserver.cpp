@@ -1,0 +1,235 @@
+// The weighing card's S.保存 as the clerk meets a server that keeps the connection and answers
+// nothing (the station's server process stopped, or a relay that holds what it is given), and one
+// whose connection is gone: one box, which says what became of the save, within the connection's
+// bound, the busy note up meanwhile and a key typed meanwhile not run afterwards; no box speaks of
+// data that could not be read, nor of a farmer that is there. The save made again once the server
+// answers stores one ticket.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cane/TsDataType.h"
+#include "core/SmDatabase.h"
+#include "core/SmOdbcBackend.h"
+#include "platform/SmCommandIds.h"
+#include "platform/SmMessage.h"
+#include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmModalScript.h"
+#include "tests/common/SmPgRelay.h"
+#include "tests/common/SmTestMain.h"
+#include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsSettlementFixture.h"
+#include "weighing/TsSheetOpenDlg.h"
+#include "weighing/TsWeighingDocs.h"
+#include "weighing/TsgbDoc.h"
+#include "weighing/TsgbFrmView.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kBound{3000};
+// How long past the bound the save may take to come back on a busy machine.
+constexpr qint64 kBackWithinMs = 3000 + 15000;
+
+// The server's process `pid` stopped while the object lives, and at the latest until a watch of
+// its own (another process) lets it go on: a test ended at its limit leaves no server stopped.
+class CStoppedProcess {
+ public:
+  explicit CStoppedProcess(pid_t pid) : m_pid(pid) {
+    const pid_t test = getpid();
+    m_watch = fork();
+    if (m_watch == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      signal(SIGTERM, [](int) {});
+      for (int k = 0; k < 600 && getppid() == test; ++k) usleep(100000);
+      kill(pid, SIGCONT);
+      _exit(0);
+    }
+    m_stopped = m_watch > 0 && kill(pid, SIGSTOP) == 0;
+  }
+  ~CStoppedProcess() {
+    kill(m_pid, SIGCONT);
+    if (m_watch <= 0) return;
+    kill(m_watch, SIGKILL);
+    waitpid(m_watch, nullptr, 0);
+  }
+  CStoppedProcess(const CStoppedProcess&) = delete;
+  CStoppedProcess& operator=(const CStoppedProcess&) = delete;
+  bool Stopped() const { return m_stopped; }
+
+ private:
+  pid_t m_pid;
+  pid_t m_watch = 0;
+  bool m_stopped = false;
+};
+
+// The application on a server year of its own, its connection through the relay, the weighing
+// card of the gross step open with a ticket of 张三 typed into it.
+class TsSilentServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SmResetMessages();
+    TsInstallWeighingCard();
+    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    ASSERT_TRUE(m_app.Start(2016,
+                            "1620 1621 1622 1623 1624 1630 1631 1632 1633 1634 1640 1641 1642 "
+                            "1643 1644 1651 1652 1654 ",
+                            2));
+    m_db = m_app.m_env.GetDatabase();
+    m_app.m_env.SetOperatorNo("101");
+    auto* cane = static_cast<CTsDataType*>(m_app.FindDataType(16));
+    cane->SetWeighingService(std::make_unique<CTsWeighingDocs>());
+    for (const std::string& sql : TsBankPayeeRows()) ASSERT_TRUE(m_db->ExecuteSQL(sql)) << sql;
+    m_name = m_db->GetFileName();
+    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
+    CSmChildFrame* frame = m_app.OpenFromTemplate(255, 0, 0, 960, [](QWidget* dlg) {
+      Type(dlg, CTsSheetOpenDlg::kYear, "2016");
+      Type(dlg, CTsSheetOpenDlg::kMonth, "03");
+      Type(dlg, CTsSheetOpenDlg::kDay, "15");
+      Press(dlg, SM_ID_OK);
+    });
+    m_card = frame ? frame->findChild<CTsgbFrmView*>() : nullptr;
+    ASSERT_NE(m_card, nullptr);
+    for (const auto& [id, text] :
+         std::vector<std::pair<int, const char*>>{{CTsgbFrmView::kFarmer, "10101001"},
+                                                  {CTsgbFrmView::kDriver, "12"},
+                                                  {CTsgbFrmView::kPlace, "012"},
+                                                  {CTsgbFrmView::kGross, "30.5"}}) {
+      Field(id)->setText(QString::fromUtf8(text));
+      m_card->Recalc();
+    }
+    SmResetMessages();
+  }
+  void TearDown() override {
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    m_stopped.reset();
+    m_relay.Release();
+    m_app.Stop({255});
+  }
+
+  QLineEdit* Field(int id) const { return qobject_cast<QLineEdit*>(m_card->Control(id)); }
+  pid_t ServerPid() const { return static_cast<pid_t>(m_db->QueryInt("Select pg_backend_pid()")); }
+  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
+  std::string Tickets() const { return Held("Select Count(*) From gbSheet Where T='20160315'"); }
+
+  // S.保存 as the clerk presses it, a key typed into the card's gross weight meanwhile: whether
+  // it stored the ticket.
+  bool Save() {
+    CSmBusyNoteWatch notes;
+    std::atomic<bool> done = false;
+    QLineEdit* gross = Field(CTsgbFrmView::kGross);
+    std::thread clerk([&] {
+      for (int k = 0; !done; ++k) {
+        if (k == 10)
+          QCoreApplication::postEvent(gross, new QKeyEvent(QEvent::KeyPress, Qt::Key_9,
+                                                           Qt::NoModifier, QStringLiteral("9")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    QElapsedTimer took;
+    took.start();
+    const bool saved = m_card->SaveTicket(true);
+    m_tookMs = took.elapsed();
+    done = true;
+    clerk.join();
+    m_notes = notes.Shown();
+    QCoreApplication::processEvents();
+    m_grossAfter = gross->text().toStdString();
+    return saved;
+  }
+  void Next() {
+    SmEndCommand();
+    SmResetMessages();
+  }
+
+  CSmPgRelay m_relay;
+  TsCaneTestApp m_app{"SilentServerTest"};
+  CSmDatabase* m_db = nullptr;
+  std::string m_name;
+  CTsgbFrmView* m_card = nullptr;
+  std::unique_ptr<CStoppedProcess> m_stopped;
+  qint64 m_tookMs = 0;
+  int m_notes = 0;
+  std::string m_grossAfter;
+};
+
+// The server falls silent as S is pressed: the checks' first read waits for it. The clerk reads
+// in one box that the save was not made because the server does not answer, nothing of a farmer;
+// the card keeps what he typed, and S once the server answers stores the ticket.
+TEST_F(TsSilentServerTest, ASaveTheServerDoesNotAnswerIsSaidNotMadeAndMadeAgain) {
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "StoppedProcess" : "HeldRelay");
+    // The connection is back (the case before gave it up), and said so.
+    const pid_t pid = ServerPid();
+    Next();
+    SmSetServerAnswerBound(kBound);
+    if (stopped) {
+      m_stopped = std::make_unique<CStoppedProcess>(pid);
+      ASSERT_TRUE(m_stopped->Stopped());
+    } else {
+      ASSERT_TRUE(m_relay.Hold());
+    }
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+    EXPECT_LT(m_tookMs, kBackWithinMs);
+    EXPECT_GE(m_notes, 1) << "the busy note shows while the server does not answer";
+    EXPECT_EQ(m_grossAfter, "30.5") << "a key typed meanwhile ran afterwards";
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    m_stopped.reset();
+    ASSERT_TRUE(m_relay.Release());
+    Next();
+    EXPECT_EQ(Tickets(), "0");
+  }
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(Tickets(), "1");
+}
+
+// The server falls silent at the commit of the save: what became of it cannot be told then; the
+// next S tells it (the connection's held session is ended first), and the S after stores the
+// ticket once.
+TEST_F(TsSilentServerTest, ASaveWhoseCommitIsNotAnsweredIsToldAtTheNextS) {
+  SmSetServerAnswerBound(kBound);
+  ASSERT_TRUE(m_relay.HoldAtCommit());
+  EXPECT_FALSE(Save());
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNoAnswerText});
+  EXPECT_LT(m_tookMs, kBackWithinMs);
+  EXPECT_GE(m_notes, 1);
+  SmSetServerAnswerBound(kSmServerAnswerBound);
+  Next();
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitNotSavedText});
+  ASSERT_TRUE(m_relay.Release());
+  Next();
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(Tickets(), "1");
+}
+
+// The connection gone as S is pressed, none to be had again: the clerk reads one box that the
+// save was not made, not that data was not read, nor that 张三 is not there.
+TEST_F(TsSilentServerTest, ASaveWhoseConnectionIsGoneSaysOnlyThatItWasNotMade) {
+  const pid_t pid = ServerPid();
+  ASSERT_TRUE(m_relay.Refuse());
+  Held("Select pg_terminate_backend(" + std::to_string(pid) + ")");
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  ASSERT_TRUE(m_relay.Accept());
+  Next();
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(Tickets(), "1");
+}
+
+}  // namespace
