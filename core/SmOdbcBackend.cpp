@@ -537,7 +537,7 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
   // A folder is the server's local socket: the driver's reason alone tells there.
   if (host.starts_with("/")) return {};
   // Within what is left of the log-in's time.
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout - took);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - took);
   const SmPgProbeResult found = SmProbePgServer(
       ProbeParams(database, host, port), static_cast<int>(std::max<long long>(left.count(), 0)));
   switch (found.answer) {
