@@ -123,12 +123,36 @@ std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::strin
   return shown + "执行下列SQL语句时出错！\n" + statement;
 }
 
+namespace {
+
+// The reason without the lines of what the program found itself (the sentence of their state
+// says it to the clerk).
+std::string WithoutFindings(const std::string& reason) {
+  const std::string mark = std::string("] ") + kSmFindingMark;
+  std::string kept;
+  for (size_t at = 0; at < reason.size();) {
+    size_t end = reason.find('\n', at);
+    end = end == std::string::npos ? reason.size() : end + 1;
+    const std::string_view line(reason.data() + at, end - at);
+    if (!(line.starts_with("[") && line.find(mark) == 6)) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::string SmConnectFailureText(const std::string& reason) {
   // By the states alone: the driver's and the server's words come in their own languages.
   const auto has = [&](std::initializer_list<const char*> states) {
     return std::any_of(states.begin(), states.end(),
                        [&](const char* state) { return Has(reason, state); });
   };
+  // The server's access rules refuse the user or the station (a reject line of pg_hba.conf, a
+  // role that may not log in): not the password. Other drivers give 28000 for a wrong login.
+  if (Has(reason, (std::string("[28000] ") + kSmFindingMark).c_str()))
+    return "服务器不允许这个用户或这台计算机登录：请系统管理员检查服务器的访问规则和这个用户的登录"
+           "权限。";
   if (has({"[28P01]", "[28000]"})) return "用户名或口令不正确。";
   if (has({kSmNoSuchHostState})) return "找不到服务器：服务器的名称不对，或网络上没有这台计算机。";
   if (has({kSmNotListeningState, "[57P03]"}))
@@ -141,7 +165,7 @@ std::string SmConnectFailureText(const std::string& reason) {
 
 std::string SmConnectFailureReport(const std::string& headline, const std::string& reason) {
   std::string text = headline;
-  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(reason)})
+  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(WithoutFindings(reason))})
     if (!part.empty()) text += "\n" + part;
   return text;
 }

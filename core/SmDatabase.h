@@ -37,6 +37,7 @@ std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::strin
 // when the reason is none of these.
 std::string SmConnectFailureText(const std::string& driverReason);
 // `headline`, then that sentence, then the driver's reason, one a line (empty parts left out).
+// The lines of what the back end found itself are not shown: their sentence says them.
 std::string SmConnectFailureReport(const std::string& headline, const std::string& driverReason);
 
 // The text that says a change was not saved because another workstation holds the data file.

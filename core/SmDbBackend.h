@@ -49,6 +49,9 @@ inline constexpr const char* kSmReadOnlyState = "[25006]";
 inline constexpr const char* kSmNoSuchHostState = "[08Z01]";
 inline constexpr const char* kSmNotListeningState = "[08Z02]";
 inline constexpr const char* kSmNoAnswerState = "[08Z03]";
+// The line of what the program found is its state, then this mark and its own words (which are
+// for the log, not for the clerk: a box shows the sentence of the state in their place).
+inline constexpr const char* kSmFindingMark = "found: ";
 
 // The reason a statement is refused inside a transaction that a failed statement has spoiled:
 // nothing more runs in it until it is rolled back.

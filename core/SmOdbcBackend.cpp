@@ -382,15 +382,17 @@ std::string DataSourceValue(const std::string& name, const char* key) {
 // that has stopped: probes after 30 s without a word from the server, one each 10 s, the third
 // unanswered ending the connection; and what the station sent that the server's machine has not
 // taken within 60 s ending it too (a statement sent as the network broke). A connection on a local
-// socket takes none of them. Options the data source names itself (`own`, its pqopt) stand.
-std::string KeepaliveOptions(const std::string& own) {
+// socket takes none of them. What the data source sets itself stands: its KeepaliveTime and
+// KeepaliveInterval, and the options of its pqopt.
+std::string KeepaliveOptions(const SmPgSourceOptions& source) {
   const auto names = [&](const char* option) {
-    return Lower(own).find(option) != std::string::npos;
+    return Lower(source.pqopt).find(option) != std::string::npos;
   };
   std::string text;
-  if (!names("keepalives_idle")) text += ";KeepaliveTime=30";
-  if (!names("keepalives_interval")) text += ";KeepaliveInterval=10";
-  std::string options = own;
+  if (!source.setsKeepaliveTime && !names("keepalives_idle")) text += ";KeepaliveTime=30";
+  if (!source.setsKeepaliveInterval && !names("keepalives_interval"))
+    text += ";KeepaliveInterval=10";
+  std::string options = source.pqopt;
   for (const char* option : {"keepalives_count=3", "tcp_user_timeout=60000"}) {
     const std::string_view name(option, std::string_view(option).find('='));
     if (names(std::string(name).c_str())) continue;
@@ -411,7 +413,12 @@ CSmOdbcBackend::~CSmOdbcBackend() {
 void CSmOdbcBackend::SetConnInfo(const CSmConnInfo& settings) {
   m_settings = settings;
   m_driver = m_kind == 1 ? SmDataSourceDriver(settings.server) : SmOdbcDriverName();
-  m_sourceOptions = m_kind == 1 ? DataSourceValue(settings.server, "pqopt") : std::string();
+  m_source = {};
+  if (m_kind != 1) return;
+  m_source.pqopt = DataSourceValue(settings.server, "pqopt");
+  m_source.sslmode = Lower(DataSourceValue(settings.server, "SSLmode"));
+  m_source.setsKeepaliveTime = !DataSourceValue(settings.server, "KeepaliveTime").empty();
+  m_source.setsKeepaliveInterval = !DataSourceValue(settings.server, "KeepaliveInterval").empty();
 }
 
 std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
@@ -442,7 +449,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
   // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself
   // nor guards every statement with a savepoint of its own, a round trip each.
-  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0" + KeepaliveOptions(m_sourceOptions);
+  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0" + KeepaliveOptions(m_source);
   std::u16string connect = Wide(text);
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT);
@@ -534,9 +541,10 @@ bool CSmOdbcBackend::Open(const std::string& name) {
 
 namespace {
 
-// A line of the reason that says what the program found: its state, then its words.
+// A line of the reason that says what the program found: its state, the mark of a finding, then
+// its words.
 std::string Finding(const char* state, const char* words) {
-  return std::string(state) + " " + words + "\n";
+  return std::string(state) + " " + kSmFindingMark + words + "\n";
 }
 
 // The port PostgreSQL listens at unless another is set.
@@ -565,6 +573,26 @@ void CSmOdbcBackend::ServerAddress(std::string& host, int& port) const {
   port = number.empty() ? kPgPort : std::atoi(number.c_str());
 }
 
+SmPgParams CSmOdbcBackend::ProbeParams(const std::string& database, const std::string& host,
+                                       int port) const {
+  // A data source may hold the login the connection leaves out.
+  const bool fromSource = m_kind == 1 && m_settings.user.empty();
+  const std::string user =
+      fromSource ? DataSourceValue(m_settings.server, "Username") : m_settings.user;
+  const std::string password = fromSource && m_settings.password.empty()
+                                   ? DataSourceValue(m_settings.server, "Password")
+                                   : m_settings.password;
+  // The data source's encryption as the driver asks for it; where it sets none, the encryption
+  // the server offers is taken.
+  SmPgParams params = {
+      {"host", host},         {"port", std::to_string(port)},
+      {"dbname", database},   {"user", user},
+      {"password", password}, {"sslmode", m_source.sslmode.empty() ? "prefer" : m_source.sslmode}};
+  // Its pqopt stands over the rest, as the driver passes it on.
+  for (auto& option : SmPgOptionParams(m_source.pqopt)) params.push_back(std::move(option));
+  return params;
+}
+
 std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
                                            std::chrono::steady_clock::duration took) {
   // The driver's one state for every cause is looked into; any other tells by itself.
@@ -577,19 +605,10 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
   ServerAddress(host, port);
   // A folder is the server's local socket: the driver's reason alone tells there.
   if (host.starts_with("/")) return {};
-  // A data source may hold the login the connection leaves out.
-  const bool fromSource = m_kind == 1 && m_settings.user.empty();
-  const std::string user =
-      fromSource ? DataSourceValue(m_settings.server, "Username") : m_settings.user;
-  const std::string password = fromSource && m_settings.password.empty()
-                                   ? DataSourceValue(m_settings.server, "Password")
-                                   : m_settings.password;
-  // Within what is left of the log-in's time, a second at least.
-  const auto left =
-      std::max<std::chrono::steady_clock::duration>(timeout - took, std::chrono::seconds(1));
+  // Within what is left of the log-in's time.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - took);
   const SmPgProbeResult found = SmProbePgServer(
-      host, port, user, password, database,
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+      ProbeParams(database, host, port), static_cast<int>(std::max<long long>(left.count(), 0)));
   switch (found.answer) {
     case SmPgAnswer::NoSuchHost:
       return Finding(kSmNoSuchHostState, "the server's host name is not known");
@@ -598,8 +617,9 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
     case SmPgAnswer::NoAnswer:
       return Finding(kSmNoAnswerState, "the server did not answer in time");
     case SmPgAnswer::Refused:
-      return IsState(found.state) ? "[" + found.state + "] the server refused the session\n"
-                                  : std::string();
+      return IsState(found.state)
+                 ? Finding(("[" + found.state + "]").c_str(), "the server refused the session")
+                 : std::string();
     default:
       return {};
   }

@@ -18,6 +18,7 @@
 
 #include "core/SmConnInfo.h"
 #include "core/SmDbBackend.h"
+#include "core/SmPgProbe.h"
 #include "core/SmSqlDialect.h"
 
 class CSmConnectionThread;
@@ -29,6 +30,14 @@ class CSmOdbcCursor;
 // one is. The tests set it shorter.
 inline constexpr std::chrono::seconds kSmServerAnswerBound{30};
 void SmSetServerAnswerBound(std::chrono::milliseconds bound);
+
+// What a data source of PostgreSQL's driver sets itself in odbc.ini, beyond its server and login.
+struct SmPgSourceOptions {
+  std::string pqopt;    // the client library's options ("keepalives_idle=20 sslmode=require")
+  std::string sslmode;  // its SSLmode, lower case; empty when it sets none
+  bool setsKeepaliveTime = false;
+  bool setsKeepaliveInterval = false;
+};
 
 class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
  public:
@@ -103,6 +112,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // reason with the state of what was found (the server's own, or kSmNoSuchHostState ...),
   // empty when nothing was.
   std::string ConnectFinding(const std::string& database, std::chrono::steady_clock::duration took);
+  // The client library's parameters of a session on `database` at `host` and `port` as the
+  // driver asks for it: the login, the data source's encryption and its pqopt.
+  SmPgParams ProbeParams(const std::string& database, const std::string& host, int port) const;
   // The server's host and port as the connection reaches them.
   void ServerAddress(std::string& host, int& port) const;
   // PostgreSQL: the session's settings (SmPgSessionSetupSql) and the prepared read of a
@@ -156,7 +168,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   int m_kind;
   CSmConnInfo m_settings;
   std::string m_driver;
-  std::string m_sourceOptions;  // kind 1: the libpq options the data source names itself (pqopt)
+  SmPgSourceOptions m_source;  // kind 1: what the data source sets itself
   void* m_env = nullptr;
   void* m_dbc = nullptr;
   std::shared_ptr<CSmConnectionThread> m_thread;  // where calls that wait for the server are made

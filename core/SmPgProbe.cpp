@@ -1,262 +1,192 @@
 #include "core/SmPgProbe.h"
 
-#include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
-#include <QString>
-#include <QTcpSocket>
-#include <QtEndian>
-#include <optional>
-#include <utility>
+#include <libpq-fe.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <memory>
 
 namespace {
 
-// Protocol 3.0 of the server's messages.
-constexpr quint32 kProtocol = 196608;
-// An answer longer than this is none of the start of a session.
-constexpr quint32 kLongestAnswer = 65536;
-// More rounds of SCRAM's key derivation than a server is set to (4096 unless told) would keep the
-// station computing past any wait: such a server is not answered.
-constexpr int kMostScramRounds = 1 << 20;
-// The server's messages at the start of a session: an error, an authentication step, a notice,
-// and those of a session taken (a setting, the key of the session, ready).
-constexpr char kError = 'E';
-constexpr char kAuthentication = 'R';
-constexpr char kNotice = 'N';
-constexpr char kSetting = 'S';
-constexpr char kSessionKey = 'K';
-constexpr char kReady = 'Z';
-// The client's answer to an authentication step.
-constexpr char kPassword = 'p';
-// The authentication steps (the first four bytes of 'R').
-constexpr quint32 kAuthOk = 0;
-constexpr quint32 kAuthMd5 = 5;
-constexpr quint32 kAuthSasl = 10;
-constexpr quint32 kAuthSaslContinue = 11;
-constexpr quint32 kAuthSaslFinal = 12;
-constexpr const char* kScram = "SCRAM-SHA-256";
+using Clock = std::chrono::steady_clock;
 
-void AppendInt32(QByteArray& out, quint32 value) {
-  const quint32 big = qToBigEndian(value);
-  out.append(reinterpret_cast<const char*>(&big), sizeof big);
+struct ConnFinish {
+  void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using Conn = std::unique_ptr<PGconn, ConnFinish>;
+
+int MsLeft(Clock::time_point deadline) {
+  // Rounded up: the time is not up while any of it is left.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1LL << 30));
 }
 
-quint32 Int32At(const QByteArray& bytes, qsizetype at) {
-  return qFromBigEndian<quint32>(bytes.constData() + at);
+// The value of `key`, the last one given standing; empty when none is.
+std::string ParamValue(const SmPgParams& params, const char* key) {
+  std::string value;
+  for (const auto& [name, given] : params)
+    if (name == key) value = given;
+  return value;
 }
 
-QByteArray Message(char type, const QByteArray& body) {
-  QByteArray message(1, type);
-  AppendInt32(message, static_cast<quint32>(body.size() + 4));
-  return message + body;
-}
-
-QByteArray StartupMessage(const std::string& user, const std::string& database) {
-  QByteArray body;
-  AppendInt32(body, kProtocol);
-  for (const auto& [key, value] :
-       {std::pair<const char*, const std::string&>{"user", user},
-        std::pair<const char*, const std::string&>{"database", database}}) {
-    body.append(key).append('\0');
-    body.append(value.data(), static_cast<qsizetype>(value.size())).append('\0');
+// The keywords and values as the client library takes them, each list ending in a null.
+class CParamArrays {
+ public:
+  explicit CParamArrays(const SmPgParams& params) {
+    for (const auto& [key, value] : params) {
+      m_keys.push_back(key.c_str());
+      m_values.push_back(value.c_str());
+    }
+    m_keys.push_back(nullptr);
+    m_values.push_back(nullptr);
   }
-  body.append('\0');
-  QByteArray message;
-  AppendInt32(message, static_cast<quint32>(body.size() + 4));
-  return message + body;
-}
+  const char* const* Keys() const { return m_keys.data(); }
+  const char* const* Values() const { return m_values.data(); }
 
-// Reads `count` bytes before the deadline; false when they do not come.
-bool ReadBytes(QTcpSocket& socket, qint64 count, const QDeadlineTimer& deadline, QByteArray& out) {
-  while (socket.bytesAvailable() < count) {
-    if (deadline.hasExpired() ||
-        !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-      return false;
-  }
-  out = socket.read(count);
-  return true;
-}
-
-struct ServerMessage {
-  char type = 0;
-  QByteArray body;
+ private:
+  std::vector<const char*> m_keys;
+  std::vector<const char*> m_values;
 };
 
-// The server's next message; nothing when none comes in time or it is none of the start of a
-// session.
-std::optional<ServerMessage> ReadMessage(QTcpSocket& socket, const QDeadlineTimer& deadline) {
-  QByteArray head;
-  ServerMessage message;
-  if (!ReadBytes(socket, 5, deadline, head)) return std::nullopt;
-  const quint32 length = Int32At(head, 1);
-  if (length < 4 || length > kLongestAnswer) return std::nullopt;
-  if (!ReadBytes(socket, length - 4, deadline, message.body)) return std::nullopt;
-  message.type = head[0];
-  return message;
+// Whether a connection in `status` has reached the server's port (it is past making the
+// connection).
+bool PastConnecting(ConnStatusType status) {
+  return status != CONNECTION_STARTED && status != CONNECTION_NEEDED && status != CONNECTION_BAD;
 }
 
-// The SQLSTATE among an error's fields (each a code byte and a text ending in a zero byte).
-std::string StateOf(const QByteArray& fields) {
-  for (qsizetype at = 0; at < fields.size() && fields[at] != '\0';) {
-    const char code = fields[at];
-    const qsizetype end = fields.indexOf('\0', at + 1);
-    if (end < 0) break;
-    if (code == 'C') return fields.mid(at + 1, end - at - 1).toStdString();
-    at = end + 1;
+struct Attempt {
+  enum End { Taken, Failed, TimedOut } end = Failed;
+  bool reached = false;  // something took the connection at the server's address
+  std::string message;   // Failed: the client library's message
+};
+
+// Asks for the session step by step, waiting for the socket no longer than the deadline.
+Attempt Connect(const SmPgParams& params, Clock::time_point deadline) {
+  const CParamArrays arrays(params);
+  const Conn conn(PQconnectStartParams(arrays.Keys(), arrays.Values(), 0));
+  if (!conn) return {};
+  // Before the server's first message is read: its SQLSTATE then stands in the message.
+  PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+  Attempt attempt;
+  PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+  for (;;) {
+    const ConnStatusType status = PQstatus(conn.get());
+    attempt.reached = attempt.reached || PastConnecting(status);
+    if (status == CONNECTION_OK || step == PGRES_POLLING_OK) {
+      attempt.end = Attempt::Taken;
+      return attempt;  // and left at once
+    }
+    if (status == CONNECTION_BAD || step == PGRES_POLLING_FAILED) {
+      attempt.message = PQerrorMessage(conn.get());
+      return attempt;
+    }
+    pollfd socket{PQsocket(conn.get()),
+                  static_cast<short>(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const int left = MsLeft(deadline);
+    const int ready = left > 0 ? poll(&socket, 1, left) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      attempt.end = Attempt::TimedOut;
+      return attempt;
+    }
+    step = PQconnectPoll(conn.get());
   }
-  return {};
 }
 
-SmPgAnswer AnswerOfSocketError(QAbstractSocket::SocketError error) {
-  switch (error) {
-    case QAbstractSocket::HostNotFoundError:
-      return SmPgAnswer::NoSuchHost;
-    case QAbstractSocket::ConnectionRefusedError:
-      return SmPgAnswer::NotListening;
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::NetworkError:
-      return SmPgAnswer::NoAnswer;
+bool HostKnown(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found) freeaddrinfo(found);
+  return error != EAI_NONAME && error != EAI_NODATA;
+}
+
+// Whether the parameters demand an encrypted connection.
+bool DemandsTls(const SmPgParams& params) {
+  const std::string mode = ParamValue(params, "sslmode");
+  return mode == "require" || mode == "verify-ca" || mode == "verify-full";
+}
+
+// Why a session was not made where the server gave no state: whether a server answers at all is
+// asked without credentials, in the time left.
+SmPgProbeResult WithoutState(const SmPgParams& params, bool reached, Clock::time_point deadline) {
+  // The client library waits whole seconds, two at least.
+  const int seconds = MsLeft(deadline) / 1000;
+  if (seconds < 2) return {};
+  SmPgParams asked;
+  for (const auto& param : params)
+    if (param.first != "password" && param.first != "connect_timeout") asked.push_back(param);
+  asked.emplace_back("connect_timeout", std::to_string(seconds));
+  const CParamArrays arrays(asked);
+  switch (PQpingParams(arrays.Keys(), arrays.Values(), 0)) {
+    case PQPING_REJECT:
+      return {SmPgAnswer::Refused, "57P03"};  // starting up or shutting down
+    case PQPING_NO_RESPONSE:
+      if (!reached)
+        return {HostKnown(ParamValue(params, "host")) ? SmPgAnswer::NotListening
+                                                      : SmPgAnswer::NoSuchHost,
+                {}};
+      // Something took the connection and ended it unanswered: nothing serves behind it (a
+      // relay's server stopped). A server that declines the encryption demanded ends it so too.
+      return {DemandsTls(params) ? SmPgAnswer::Unknown : SmPgAnswer::NotListening, {}};
     default:
-      return SmPgAnswer::Unknown;
+      return {};  // a server answers: the channel or the authentication failed
   }
 }
 
-QByteArray Hmac(const QByteArray& key, const QByteArray& message) {
-  return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+bool IsStateChar(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z');
 }
-
-// One SCRAM-SHA-256 exchange, as the server runs it: the user's name is the session's, the
-// password normalised as the server normalises it when it is set (NFKC).
-class CScram {
- public:
-  explicit CScram(const std::string& password)
-      : m_password(
-            QString::fromStdString(password).normalized(QString::NormalizationForm_KC).toUtf8()) {
-    QByteArray nonce(18, '\0');
-    for (char& c : nonce) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    m_firstBare = "n=,r=" + nonce.toBase64();
-  }
-  QByteArray First() const {
-    QByteArray body(kScram);
-    body.append('\0');
-    const QByteArray first = "n,," + m_firstBare;
-    AppendInt32(body, static_cast<quint32>(first.size()));
-    return Message(kPassword, body + first);
-  }
-  // The answer to the server's first message ("r=nonce,s=salt,i=iterations"); empty when that is
-  // not one.
-  QByteArray Final(const QByteArray& serverFirst) const {
-    QByteArray nonce, salt;
-    int iterations = 0;
-    for (const QByteArray& part : serverFirst.split(',')) {
-      if (part.startsWith("r=")) nonce = part.mid(2);
-      if (part.startsWith("s=")) salt = QByteArray::fromBase64(part.mid(2));
-      if (part.startsWith("i=")) iterations = part.mid(2).toInt();
-    }
-    if (!nonce.startsWith(m_firstBare.mid(5)) || salt.isEmpty() || iterations <= 0 ||
-        iterations > kMostScramRounds)
-      return {};
-    const QByteArray salted = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                                                 m_password, salt, iterations, 32);
-    const QByteArray clientKey = Hmac(salted, "Client Key");
-    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
-    const QByteArray withoutProof = "c=biws,r=" + nonce;
-    QByteArray proof = Hmac(storedKey, m_firstBare + "," + serverFirst + "," + withoutProof);
-    for (qsizetype k = 0; k < proof.size(); ++k)
-      proof[k] = static_cast<char>(proof[k] ^ clientKey[k]);
-    return Message(kPassword, withoutProof + ",p=" + proof.toBase64());
-  }
-
- private:
-  QByteArray m_password;
-  QByteArray m_firstBare;
-};
-
-QByteArray Md5Hex(const QByteArray& data) {
-  return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
-}
-
-// The client's side of the start of a session, after the startup message.
-class CSessionStart {
- public:
-  CSessionStart(QTcpSocket& socket, const std::string& user, const std::string& password)
-      : m_socket(socket), m_user(user), m_password(password), m_scram(password) {}
-
-  SmPgProbeResult Run(const QDeadlineTimer& deadline) {
-    for (;;) {
-      const std::optional<ServerMessage> message = ReadMessage(m_socket, deadline);
-      if (!message) return {SmPgAnswer::NoAnswer, {}};
-      switch (message->type) {
-        case kError:
-          return {SmPgAnswer::Refused, StateOf(message->body)};
-        case kNotice:
-          continue;
-        case kSetting:
-        case kSessionKey:
-        case kReady:
-          return {SmPgAnswer::Taken, {}};
-        case kAuthentication:
-          if (!Answer(message->body)) return {};
-          continue;
-        default:
-          return {};
-      }
-    }
-  }
-
- private:
-  // Answers an authentication step; false for a way the program does not go (the password in
-  // clear among them: the driver may have asked for an encrypted connection, this one is none).
-  bool Answer(const QByteArray& step) {
-    if (step.size() < 4) return false;
-    const QByteArray data = step.mid(4);
-    QByteArray answer;
-    switch (Int32At(step, 0)) {
-      case kAuthOk:
-      case kAuthSaslFinal:
-        return true;
-      case kAuthMd5: {
-        const QByteArray inner = Md5Hex(QByteArray::fromStdString(m_password + m_user));
-        answer = Message(kPassword, "md5" + Md5Hex(inner + data.left(4)) + '\0');
-        break;
-      }
-      case kAuthSasl:
-        if (!data.split('\0').contains(kScram)) return false;
-        answer = m_scram.First();
-        break;
-      case kAuthSaslContinue:
-        answer = m_scram.Final(data);
-        break;
-      default:
-        return false;
-    }
-    if (answer.isEmpty() || m_socket.write(answer) != answer.size()) return false;
-    m_socket.flush();
-    return true;
-  }
-
-  QTcpSocket& m_socket;
-  std::string m_user;
-  std::string m_password;
-  CScram m_scram;
-};
 
 }  // namespace
 
-SmPgProbeResult SmProbePgServer(const std::string& host, int port, const std::string& user,
-                                const std::string& password, const std::string& database,
-                                int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  QTcpSocket socket;
-  socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
-  if (!socket.waitForConnected(timeoutMs)) return {AnswerOfSocketError(socket.error()), {}};
-  socket.write(StartupMessage(user, database));
-  socket.flush();
-  SmPgProbeResult result = CSessionStart(socket, user, password).Run(deadline);
-  // A session taken is left at once.
-  if (result.answer == SmPgAnswer::Taken) socket.write(Message('X', {}));
-  socket.flush();
-  return result;
+SmPgProbeResult SmProbePgServer(const SmPgParams& params, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Attempt attempt = Connect(params, deadline);
+  switch (attempt.end) {
+    case Attempt::Taken:
+      return {SmPgAnswer::Taken, {}};
+    case Attempt::TimedOut:
+      return {SmPgAnswer::NoAnswer, {}};
+    case Attempt::Failed:
+      break;
+  }
+  if (std::string state = SmPgMessageState(attempt.message); !state.empty())
+    return {SmPgAnswer::Refused, std::move(state)};
+  return WithoutState(params, attempt.reached, deadline);
+}
+
+SmPgParams SmPgOptionParams(const std::string& options) {
+  if (options.empty()) return {};
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(options.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (!parsed) return {};
+  SmPgParams params;
+  for (const PQconninfoOption* option = parsed; option->keyword; ++option)
+    if (option->val) params.emplace_back(option->keyword, option->val);
+  PQconninfoFree(parsed);
+  return params;
+}
+
+std::string SmPgMessageState(const std::string& message) {
+  // "<severity>:  <state>: <words>", the severity in the server's language.
+  constexpr std::string_view kBefore = ":  ";
+  for (size_t at = message.find(kBefore); at != std::string::npos;
+       at = message.find(kBefore, at + 1)) {
+    const size_t state = at + kBefore.size();
+    if (message.size() < state + 7) break;
+    if (std::all_of(message.begin() + static_cast<std::ptrdiff_t>(state),
+                    message.begin() + static_cast<std::ptrdiff_t>(state + 5), IsStateChar) &&
+        message.compare(state + 5, 2, ": ") == 0)
+      return message.substr(state, 5);
+  }
+  return {};
 }

@@ -2,21 +2,22 @@
 // What a PostgreSQL server answers at its address, found by the program itself where the ODBC
 // driver could not connect to it. The driver gives every cause the one state 08001 and tells
 // them apart only in words, which come in the station's language (the client library's own) and
-// in the server's (its refusals, whose SQLSTATE the driver drops). Here the host name is looked
-// up, its port connected to, and a session asked for as the driver asks: the server refuses it
-// with its SQLSTATE (a wrong password, a database it does not have, a start it is still in ...)
-// or takes it. The password goes only as SCRAM-SHA-256 or MD5 asks for it, never in clear (the
-// driver may have had an encrypted connection, this one is none); the session is left as soon as
-// it is taken.
+// in the server's (its refusals, whose SQLSTATE the driver drops). Here the server's client
+// library asks for a session again, with the data source's own parameters (its TLS mode among
+// them: nothing goes on a weaker channel than the driver's), and its message is read for the
+// server's SQLSTATE; a session taken is left at once. No server holds the station past the time
+// given: the connection is made step by step against that deadline.
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class SmPgAnswer {
   NoSuchHost,    // the host name is not known
-  NotListening,  // nothing takes connections at the address and port
+  NotListening,  // nothing takes connections at the address and port, or nothing serves behind
   NoAnswer,      // no answer in time: the network, a machine that is off
   Refused,       // the server refused the session, with its state
   Taken,         // the server took the session
-  Unknown,       // anything else (another way of authentication among them)
+  Unknown,       // anything else (a channel or an authentication the station does not accept)
 };
 
 struct SmPgProbeResult {
@@ -24,8 +25,14 @@ struct SmPgProbeResult {
   std::string state;  // Refused: the server's SQLSTATE ("28P01" for a wrong password)
 };
 
-// Asks the server at `host` and `port` for a session of `user` with `password` on `database`,
-// within `timeoutMs`.
-SmPgProbeResult SmProbePgServer(const std::string& host, int port, const std::string& user,
-                                const std::string& password, const std::string& database,
-                                int timeoutMs);
+// The client library's connection parameters (keyword, value), later ones standing over earlier.
+using SmPgParams = std::vector<std::pair<std::string, std::string>>;
+
+// Asks the server for the session `params` describe, within `timeoutMs`.
+SmPgProbeResult SmProbePgServer(const SmPgParams& params, int timeoutMs);
+// The parameters of a text of the client library's options ("keepalives_idle=20 sslmode=require"),
+// those given alone; none when the text is not one.
+SmPgParams SmPgOptionParams(const std::string& options);
+// The server's SQLSTATE in a message of the client library with verbose errors ("FATAL:  28P01:
+// password authentication failed ..."), in any language; empty when it holds none.
+std::string SmPgMessageState(const std::string& message);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
-  libsqlite3-dev unixodbc-dev odbc-postgresql postgresql
+  libsqlite3-dev unixodbc-dev odbc-postgresql postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev
   fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth openbox

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/SmBookStore.h"
@@ -23,6 +24,8 @@
 #include "platform/SmCommandIds.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmFakePgServer.h"
+#include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/core/test_server_fixture.h"
@@ -524,6 +527,58 @@ TEST_F(OpenDataDlgTest, TheUserOfADataSourceIsSavedOnlyWhenItConnects) {
   EXPECT_EQ(saved.user, right.user);
   EXPECT_EQ(saved.password, right.password);
   EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
+}
+
+// A data source whose server cannot be connected to: the box says the sentence of the cause,
+// then the driver's words, and no line of the program's own. A server starting up, and a server
+// stopped behind a relay (which takes the connection, then closes it), are said as not running,
+// as soon as that is found: not as a server that does not answer.
+TEST_F(OpenDataDlgTest, AServerThatCannotBeReachedIsSaidInTheSentenceOfItsCause) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  CSmFakePgServer starting(CSmFakePgServer::Answer::StartingUp);
+  ASSERT_GT(starting.Port(), 0);
+  int nobody = 0;
+  {
+    CSmFakePgServer gone(CSmFakePgServer::Answer::Close);
+    nobody = gone.Port();
+  }
+  CSmPgRelay relay(nobody);
+  ASSERT_TRUE(relay.Started());
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  const std::string driver = SmOdbcDriverName();
+  ASSERT_TRUE(
+      SmConfigDataSource(SM_DSN_ADD, driver,
+                         {"DSN=SmStartingUp", "Server=127.0.0.1," + std::to_string(starting.Port()),
+                          "DataBase=master"}));
+  ASSERT_TRUE(SmConfigDataSource(
+      SM_DSN_ADD, driver,
+      {"DSN=SmBehindRelay", "Server=" + relay.Login(2).server, "DataBase=master"}));
+  LoginApp app("OpenDataNotReached");
+  auto dlg = Dialog(app, 1);
+  CBookDirTree* tree = dlg->Tree();
+  const CSmConnInfo login = SmPgLogin(1);
+  const std::string notRunning =
+      "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
+  for (const char* source : {"SmStartingUp", "SmBehindRelay"}) {
+    SCOPED_TRACE(source);
+    SmResetMessages();
+    SelectSource(tree, source);
+    OnModalOf(&m_timers, 793, [&](QWidget* prompt) {
+      Find<QLineEdit>(prompt, CSmDbLoginDlg::kUserEdit)
+          ->setText(QString::fromStdString(login.user));
+      Find<QLineEdit>(prompt, CSmDbLoginDlg::kPasswordEdit)
+          ->setText(QString::fromStdString(login.password));
+      Click(prompt, SM_ID_OK);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tree->RunCommand(SM_ID_LIST_OPEN));
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string box = CSmMessageService::Instance().LastText();
+    EXPECT_EQ(box.rfind("无法连接此数据源！\n" + notRunning + "\n[08001] ", 0), 0u) << box;
+    EXPECT_EQ(box.find(kSmFindingMark), std::string::npos) << box;
+    // Found long before the log-in's bound (15 s) has run out.
+    EXPECT_LT(took, std::chrono::seconds(15)) << box;
+  }
 }
 
 // Another station: its odbc.ini holds the data source, but this program has saved no login for

@@ -1,8 +1,12 @@
 #pragma once
 // A server of the test's own at a free port of the loopback address, which takes connections as
-// PostgreSQL does and then either answers nothing (a server machine that hangs, a network that
-// drops what comes back), or refuses every session as a PostgreSQL does while it is starting up,
-// in Chinese, as a cluster installed in zh_CN.UTF-8 does.
+// PostgreSQL does and then answers as the test asks: nothing (a server machine that hangs, a
+// network that drops what comes back); a refusal of every session as a PostgreSQL gives it while
+// it is starting up, in Chinese, as a cluster installed in zh_CN.UTF-8 does; a connection closed
+// at once; or as a server (or anyone between) that would have the password: asked for with MD5
+// once the encryption is declined, a flood of SCRAM steps, a SCRAM signature that is not the
+// server's, an answer that trickles in a byte at a time. It declines every request for an
+// encrypted connection, and counts the passwords and SCRAM proofs it is sent.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -19,9 +24,27 @@
 
 class CSmFakePgServer {
  public:
-  enum class Answer { Nothing, StartingUp };
+  enum class Answer {
+    Nothing,
+    StartingUp,
+    Close,
+    // The password asked for with MD5, then refused as a wrong one (28P01).
+    AsksMd5,
+    // SCRAM-SHA-256 asked for; the client's first message answered with kScramFlood steps.
+    ScramFlood,
+    // SCRAM-SHA-256 asked for and run to its end with a signature that is not the server's, then
+    // the password refused as a wrong one: what one between the station and the server, who does
+    // not know the password, could say.
+    ScramWrongSignature,
+    // The encryption declined, then a refusal that comes a byte each 50 ms (in 17 minutes).
+    Trickles,
+  };
+  static constexpr int kScramFlood = 200;
 
-  explicit CSmFakePgServer(Answer answer) : m_answer(answer) {
+  // `first` answers the first connection (a server that goes silent after its first refusal),
+  // `answer` every later one.
+  explicit CSmFakePgServer(Answer answer) : CSmFakePgServer(answer, answer) {}
+  CSmFakePgServer(Answer first, Answer answer) : m_first(first), m_answer(answer) {
     m_listen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -37,6 +60,7 @@ class CSmFakePgServer {
   ~CSmFakePgServer() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
+    for (std::thread& connection : m_connections) connection.join();
     for (int connection : m_held) close(connection);
     if (m_listen >= 0) close(m_listen);
   }
@@ -45,6 +69,11 @@ class CSmFakePgServer {
 
   // 0 when it could not listen.
   int Port() const { return m_port; }
+  // The connections taken, the password messages received (an MD5 answer, or each message of a
+  // SCRAM exchange) and the SCRAM proofs among them.
+  int Connections() const { return m_made; }
+  int Passwords() const { return m_passwords; }
+  int Proofs() const { return m_proofs; }
 
  private:
   void Serve() {
@@ -53,21 +82,76 @@ class CSmFakePgServer {
       if (poll(&waiting, 1, 50) <= 0) continue;
       const int connection = accept(m_listen, nullptr, nullptr);
       if (connection < 0) continue;
-      if (m_answer == Answer::Nothing) {
+      const Answer answer = m_made++ == 0 ? m_first : m_answer;
+      if (answer == Answer::Nothing) {
         m_held.push_back(connection);
         continue;
       }
-      RefuseAsStartingUp(connection);
-      close(connection);
+      m_connections.emplace_back([this, connection, answer] {
+        Respond(connection, answer);
+        close(connection);
+      });
     }
   }
 
+  void Respond(int connection, Answer answer) {
+    if (answer == Answer::Close || !ReadStartup(connection)) return;
+    switch (answer) {
+      case Answer::StartingUp:
+        Refuse(connection, "57P03", "数据库系统启动中");
+        return;
+      case Answer::AsksMd5:
+        if (!Send(connection, Message('R', Int32(5) + "salt"))) return;
+        if (ReadPassword(connection).empty()) return;
+        Refuse(connection, "28P01", "用户 认证失败");
+        return;
+      case Answer::ScramFlood:
+      case Answer::ScramWrongSignature:
+        Scram(connection, answer);
+        return;
+      case Answer::Trickles:
+        // An error as long as the client library takes one.
+        for (char c : Message('E', "SFATAL" + std::string(1, '\0') + "C57P03" + '\0' + "M" +
+                                       std::string(20000, 'x') + '\0' + '\0')) {
+          if (m_stop || !Send(connection, std::string(1, c))) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  void Scram(int connection, Answer answer) {
+    if (!Send(connection, Message('R', Int32(10) + "SCRAM-SHA-256" + '\0' + '\0'))) return;
+    // The client's first message: the mechanism, the length of the rest, "n,,n=,r=<nonce>".
+    const std::string first = ReadPassword(connection);
+    const size_t nonce = first.find("r=");
+    if (nonce == std::string::npos) return;
+    const std::string serverFirst =
+        "r=" + first.substr(nonce + 2) + "fakeservernonce,s=c2FsdHNhbHRzYWx0c2FsdA==,i=4096";
+    const std::string step = Message('R', Int32(11) + serverFirst);
+    if (answer == Answer::ScramFlood) {
+      std::string flood;
+      for (int k = 0; k < kScramFlood; ++k) flood += step;
+      if (!Send(connection, flood)) return;
+      // Every proof it is sent, while the client goes on answering.
+      while (!m_stop && !ReadPassword(connection).empty()) {
+      }
+      return;
+    }
+    if (!Send(connection, step) || ReadPassword(connection).empty()) return;
+    const std::string wrong = "v=" + std::string(43, 'A') + "=";
+    if (!Send(connection, Message('R', Int32(12) + wrong))) return;
+    Refuse(connection, "28P01", "用户 认证失败");
+  }
+
   // Reads `count` bytes, waiting a second at most for each part.
-  static bool Read(int connection, std::string& bytes, size_t count) {
+  bool Read(int connection, std::string& bytes, size_t count) {
     bytes.clear();
     while (bytes.size() < count) {
       pollfd waiting{connection, POLLIN, 0};
-      if (poll(&waiting, 1, 1000) <= 0) return false;
+      if (m_stop || poll(&waiting, 1, 1000) <= 0) return false;
       char part[512];
       const ssize_t got = recv(connection, part, std::min(sizeof part, count - bytes.size()), 0);
       if (got <= 0) return false;
@@ -76,45 +160,73 @@ class CSmFakePgServer {
     return true;
   }
 
-  static uint32_t Int32(const std::string& bytes, size_t at) {
+  static bool Send(int connection, const std::string& bytes) {
+    return send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+  static uint32_t Int32At(const std::string& bytes, size_t at) {
     uint32_t value = 0;
     for (size_t k = 0; k < 4; ++k) value = (value << 8) | static_cast<uint8_t>(bytes[at + k]);
     return value;
   }
+  static std::string Int32(uint32_t value) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return bytes;
+  }
+  static std::string Message(char type, const std::string& body) {
+    return type + Int32(static_cast<uint32_t>(body.size() + 4)) + body;
+  }
 
   // The start of a session, after any request for an encrypted connection (declined, as a server
-  // without SSL declines it), is refused with the state of a server starting up.
-  static void RefuseAsStartingUp(int connection) {
+  // without SSL declines it); false when none comes.
+  bool ReadStartup(int connection) {
     constexpr uint32_t kSslRequest = 80877103;
     constexpr uint32_t kGssRequest = 80877104;
     for (;;) {
       std::string head, body;
-      if (!Read(connection, head, 8)) return;
-      const uint32_t length = Int32(head, 0);
-      const uint32_t code = Int32(head, 4);
+      if (!Read(connection, head, 8)) return false;
+      const uint32_t length = Int32At(head, 0);
+      const uint32_t code = Int32At(head, 4);
       if (code == kSslRequest || code == kGssRequest) {
-        if (send(connection, "N", 1, MSG_NOSIGNAL) != 1) return;
+        if (!Send(connection, "N")) return false;
         continue;
       }
-      if (length < 8 || length > 10000 || !Read(connection, body, length - 8)) return;
-      break;
+      return length >= 8 && length <= 10000 && Read(connection, body, length - 8);
     }
-    std::string fields;
-    for (const char* field : {"SFATAL", "VFATAL", "C57P03", "M数据库系统启动中"})
-      fields.append(field).push_back('\0');
-    fields.push_back('\0');
-    std::string message = "E";
-    const uint32_t length = static_cast<uint32_t>(fields.size() + 4);
-    for (int shift = 24; shift >= 0; shift -= 8)
-      message.push_back(static_cast<char>((length >> shift) & 0xFF));
-    message += fields;
-    send(connection, message.data(), message.size(), MSG_NOSIGNAL);
   }
 
+  // The body of the client's next password message ('p'); empty when none comes.
+  std::string ReadPassword(int connection) {
+    std::string head, body;
+    if (!Read(connection, head, 5) || head[0] != 'p') return {};
+    const uint32_t length = Int32At(head, 1);
+    if (length < 5 || length > 10000 || !Read(connection, body, length - 4)) return {};
+    ++m_passwords;
+    if (body.find(",p=") != std::string::npos) ++m_proofs;
+    return body;
+  }
+
+  static void Refuse(int connection, const char* state, const char* words) {
+    std::string fields;
+    for (const std::string& field : {std::string("SFATAL"), std::string("VFATAL"),
+                                     "C" + std::string(state), "M" + std::string(words)})
+      fields.append(field).push_back('\0');
+    fields.push_back('\0');
+    Send(connection, Message('E', fields));
+  }
+
+  Answer m_first;
   Answer m_answer;
   int m_listen = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};
+  std::atomic<int> m_made{0};
+  std::atomic<int> m_passwords{0};
+  std::atomic<int> m_proofs{0};
   std::thread m_thread;
+  std::vector<std::thread> m_connections;
   std::vector<int> m_held;  // connections taken and never answered
 };

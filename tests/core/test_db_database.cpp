@@ -279,37 +279,50 @@ TEST(DbFailure, KindsAndTheirReports) {
 
 // A connection that could not be made is said by the states of its reason: what the back end
 // found, the server's own, the driver's; never by the words, which come in the languages of the
-// station and of the server.
+// station and of the server. What the back end found is said by its sentence alone: its own line
+// (in the words of the log) is not shown.
 TEST(DbFailure, AConnectionNotMadeIsSaidByItsState) {
   const std::string login = "用户名或口令不正确。";
   const std::string notRunning =
       "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
   const std::string timeout = "连接服务器超时：网络不通，或服务器没有应答。";
-  const std::pair<std::string, std::string> reasons[] = {
-      {"[28P01] the server refused the session\n[08001] 致命错误:  用户 \"mill\" Password 认证失败",
+  const std::string refusedHere =
+      "服务器不允许这个用户或这台计算机登录：请系统管理员检查服务器的访问规则和这个用户的登录"
+      "权限。";
+  const auto found = [](const std::string& state) {
+    return state + " " + kSmFindingMark + "what the program found\n";
+  };
+  const struct {
+    std::string finding;
+    std::string driver;
+    std::string sentence;
+  } reasons[] = {
+      {found("[28P01]"), "[08001] 致命错误:  用户 \"mill\" Password 认证失败", login},
+      // The server's access rules, not the password (a reject line, a role that may not log in).
+      {found("[28000]"), "[08001] FATAL: no pg_hba.conf entry", refusedHere},
+      // Another driver's own state of a wrong login.
+      {"", "[28000] [Microsoft][ODBC Driver 18 for SQL Server]Login failed for user 'mill'.",
        login},
-      {"[28000] the server refused the session\n[08001] FATAL: no pg_hba.conf entry", login},
-      {"[28000] [Microsoft][ODBC Driver 18 for SQL Server]Login failed for user 'mill'.", login},
-      {std::string(kSmNoSuchHostState) + " unknown\n[08001] 无法解释主机名 \"mill\" 到地址",
+      {found(kSmNoSuchHostState), "[08001] 无法解释主机名 \"mill\" 到地址",
        "找不到服务器：服务器的名称不对，或网络上没有这台计算机。"},
-      {std::string(kSmNotListeningState) + " refused\n[08001] 拒绝连接", notRunning},
-      {"[57P03] the server refused the session\n[08001] 致命错误:  数据库系统启动中", notRunning},
-      {std::string(kSmNoAnswerState) + " no answer\n[08001] 超时满", timeout},
-      {"[HYT00] [Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired", timeout},
-      {"[3D000] the server refused the session\n[08001] 致命错误:  数据库 \"tsd00012016\" 不存在",
+      {found(kSmNotListeningState), "[08001] 拒绝连接", notRunning},
+      {found("[57P03]"), "[08001] 致命错误:  数据库系统启动中", notRunning},
+      {found(kSmNoAnswerState), "[08001] 超时满", timeout},
+      {"", "[HYT00] [Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired", timeout},
+      {found("[3D000]"), "[08001] 致命错误:  数据库 \"tsd00012016\" 不存在",
        "服务器上没有这个数据库。"},
       // A refusal without a sentence of its own: the server's words follow alone.
-      {"[53300] the server refused the session\n[08001] 致命错误:  由角色\"mill\"发起的连接太多了",
-       ""},
+      {found("[53300]"), "[08001] 致命错误:  由角色\"mill\"发起的连接太多了", ""},
       // The words alone, in any language, say nothing of their own.
-      {"[08001] FATAL: password authentication failed for user \"mill\"", ""},
-      {"[08001] could not translate host name \"mill\" to address", ""},
-      {"[08001] connection to server at \"127.0.0.1\", port 5432 failed: timeout expired", ""},
-      {"[08001] FATAL: database \"tsd00012016\" does not exist", ""},
+      {"", "[08001] FATAL: password authentication failed for user \"mill\"", ""},
+      {"", "[08001] could not translate host name \"mill\" to address", ""},
+      {"", "[08001] connection to server at \"127.0.0.1\", port 5432 failed: timeout expired", ""},
+      {"", "[08001] FATAL: database \"tsd00012016\" does not exist", ""},
   };
-  for (const auto& [reason, sentence] : reasons) {
+  for (const auto& [finding, driver, sentence] : reasons) {
+    const std::string reason = finding + driver;
     EXPECT_EQ(SmConnectFailureText(reason), sentence) << reason;
     const std::string report = SmConnectFailureReport("无法连接此数据源！", reason);
-    EXPECT_EQ(report, "无法连接此数据源！\n" + (sentence.empty() ? "" : sentence + "\n") + reason);
+    EXPECT_EQ(report, "无法连接此数据源！\n" + (sentence.empty() ? "" : sentence + "\n") + driver);
   }
 }

@@ -403,11 +403,13 @@ TEST_P(ServerDatabase, LockAndConnectionFailuresAreSaidInChinese) {
     unreachable.SetLoginTimeout(3);
     ASSERT_FALSE(unreachable.Open(c.database));
     const std::string reason = unreachable.ConnectError();
-    EXPECT_EQ(SmConnectFailureReport("无法连接此数据源！", reason),
-              std::string("无法连接此数据源！\n") + c.sentence + "\n" + TrimChars(reason));
-    // The driver's words are Chinese here: the sentence comes from no English word.
+    // The sentence, then the driver's words: no line of the program's own.
     const size_t words = reason.find("[08001]");
     ASSERT_NE(words, std::string::npos) << reason;
+    EXPECT_EQ(
+        SmConnectFailureReport("无法连接此数据源！", reason),
+        std::string("无法连接此数据源！\n") + c.sentence + "\n" + TrimChars(reason.substr(words)));
+    // The driver's words are Chinese here: the sentence comes from no English word.
     EXPECT_TRUE(std::any_of(reason.begin() + words, reason.end(), [](char c) {
       return static_cast<unsigned char>(c) >= 0x80;
     })) << reason;
@@ -763,19 +765,28 @@ TEST_P(ServerDatabase, AListReadCutOffSaysItOnceWhenTheServerIsBackAtOnce) {
 // A server that asks for the password as MD5 (a cluster installed before SCRAM was the default)
 // refuses a wrong one and a database it does not have as one asking through SCRAM does, and the
 // clerk reads the same sentences, on a Chinese desktop.
+// A user or station the server's access rules refuse (a reject line of pg_hba.conf, a role
+// that may not log in) is not told as a wrong password.
 TEST(OwnServer, ALoginRefusedIsSaidAsSuchWhicheverWayThePasswordIsAskedFor) {
+  constexpr const char* kRefusedHere =
+      "服务器不允许这个用户或这台计算机登录：请系统管理员检查服务器的访问规则和这个用户的登录"
+      "权限。";
   ASSERT_FALSE(SmPgEnv("SM_PG_USER").empty()) << "run the tests through make test";
   CSmOwnCluster cluster;
   ASSERT_TRUE(cluster.Start());
   {
     CSmDatabase master(2);
     ASSERT_TRUE(master.Open("master", cluster.Login())) << master.LastError();
+    ASSERT_TRUE(master.ExecuteSQL("Create Role smrejected Login Password 'smrejected'"));
+    ASSERT_TRUE(master.ExecuteSQL("Create Role smnologin NoLogin Password 'smnologin'"));
     ASSERT_TRUE(master.ExecuteSQL("Set password_encryption='md5'"));
     ASSERT_TRUE(master.ExecuteSQL("Create Role smmd5 Login Password 'smmd5'"));
-    // Its first line, before the cluster's own, which ask through SCRAM.
+    // Its first lines, before the cluster's own, which ask through SCRAM.
     const std::string hba = cluster.Dir() + "/pg_hba.conf";
     std::stringstream lines;
-    lines << "host all smmd5 127.0.0.1/32 md5\n" << std::ifstream(hba).rdbuf();
+    lines << "host all smmd5 127.0.0.1/32 md5\n"
+          << "host all smrejected 127.0.0.1/32 reject\n"
+          << std::ifstream(hba).rdbuf();
     ASSERT_TRUE(static_cast<bool>(std::ofstream(hba) << lines.str()));
     ASSERT_EQ(master.QueryInt("Select Count(*) From pg_reload_conf()"), 1);
   }
@@ -790,6 +801,9 @@ TEST(OwnServer, ALoginRefusedIsSaidAsSuchWhicheverWayThePasswordIsAskedFor) {
       {"MD5, a wrong password", "smmd5", "wrong", "postgres", "用户名或口令不正确。"},
       {"MD5, no such database", "smmd5", "smmd5", "nosuchyear", "服务器上没有这个数据库。"},
       {"SCRAM, no such database", nullptr, nullptr, "nosuchyear", "服务器上没有这个数据库。"},
+      // Not the password: the server's access rules do not let the user in.
+      {"a reject line of pg_hba.conf", "smrejected", "smrejected", "postgres", kRefusedHere},
+      {"a role that may not log in", "smnologin", "smnologin", "postgres", kRefusedHere},
   };
   CSmChineseStation station;
   ASSERT_TRUE(station.Speaks()) << "no zh_CN.UTF-8 here: scripts/setup.sh makes it";
