@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+#include "core/SmOdbcBackend.h"
 #include "platform/SmMessage.h"
 #include "tests/admin/test_admin_fixture.h"
 #include "tests/common/SmPgRelay.h"
@@ -29,6 +31,10 @@ namespace {
 // How long a station may take at most to find the server gone and say so: the keepalives' minute,
 // the look-up's ten seconds or the log-in's wait, and room for a busy machine.
 constexpr int kFoundWithinMs = 150000;
+// The wait for an answer is bounded above the keepalives' minute here, so that what finds the
+// server gone is the keepalives, not the bound of a server that keeps its connection and answers
+// nothing.
+constexpr std::chrono::seconds kAnswerBoundBeyondTheKeepalives{120};
 
 // A station whose work the test steps through: each step runs when the test says go, and says
 // when it is done with a byte (its outcome, 1 for done well).
@@ -132,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Server, GoneServerTest, testing::Values(2));
 TEST_P(GoneServerTest, TheAnswerThatNeverComesIsFoundByTheKeepalives) {
   CSmDatabase db(2);
   CSteppedStation station([&](int step) {
-    if (step == 0) return db.Open(m_name, m_relay->Login());
+    if (step == 0) {
+      SmSetServerAnswerBound(kAnswerBoundBeyondTheKeepalives);
+      return db.Open(m_name, m_relay->Login());
+    }
     if (step == 1) return Change(db, false, kSmCommitUnknownText);
     const bool held = db.QueryInt("Select Count(*) From Ticket Where T='gone'") == 1;
     EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitSavedText});
@@ -157,7 +166,10 @@ TEST_P(GoneServerTest, TheAnswerThatNeverComesIsFoundByTheKeepalives) {
 TEST_P(GoneServerTest, AStatementSentIntoTheVoidIsFoundUntaken) {
   CSmDatabase db(2);
   CSteppedStation station([&](int step) {
-    if (step == 0) return db.Open(m_name, m_relay->Login());
+    if (step == 0) {
+      SmSetServerAnswerBound(kAnswerBoundBeyondTheKeepalives);
+      return db.Open(m_name, m_relay->Login());
+    }
     if (step == 1)
       return Change(db, false, SmFailureMessage(SmDbFailure::LostConnection, {}, true));
     return Change(db, true, kSmReconnectedText);

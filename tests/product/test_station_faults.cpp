@@ -785,13 +785,15 @@ TEST_F(RestoreServerStopTest, ARefusedQuestionOfWhoIsOnTheYearIsSaidAsSuch) {
     const char* refuse;  // the statement that makes the server refuse (if any), and its undoing
     const char* allow;
     const CSmConnInfo* login;
-    const char* reason;  // the server's state, which its words (in its language) follow
+    // What the server's reason names, in whatever language it speaks: the connection's refusal
+    // comes in the server's words after the driver's state, a dropped one by its own state.
+    const char* reason;
   };
   const Case cases[] = {
       {"the maintenance database takes no connections",
        "Alter Database postgres Allow_Connections false",
-       "Alter Database postgres Allow_Connections true", &m_login, "[55000]"},
-      {"the user has no connection left", nullptr, nullptr, &clerk, "[53300]"},
+       "Alter Database postgres Allow_Connections true", &m_login, "\"postgres\""},
+      {"the user has no connection left", nullptr, nullptr, &clerk, "\"smclerk\""},
       {"the question's connection is dropped while another station keeps it asking",
        "Alter Database postgres Set idle_session_timeout = '50ms'",
        "Alter Database postgres Reset idle_session_timeout", &m_login, "[57P05]"},

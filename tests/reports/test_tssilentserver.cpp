@@ -29,6 +29,7 @@
 #include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/reports/TsSettlementFixture.h"
@@ -42,38 +43,6 @@ namespace {
 constexpr std::chrono::milliseconds kBound{3000};
 // How long past the bound the save may take to come back on a busy machine.
 constexpr qint64 kBackWithinMs = 3000 + 15000;
-
-// The server's process `pid` stopped while the object lives, and at the latest until a watch of
-// its own (another process) lets it go on: a test ended at its limit leaves no server stopped.
-class CStoppedProcess {
- public:
-  explicit CStoppedProcess(pid_t pid) : m_pid(pid) {
-    const pid_t test = getpid();
-    m_watch = fork();
-    if (m_watch == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      signal(SIGTERM, [](int) {});
-      for (int k = 0; k < 600 && getppid() == test; ++k) usleep(100000);
-      kill(pid, SIGCONT);
-      _exit(0);
-    }
-    m_stopped = m_watch > 0 && kill(pid, SIGSTOP) == 0;
-  }
-  ~CStoppedProcess() {
-    kill(m_pid, SIGCONT);
-    if (m_watch <= 0) return;
-    kill(m_watch, SIGKILL);
-    waitpid(m_watch, nullptr, 0);
-  }
-  CStoppedProcess(const CStoppedProcess&) = delete;
-  CStoppedProcess& operator=(const CStoppedProcess&) = delete;
-  bool Stopped() const { return m_stopped; }
-
- private:
-  pid_t m_pid;
-  pid_t m_watch = 0;
-  bool m_stopped = false;
-};
 
 // The application on a server year of its own, its connection through the relay, the weighing
 // card of the gross step open with a ticket of 张三 typed into it.
@@ -159,7 +128,7 @@ class TsSilentServerTest : public testing::Test {
   CSmDatabase* m_db = nullptr;
   std::string m_name;
   CTsgbFrmView* m_card = nullptr;
-  std::unique_ptr<CStoppedProcess> m_stopped;
+  std::unique_ptr<CSmStoppedServerProcess> m_stopped;
   qint64 m_tookMs = 0;
   int m_notes = 0;
   std::string m_grossAfter;
@@ -176,7 +145,7 @@ TEST_F(TsSilentServerTest, ASaveTheServerDoesNotAnswerIsSaidNotMadeAndMadeAgain)
     Next();
     SmSetServerAnswerBound(kBound);
     if (stopped) {
-      m_stopped = std::make_unique<CStoppedProcess>(pid);
+      m_stopped = std::make_unique<CSmStoppedServerProcess>(pid);
       ASSERT_TRUE(m_stopped->Stopped());
     } else {
       ASSERT_TRUE(m_relay.Hold());
