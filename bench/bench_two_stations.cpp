@@ -2,18 +2,22 @@
 // the commits divide between them, beside one station alone. On the data file, on one disk; on
 // the server (when the test cluster is named, see bench_server.h), beside the bare ODBC driver
 // committing the same rows in the same run, so that what the program adds to a commit shows as
-// the ratio of its commits to the bare driver's. Neither station may be locked out, and no
-// commit may fail.
+// the ratio of its commits to the bare driver's, on a quiet machine and on one busy at three times
+// its cores. Neither station may be locked out, and no commit may fail.
+#include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_folder.h"
@@ -73,6 +77,33 @@ int RunStations(const std::function<int(const char* station, int out)>& station,
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   return total;
 }
+
+// Processes that keep every core busy three times over for their lifetime, as other work on the
+// machine would.
+class CBusyMachine {
+ public:
+  CBusyMachine() {
+    std::fflush(stdout);
+    const unsigned count = 3 * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned k = 0; k < count; ++k) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) m_children.push_back(pid);
+    }
+  }
+  ~CBusyMachine() {
+    for (pid_t pid : m_children) kill(pid, SIGKILL);
+    for (pid_t pid : m_children) waitpid(pid, nullptr, 0);
+  }
+  CBusyMachine(const CBusyMachine&) = delete;
+  CBusyMachine& operator=(const CBusyMachine&) = delete;
+
+ private:
+  std::vector<pid_t> m_children;
+};
 
 std::string InsertOf(const char* station) {
   return std::string("Insert Into T(W) Values('") + station + "')";
@@ -162,15 +193,20 @@ void Server() {
                           name, out);
   };
   const auto driver = [&](const char* name, int out) { return BareStation(bare, name, out); };
-  const std::vector<std::pair<const char*, std::vector<const char*>>> runs = {
-      {"one station alone", {"A"}}, {"two stations at once", {"A", "B"}}};
-  for (const auto& [title, names] : runs) {
-    std::printf("server, %s, the bare driver:\n", title);
+  const auto run = [&](const std::string& title, const std::vector<const char*>& names) {
+    std::printf("server, %s, the bare driver:\n", title.c_str());
     const int bareCommits = RunStations(driver, names);
-    std::printf("server, %s, the program:\n", title);
+    std::printf("server, %s, the program:\n", title.c_str());
     const int ours = RunStations(program, names);
-    std::printf("server, %s: the program's commits / the bare driver's = %d / %d = %.2f\n", title,
-                ours, bareCommits, bareCommits > 0 ? double(ours) / bareCommits : 0.0);
+    std::printf("server, %s: the program's commits / the bare driver's = %d / %d = %.2f\n",
+                title.c_str(), ours, bareCommits,
+                bareCommits > 0 ? double(ours) / bareCommits : 0.0);
+  };
+  for (const std::string machine : {"", " on a busy machine"}) {
+    std::optional<CBusyMachine> busy;
+    if (!machine.empty()) busy.emplace();
+    run("one station alone" + machine, {"A"});
+    run("two stations at once" + machine, {"A", "B"});
   }
   CSmDatabase(2).DropDatabase(*login, kServerDatabase);
 }

@@ -1,7 +1,13 @@
 #include "core/SmConnectionThread.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,15 +18,61 @@
 namespace {
 
 // How long each thread looks for the other's next step before it sleeps: a statement that answers
-// at once, and the next one sent at once, cost no wake-up of a sleeping thread.
+// at once, and the next one sent at once, cost no wake-up of a sleeping thread. It looks only
+// while the machine has a core to spare: on a busy one the look takes the core the server, or
+// the other thread, needs to make that step.
 constexpr std::chrono::microseconds kLookFor{2000};
+// How often the threads ready to run are counted again.
+constexpr std::chrono::milliseconds kCountEvery{50};
 
-// Whether `done` came true within kLookFor.
+// The threads of the whole machine ready to run now, from /proc/loadavg ("… r/t …"); none when
+// it cannot be read.
+std::optional<int> ThreadsReadyToRun() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[128];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return std::nullopt;
+  text[n] = 0;
+  const char* slash = std::strchr(text, '/');
+  if (!slash) return std::nullopt;
+  const char* start = slash;
+  while (start > text && start[-1] != ' ') --start;
+  return std::atoi(start);
+}
+
+// Whether a core is idle for a thread that looks: counted at most every kCountEvery.
+bool CoreToSpare() {
+  static const int cores = std::max(1u, std::thread::hardware_concurrency());
+  static std::atomic<long long> countedAt{0};
+  static std::atomic<bool> spare{false};
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  if (now - countedAt.load(std::memory_order_relaxed) >= kCountEvery.count()) {
+    countedAt.store(now, std::memory_order_relaxed);
+    const std::optional<int> ready = ThreadsReadyToRun();
+    spare.store(ready && *ready < cores, std::memory_order_relaxed);
+  }
+  return spare.load(std::memory_order_relaxed);
+}
+
+// A moment's rest in a look, which leaves the core to its other hardware thread meanwhile.
+inline void Rest() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Whether `done` came true within kLookFor, looked for only while a core is to spare.
 bool CameSoon(const std::atomic<bool>& done) {
+  if (done.load(std::memory_order_acquire)) return true;
+  if (!CoreToSpare()) return false;
   const auto until = std::chrono::steady_clock::now() + kLookFor;
   while (!done.load(std::memory_order_acquire)) {
     if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::yield();
+    for (int k = 0; k < 16; ++k) Rest();
   }
   return true;
 }
