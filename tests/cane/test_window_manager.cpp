@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -84,12 +85,19 @@ TEST_F(WindowManagerTest, TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn) {
 TEST(BusyNote, AnotherProgramsWindowComesAboveIt) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
   QDialog window;
+  auto* field = new QLineEdit(&window);
   window.setGeometry(40, 60, 600, 400);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->setFocus();
   CSmWaitWnd wait;
   const QRect note = wait.Window()->frameGeometry();
   ASSERT_TRUE(wait.Window()->isVisible());
+  // The window manager gives the note no focus: the clerk's field keeps it.
+  QTest::qWait(300);
+  EXPECT_EQ(QApplication::activeWindow(), &window);
+  EXPECT_EQ(QApplication::focusWidget(), field);
   QProcess other;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SM_OTHER_PROGRAM", "1");
