@@ -51,9 +51,16 @@ class CExposedBelow : public QObject {
 CSmWaitWnd::CSmWaitWnd(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wnd->setObjectName(QString::number(kWaitTemplate));
-  // The note only shows that work goes on: like a tip it floats above the window it came from
-  // and never takes the keyboard from it, so that the focus is where it was when the work ends.
-  m_wnd->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  // The note only shows that work goes on: it floats above the window it came from and never
+  // takes the keyboard from it, so that the focus is where it was when the work ends. Where a
+  // window manager stacks the windows (X11) it is a window of the window it came from: a tip
+  // stands above every program's windows, another station's on the same desktop too, which this
+  // work does not hold. Elsewhere (the offscreen platform) a tool window takes the activation as
+  // it shows, and there are no other programs' windows: a tip.
+  const bool managed = QGuiApplication::platformName() == QLatin1String("xcb");
+  m_wnd->setWindowFlags((managed ? Qt::Tool | Qt::WindowDoesNotAcceptFocus : Qt::ToolTip) |
+                        Qt::FramelessWindowHint);
+  m_wnd->setAttribute(Qt::WA_ShowWithoutActivating);
   auto* picture = new QLabel(QStringLiteral("请稍候..."), m_wnd.get());
   picture->setObjectName(QStringLiteral("1001"));
   picture->setMargin(12);

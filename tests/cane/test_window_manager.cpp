@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/SmMessage.h"
 #include "tests/common/SmVirtualDesktop.h"
@@ -72,6 +75,72 @@ TEST(BusyNote, TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn) {
 
 TEST_F(WindowManagerTest, TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn) {
   EXPECT_TRUE(SmRunFramed(m_desktop, "BusyNote.TheWindowABoxCoveredIsDrawnBeforeTheWorkGoesOn"));
+}
+
+// Another program's window (another station's, on the same desktop) opened while the busy note
+// of long work shows comes above the note, as above any window of the working program: the note
+// stands above the window it came from only. A tip would stay above every window of every
+// program, in the middle of the other station's dialog and across its boxes, until the work
+// ended.
+TEST(BusyNote, AnotherProgramsWindowComesAboveIt) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
+  QDialog window;
+  auto* field = new QLineEdit(&window);
+  window.setGeometry(40, 60, 600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->setFocus();
+  CSmWaitWnd wait;
+  const QRect note = wait.Window()->frameGeometry();
+  ASSERT_TRUE(wait.Window()->isVisible());
+  // The window manager gives the note no focus: the clerk's field keeps it.
+  QTest::qWait(300);
+  EXPECT_EQ(QApplication::activeWindow(), &window);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  QProcess other;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SM_OTHER_PROGRAM", "1");
+  other.setProcessEnvironment(env);
+  other.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=BusyNote.AWindowOfAnotherProgram"});
+  ASSERT_TRUE(other.waitForStarted(10000));
+  while (!other.readAllStandardOutput().contains("shown")) {
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << "the other program shows no window";
+  }
+  QTest::qWait(300);
+  const QImage screen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, note.x(), note.y(), note.width(), note.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+  other.closeWriteChannel();
+  other.waitForFinished(10000);
+  int notCovered = 0;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x) notCovered += screen.pixel(x, y) != qRgb(0, 0, 128);
+  EXPECT_EQ(notCovered, 0) << "the note stands above the other program's window";
+}
+
+// The other program of the test above: one window of a single colour over the middle of the
+// screen, until its input ends.
+TEST(BusyNote, AWindowOfAnotherProgram) {
+  if (!std::getenv("SM_OTHER_PROGRAM")) GTEST_SKIP() << "the other program of a test";
+  QDialog window;
+  window.setStyleSheet("background: rgb(0, 0, 128)");
+  QRect place(0, 0, 700, 400);
+  place.moveCenter(QGuiApplication::primaryScreen()->geometry().center());
+  window.setGeometry(place);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);
+  std::puts("shown");
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+}
+
+TEST_F(WindowManagerTest, AnotherProgramsWindowComesAboveTheBusyNote) {
+  EXPECT_TRUE(SmRunFramed(m_desktop, "BusyNote.AnotherProgramsWindowComesAboveIt"));
 }
 
 }  // namespace
