@@ -30,7 +30,7 @@
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
 #include "tests/admin/SmBackupScript.h"
-#include "tests/admin/test_admin_fixture.h"
+#include "tests/admin/test_relay_fixture.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmPaintCount.h"
@@ -65,22 +65,8 @@ const LostCommit kLostCommits[] = {
 };
 
 // The application logged in to a server year of its own through the relay.
-class LostCommitTest : public AdminFileTest {
+class LostCommitTest : public RelayedFileTest {
  protected:
-  void SetUp() override {
-    m_app.m_dataTypes = {&m_tickets};
-    AdminFileTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
-    m_name = m_db->GetFileName();
-    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
-    ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set AN='ID42'"));
-    ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
-    SmResetMessages();
-  }
-
-  // What the server holds, read past the relay.
-  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
   // The server's sessions on the year that wait in a transaction (a session the relay cut off
   // keeps its locks there).
   std::string Waiting() const {
@@ -93,15 +79,6 @@ class LostCommitTest : public AdminFileTest {
     ASSERT_TRUE(m_relay.Accept());
     SmResetMessages();
   }
-  // The clerk's next command: the program has waited for him since the last one.
-  static void NextCommand() {
-    SmEndCommand();
-    SmResetMessages();
-  }
-
-  CSmTicketModule m_tickets;
-  CSmPgRelay m_relay;
-  std::string m_name;
 };
 
 class LostCommitOfALoggedChangeTest : public LostCommitTest {};
