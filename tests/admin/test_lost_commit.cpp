@@ -50,6 +50,23 @@ void BackUpTheYear(CSmApp& app, const std::string& folder, const std::string& fi
   SmResetMessages();
 }
 
+// The threads of this process.
+int Threads() {
+  return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Waits until this process has no more than `threads` threads again: a look-up that ran out of
+// time is left to its thread, which ends once the step it is at returns (within the connection's
+// bounds: its log-in's time, and the server's answer's).
+::testing::AssertionResult ThreadsBackTo(int threads) {
+  for (int wait = 0; wait < 2400; ++wait) {
+    if (Threads() <= threads) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ::testing::AssertionFailure()
+         << Threads() << " threads after two minutes, " << threads << " before the look-ups";
+}
+
 // How the commit's connection is cut, and what the server then holds and the clerk reads.
 struct LostCommit {
   const char* name;
@@ -205,6 +222,7 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
   QWidget window;
   window.setObjectName("window");
   window.show();
+  const int threads = Threads();
   for (const int delay : {500, 1000, 1500}) {
     SCOPED_TRACE(delay);
     const std::string ticket = FormatStr("'slow%d'", delay);
@@ -241,6 +259,10 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
               stored ? std::vector<std::string>{} : std::vector<std::string>{kSmCommitSavedText});
     NextCommand();
   }
+  // Each look-up that ran out of time has ended on its thread, its connection on the slow link
+  // closed, before the test ends: not as the program exits, where what the thread was letting go
+  // is found lost.
+  EXPECT_TRUE(ThreadsBackTo(threads));
 }
 
 // A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay
