@@ -30,7 +30,7 @@
 #include "core/SmDatabase.h"
 #include "platform/SmMessage.h"
 #include "tests/admin/SmBackupScript.h"
-#include "tests/admin/test_admin_fixture.h"
+#include "tests/admin/test_relay_fixture.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmPaintCount.h"
@@ -50,6 +50,23 @@ void BackUpTheYear(CSmApp& app, const std::string& folder, const std::string& fi
   SmResetMessages();
 }
 
+// The threads of this process.
+int Threads() {
+  return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Waits until this process has no more than `threads` threads again: a look-up that ran out of
+// time is left to its thread, which ends once the step it is at returns (within the connection's
+// bounds: its log-in's time, and the server's answer's).
+::testing::AssertionResult ThreadsBackTo(int threads) {
+  for (int wait = 0; wait < 2400; ++wait) {
+    if (Threads() <= threads) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ::testing::AssertionFailure()
+         << Threads() << " threads after two minutes, " << threads << " before the look-ups";
+}
+
 // How the commit's connection is cut, and what the server then holds and the clerk reads.
 struct LostCommit {
   const char* name;
@@ -65,22 +82,8 @@ const LostCommit kLostCommits[] = {
 };
 
 // The application logged in to a server year of its own through the relay.
-class LostCommitTest : public AdminFileTest {
+class LostCommitTest : public RelayedFileTest {
  protected:
-  void SetUp() override {
-    m_app.m_dataTypes = {&m_tickets};
-    AdminFileTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
-    m_name = m_db->GetFileName();
-    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
-    ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set AN='ID42'"));
-    ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
-    SmResetMessages();
-  }
-
-  // What the server holds, read past the relay.
-  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
   // The server's sessions on the year that wait in a transaction (a session the relay cut off
   // keeps its locks there).
   std::string Waiting() const {
@@ -93,15 +96,6 @@ class LostCommitTest : public AdminFileTest {
     ASSERT_TRUE(m_relay.Accept());
     SmResetMessages();
   }
-  // The clerk's next command: the program has waited for him since the last one.
-  static void NextCommand() {
-    SmEndCommand();
-    SmResetMessages();
-  }
-
-  CSmTicketModule m_tickets;
-  CSmPgRelay m_relay;
-  std::string m_name;
 };
 
 class LostCommitOfALoggedChangeTest : public LostCommitTest {};
@@ -228,6 +222,7 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
   QWidget window;
   window.setObjectName("window");
   window.show();
+  const int threads = Threads();
   for (const int delay : {500, 1000, 1500}) {
     SCOPED_TRACE(delay);
     const std::string ticket = FormatStr("'slow%d'", delay);
@@ -264,6 +259,10 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
               stored ? std::vector<std::string>{} : std::vector<std::string>{kSmCommitSavedText});
     NextCommand();
   }
+  // Each look-up that ran out of time has ended on its thread, its connection on the slow link
+  // closed, before the test ends: not as the program exits, where what the thread was letting go
+  // is found lost.
+  EXPECT_TRUE(ThreadsBackTo(threads));
 }
 
 // A write sent outside a transaction (a slip's print count, a plain row) whose answer the relay

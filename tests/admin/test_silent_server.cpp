@@ -11,14 +11,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/SmOpLog.h"
@@ -26,9 +23,8 @@
 #include "core/SmOdbcBackend.h"
 #include "core/SmQuery.h"
 #include "platform/SmMessage.h"
-#include "tests/admin/test_admin_fixture.h"
-#include "tests/common/SmBusyNoteWatch.h"
-#include "tests/common/SmPaintCount.h"
+#include "tests/admin/test_relay_fixture.h"
+#include "tests/common/SmClerkWait.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestRows.h"
@@ -49,28 +45,21 @@ const char* Name(Silence silence) {
 
 // The application logged in to a server year of its own through the relay, a shown window with a
 // field that has the keyboard.
-class SilentServerTest : public AdminFileTest {
+class SilentServerTest : public RelayedFileTest {
  protected:
   void SetUp() override {
-    m_app.m_dataTypes = {&m_tickets};
-    AdminFileTest::SetUp();
+    RelayedFileTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
-    m_name = m_db->GetFileName();
-    ASSERT_TRUE(m_db->Open(m_name, m_relay.Login())) << m_db->LastError();
-    ASSERT_TRUE(m_db->ExecuteSQL("Update SysTab Set AN='ID42'"));
-    ASSERT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(1,'甘蔗')"));
     m_window.setObjectName("window");
     m_window.show();
     m_window.activateWindow();
     m_window.setFocus();
-    SmResetMessages();
   }
   void TearDown() override {
     SmSetServerAnswerBound(kSmServerAnswerBound);
     m_stopped.reset();
     m_relay.Release();
-    AdminFileTest::TearDown();
+    RelayedFileTest::TearDown();
   }
 
   // The station's server process.
@@ -97,54 +86,22 @@ class SilentServerTest : public AdminFileTest {
   // Runs `work` as the clerk waits for it: the windows asked to paint themselves meanwhile, and a
   // key typed into the field once the busy note is up. Whether the work did well.
   bool Waited(const std::function<bool()>& work) {
-    CSmBusyNoteWatch notes;
-    CSmPaintCount paints("window");
-    std::atomic<bool> done = false;
-    std::thread clerk([&] {
-      for (int k = 0; !done; ++k) {
-        QMetaObject::invokeMethod(&m_window, "update", Qt::QueuedConnection);
-        // Typed as the wait goes on, as the clerk types into a window that seems to hang.
-        if (k == 10)
-          QCoreApplication::postEvent(&m_field, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
-                                                              Qt::NoModifier, QStringLiteral("x")));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    QElapsedTimer waited;
-    waited.start();
-    const bool ok = work();
-    m_waitedMs = waited.elapsed();
-    done = true;
-    clerk.join();
-    m_notes = notes.Shown();
-    m_paints = paints.Count();
-    // The program waits for the clerk again: what he typed meanwhile would run now.
-    QCoreApplication::processEvents();
-    return ok;
+    m_waited = SmWaitAsTheClerk(work, &m_field, Qt::Key_X, QStringLiteral("x"), &m_window);
+    return m_waited.ok;
   }
   // What the clerk met while the program waited.
   void ExpectTheWaitWasSeen() {
-    EXPECT_LT(m_waitedMs, kBackWithinMs) << "the call waited past its bound";
-    EXPECT_GE(m_waitedMs, kBound.count() - 100) << "given up before its bound";
-    EXPECT_GE(m_notes, 1) << "the busy note shows while the server does not answer";
-    EXPECT_GE(m_paints, 5) << "the windows are painted while the server does not answer";
+    EXPECT_LT(m_waited.waitedMs, kBackWithinMs) << "the call waited past its bound";
+    EXPECT_GE(m_waited.waitedMs, kBound.count() - 100) << "given up before its bound";
+    EXPECT_GE(m_waited.notes, 1) << "the busy note shows while the server does not answer";
+    EXPECT_GE(m_waited.paints, 5) << "the windows are painted while the server does not answer";
     EXPECT_EQ(m_field.text().toStdString(), "") << "a key typed meanwhile ran afterwards";
   }
-  static void NextCommand() {
-    SmEndCommand();
-    SmResetMessages();
-  }
-  std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
 
-  CSmTicketModule m_tickets;
-  CSmPgRelay m_relay;
-  std::string m_name;
   std::unique_ptr<CSmStoppedServerProcess> m_stopped;
   QWidget m_window;
   QLineEdit m_field{&m_window};
-  qint64 m_waitedMs = 0;
-  int m_notes = 0;
-  int m_paints = 0;
+  SmClerkWaited m_waited;
 };
 
 INSTANTIATE_TEST_SUITE_P(Server, SilentServerTest, testing::Values(2));

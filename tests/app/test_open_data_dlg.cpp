@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/SmBookStore.h"
 #include "app/SmDbLoginDlg.h"
@@ -391,6 +392,43 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
   for (const char* name : {"tgh00012016", "tgh00022016", "tgh00032016"}) DropServerDatabase(name);
 }
 
+// Takes the mark of a restore of year `name` and locks every table of it, in a transaction that
+// stays open on `held`: whether it holds them.
+bool TakeAsARestore(CSmDatabase& held, const std::vector<std::string>& tables, std::string* error) {
+  if (!held.Backend()->BeginTrans() || !held.Backend()->Execute(SmPgRestoreMarkSql(), error))
+    return false;
+  for (const std::string& table : tables)
+    if (!held.Backend()->Execute("Lock Table " + table + " In Access Exclusive Mode", error))
+      return false;
+  return true;
+}
+
+// As another workstation's restore of year `name` holds it, on `held`, in a station's process. A
+// session that is still on a table as the station begins (one of the case before, ending) makes a
+// lock wait out the session's lock timeout: the station takes the year again then, for as long as
+// a loaded machine may take. What keeps it from the year fails the test that started it.
+bool HoldAsARestore(CSmDatabase& held, const std::string& name) {
+  if (!held.Open(name, SmPgLogin(1))) {
+    ADD_FAILURE() << "the restoring station cannot open " << name << ": " << held.LastError();
+    return false;
+  }
+  std::vector<std::string> tables;
+  if (held.GetUserTables(&tables) == 0) {
+    ADD_FAILURE() << "the restoring station finds no table in " << name;
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (std::string error;; error.clear()) {
+    if (TakeAsARestore(held, tables, &error)) return true;
+    held.Backend()->Rollback();
+    if (error.find("[55P03]") == std::string::npos || std::chrono::steady_clock::now() > until) {
+      ADD_FAILURE() << "the restoring station cannot hold " << name << ": " << error;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // A station whose log-in dialog remembers a year that another station is restoring (its mark
 // taken and its tables held in that station's transaction) does not open it at start: no wait,
 // no busy note, no box; the tree says that the year is being restored, on its account set when
@@ -426,20 +464,8 @@ TEST_F(OpenDataDlgTest, ARememberedYearBeingRestoredIsOpenedOnceTheRestoreHasEnd
     SCOPED_TRACE(std::to_string(c.year) + " after " + std::to_string(static_cast<int>(c.after)));
     const std::string name = SmServerDatabaseName("tgr", "0004", c.year);
     CSmDatabase held(1);
-    CSmStationOnCall restore(
-        [&] {
-          std::vector<std::string> tables;
-          if (!held.Open(name, SmPgLogin(1)) || held.GetUserTables(&tables) == 0 ||
-              !held.Backend()->BeginTrans() ||
-              !held.Backend()->Execute(SmPgRestoreMarkSql(), nullptr))
-            return false;
-          for (const std::string& table : tables)
-            if (!held.Backend()->Execute("Lock Table " + table + " In Access Exclusive Mode",
-                                         nullptr))
-              return false;
-          return true;
-        },
-        [&] { return held.Backend()->Rollback() ? 0 : 1; });
+    CSmStationOnCall restore([&] { return HoldAsARestore(held, name); },
+                             [&] { return held.Backend()->Rollback() ? 0 : 1; });
     ASSERT_TRUE(restore.Ready());
     CSmEnvironment env(1);
     env.SetDataFileName(name);

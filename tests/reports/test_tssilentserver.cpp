@@ -11,14 +11,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cane/TsDataType.h"
@@ -26,7 +22,7 @@
 #include "core/SmOdbcBackend.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
-#include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmClerkWait.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
@@ -96,27 +92,13 @@ class TsSilentServerTest : public testing::Test {
   // S.保存 as the clerk presses it, a key typed into the card's gross weight meanwhile: whether
   // it stored the ticket.
   bool Save() {
-    CSmBusyNoteWatch notes;
-    std::atomic<bool> done = false;
     QLineEdit* gross = Field(CTsgbFrmView::kGross);
-    std::thread clerk([&] {
-      for (int k = 0; !done; ++k) {
-        if (k == 10)
-          QCoreApplication::postEvent(gross, new QKeyEvent(QEvent::KeyPress, Qt::Key_9,
-                                                           Qt::NoModifier, QStringLiteral("9")));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    QElapsedTimer took;
-    took.start();
-    const bool saved = m_card->SaveTicket(true);
-    m_tookMs = took.elapsed();
-    done = true;
-    clerk.join();
-    m_notes = notes.Shown();
-    QCoreApplication::processEvents();
+    const SmClerkWaited waited = SmWaitAsTheClerk([this] { return m_card->SaveTicket(true); },
+                                                  gross, Qt::Key_9, QStringLiteral("9"));
+    m_tookMs = waited.waitedMs;
+    m_notes = waited.notes;
     m_grossAfter = gross->text().toStdString();
-    return saved;
+    return waited.ok;
   }
   void Next() {
     SmEndCommand();
