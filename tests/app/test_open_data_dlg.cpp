@@ -405,8 +405,9 @@ bool TakeAsARestore(CSmDatabase& held, const std::vector<std::string>& tables, s
 
 // As another workstation's restore of year `name` holds it, on `held`, in a station's process. A
 // session that is still on a table as the station begins (one of the case before, ending) makes a
-// lock wait out the session's lock timeout: the station takes the year again then, for as long as
-// a loaded machine may take. What keeps it from the year fails the test that started it.
+// lock wait out the session's lock timeout: the station takes the year again then, for 20 seconds
+// at most, so that the five cases stay within the test's time. What keeps it from the year fails
+// the test that started it.
 bool HoldAsARestore(CSmDatabase& held, const std::string& name) {
   if (!held.Open(name, SmPgLogin(1))) {
     ADD_FAILURE() << "the restoring station cannot open " << name << ": " << held.LastError();
@@ -417,7 +418,7 @@ bool HoldAsARestore(CSmDatabase& held, const std::string& name) {
     ADD_FAILURE() << "the restoring station finds no table in " << name;
     return false;
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (std::string error;; error.clear()) {
     if (TakeAsARestore(held, tables, &error)) return true;
     held.Backend()->Rollback();
