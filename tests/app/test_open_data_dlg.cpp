@@ -342,6 +342,17 @@ std::vector<std::string> SetNodes(CBookDirTree* tree, const std::string& name) {
   return texts;
 }
 
+// Takes the mark of a restore of year `name` and locks every table of it, in a transaction that
+// stays open on `held`: whether it holds them.
+bool TakeAsARestore(CSmDatabase& held, const std::vector<std::string>& tables, std::string* error) {
+  if (!held.Backend()->BeginTrans() || !held.Backend()->Execute(SmPgRestoreMarkSql(), error))
+    return false;
+  for (const std::string& table : tables)
+    if (!held.Backend()->Execute("Lock Table " + table + " In Access Exclusive Mode", error))
+      return false;
+  return true;
+}
+
 // An account set whose newest database cannot be opened stays in the tree with its years and
 // says there why: one in another encoding than UTF8, and one that another workstation is
 // restoring (its mark taken and its tables held), which is neither opened nor waited for and
@@ -370,9 +381,8 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
   // transaction that stays open (on the back end, as another process's would).
   CSmDatabase restore(1);
   ASSERT_TRUE(restore.Open("tgh00032016", SmPgLogin(1)));
-  ASSERT_TRUE(restore.Backend()->BeginTrans());
-  ASSERT_TRUE(restore.Backend()->Execute(SmPgRestoreMarkSql(), nullptr));
-  ASSERT_TRUE(restore.Backend()->Execute("Lock Table SysTab In Access Exclusive Mode", nullptr));
+  std::string error;
+  ASSERT_TRUE(TakeAsARestore(restore, {"SysTab"}, &error)) << error;
   SmResetMessages();
   QElapsedTimer listing;
   listing.start();
@@ -390,17 +400,6 @@ TEST_F(OpenDataDlgTest, ASetThatDoesNotOpenSaysWhyInTheTree) {
                                       "0002 第二糖厂/2016 年", "0003 第三糖厂/2016 年"}));
   dlg.reset();
   for (const char* name : {"tgh00012016", "tgh00022016", "tgh00032016"}) DropServerDatabase(name);
-}
-
-// Takes the mark of a restore of year `name` and locks every table of it, in a transaction that
-// stays open on `held`: whether it holds them.
-bool TakeAsARestore(CSmDatabase& held, const std::vector<std::string>& tables, std::string* error) {
-  if (!held.Backend()->BeginTrans() || !held.Backend()->Execute(SmPgRestoreMarkSql(), error))
-    return false;
-  for (const std::string& table : tables)
-    if (!held.Backend()->Execute("Lock Table " + table + " In Access Exclusive Mode", error))
-      return false;
-  return true;
 }
 
 // As another workstation's restore of year `name` holds it, on `held`, in a station's process. A

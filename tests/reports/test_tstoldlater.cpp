@@ -311,19 +311,25 @@ ToldCase SlipCase(const char* name, int kind) {
           }};
 }
 
+// The ticket card's save, the fault armed just before it.
+void SaveTicketArmed(TsToldLaterFixture& t, const std::function<void()>& arm) {
+  arm();
+  t.m_ticketCard->SaveTicket(true);
+}
+
+// The ticket card's save made again by the clerk; it says nothing of its own.
+std::vector<std::string> SaveTicketAgain(TsToldLaterFixture& t) {
+  t.m_ticketCard->SaveTicket(true);
+  return {};
+}
+
 const ToldCase kCases[] = {
     {"ANewTicket",
      [](TsToldLaterFixture& t) { t.TypeTicket(); },
-     [](TsToldLaterFixture& t, const std::function<void()>& arm) {
-       arm();
-       t.m_ticketCard->SaveTicket(true);
-     },
+     SaveTicketArmed,
      Unknown,
      ToldInTheConnectionsWords,
-     [](TsToldLaterFixture& t) -> std::vector<std::string> {
-       t.m_ticketCard->SaveTicket(true);
-       return {};
-     },
+     SaveTicketAgain,
      {{"Select Count(*) From gbSheet Where T='20160315'", "1"},
       {"Select Count(*) From SmLog Where nTaskID=1605 And sNote Like '新增：%'", "1"}},
      // The card is on the next new ticket, and the list shows the one stored.
@@ -350,16 +356,10 @@ const ToldCase kCases[] = {
        qobject_cast<QLineEdit*>(t.m_ticketCard->Control(CTsgbFrmView::kGross))->setText("35.5");
        t.m_ticketCard->Recalc();
      },
-     [](TsToldLaterFixture& t, const std::function<void()>& arm) {
-       arm();
-       t.m_ticketCard->SaveTicket(true);
-     },
+     SaveTicketArmed,
      Unknown,
      ToldInTheConnectionsWords,
-     [](TsToldLaterFixture& t) -> std::vector<std::string> {
-       t.m_ticketCard->SaveTicket(true);
-       return {};
-     },
+     SaveTicketAgain,
      {{"Select Count(*) From gbSheet Where DH='00008' And MU0>35.4 And MU0<35.6", "1"},
       {"Select Count(*) From SmLog Where nTaskID=1605 And sNote='修改毛重操作：00008'", "1"}},
      // The card holds the ticket as saved: the clerk's next S finds nothing to save and says
