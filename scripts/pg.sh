@@ -5,19 +5,32 @@
 #   scripts/pg.sh halt DIR    stops it and keeps DIR, to be started again
 #   scripts/pg.sh crash DIR   stops it at once, as a power loss would (what its log had not
 #                             written is lost), and starts it again
-#   scripts/pg.sh stop DIR    stops it and deletes DIR
-# SM_PG_OWNER names the process the cluster is started for (a test program, the test script):
-# once that process has gone, however it went (killed at its time limit, interrupted), a
-# watchdog in a session of its own stops the cluster and deletes DIR. The server, which pg_ctl
-# detaches, would outlive it otherwise. A later start for another owner, or a stop, dismisses it.
+#   scripts/pg.sh stop DIR    stops it and deletes DIR, unless a process still uses it (below)
+# A process that uses the cluster (the test script, a test program with a cluster of its own)
+# holds a shared lock (flock) on the file DIR.users, taken before the start, on a descriptor its
+# children inherit: ctest, the test programs and their stations hold it with it for as long as
+# any of them lives. With SM_PG_WATCH=1, the start also runs a watchdog, in a session of its own,
+# that stops the cluster and deletes DIR once no process holds the lock any more, however they
+# went (killed at a time limit, interrupted, the test script killed while its ctest ran on); the
+# server, which pg_ctl detaches, would outlive them otherwise. Whoever stops the cluster deletes
+# DIR.users too, holding the lock alone, so a user that took the lock of a deleted file takes it
+# again on the new one.
 # A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
 # small (each new database writes its template's pages to it), so that a run holds little disk.
 # SM_PG_PORT sets the port (55432), SM_PG_ENCODING the encoding the cluster is made in (UTF8),
 # SM_PG_LOCALE its locale: a mill's server is installed in its system's, zh_CN.UTF-8 by default
 # here; a cluster in another encoding than UTF8 is made in the C locale, the one that takes any.
 set -euo pipefail
+# The server and the watchdog a start leaves running hold nothing of what its caller had open (a
+# pipe the caller waits to see closed, the caller's lock on DIR.users), only what is their own:
+# every descriptor but the standard ones and the script bash reads (255) is closed first.
+for fd in /proc/$$/fd/*; do
+  n=${fd##*/}
+  if [ "$n" -gt 2 ] && [ "$n" -ne 255 ]; then eval "exec $n>&-"; fi
+done
 action=$1
 dir=$(realpath -m "$2")
+users=$dir.users
 port=${SM_PG_PORT:-55432}
 encoding=${SM_PG_ENCODING:-UTF8}
 locale=${SM_PG_LOCALE:-zh_CN.UTF-8}
@@ -28,15 +41,25 @@ bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 as_pg() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
+# Whether descriptor $1 still holds DIR.users, not a file deleted by a stop meanwhile.
+holds_users() {
+  [ "$users" -ef "/dev/fd/$1" ]
+}
+# Stops the cluster and deletes DIR and DIR.users; the caller holds the lock alone.
+stop_now() {
+  as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
+  # The cluster is thrown away: the databases the tests leave behind add up to gigabytes.
+  rm -rf "$dir"
+  rm -f "$users"
+}
 case "$action" in
   crash)
     as_pg "$bin/pg_ctl" -D "$dir" -m immediate stop >/dev/null 2>&1 || true
     exec bash "$0" start "$dir" >/dev/null
     ;;
   start)
-    if [ -n "${SM_PG_OWNER:-}" ]; then
-      echo "$SM_PG_OWNER" >"$dir.owner"
-      setsid -f bash "$(realpath "$0")" watch "$dir" "$SM_PG_OWNER" </dev/null >/dev/null 2>&1
+    if [ "${SM_PG_WATCH:-}" = 1 ]; then
+      setsid -f bash "$(realpath "$0")" watch "$dir" </dev/null >/dev/null 2>&1
     fi
     if [ ! -f "$dir/PG_VERSION" ]; then
       mkdir -p "$dir"
@@ -60,21 +83,21 @@ case "$action" in
     as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
     ;;
   stop)
-    rm -f "$dir.owner"
-    as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
-    # The cluster is thrown away: the databases the tests leave behind add up to gigabytes.
-    rm -rf "$dir"
+    while :; do
+      exec {held}<>"$users"
+      # A process still uses the cluster: the last one's going stops it.
+      flock -n -x "$held" || exit 0
+      if holds_users "$held"; then break; fi
+      exec {held}>&-
+    done
+    stop_now
     ;;
   watch)
-    owner=$3
-    # It holds nothing the process that started it had open (a pipe someone waits to see closed),
-    # only the script it reads (255).
-    for fd in /proc/$$/fd/*; do
-      n=${fd##*/}
-      if [ "$n" -gt 2 ] && [ "$n" -ne 255 ]; then eval "exec $n>&-"; fi
-    done
-    tail --pid="$owner" -s 0.5 -f /dev/null
-    [ "$(cat "$dir.owner" 2>/dev/null)" = "$owner" ] || exit 0
-    exec bash "$0" stop "$dir"
+    # Waits until no process uses the cluster; a stop that came first has deleted DIR.users.
+    [ -e "$users" ] || exit 0
+    exec {held}<"$users"
+    flock -x "$held"
+    holds_users "$held" || exit 0
+    stop_now
     ;;
 esac

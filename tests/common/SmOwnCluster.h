@@ -1,12 +1,14 @@
 #pragma once
 // A server cluster of a test's own, on its own port and in its own folder, so that the tests
-// running beside it never see it stop or meet its encoding. It goes with the test's process
-// however that ends: killed at the test's time limit or interrupted, the cluster is stopped and
-// its folder deleted by the cluster helper's watchdog, and the clusters of test processes gone
-// before there was one are at the next start. Needs SM_PG_SCRIPT (the test script's cluster
-// helper) defined for the test program.
+// running beside it never see it stop or meet its encoding. It goes with the test's process and
+// the stations it forked, however they end: once none of them is left (killed at the test's time
+// limit, interrupted), the cluster is stopped and its folder deleted by the cluster helper's
+// watchdog, and the clusters of test processes gone before there was one are at the next start.
+// Needs SM_PG_SCRIPT (the test script's cluster helper) defined for the test program.
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,17 +30,20 @@ class CSmOwnCluster {
       : m_dir(FormatStr("/tmp/canemill-pg-own-%d-%d", static_cast<int>(getpid()), ++s_made)),
         m_port(FreePort()),
         m_encoding(std::move(encoding)) {}
-  ~CSmOwnCluster() { Run("stop"); }
+  ~CSmOwnCluster() {
+    if (m_users >= 0) close(m_users);
+    Run("stop");
+  }
   CSmOwnCluster(const CSmOwnCluster&) = delete;
   CSmOwnCluster& operator=(const CSmOwnCluster&) = delete;
 
   // Starts it (made on the first start); true when it runs.
   bool Start() {
     if (m_port <= 0) return false;
-    if (m_watched) return Run("start");
+    if (m_users >= 0) return Run("start");
     StopTheClustersOfGoneTests();
-    m_watched = true;
-    return Run("start", FormatStr("SM_PG_OWNER=%d", static_cast<int>(getpid())));
+    if (!UseIt()) return false;
+    return Run("start", "SM_PG_WATCH=1");
   }
   // Stops it and keeps its data, to be started again.
   bool Halt() { return Run("halt"); }
@@ -76,6 +81,20 @@ class CSmOwnCluster {
                   m_port, m_encoding.c_str(), SM_PG_SCRIPT, action, m_dir.c_str());
     return std::system(command.c_str()) == 0;
   }
+  // Takes the shared lock that says this process uses the cluster, on a descriptor the stations
+  // it forks and the programs it starts inherit, for the watchdog to wait for. The folder's name
+  // holds this process's id: no one else stops the cluster, and deletes the lock's file, while it
+  // lives.
+  bool UseIt() {
+    const int fd = open((m_dir + ".users").c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_SH) != 0) {
+      close(fd);
+      return false;
+    }
+    m_users = fd;
+    return true;
+  }
   // Stops the clusters whose test processes have gone and deletes their folders.
   static void StopTheClustersOfGoneTests() {
     const QStringList folders =
@@ -107,5 +126,5 @@ class CSmOwnCluster {
   std::string m_dir;
   int m_port;
   std::string m_encoding;
-  bool m_watched = false;  // started once, its watchdog with it
+  int m_users = -1;  // the lock on the cluster's users, held from the first start on
 };
