@@ -293,9 +293,9 @@ class CSmServerSessions {
     const std::string sql =
         "Select Count(*) From pg_stat_activity Where datname=current_database() And " + kClients +
         " And pid Not In (0" + m_known + ")";
-    for (int wait = 0; wait < 400; ++wait) {
+    for (int wait = 0; wait < 2000; ++wait) {
       if (m_db.QueryInt(sql) == 0) return ::testing::AssertionSuccess();
-      usleep(50000);
+      usleep(10000);
     }
     return ::testing::AssertionFailure() << "a killed station's server session stays after 20 s";
   }

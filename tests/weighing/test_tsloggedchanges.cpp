@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,10 @@ class TsLoggedChangesTest : public TsFileTest {
     };
     std::map<std::string, bool> paid;
     std::map<std::string, bool> reviewed;
+    std::set<std::string> stored;
     for (const CTsgbRec& t : Tickets(&m_db)) {
       const std::string dh = TrimChars(t.DH);
+      stored.insert(dh);
       EXPECT_EQ(net(tickets, "新增：" + dh, "删除：" + dh), 1) << "ticket " << dh;
       EXPECT_EQ(net(tickets, "修改除皮操作：" + dh, "取消除皮：" + dh), t.OPR[1].empty() ? 0 : 1)
           << "tare of ticket " << dh;
@@ -106,7 +109,7 @@ class TsLoggedChangesTest : public TsFileTest {
     for (const auto& [note, added] : tickets) {
       if (note.rfind("新增：", 0) != 0) continue;
       const std::string dh = note.substr(std::string("新增：").size());
-      if (m_db.QueryInt("Select Count(*) From gbSheet Where DH='" + dh + "'") != 0) continue;
+      if (stored.count(dh) != 0) continue;
       EXPECT_EQ(added, count(tickets, "删除：" + dh)) << "a log row of ticket " << dh << " alone";
     }
     for (const auto& [number, isPaid] : paid) {
@@ -123,6 +126,56 @@ class TsLoggedChangesTest : public TsFileTest {
       EXPECT_EQ(added, count(slips, "删除：" + number))
           << "a log row of slip " << number << " alone";
     }
+  }
+
+  // How often each note of the log of `code` that begins with `what` stands.
+  int Logged(int code, const std::string& what) {
+    int count = 0;
+    for (const auto& [note, times] : Notes(code))
+      if (note.rfind(what, 0) == 0) count += times;
+    return count;
+  }
+
+  // The rounds of `half` (0, 1): in each, a station is killed after a random number of whole
+  // commands, however fast the machine runs them, and then at a random moment of the next (a few
+  // round trips to a server take longer).
+  void KillStationsAtRandom(int half) {
+    const int rounds = GetParam() == 0 ? 100 : 50;
+    const int longest = GetParam() == 0 ? 25 : 120;
+    ASSERT_NO_FATAL_FAILURE(StartWithEveryState());
+    const auto counts = [&] {
+      return std::vector<int>{Logged(1605, "修改除皮操作："), Logged(1606, "新增："),
+                              Logged(1606, "付款："), Logged(1606, "复核：")};
+    };
+    const std::vector<int> before = counts();
+    std::mt19937 random(20160315 + half);
+    for (int round = half * rounds; round < (half + 1) * rounds && !HasFailure(); ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(SmKillStationAtRandom(m_db, random, 3, longest, [&](const SmStationStep& step) {
+        Station(step, static_cast<unsigned>(round));
+      }));
+      ExpectChangesMatchTheLog();
+    }
+    // The stations got far: tickets were tared, slips settled, paid and reviewed.
+    const std::vector<int> after = counts();
+    for (size_t k = 0; k < after.size(); ++k) EXPECT_GT(after[k], before[k]) << "count " << k;
+  }
+
+  // Every command finds a ticket or a slip to change from the first station on, and the stations
+  // get far however few commands a busy machine lets them do: tickets 00001 and 00002 gross,
+  // 00009 and 00010 tared, slips 00001 (paid and reviewed), 00002 (paid) and 00003, made by the
+  // commands themselves with their log rows.
+  void StartWithEveryState() {
+    CSmDatabase* db = OpenAppConnection();
+    ASSERT_NE(db, nullptr);
+    for (int n = 0; n < 10; ++n) ASSERT_TRUE(TsSaveNewTicket(db));
+    for (int n = 0; n < 8; ++n) ASSERT_TRUE(TsTareTicket(db, "Where DH>'00002' And OPR1=''"));
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(TsSettleTickets(db));
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(TsSlipStep(0, false, "OPR4=''", db));
+    ASSERT_TRUE(TsSlipStep(1, false, "OPR4<>'' And OPR6=''", db));
+    // The stations, forked from this process, open the connection of their own.
+    db->Close();
+    ExpectChangesMatchTheLog();
   }
 
   // A station in a process of its own runs the commands in a loop until it is killed, and says
@@ -145,29 +198,14 @@ INSTANTIATE_TEST_SUITE_P(Engines, TsLoggedChangesTest, testing::Values(0, 2));
 
 // 200 stations (100 on the server, whose connections take longer), each killed at a random
 // moment of its work; after each kill the tickets, the slips with their payments and reviews,
-// and the log agree.
+// and the log agree. The rounds run in two halves, each on a file of its own, so that ctest runs
+// them side by side: a station's connection to the server is most of a round's time.
 TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointLeavesEveryChangeWithItsLogRow) {
-  const int rounds = GetParam() == 0 ? 200 : 100;
-  // A station is killed after a random number of whole commands, however fast the machine runs
-  // them, and then at a random moment of the next: a few round trips to a server take longer.
-  const int longest = GetParam() == 0 ? 25 : 120;
-  std::mt19937 random(20160315);
-  for (int round = 0; round < rounds && !HasFailure(); ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(SmKillStationAtRandom(m_db, random, 3, longest, [&](const SmStationStep& step) {
-      Station(step, static_cast<unsigned>(round));
-    }));
-    ExpectChangesMatchTheLog();
-  }
-  // The stations got far: tickets were tared, slips settled, paid and reviewed.
-  const auto logged = [](const std::map<std::string, int>& notes, const std::string& what) {
-    int count = 0;
-    for (const auto& [note, times] : notes)
-      if (note.rfind(what, 0) == 0) count += times;
-    return count;
-  };
-  EXPECT_GT(logged(Notes(1605), "修改除皮操作："), 0);
-  for (const char* what : {"新增：", "付款：", "复核："}) EXPECT_GT(logged(Notes(1606), what), 0);
+  KillStationsAtRandom(0);
+}
+
+TEST_P(TsLoggedChangesTest, AStationKilledAtAnyPointOfOtherRoundsLeavesEveryChangeWithItsLogRow) {
+  KillStationsAtRandom(1);
 }
 
 // A log row the engine refuses takes its change back: nothing of the change is stored, and the
