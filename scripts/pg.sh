@@ -7,13 +7,13 @@
 #                             written is lost), and starts it again
 #   scripts/pg.sh stop DIR    stops it and deletes DIR, unless a process still uses it (below)
 # A process that uses the cluster (the test script, a test program with a cluster of its own)
-# holds a shared lock (flock) on the file DIR.users, taken before the start, on a descriptor its
-# children inherit: ctest, the test programs and their stations hold it with it for as long as
+# takes a shared lock (flock) on the file DIR.users before the start, on a descriptor its
+# children inherit: ctest, the test programs and their stations hold the lock too, for as long as
 # any of them lives. With SM_PG_WATCH=1, the start also runs a watchdog, in a session of its own,
 # that stops the cluster and deletes DIR once no process holds the lock any more, however they
 # went (killed at a time limit, interrupted, the test script killed while its ctest ran on); the
 # server, which pg_ctl detaches, would outlive them otherwise. Whoever stops the cluster deletes
-# DIR.users too, holding the lock alone, so a user that took the lock of a deleted file takes it
+# DIR.users too, holding the lock alone: a user that took the lock on the deleted file takes it
 # again on the new one.
 # A throwaway cluster needs no crash safety: no fsync, no full pages in the log, and a log kept
 # small (each new database writes its template's pages to it), so that a run holds little disk.

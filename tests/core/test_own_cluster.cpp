@@ -318,13 +318,16 @@ class CBuildFolder {
   int m_port = 0;
 };
 
-// A run of the test script on `build`, in a process group of its own (the script, its ctest and
-// the test), its output in the folder's file NAME.log.
+// A run of the test script on `build` from the checkout's folder, as `make test` runs it, in a
+// process group of its own (the script, its ctest and the test), its output in the folder's file
+// NAME.log.
 class CScriptRun {
  public:
   CScriptRun(const CBuildFolder& build, const std::string& name)
       : m_userFile(build.Dir() + "/" + name + ".user") {
-    const std::string script = QFileInfo(SM_PG_SCRIPT).dir().filePath("test.sh").toStdString();
+    const QDir scripts = QFileInfo(SM_PG_SCRIPT).dir();
+    const std::string script = scripts.filePath("test.sh").toStdString();
+    const std::string checkout = QFileInfo(scripts.path()).path().toStdString();
     const std::string log = build.Dir() + "/" + name + ".log";
     std::vector<std::string> words = {"bash", script, build.Dir()};
     std::vector<std::string> env = {"SM_TEST_USER=" + m_userFile};
@@ -337,6 +340,7 @@ class CScriptRun {
     m_script = fork();
     if (m_script != 0) return;
     setpgid(0, 0);
+    if (chdir(checkout.c_str()) != 0) _exit(126);
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (out >= 0) {
       dup2(out, 1);
