@@ -363,6 +363,34 @@ TEST(LoginProbe, AConnectionClosedUnansweredIsAServerNotRunning) {
   }
 }
 
+// A port where nothing listens, the connection to it only started when it is refused: a server
+// not running, whatever encryption the data source asks for (where something took the connection
+// and ended it, a server declining the encryption asked for would end it so too).
+TEST(LoginProbe, APortWhereNothingListensIsAServerNotRunningWhateverTheEncryption) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  int nobody = 0;
+  {
+    CSmFakePgServer gone(CSmFakePgServer::Answer::Close);
+    nobody = gone.Port();
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"no encryption asked for", {}},
+      {"SSLmode=require", {"SSLmode=require"}},
+      {"SSLmode=verify-full", {"SSLmode=verify-full"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(AddDataSource("SmNobody", Address(nobody), c.keys));
+    const Tried tried = Open(1, SourceLogin("SmNobody", kPassword));
+    EXPECT_FALSE(tried.opened);
+    EXPECT_EQ(SmConnectFailureText(tried.reason), kNotRunning) << tried.reason;
+    EXPECT_LT(tried.took, kBound) << tried.reason;
+  }
+}
+
 namespace {
 
 // The keepalive settings (idle time, interval, in seconds) of the station's TCP connections to
