@@ -96,8 +96,13 @@ struct CSmConnectionThread::Shared {
     for (;;) {
       CameSoon(posted);
       std::unique_lock lock(mutex);
-      given.wait(lock, [this] { return call || ended; });
-      if (!call) return;
+      given.wait(lock, [this] { return call || ended || givenUp; });
+      if (!call) {
+        if (!givenUp) return;
+        lock.unlock();
+        letGo();
+        return;
+      }
       posted = false;
       const std::function<int()> now = std::exchange(call, nullptr);
       lock.unlock();
@@ -139,6 +144,13 @@ bool CSmConnectionThread::GivenUp() const {
   return m_shared->givenUp;
 }
 
+void CSmConnectionThread::LetGo() {
+  const std::lock_guard lock(m_shared->mutex);
+  m_shared->givenUp = true;
+  m_shared->given.notify_one();
+  m_shared->made.notify_one();
+}
+
 std::optional<int> CSmConnectionThread::Run(std::function<int()> call,
                                             std::chrono::steady_clock::time_point deadline) {
   Shared& shared = *m_shared;
@@ -158,12 +170,14 @@ std::optional<int> CSmConnectionThread::Run(std::function<int()> call,
   const bool returned = SmWaitForWork(
       [&shared](std::chrono::milliseconds ms) {
         std::unique_lock lock(shared.mutex);
-        return shared.made.wait_for(lock, ms, [&shared] { return shared.result.has_value(); });
+        return shared.made.wait_for(
+            lock, ms, [&shared] { return shared.result.has_value() || shared.givenUp; });
       },
       deadline);
   const std::lock_guard lock(shared.mutex);
   // The call may have returned as the time ran out.
-  if (returned || shared.result) return std::exchange(shared.result, std::nullopt);
+  if ((returned || shared.result) && !shared.givenUp)
+    return std::exchange(shared.result, std::nullopt);
   shared.givenUp = true;
   return std::nullopt;
 }

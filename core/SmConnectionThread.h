@@ -18,9 +18,13 @@ class CSmConnectionThread {
   CSmConnectionThread(const CSmConnectionThread&) = delete;
   CSmConnectionThread& operator=(const CSmConnectionThread&) = delete;
 
-  // Makes `call` on the thread: what it returned, or nothing when `deadline` came first (the
-  // connection is given up then: the thread frees its handles once the call returns).
+  // Makes `call` on the thread: what it returned, or nothing when `deadline` came first or the
+  // connection was let go meanwhile (the connection is given up then: the thread frees its
+  // handles once the call returns).
   std::optional<int> Run(std::function<int()> call, std::chrono::steady_clock::time_point deadline);
+  // The connection is no longer the program's, now: the thread frees its handles once the call it
+  // makes has returned (at once when it makes none), and Run, waiting for that call, returns.
+  void LetGo();
   // Whether a call was left to the thread: the connection's handles are no longer the program's.
   bool GivenUp() const;
 

@@ -10,8 +10,12 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "core/SmConnectionThread.h"
@@ -21,6 +25,7 @@
 #include "core/SmRegKey.h"
 #include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
+#include "platform/SmStderrCap.h"
 
 namespace {
 
@@ -89,32 +94,6 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLHDBC dbc) {
   return "[08S01] the connection to the server is lost" + (text.empty() ? "" : "\n" + text);
 }
 
-// One statement handle, freed with its owner unless the connection was given up meanwhile (its
-// thread frees the connection, and the statements with it).
-class CStmt {
- public:
-  CStmt(SQLHDBC dbc, std::shared_ptr<CSmConnectionThread> thread)
-      : m_dbc(dbc), m_thread(std::move(thread)) {
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h))) m_h = nullptr;
-  }
-  ~CStmt() {
-    if (m_h && !GivenUp()) SQLFreeHandle(SQL_HANDLE_STMT, m_h);
-  }
-  CStmt(const CStmt&) = delete;
-  CStmt& operator=(const CStmt&) = delete;
-  SQLHSTMT Get() const { return m_h; }
-  std::string Error() const {
-    return GivenUp() ? GivenUpText() : Diagnostics(SQL_HANDLE_STMT, m_h, m_dbc);
-  }
-
- private:
-  bool GivenUp() const { return m_thread && m_thread->GivenUp(); }
-
-  SQLHDBC m_dbc;
-  std::shared_ptr<CSmConnectionThread> m_thread;
-  SQLHSTMT m_h = nullptr;
-};
-
 bool IsFloatType(SQLSMALLINT t) {
   return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL;
 }
@@ -147,37 +126,250 @@ std::string FloatText(const std::string& text) {
   return s;
 }
 
+// Why a statement is refused while another call of the connection waits for the server.
+constexpr const char* kInFlightText =
+    "[HY010] the connection waits for the server's answer to another statement";
+
+// Why no statement handle could be made on the connection `dbc`.
+std::string NoStatementText(SQLHDBC dbc) {
+  const std::string why = Diagnostics(SQL_HANDLE_DBC, dbc, dbc);
+  return why.empty() ? "no statement could be made on the connection" : why;
+}
+
+// Runs `sql` on the connection `dbc` as it is written, its result not read; false with the reason
+// in `error` when it failed.
+bool RunOn(SQLHDBC dbc, const std::string& sql, std::string* error = nullptr) {
+  SQLHSTMT stmt = nullptr;
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+    if (error) *error = NoStatementText(dbc);
+    return false;
+  }
+  std::u16string wide = Wide(sql);
+  const bool ran = Ok(SQLExecDirectW(stmt, W(wide), SQL_NTS));
+  if (error) *error = ran ? std::string() : Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return ran;
+}
+
+// The columns of a result as the program reads them, asked of the driver without the questions to
+// the server it needs for what the program does not ask (whether a column may be null, and the
+// exact type of a date: PostgreSQL's driver looks them up in the server's catalogue).
+struct Columns {
+  std::vector<std::string> names;
+  std::vector<SQLSMALLINT> types;
+};
+
+void Describe(SQLHSTMT stmt, Columns& columns) {
+  SQLSMALLINT n = 0;
+  SQLNumResultCols(stmt, &n);
+  for (SQLSMALLINT c = 1; c <= n; ++c) {
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT bytes = 0;
+    SQLLEN type = 0;
+    SQLColAttributeW(stmt, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name, &bytes,
+                     nullptr);
+    SQLColAttributeW(stmt, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE, nullptr, 0, nullptr, &type);
+    const size_t chars = std::min<size_t>(
+        static_cast<size_t>(std::max<SQLSMALLINT>(bytes, 0)) / sizeof(SQLWCHAR), 255);
+    columns.names.push_back(Narrow(name, chars));
+    columns.types.push_back(static_cast<SQLSMALLINT>(type));
+  }
+}
+
+// Reads the whole value of column `column` (of type `type`) of the row fetched: binary columns as
+// bytes, numbers as the driver's narrow text (digits alone: no wide text to make and narrow
+// again), the rest as wide text. False with `error` set when it cannot be read.
+bool ReadValue(SQLHSTMT stmt, SQLHDBC dbc, SQLUSMALLINT column, SQLSMALLINT type,
+               std::string& value, bool& null, std::string& error) {
+  const SQLSMALLINT target = IsBinaryType(type)   ? SQL_C_BINARY
+                             : IsNumberType(type) ? SQL_C_CHAR
+                                                  : SQL_C_WCHAR;
+  std::u16string wide;
+  value.clear();
+  null = false;
+  for (;;) {
+    char buf[4096];
+    SQLLEN got = 0;
+    const SQLRETURN r = SQLGetData(stmt, column, target, buf, sizeof buf, &got);
+    if (r == SQL_NO_DATA) break;
+    if (!Ok(r)) {
+      error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+      if (error.empty()) error = "the row could not be read";
+      return false;
+    }
+    if (got == SQL_NULL_DATA) {
+      null = true;  // reads as 0, 0.0 or an empty text
+      break;
+    }
+    const size_t ends = target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
+    const size_t room = sizeof buf - ends;
+    const size_t n =
+        got == SQL_NO_TOTAL || static_cast<size_t>(got) > room ? room : static_cast<size_t>(got);
+    if (target == SQL_C_WCHAR)
+      wide.append(reinterpret_cast<const char16_t*>(buf), n / sizeof(char16_t));
+    else
+      value.append(buf, n);
+    if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
+  }
+  if (target == SQL_C_WCHAR) value = Utf16ToUtf8(wide);
+  return true;
+}
+
+// Rows read on the connection's thread for a driver that may ask the server for rows as they are
+// fetched.
+struct RowBlock {
+  std::vector<std::string> values;  // row after row
+  std::vector<char> nulls;
+  size_t rows = 0;
+  bool end = false;   // the result has no more rows
+  std::string error;  // why the row after them could not be read
+};
+
+// Reads up to `most` rows of the result of `stmt`, whose columns are of `types`.
+SQLRETURN ReadBlock(SQLHSTMT stmt, SQLHDBC dbc, const std::vector<SQLSMALLINT>& types, size_t most,
+                    RowBlock& block) {
+  const size_t columns = types.size();
+  while (block.rows < most) {
+    const SQLRETURN r = SQLFetch(stmt);
+    if (r == SQL_NO_DATA) {
+      block.end = true;
+      return SQL_SUCCESS;
+    }
+    if (!Ok(r)) {
+      block.error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+      if (block.error.empty()) block.error = "the row could not be read";
+      return r;
+    }
+    block.values.resize(block.values.size() + columns);
+    block.nulls.resize(block.nulls.size() + columns);
+    for (size_t c = 0; c < columns; ++c) {
+      const size_t at = block.rows * columns + c;
+      bool null = false;
+      if (!ReadValue(stmt, dbc, static_cast<SQLUSMALLINT>(c + 1), types[c], block.values[at], null,
+                     block.error))
+        return SQL_ERROR;
+      block.nulls[at] = null;
+    }
+    ++block.rows;
+  }
+  return SQL_SUCCESS;
+}
+
+// A statement's `?` values as the driver reads them, owned by the call that sends them (a call
+// left to the connection's thread may still read them).
+class CBoundValues {
+ public:
+  explicit CBoundValues(std::span<const SmDbValue> params) {
+    m_values.reserve(params.size());
+    for (const SmDbValue& v : params) {
+      Value& value = m_values.emplace_back();
+      value.type = v.type;
+      value.i = v.i;
+      value.d = v.d;
+      if (v.type == SmDbValue::Text) value.wide = Wide(v.text);
+      if (v.type == SmDbValue::Blob) value.blob = v.blob;
+    }
+  }
+
+  // Binds them to `stmt`; false when the driver refused one.
+  bool Bind(SQLHSTMT stmt) {
+    for (size_t k = 0; k < m_values.size(); ++k)
+      if (!Ok(BindOne(stmt, static_cast<SQLUSMALLINT>(k + 1), m_values[k]))) return false;
+    return true;
+  }
+
+ private:
+  struct Value {
+    SmDbValue::Type type = SmDbValue::Null;
+    long long i = 0;
+    double d = 0;
+    std::u16string wide;
+    std::vector<unsigned char> blob;
+    SQLLEN length = 0;
+  };
+
+  static SQLRETURN BindOne(SQLHSTMT stmt, SQLUSMALLINT n, Value& v) {
+    switch (v.type) {
+      case SmDbValue::Null:
+        v.length = SQL_NULL_DATA;
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                                &v.length);
+      case SmDbValue::Int:
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &v.i, 0,
+                                nullptr);
+      case SmDbValue::Double:
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &v.d, 0,
+                                nullptr);
+      case SmDbValue::Text:
+        v.length = static_cast<SQLLEN>(v.wide.size() * sizeof(char16_t));
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                std::max<SQLULEN>(v.wide.size(), 1), 0, W(v.wide), v.length,
+                                &v.length);
+      case SmDbValue::Blob:
+        v.length = static_cast<SQLLEN>(v.blob.size());
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                std::max<SQLULEN>(v.blob.size(), 1), 0, v.blob.data(), v.length,
+                                &v.length);
+    }
+    return SQL_ERROR;
+  }
+
+  std::vector<Value> m_values;
+};
+
+// Reads the transaction's id from the last result of a statement run with its read appended: none
+// when none was given, 0 when it reads null. False with `error` set when a result of the message
+// failed.
+bool ReadTransactionIdAfter(SQLHSTMT stmt, SQLHDBC dbc, std::optional<long long>& id,
+                            std::string& error) {
+  // The id is the message's last result; those of a script's own statements come before it.
+  id.reset();
+  for (SQLRETURN r; (r = SQLMoreResults(stmt)) != SQL_NO_DATA;) {
+    if (!Ok(r)) {
+      error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+      return false;
+    }
+    long long value = 0;
+    SQLLEN indicator = 0;
+    id.reset();
+    if (Ok(SQLFetch(stmt)) && Ok(SQLGetData(stmt, 1, SQL_C_SBIGINT, &value, 0, &indicator)))
+      id = indicator == SQL_NULL_DATA ? 0 : value;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Rows
 
 // The rows of one SELECT: the whole result as the driver holds it, or the rows of a server
-// cursor a block at a time (each block a result of its own on the same statement handle).
+// cursor a block at a time (each block a result of its own on the same statement handle). Where
+// the driver may ask the server for rows as they are fetched, they are read a block at a time
+// on the connection's thread.
 class CSmOdbcCursor : public CSmDbCursor {
  public:
-  // `serverCursor`: the cursor the statement declared and fetched the first block of, or empty.
-  CSmOdbcCursor(CSmOdbcBackend* backend, std::unique_ptr<CStmt> stmt, std::string serverCursor)
-      : m_backend(backend), m_stmt(std::move(stmt)) {
+  // `stmt`: the statement whose result the rows are; `serverCursor`: the cursor the statement
+  // declared and fetched the first block of, or empty; `block`: the rows read already on the
+  // connection's thread, where the driver may ask the server for them (none: it holds them).
+  CSmOdbcCursor(CSmOdbcBackend* backend, void* stmt, std::string serverCursor, Columns columns,
+                std::optional<RowBlock> block)
+      : m_backend(backend),
+        m_stmt(stmt),
+        m_block(std::move(block)),
+        m_names(std::move(columns.names)),
+        m_types(std::move(columns.types)) {
     m_server.name = std::move(serverCursor);
     m_server.depth = backend->m_transDepth;
     backend->m_cursors.push_back(this);
-    SQLSMALLINT n = 0;
-    SQLNumResultCols(m_stmt->Get(), &n);
-    for (SQLSMALLINT c = 1; c <= n; ++c) {
-      SQLWCHAR name[256] = {};
-      SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
-      SQLULEN size = 0;
-      SQLDescribeColW(m_stmt->Get(), c, name, 256, &nameLength, &type, &size, &decimals, &nullable);
-      m_names.push_back(Narrow(name, static_cast<size_t>(std::min<SQLSMALLINT>(nameLength, 255))));
-      m_types.push_back(type);
-    }
     m_values.resize(m_names.size());
     m_nulls.resize(m_names.size());
   }
   ~CSmOdbcCursor() override {
-    if (!m_backend) return;
     CloseServerCursor();
+    // Given up as the cursor closed, the connection has let it go.
+    if (!m_backend) return;
+    m_backend->FreeLater(m_stmt);
     std::erase(m_backend->m_cursors, this);
   }
   CSmOdbcCursor(const CSmOdbcCursor&) = delete;
@@ -186,15 +378,26 @@ class CSmOdbcCursor : public CSmDbCursor {
   bool Next() override {
     for (;;) {
       if (!m_stmt) return Fail(m_gone);
-      const SQLRETURN r = SQLFetch(m_stmt->Get());
+      if (m_block) {
+        if (m_at < m_block->rows) return TakeRow();
+        if (!m_block->error.empty()) return Fail(m_block->error);
+        if (!(m_block->end ? NextBlock() : MoreRows())) return false;
+        continue;
+      }
+      const SQLRETURN r = SQLFetch(m_stmt);
       if (r == SQL_NO_DATA) {
         if (!NextBlock()) return false;
         continue;
       }
-      if (!Ok(r)) return Fail(m_stmt->Error());
+      if (!Ok(r)) return Fail(Diagnostics(SQL_HANDLE_STMT, m_stmt, m_backend->m_dbc));
       ++m_blockRows;
-      for (size_t c = 0; c < m_names.size(); ++c)
-        if (!ReadColumn(static_cast<SQLUSMALLINT>(c + 1), c)) return false;
+      for (size_t c = 0; c < m_names.size(); ++c) {
+        bool null = false;
+        if (!ReadValue(m_stmt, m_backend->m_dbc, static_cast<SQLUSMALLINT>(c + 1), m_types[c],
+                       m_values[c], null, m_error))
+          return false;
+        m_nulls[c] = null;
+      }
       return true;
     }
   }
@@ -225,9 +428,10 @@ class CSmOdbcCursor : public CSmDbCursor {
   }
   const std::string& Error() const override { return m_error; }
 
-  // The connection closes, or was given up (`why`): the rows not read yet are not read.
+  // The connection closes, or was given up (`why`): the rows not read yet are not read. Its
+  // statement goes with the connection.
   void Detach(std::string why = "the connection was closed") {
-    m_stmt.reset();
+    m_stmt = nullptr;
     m_backend = nullptr;
     m_gone = std::move(why);
   }
@@ -251,6 +455,33 @@ class CSmOdbcCursor : public CSmDbCursor {
     return false;
   }
 
+  // The next row of the block read on the connection's thread.
+  bool TakeRow() {
+    const size_t columns = m_names.size();
+    for (size_t c = 0; c < columns; ++c) {
+      m_values[c] = std::move(m_block->values[m_at * columns + c]);
+      m_nulls[c] = m_block->nulls[m_at * columns + c] != 0;
+    }
+    ++m_at;
+    ++m_blockRows;
+    return true;
+  }
+
+  // Reads the next rows of the same result on the connection's thread, in place of those read
+  // before; false on a failure.
+  bool MoreRows() {
+    if (m_backend->m_waiting) return Fail(kInFlightText);
+    auto block = std::make_shared<RowBlock>();
+    m_backend->Wait([stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block] {
+      return ReadBlock(stmt, dbc, types, CSmOdbcBackend::kBlockRows, *block);
+    });
+    // Given up, or closed meanwhile, the connection has let the cursor go.
+    if (!m_backend) return Fail(m_gone);
+    m_block = std::move(*block);
+    m_at = 0;
+    return true;
+  }
+
   // The next block of the server cursor on the same statement handle; false at the end of the
   // rows (a block shorter than a whole one was the last) or on a failure.
   bool NextBlock() {
@@ -261,17 +492,28 @@ class CSmOdbcCursor : public CSmDbCursor {
       return false;
     }
     if (m_backend->m_transFailed) return Fail(kSpoiledTransactionText);
+    if (m_backend->m_waiting) return Fail(kInFlightText);
     m_blockRows = 0;
-    SQLFreeStmt(m_stmt->Get(), SQL_CLOSE);
-    const SQLRETURN r = m_backend->Wait(
-        [stmt = m_stmt->Get(),
+    // Read on the connection's thread too where the driver may ask the server for the rows.
+    auto block = m_block ? std::make_shared<RowBlock>() : nullptr;
+    const std::optional<int> r = m_backend->Wait(
+        [stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block,
          fetch = Wide(SmPgFetchSql(m_server.name, CSmOdbcBackend::kBlockRows))]() mutable {
-          return SQLExecDirectW(stmt, W(fetch), SQL_NTS);
+          SQLFreeStmt(stmt, SQL_CLOSE);
+          const SQLRETURN r = SQLExecDirectW(stmt, W(fetch), SQL_NTS);
+          if (Ok(r) && block) ReadBlock(stmt, dbc, types, SIZE_MAX, *block);
+          return r;
         });
-    // Given up, the connection has let the cursor go.
+    // Given up, or closed meanwhile, the connection has let the cursor go.
     if (!m_backend) return Fail(m_gone);
-    if (Ok(r)) return true;
-    Fail(m_stmt->Error());
+    if (r && Ok(*r)) {
+      if (block) {
+        m_block = std::move(*block);
+        m_at = 0;
+      }
+      return true;
+    }
+    Fail(Diagnostics(SQL_HANDLE_STMT, m_stmt, m_backend->m_dbc));
     // A failed fetch inside a transaction spoils it; the server cursor stays to be closed.
     m_backend->Failed();
     return false;
@@ -283,49 +525,13 @@ class CSmOdbcCursor : public CSmDbCursor {
     m_server.name.clear();
   }
 
-  // Reads the whole value of one column: binary columns as bytes, numbers as the driver's
-  // narrow text (digits alone: no wide text to make and narrow again), the rest as wide text.
-  bool ReadColumn(SQLUSMALLINT column, size_t at) {
-    const SQLSMALLINT type = m_types[at];
-    const SQLSMALLINT target = IsBinaryType(type)   ? SQL_C_BINARY
-                               : IsNumberType(type) ? SQL_C_CHAR
-                                                    : SQL_C_WCHAR;
-    std::string& value = m_values[at];
-    std::u16string wide;
-    value.clear();
-    m_nulls[at] = false;
-    for (;;) {
-      char buf[4096];
-      SQLLEN got = 0;
-      const SQLRETURN r = SQLGetData(m_stmt->Get(), column, target, buf, sizeof buf, &got);
-      if (r == SQL_NO_DATA) break;
-      if (!Ok(r)) {
-        m_error = m_stmt->Error();
-        return false;
-      }
-      if (got == SQL_NULL_DATA) {
-        m_nulls[at] = true;  // reads as 0, 0.0 or an empty text
-        break;
-      }
-      const size_t ends = target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
-      const size_t room = sizeof buf - ends;
-      const size_t n =
-          got == SQL_NO_TOTAL || static_cast<size_t>(got) > room ? room : static_cast<size_t>(got);
-      if (target == SQL_C_WCHAR)
-        wide.append(reinterpret_cast<const char16_t*>(buf), n / sizeof(char16_t));
-      else
-        value.append(buf, n);
-      if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
-    }
-    if (target == SQL_C_WCHAR) value = Utf16ToUtf8(wide);
-    return true;
-  }
-
-  CSmOdbcBackend* m_backend;  // null once the connection has closed
-  std::unique_ptr<CStmt> m_stmt;
+  CSmOdbcBackend* m_backend;              // null once the connection has closed
+  void* m_stmt;                           // null once the connection has closed
   CSmOdbcBackend::ServerCursor m_server;  // an empty name: none open
   bool m_dropped = false;                 // a rollback took the server cursor away
   int m_blockRows = 0;                    // rows read of the present block
+  std::optional<RowBlock> m_block;        // the rows read on the connection's thread
+  size_t m_at = 0;                        // the next of them
   std::vector<std::string> m_names;
   std::vector<SQLSMALLINT> m_types;
   std::vector<std::string> m_values;
@@ -449,7 +655,49 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
          ";PWD=" + ConnValue(s.password);
 }
 
+namespace {
+
+// What the call that connects found out.
+struct Connected {
+  std::string error;  // why the driver did not connect
+  std::string dbms;
+  bool idPrepared = false;
+};
+
+// Connects `dbc` with the connection string `connect`, on the connection's thread: the driver's
+// own questions to the server as it connects, the server's product, and on PostgreSQL the session's
+// settings (SmPgSessionSetupSql) with the read of a transaction's id prepared, in one message.
+SQLRETURN MakeConnection(SQLHDBC dbc, std::u16string& connect, Connected& made) {
+  SQLRETURN r = SQL_ERROR;
+  {
+    // A server may send notices before the session is ready, which the client library writes
+    // to the standard error, and send them without end.
+    const CSmStderrCapped capped;
+    r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
+                          SQL_DRIVER_NOPROMPT);
+  }
+  if (!Ok(r)) {
+    made.error = Diagnostics(SQL_HANDLE_DBC, dbc, nullptr);
+    return r;
+  }
+  SQLWCHAR dbms[128] = {};
+  SQLSMALLINT length = 0;
+  if (Ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
+    made.dbms = Narrow(dbms, static_cast<size_t>(length) / sizeof(SQLWCHAR));
+  if (!SmIsPostgres(made.dbms)) return r;
+  made.idPrepared = RunOn(dbc, SmPgSessionSetupSql() + ";" + SmPgPrepareTransactionIdSql());
+  if (!made.idPrepared) RunOn(dbc, SmPgSessionSetupSql());
+  return r;
+}
+
+}  // namespace
+
 bool CSmOdbcBackend::Connect(const std::string& name) {
+  // Opened by a window painted while a call waits for the server: the connection stays.
+  if (m_waiting) {
+    m_connectError = kInFlightText;
+    return false;
+  }
   Close();
   SQLHENV env = nullptr;
   if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
@@ -459,25 +707,20 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return false;
   }
+  // The driver's own time for the server to take the connection ends a second before the
+  // log-in's, so that a server that takes none is said in the driver's words (its time counts in
+  // whole seconds, 2 at least).
+  const int driverTimeout = m_loginTimeout > 0 ? std::max(m_loginTimeout - 1, 2) : 0;
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_loginTimeout)), 0);
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(driverTimeout)), 0);
   std::string text = ConnectionString(name);
+  m_pgDriver = SmIsPgDriver(Driver());
   // A failed statement leaves the transaction to us (Refused; Rollback goes back to the savepoint
   // of a nested one): the PostgreSQL driver neither rolls the whole transaction back by itself
-  // nor guards every statement with a savepoint of its own, a round trip each.
-  if (SmIsPgDriver(Driver())) text += ";Protocol=7.4-0" + KeepaliveOptions(m_source);
-  std::u16string connect = Wide(text);
-  const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(connect), SQL_NTS, nullptr, 0, nullptr,
-                                        SQL_DRIVER_NOPROMPT);
-  if (!Ok(r)) {
-    m_connectError = Diagnostics(SQL_HANDLE_DBC, dbc, nullptr);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return false;
-  }
-  m_env = env;
-  m_dbc = dbc;
-  m_name = name;
+  // nor guards every statement with a savepoint of its own, a round trip each. Nor does it read
+  // rows through cursors of its own (the program reads in blocks through its own): it holds a
+  // result whole as the statement runs.
+  if (m_pgDriver) text += ";Protocol=7.4-0;UseDeclareFetch=0" + KeepaliveOptions(m_source);
   // A call left to the thread (the server did not answer in time) ends the connection there.
   m_thread = CSmConnectionThread::Start([env, dbc] {
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
@@ -485,46 +728,99 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
   });
-  SQLWCHAR dbms[128] = {};
-  SQLSMALLINT length = 0;
-  if (Ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
-    m_dbms = Narrow(dbms, static_cast<size_t>(length) / sizeof(SQLWCHAR));
-  if (SmIsPostgres(m_dbms)) SetUpSession();
+  const std::shared_ptr<CSmConnectionThread> thread = m_thread;
+  const auto made = std::make_shared<Connected>();
+  const std::chrono::milliseconds bound = m_loginTimeout > 0
+                                              ? std::chrono::seconds(m_loginTimeout)
+                                              : std::chrono::milliseconds(g_answerBoundMs.load());
+  const std::optional<int> r = Call(
+      [dbc, made, connect = Wide(text)]() mutable { return MakeConnection(dbc, connect, *made); },
+      std::chrono::steady_clock::now() + bound);
+  if (!r) {
+    // Left to the thread, which frees what the call made once it returns: the log-in has waited
+    // its time, or the connection was closed meanwhile.
+    m_connectError = m_thread == thread ? std::string(kSmNoAnswerState) + " " + kSmFindingMark +
+                                              "the server did not answer in time\n"
+                                        : "[08003] the connection was closed as it was made";
+    m_thread.reset();
+    return false;
+  }
+  if (!Ok(*r)) {
+    m_connectError = made->error;
+    m_thread.reset();
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return false;
+  }
+  m_env = env;
+  m_dbc = dbc;
+  m_name = name;
+  m_dbms = made->dbms;
+  m_idPrepared = made->idPrepared;
   return true;
 }
 
 bool CSmOdbcBackend::RunAsIs(const std::string& sql, std::string* error) {
   if (Refused(error, false)) return false;
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
-  const bool ok = stmt.Get() && Ok(Wait([h = stmt.Get(), wide = Wide(sql)]() mutable {
-                    return SQLExecDirectW(h, W(wide), SQL_NTS);
-                  }));
-  if (error) *error = ok ? std::string() : stmt.Error();
+  const auto why = std::make_shared<std::string>();
+  const std::optional<int> r = Wait([dbc = static_cast<SQLHDBC>(m_dbc), sql, why] {
+    return RunOn(dbc, sql, why.get()) ? SQL_SUCCESS : SQL_ERROR;
+  });
+  const bool ok = r && Ok(*r);
+  if (error) *error = ok ? std::string() : r ? *why : NotReturnedText();
   return ok;
 }
 
-int CSmOdbcBackend::Wait(std::function<int()> call) {
-  if (!m_thread) return call();
+std::optional<int> CSmOdbcBackend::Call(std::function<int()> call,
+                                        std::chrono::steady_clock::time_point deadline) {
   if (m_waiting) return SQL_ERROR;  // see Refused
+  std::function<int()> made = [frees = std::exchange(m_unfreed, {}), call = std::move(call)] {
+    for (void* stmt : frees) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return call();
+  };
+  // Held here: a window painted meanwhile may close the connection.
+  const std::shared_ptr<CSmConnectionThread> thread = m_thread;
+  if (!thread) return made();
   m_waiting = true;
-  const std::optional<int> returned =
-      m_thread->Run(std::move(call), std::chrono::steady_clock::now() +
-                                         std::chrono::milliseconds(g_answerBoundMs.load()));
+  const std::optional<int> returned = thread->Run(std::move(made), deadline);
   m_waiting = false;
-  if (returned) return *returned;
-  GiveUp();
-  return SQL_ERROR;
+  return returned;
+}
+
+std::optional<int> CSmOdbcBackend::Wait(std::function<int()> call) {
+  const std::shared_ptr<CSmConnectionThread> thread = m_thread;
+  const std::optional<int> returned =
+      Call(std::move(call),
+           std::chrono::steady_clock::now() + std::chrono::milliseconds(g_answerBoundMs.load()));
+  // Closed meanwhile, the connection is its thread's already.
+  if (!returned && m_thread == thread) GiveUp();
+  return returned;
+}
+
+std::string CSmOdbcBackend::NotReturnedText() const {
+  return m_givenUp ? GivenUpText()
+                   : "[08003] the connection was closed while it waited for the server";
+}
+
+void CSmOdbcBackend::FreeLater(void* statement) {
+  if (statement && m_dbc) m_unfreed.push_back(statement);
 }
 
 void CSmOdbcBackend::GiveUp() {
+  LeaveToThread(GivenUpText());
   m_givenUp = true;
+  if (m_transDepth > 0) m_transFailed = true;
+}
+
+void CSmOdbcBackend::LeaveToThread(const std::string& why) {
+  if (m_thread) m_thread->LetGo();
   m_prepared = nullptr;
   m_preparedText.clear();
-  for (CSmOdbcCursor* cursor : std::exchange(m_cursors, {})) cursor->Detach(GivenUpText());
+  m_unfreed.clear();
+  for (CSmOdbcCursor* cursor : std::exchange(m_cursors, {})) cursor->Detach(why);
   m_closeLater.clear();
   m_dbc = m_env = nullptr;
   m_thread.reset();
-  if (m_transDepth > 0) m_transFailed = true;
 }
 
 bool CSmOdbcBackend::StepGivenUp(bool ends) {
@@ -534,14 +830,9 @@ bool CSmOdbcBackend::StepGivenUp(bool ends) {
   return false;
 }
 
-std::string CSmOdbcBackend::Why(short type, void* handle) const {
-  return m_givenUp ? GivenUpText() : Diagnostics(type, handle, m_dbc);
-}
-
-void CSmOdbcBackend::SetUpSession() {
-  // One message: the session's settings and the read of a transaction's id, prepared once.
-  m_idPrepared = RunAsIs(SmPgSessionSetupSql() + ";" + SmPgPrepareTransactionIdSql());
-  if (!m_idPrepared) RunAsIs(SmPgSessionSetupSql());
+bool CSmOdbcBackend::StepInFlight() {
+  m_transError = kInFlightText;
+  return false;
 }
 
 namespace {
@@ -550,6 +841,24 @@ namespace {
 // its words.
 std::string Finding(const char* state, const char* words) {
   return std::string(state) + " " + kSmFindingMark + words + "\n";
+}
+
+// SmProbePgServer made on a thread of its own while the program's thread waits for it with the
+// windows painted: it asks the server, and may wait for it as long as the log-in has left.
+SmPgProbeResult ProbeWhilePainted(const SmPgParams& params, int timeoutMs) {
+  const std::unique_ptr<CSmConnectionThread> thread = CSmConnectionThread::Start([] {});
+  if (!thread) return SmProbePgServer(params, timeoutMs);
+  const auto found = std::make_shared<SmPgProbeResult>();
+  // It ends by itself at its time; a busy machine is given a moment more.
+  const std::optional<int> asked = thread->Run(
+      [params, timeoutMs, found] {
+        *found = SmProbePgServer(params, timeoutMs);
+        return 0;
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) +
+          std::chrono::seconds(1));
+  if (!asked) return {SmPgAnswer::NoAnswer, {}};
+  return *found;
 }
 
 // The port PostgreSQL listens at unless another is set.
@@ -649,7 +958,7 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
   if (host.starts_with("/")) return {};
   // Within what is left of the log-in's time.
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - took);
-  const SmPgProbeResult found = SmProbePgServer(
+  const SmPgProbeResult found = ProbeWhilePainted(
       ProbeParams(database, host, port), static_cast<int>(std::max<long long>(left.count(), 0)));
   switch (found.answer) {
     case SmPgAnswer::NoSuchHost:
@@ -687,19 +996,14 @@ bool CSmOdbcBackend::OpenDatabase(const std::string& name) {
 }
 
 void CSmOdbcBackend::Close() {
-  DropPrepared();
-  for (CSmOdbcCursor* cursor : m_cursors) cursor->Detach();
-  m_cursors.clear();
-  m_closeLater.clear();
-  if (m_dbc && m_transDepth > 0)
-    Wait([dbc = m_dbc] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK); });
-  if (m_dbc) {
-    SQLDisconnect(m_dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+  if (m_waiting) {
+    // Closed by a window painted while a call waits for the server: nothing is closed under the
+    // call. The connection is left to its thread, which frees it once the call has returned; the
+    // call's wait ends now.
+    LeaveToThread("the connection was closed");
+  } else {
+    Disconnect();
   }
-  if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-  m_dbc = m_env = nullptr;
-  m_thread.reset();
   m_givenUp = false;
   m_name.clear();
   m_dbms.clear();
@@ -709,6 +1013,33 @@ void CSmOdbcBackend::Close() {
   m_tablesLoaded = false;
   m_tables.clear();
   m_columnTypes.clear();
+}
+
+void CSmOdbcBackend::Disconnect() {
+  DropPrepared();
+  for (CSmOdbcCursor* cursor : std::exchange(m_cursors, {})) cursor->Detach();
+  m_closeLater.clear();
+  if (!m_dbc) {
+    m_thread.reset();
+    return;
+  }
+  const auto dbc = static_cast<SQLHDBC>(m_dbc);
+  const auto env = static_cast<SQLHENV>(m_env);
+  // Rolling back asks the server, and so may disconnecting (the driver rolls back by itself).
+  const std::optional<int> r = Call(
+      [dbc, rollback = m_transDepth > 0] {
+        if (rollback) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        return SQLDisconnect(dbc);
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_answerBoundMs.load()));
+  // Not returned in time, what is left of the connection is its thread's to let go.
+  if (r) {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  m_unfreed.clear();
+  m_dbc = m_env = nullptr;
+  m_thread.reset();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -746,45 +1077,52 @@ void CSmOdbcBackend::Failed() {
   if (m_transDepth > 0) m_transFailed = true;
 }
 
-bool CSmOdbcBackend::NoStatement(std::string* error) {
-  if (error) {
-    *error = Diagnostics(SQL_HANDLE_DBC, m_dbc, m_dbc);
-    if (error->empty()) *error = "no statement could be made on the connection";
-  }
-  Failed();
-  return false;
-}
-
 void CSmOdbcBackend::DropPrepared() {
-  // Letting it go may ask the server.
-  if (void* prepared = std::exchange(m_prepared, nullptr))
-    Wait([stmt = static_cast<SQLHSTMT>(prepared)] { return SQLFreeHandle(SQL_HANDLE_STMT, stmt); });
+  FreeLater(std::exchange(m_prepared, nullptr));
   m_preparedText.clear();
 }
 
-void* CSmOdbcBackend::PreparedFor(const std::string& text, std::string* error) {
-  if (m_prepared && m_preparedText == text) {
-    SQLFreeStmt(static_cast<SQLHSTMT>(m_prepared), SQL_RESET_PARAMS);
-    return m_prepared;
+namespace {
+
+// What a statement's call found out, read on the program's thread once the call has returned.
+struct Ran {
+  std::string error;
+  long long rows = 0;
+  void* prepared = nullptr;     // a statement the call prepared, to be kept
+  bool idRead = true;           // the results after the statement were read
+  std::optional<long long> id;  // the transaction's id they gave
+};
+
+// Runs `stmt` (prepared, or with the text `text`), its values bound, and reads what it says: the
+// rows it changed and, with `readsId`, the transaction's id after it. A statement made for this
+// run alone is freed.
+SQLRETURN RunStatement(SQLHSTMT stmt, SQLHDBC dbc, bool prepared, bool readsId, int timeout,
+                       CBoundValues& values, std::u16string& text, Ran& ran) {
+  if (timeout > 0)
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+  SQLRETURN r = SQL_ERROR;
+  if (values.Bind(stmt)) r = prepared ? SQLExecute(stmt) : SQLExecDirectW(stmt, W(text), SQL_NTS);
+  if (r != SQL_NO_DATA && !Ok(r)) {
+    ran.error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+  } else {
+    SQLLEN rows = 0;
+    if (r != SQL_NO_DATA && Ok(SQLRowCount(stmt, &rows)) && rows > 0) ran.rows = rows;
+    if (readsId) ran.idRead = ReadTransactionIdAfter(stmt, dbc, ran.id, ran.error);
   }
-  DropPrepared();
-  SQLHSTMT stmt = nullptr;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &stmt))) {
-    NoStatement(error);
-    return nullptr;
-  }
-  if (!Ok(Wait(
-          [stmt, wide = Wide(text)]() mutable { return SQLPrepareW(stmt, W(wide), SQL_NTS); }))) {
-    if (error) *error = Why(SQL_HANDLE_STMT, stmt);
-    // Given up, the statement goes with the connection.
-    if (!m_givenUp) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    Failed();
-    return nullptr;
-  }
-  m_prepared = stmt;
-  m_preparedText = text;
-  return stmt;
+  if (!prepared) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return r;
 }
+
+// What the call that opens a read found out.
+struct Opened {
+  std::string error;
+  void* stmt = nullptr;
+  Columns columns;
+  std::optional<RowBlock> block;  // its first rows, read where the driver may stream them
+};
+
+}  // namespace
 
 bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
                              std::span<const SmDbValue> params) {
@@ -801,101 +1139,55 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   // Inside a transaction a statement with bound values keeps its prepared form for the next
   // values; any other statement is prepared for its one run.
   const bool kept = !params.empty() && m_transDepth > 0;
-  std::unique_ptr<CStmt> once;
-  SQLHSTMT stmt = nullptr;
-  if (kept) {
-    stmt = static_cast<SQLHSTMT>(PreparedFor(text, error));
-  } else {
-    once = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc), m_thread);
-    stmt = once->Get();
-  }
-  if (!stmt) return kept ? false : NoStatement(error);
-  if (m_timeout > 0)
-    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);
-  // Bound values live until the statement has run.
-  std::vector<std::u16string> texts(params.size());
-  std::vector<SQLLEN> lengths(params.size());
-  for (size_t k = 0; k < params.size(); ++k) {
-    const SmDbValue& v = params[k];
-    const auto n = static_cast<SQLUSMALLINT>(k + 1);
-    SQLLEN& length = lengths[k];
-    SQLRETURN r = SQL_SUCCESS;
-    switch (v.type) {
-      case SmDbValue::Null:
-        length = SQL_NULL_DATA;
-        r = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
-                             &length);
-        break;
-      case SmDbValue::Int:
-        r = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                             const_cast<long long*>(&v.i), 0, nullptr);
-        break;
-      case SmDbValue::Double:
-        r = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                             const_cast<double*>(&v.d), 0, nullptr);
-        break;
-      case SmDbValue::Text:
-        texts[k] = Wide(v.text);
-        length = static_cast<SQLLEN>(texts[k].size() * sizeof(char16_t));
-        r = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                             std::max<SQLULEN>(texts[k].size(), 1), 0, W(texts[k]), length,
-                             &length);
-        break;
-      case SmDbValue::Blob:
-        length = static_cast<SQLLEN>(v.blob.size());
-        r = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                             std::max<SQLULEN>(v.blob.size(), 1), 0,
-                             const_cast<unsigned char*>(v.blob.data()), length, &length);
-        break;
-    }
-    if (!Ok(r)) {
-      if (error) *error = Why(SQL_HANDLE_STMT, stmt);
-      Failed();
-      return false;
-    }
-  }
+  if (kept && m_preparedText != text) DropPrepared();
   // Inside a transaction on PostgreSQL a statement reads the transaction's id on its way, in the
   // same message, until the server has given it one: a commit whose answer is lost is looked up
   // by that id, and reading it costs no round trip of its own.
   const bool readsId = !kept && m_transDepth > 0 && m_transactionId == 0 && SmIsPostgres(m_dbms);
-  const SQLRETURN r =
-      kept ? Wait([stmt] { return SQLExecute(stmt); })
-           : Wait([stmt, wide = Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared)
-                                             : text)]() mutable {
-               return SQLExecDirectW(stmt, W(wide), SQL_NTS);
-             });
-  if (r != SQL_NO_DATA && !Ok(r)) {
-    if (error) *error = Why(SQL_HANDLE_STMT, stmt);
+  const auto ran = std::make_shared<Ran>();
+  // One call makes (or prepares) the statement, binds its values, runs it and reads what it says.
+  const std::optional<int> r = Wait(
+      [dbc = static_cast<SQLHDBC>(m_dbc), kept, readsId, timeout = m_timeout, ran,
+       stmt = static_cast<SQLHSTMT>(kept ? m_prepared : nullptr), values = CBoundValues(params),
+       wide = Wide(readsId ? text + "\n;" + SmPgTransactionIdSql(m_idPrepared)
+                           : text)]() mutable -> int {
+        if (stmt) {
+          SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        } else if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+          ran->error = NoStatementText(dbc);
+          return SQL_ERROR;
+        } else if (kept) {
+          if (!Ok(SQLPrepareW(stmt, W(wide), SQL_NTS))) {
+            ran->error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return SQL_ERROR;
+          }
+          ran->prepared = stmt;
+        }
+        return RunStatement(stmt, dbc, kept, readsId, timeout, values, wide, *ran);
+      });
+  if (!r) {
+    if (error) *error = NotReturnedText();
     Failed();
     return false;
   }
-  SQLLEN rows = 0;
-  if (r != SQL_NO_DATA && Ok(SQLRowCount(stmt, &rows)) && rows > 0) m_rowsChanged = rows;
-  if (readsId) return ReadTransactionIdAfter(stmt, error);
-  // A statement with bound values may have given the transaction its id unread.
-  if (kept && m_transactionId == 0) m_transactionIdUnread = true;
-  return true;
-}
-
-bool CSmOdbcBackend::ReadTransactionIdAfter(void* statement, std::string* error) {
-  const auto stmt = static_cast<SQLHSTMT>(statement);
-  // The id is the message's last result; those of a script's own statements come before it.
-  std::optional<long long> id;
-  for (SQLRETURN r; (r = SQLMoreResults(stmt)) != SQL_NO_DATA;) {
-    if (!Ok(r)) {
-      if (error) *error = Diagnostics(SQL_HANDLE_STMT, stmt, m_dbc);
-      Failed();
-      return false;
-    }
-    long long value = 0;
-    SQLLEN indicator = 0;
-    id.reset();
-    if (Ok(SQLFetch(stmt)) && Ok(SQLGetData(stmt, 1, SQL_C_SBIGINT, &value, 0, &indicator)))
-      id = indicator == SQL_NULL_DATA ? 0 : value;
+  if (ran->prepared) {
+    m_prepared = ran->prepared;
+    m_preparedText = text;
   }
-  m_transactionIdUnread = !id;
-  if (id) m_transactionId = *id;
+  if ((*r != SQL_NO_DATA && !Ok(*r)) || !ran->idRead) {
+    if (error) *error = ran->error;
+    Failed();
+    return false;
+  }
+  m_rowsChanged = ran->rows;
+  if (readsId) {
+    m_transactionIdUnread = !ran->id;
+    if (ran->id) m_transactionId = *ran->id;
+  } else if (kept && m_transactionId == 0) {
+    // A statement with bound values may have given the transaction its id unread.
+    m_transactionIdUnread = true;
+  }
   return true;
 }
 
@@ -909,35 +1201,59 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
   if (Refused(error)) return nullptr;
   const std::optional<std::string> adapted = Adapt(sql, error);
   if (!adapted) return nullptr;
-  auto stmt = std::make_unique<CStmt>(static_cast<SQLHDBC>(m_dbc), m_thread);
-  if (!stmt->Get()) {
-    NoStatement(error);
-    return nullptr;
-  }
-  if (m_timeout > 0)
-    SQLSetStmtAttr(stmt->Get(), SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);
   std::string cursor;
   if (fetch == SmFetch::InBlocks && SmIsPostgres(m_dbms) && SmPgReadsThroughCursor(*adapted))
     cursor = "sm_rows" + std::to_string(++m_cursorsMade);
-  SQLRETURN r = Wait(
-      [h = stmt->Get(),
-       wide = Wide(cursor.empty() ? *adapted
-                                  : SmPgDeclareCursorSql(cursor, *adapted, kBlockRows))]() mutable {
-        return SQLExecDirectW(h, W(wide), SQL_NTS);
+  const auto opened = std::make_shared<Opened>();
+  // One call makes the statement, runs it and describes its rows (and reads the first of them,
+  // where the driver may ask the server for them as they are fetched).
+  const std::optional<int> r =
+      Wait([dbc = static_cast<SQLHDBC>(m_dbc), opened, declared = !cursor.empty(),
+            timeout = m_timeout, streams = !m_pgDriver,
+            wide = Wide(cursor.empty() ? *adapted
+                                       : SmPgDeclareCursorSql(cursor, *adapted,
+                                                              kBlockRows))]() mutable -> int {
+        SQLHSTMT stmt = nullptr;
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+          opened->error = NoStatementText(dbc);
+          return SQL_ERROR;
+        }
+        if (timeout > 0)
+          SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+        SQLRETURN r = SQLExecDirectW(stmt, W(wide), SQL_NTS);
+        // The first result is the cursor declared, the second its first block.
+        if (Ok(r) && declared) r = SQLMoreResults(stmt);
+        if (!Ok(r)) {
+          opened->error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
+          SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+          return r;
+        }
+        Describe(stmt, opened->columns);
+        opened->stmt = stmt;
+        if (streams) {
+          RowBlock& block = opened->block.emplace();
+          ReadBlock(stmt, dbc, opened->columns.types, declared ? SIZE_MAX : kBlockRows, block);
+        }
+        return r;
       });
-  // The first result is the cursor declared, the second its first block.
-  if (Ok(r) && !cursor.empty()) r = SQLMoreResults(stmt->Get());
-  if (!Ok(r)) {
+  if (!r || !Ok(*r)) {
     // A failure ends the message: the server has no cursor left of it.
-    if (error) *error = stmt->Error();
+    if (error) *error = r ? opened->error : NotReturnedText();
     Failed();
     return nullptr;
   }
-  return std::make_unique<CSmOdbcCursor>(this, std::move(stmt), std::move(cursor));
+  return std::make_unique<CSmOdbcCursor>(this, opened->stmt, std::move(cursor),
+                                         std::move(opened->columns), std::move(opened->block));
 }
 
 void CSmOdbcBackend::CloseServerCursor(const ServerCursor& cursor) {
+  // Let go by a window painted while a call waits for the server: closed at the end of the
+  // transaction.
+  if (m_waiting) {
+    m_closeLater.push_back(cursor);
+    return;
+  }
   if (m_transFailed) {
     // The statement would be refused; a cursor of the spoiled level goes with its rollback.
     if (cursor.depth < m_transDepth) m_closeLater.push_back(cursor);
@@ -964,9 +1280,15 @@ void CSmOdbcBackend::EndLevel(int level, bool committed) {
 // Transactions
 
 bool CSmOdbcBackend::SetAutocommit(bool on) {
-  return Ok(SQLSetConnectAttr(
-      static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
-      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0));
+  const auto set = [dbc = static_cast<SQLHDBC>(m_dbc), on] {
+    return SQLSetConnectAttr(
+        dbc, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+  };
+  // PostgreSQL's driver sends nothing for it; another may send the server a statement.
+  if (m_pgDriver) return Ok(set());
+  const std::optional<int> r = Wait(set);
+  return r && Ok(*r);
 }
 
 bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerStep) {
@@ -979,21 +1301,32 @@ bool CSmOdbcBackend::RunSavepointStep(const char* pgStep, const char* sqlServerS
 }
 
 bool CSmOdbcBackend::EndOutermost(bool commit) {
+  // The kept prepared statement is let go by the same call, first.
   DropPrepared();
-  SQLRETURN r = m_dbc ? Wait([dbc = static_cast<SQLHDBC>(m_dbc), commit] {
-    return SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
-  })
-                      : SQL_ERROR;
+  const auto why = std::make_shared<std::string>();
+  const std::optional<int> ended = Wait([dbc = static_cast<SQLHDBC>(m_dbc), commit, why] {
+    SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    if (!Ok(r)) {
+      *why = Diagnostics(SQL_HANDLE_DBC, dbc, dbc);
+    } else if (commit && ConnectionDead(dbc)) {
+      // A driver that found the connection gone meanwhile (letting a prepared statement go asks
+      // the server) has no transaction left to commit and says the commit succeeded without
+      // sending it.
+      r = SQL_ERROR;
+      *why = "[08S01] the connection was lost before the commit";
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return r;
+  });
   // Given up before its answer came: what became of it cannot be told here.
   if (m_givenUp) return StepGivenUp(true);
-  m_transError = Ok(r) ? std::string() : Diagnostics(SQL_HANDLE_DBC, m_dbc, m_dbc);
-  // A driver that found the connection gone meanwhile (letting a prepared statement go asks the
-  // server) has no transaction left to commit and says the commit succeeded without sending it.
-  if (commit && Ok(r) && ConnectionDead(static_cast<SQLHDBC>(m_dbc))) {
-    r = SQL_ERROR;
-    m_transError = "[08S01] the connection was lost before the commit";
+  // Closed meanwhile: nothing is left of the transaction here.
+  if (!ended) {
+    m_transError = NotReturnedText();
+    return false;
   }
-  SetAutocommit(true);
+  const SQLRETURN r = static_cast<SQLRETURN>(*ended);
+  m_transError = Ok(r) ? std::string() : *why;
   m_transDepth = 0;
   m_transFailed = false;
   // A commit that fails has rolled the transaction back.
@@ -1008,8 +1341,9 @@ bool CSmOdbcBackend::EndOutermost(bool commit) {
 
 bool CSmOdbcBackend::BeginTrans() {
   if (!m_dbc) return m_givenUp && StepGivenUp(false);
+  if (m_waiting) return StepInFlight();
   if (m_transDepth == 0) {
-    if (!SetAutocommit(false)) return false;
+    if (!SetAutocommit(false)) return m_givenUp && StepGivenUp(false);
     m_transFailed = false;
     m_transactionId = 0;
     m_transactionIdUnread = false;
@@ -1032,6 +1366,7 @@ bool CSmOdbcBackend::CommitTrans() {
   // A nested level stays to be rolled back, as on a connection lost.
   if (m_givenUp && m_transDepth > 0) return StepGivenUp(m_transDepth == 1);
   if (!m_dbc || m_transDepth == 0) return false;
+  if (m_waiting) return StepInFlight();
   if (m_transDepth == 1) {
     const bool spoiled = m_transFailed;
     const bool ended = EndOutermost(!spoiled);
@@ -1053,6 +1388,7 @@ bool CSmOdbcBackend::CommitTrans() {
 bool CSmOdbcBackend::Rollback() {
   if (m_givenUp && m_transDepth > 0) return StepGivenUp(true);
   if (!m_dbc || m_transDepth == 0) return false;
+  if (m_waiting) return StepInFlight();
   if (m_transDepth == 1) return EndOutermost(false);
   // Back to the savepoint the nested transaction began at: what it did is undone, and the
   // transaction around it is usable again even after a failed statement.
@@ -1070,78 +1406,97 @@ bool CSmOdbcBackend::Rollback() {
 // Catalogue through the ODBC catalogue functions
 
 bool CSmOdbcBackend::GetTables(std::vector<std::string>& names, bool withSystem) {
-  if (!m_dbc || m_transFailed) return false;
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
-  if (!stmt.Get() || !Ok(Wait([h = stmt.Get(), withSystem] {
+  if (Refused(nullptr)) return false;
+  const auto found = std::make_shared<std::vector<std::string>>();
+  // One call makes the statement, asks the catalogue and reads its rows.
+  const std::optional<int> r =
+      Wait([dbc = static_cast<SQLHDBC>(m_dbc), withSystem, found]() -> int {
+        SQLHSTMT stmt = nullptr;
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return SQL_ERROR;
         std::u16string types = Wide(withSystem ? "TABLE,SYSTEM TABLE" : "TABLE");
         std::u16string all = Wide("%");
-        return SQLTablesW(h, nullptr, 0, nullptr, 0, W(all), SQL_NTS, W(types), SQL_NTS);
-      })))
-    return false;
-  // Column 3 of the result is the table name.
-  while (Ok(SQLFetch(stmt.Get()))) {
-    SQLWCHAR name[256] = {};
-    SQLLEN got = 0;
-    if (Ok(SQLGetData(stmt.Get(), 3, SQL_C_WCHAR, name, sizeof name, &got)) && got > 0)
-      names.push_back(Narrow(name, static_cast<size_t>(got) / sizeof(SQLWCHAR)));
-  }
+        const SQLRETURN r =
+            SQLTablesW(stmt, nullptr, 0, nullptr, 0, W(all), SQL_NTS, W(types), SQL_NTS);
+        // Column 3 of the result is the table name.
+        while (Ok(r) && Ok(SQLFetch(stmt))) {
+          SQLWCHAR name[256] = {};
+          SQLLEN got = 0;
+          if (Ok(SQLGetData(stmt, 3, SQL_C_WCHAR, name, sizeof name, &got)) && got > 0)
+            found->push_back(Narrow(name, static_cast<size_t>(got) / sizeof(SQLWCHAR)));
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return r;
+      });
+  if (!r || !Ok(*r)) return false;
+  names.insert(names.end(), found->begin(), found->end());
   return true;
 }
 
-bool CSmOdbcBackend::GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) {
-  if (!m_dbc || m_transFailed) return false;
-  CStmt stmt(static_cast<SQLHDBC>(m_dbc), m_thread);
-  // Unquoted names are folded to lower case by PostgreSQL.
-  if (!stmt.Get() || !Ok(Wait([h = stmt.Get(),
-                               name = Wide(SmIsPostgres(m_dbms) ? Lower(table) : table)]() mutable {
-        std::u16string all = Wide("%");
-        return SQLColumnsW(h, nullptr, 0, nullptr, 0, W(name), SQL_NTS, W(all), SQL_NTS);
-      })))
-    return false;
-  while (Ok(SQLFetch(stmt.Get()))) {
-    SQLWCHAR column[256] = {};
-    SQLLEN got = 0;
-    SQLSMALLINT type = 0;
-    SQLINTEGER size = 0;
-    SQLLEN ind = 0;
-    if (!Ok(SQLGetData(stmt.Get(), 4, SQL_C_WCHAR, column, sizeof column, &got)) || got <= 0)
-      continue;
-    SQLGetData(stmt.Get(), 5, SQL_C_SSHORT, &type, 0, &ind);
-    SQLGetData(stmt.Get(), 7, SQL_C_SLONG, &size, 0, &ind);
-    SmDbColumn c;
-    c.name = Narrow(column, static_cast<size_t>(got) / sizeof(SQLWCHAR));
-    switch (type) {
-      case SQL_INTEGER:
-      case SQL_SMALLINT:
-      case SQL_TINYINT:
-      case SQL_BIGINT:
-        c.kind = SM_COL_INTEGER;
-        break;
-      case SQL_DOUBLE:
-      case SQL_FLOAT:
-      case SQL_REAL:
-      case SQL_NUMERIC:
-      case SQL_DECIMAL:
-        c.kind = SM_COL_NUMBER;
-        break;
-      case SQL_CHAR:
-      case SQL_VARCHAR:
-      case SQL_WCHAR:
-      case SQL_WVARCHAR:
-        c.kind = SM_COL_TEXT;
-        c.width = size;
-        break;
-      case SQL_BINARY:
-      case SQL_VARBINARY:
-      case SQL_LONGVARBINARY:
-        c.kind = SM_COL_BINARY;
-        break;
-      default:
-        c.kind = SM_COL_OTHER;
-        break;
-    }
-    columns.push_back(c);
+namespace {
+
+// The kind of a column of the catalogue's type `type`.
+SmColumnKind KindOf(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+      return SM_COL_INTEGER;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return SM_COL_NUMBER;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+      return SM_COL_TEXT;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return SM_COL_BINARY;
+    default:
+      return SM_COL_OTHER;
   }
+}
+
+}  // namespace
+
+bool CSmOdbcBackend::GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) {
+  if (Refused(nullptr)) return false;
+  const auto found = std::make_shared<std::vector<SmDbColumn>>();
+  // One call makes the statement, asks the catalogue and reads its rows. Unquoted names are
+  // folded to lower case by PostgreSQL.
+  const std::optional<int> r =
+      Wait([dbc = static_cast<SQLHDBC>(m_dbc), found,
+            name = Wide(SmIsPostgres(m_dbms) ? Lower(table) : table)]() mutable -> int {
+        SQLHSTMT stmt = nullptr;
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return SQL_ERROR;
+        std::u16string all = Wide("%");
+        const SQLRETURN r =
+            SQLColumnsW(stmt, nullptr, 0, nullptr, 0, W(name), SQL_NTS, W(all), SQL_NTS);
+        while (Ok(r) && Ok(SQLFetch(stmt))) {
+          SQLWCHAR column[256] = {};
+          SQLLEN got = 0;
+          SQLSMALLINT type = 0;
+          SQLINTEGER size = 0;
+          SQLLEN ind = 0;
+          if (!Ok(SQLGetData(stmt, 4, SQL_C_WCHAR, column, sizeof column, &got)) || got <= 0)
+            continue;
+          SQLGetData(stmt, 5, SQL_C_SSHORT, &type, 0, &ind);
+          SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, &ind);
+          SmDbColumn& c = found->emplace_back();
+          c.name = Narrow(column, static_cast<size_t>(got) / sizeof(SQLWCHAR));
+          c.kind = KindOf(type);
+          if (c.kind == SM_COL_TEXT) c.width = size;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return r;
+      });
+  if (!r || !Ok(*r)) return false;
+  columns.insert(columns.end(), found->begin(), found->end());
   return true;
 }
 

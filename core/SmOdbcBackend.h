@@ -110,6 +110,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   void ReadDataSource();
   // Whether the data source's settings are refused (PostgreSQL's driver): its reason set.
   bool SourceRefused();
+  // Connects on the connection's thread, waiting no longer than the log-in's time for it (the
+  // driver's own questions to the server and the session's settings included).
   bool Connect(const std::string& name);
   bool OpenDatabase(const std::string& name);
   // What the program finds out itself of a connection to PostgreSQL's `database` that the driver
@@ -123,9 +125,6 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   SmPgParams ProbeParams(const std::string& database, const std::string& host, int port) const;
   // The server's host and port as the connection reaches them.
   void ServerAddress(std::string& host, int& port) const;
-  // PostgreSQL: the session's settings (SmPgSessionSetupSql) and the prepared read of a
-  // transaction's id, as the connection is made.
-  void SetUpSession();
   // Runs `sql` as it is written (not adapted), its result not read; false when it failed, with
   // the reason in `error` (emptied when it ran).
   bool RunAsIs(const std::string& sql, std::string* error = nullptr);
@@ -136,6 +135,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Whether a statement is refused (`error` set): the connection is not open, or (`inSpoiled`) a
   // failed statement has spoiled the transaction.
   bool Refused(std::string* error, bool inSpoiled = true) const;
+  // Turns autocommit off or on outside a transaction.
   bool SetAutocommit(bool on);
   // Runs the savepoint statement of the innermost nested transaction (the PostgreSQL form, or
   // SQL Server's, where null means there is nothing to run).
@@ -143,17 +143,35 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Commits or rolls back the outermost transaction and goes back to autocommit.
   bool EndOutermost(bool commit);
   void Failed();
-  // Makes an ODBC call that waits for the server on the connection's thread, for as long as the
-  // server may take to answer; past that the connection is given up and SQL_ERROR returned. The
-  // call owns what it needs after it has sent the statement.
-  int Wait(std::function<int()> call);
+  // Makes an ODBC call that may wait for the server on the connection's thread, the statements
+  // let go since the last call freed there first, waiting until `deadline` at most with the
+  // windows painted: what the call returned; nothing when the deadline came first or the
+  // connection was closed meanwhile (the connection is its thread's then). SQL_ERROR at once while
+  // another call waits. The call owns what it needs, and what it finds out, once it has begun:
+  // a call left to the thread goes on there.
+  std::optional<int> Call(std::function<int()> call,
+                          std::chrono::steady_clock::time_point deadline);
+  // A call for as long as the server may take to answer; past that the connection is given up.
+  std::optional<int> Wait(std::function<int()> call);
+  // Why a call did not return: the connection was given up, or closed while it waited.
+  std::string NotReturnedText() const;
   // The connection is left to its thread, which frees its handles once the call it makes returns;
   // the open transaction, cursors and prepared statement go with it.
   void GiveUp();
+  // The connection's handles are no longer the program's: its thread frees them once its call
+  // returns. The cursors read no more rows, said as `why`.
+  void LeaveToThread(const std::string& why);
+  // Lets the connection go: rolled back and disconnected on its thread, waiting for the server as
+  // long as a statement may.
+  void Disconnect();
+  // A statement handle no longer used, freed by the connection's next call (letting it go may ask
+  // the server).
+  void FreeLater(void* statement);
   // A transaction step on a connection given up: it fails, said as `m_transError`.
   bool StepGivenUp(bool ends);
-  // The diagnostics of a handle of the connection (none to ask once it was given up).
-  std::string Why(short type, void* handle) const;
+  // A transaction step while a call waits for the server (the windows painted meanwhile asked for
+  // it): refused, said as `m_transError`.
+  bool StepInFlight();
   // Settles the cursors of transaction level `level` (CSmOdbcCursor) as it ends: a commit hands
   // them to the level around it, a rollback drops those the server has dropped.
   void EndLevel(int level, bool committed);
@@ -161,15 +179,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // transaction, once it has been rolled back (if the cursor outlives that).
   void CloseServerCursor(const ServerCursor& cursor);
   void CloseLeftCursors();
-  // No statement handle could be made: the connection's reason; false.
-  bool NoStatement(std::string* error);
-  // The prepared statement of `text`, kept while a transaction lasts: a statement run again and
-  // again with other values is prepared once. Null with `error` set when it cannot be prepared.
-  void* PreparedFor(const std::string& text, std::string* error);
+  // The prepared statement kept while a transaction lasts (a statement run again and again with
+  // other values is prepared once) is let go.
   void DropPrepared();
-  // Reads the transaction's id from the last result of a statement run with its read appended
-  // (m_transactionId); false with `error` set when a result of the message failed.
-  bool ReadTransactionIdAfter(void* statement, std::string* error);
 
   int m_kind;
   CSmConnInfo m_settings;
@@ -180,6 +192,11 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::shared_ptr<CSmConnectionThread> m_thread;  // where calls that wait for the server are made
   bool m_givenUp = false;                         // the server did not answer in time
   bool m_waiting = false;                         // a call is at the server
+  // PostgreSQL's driver, its own reading of rows through cursors turned off: it holds a result
+  // whole as the statement runs, and sends the server nothing to fetch a row, describe a column
+  // or set autocommit. Another driver may: rows are read through the connection's thread then.
+  bool m_pgDriver = false;
+  std::vector<void*> m_unfreed;  // statements let go, freed by the next call
   std::string m_name;
   std::string m_dbms;
   std::string m_connectError;
@@ -192,9 +209,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // PostgreSQL (0: none given yet), and whether a statement since may have given it one unread.
   long long m_transactionId = 0;
   bool m_transactionIdUnread = false;
-  bool m_idPrepared = false;  // SetUpSession prepared the read of the id
-  std::string m_transError;   // why the last transaction step failed
-  void* m_prepared = nullptr;
+  bool m_idPrepared = false;   // the connection prepared the read of the id
+  std::string m_transError;    // why the last transaction step failed
+  void* m_prepared = nullptr;  // the kept prepared statement
   std::string m_preparedText;
   // The open cursors, told when the connection closes or their transaction level ends.
   std::vector<CSmOdbcCursor*> m_cursors;

@@ -202,4 +202,53 @@ TEST_P(SilentServerTest, AReadIsGivenUpAtItsBound) {
   }
 }
 
+// A second change of the command that gave up on the server, the server still answering
+// nothing: it is not begun on a connection made again (the clerk has waited long enough), and the
+// clerk reads once that the server does not answer.
+TEST_P(SilentServerTest, ASecondChangeOfTheCommandThatGaveUpConnectsNoMore) {
+  FallSilent(Silence::HeldRelay, 0);
+  if (HasFatalFailure()) return;
+  const int connections = m_relay.Connections();
+  ASSERT_GT(connections, 0);
+  const bool stored = Waited([&] {
+    const bool first = SmRunInTransaction(
+        m_db, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(5,'一')"); });
+    const bool second = SmRunInTransaction(
+        m_db, [&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(6,'二')"); });
+    return first || second;
+  });
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+  ExpectTheWaitWasSeen();
+  // The clerk has waited long enough: the second change was not begun on a connection made again.
+  EXPECT_EQ(m_relay.Connections(), connections) << "the second change connected again";
+  Speak();
+  NextCommand();
+  EXPECT_EQ(Held("Select Count(*) From Ticket Where N In (5,6)"), "0");
+}
+
+// The next command after a give-up, while the server still answers nothing (the relay holds
+// every connection, a new one too): the connection made again for it waits no longer than the
+// log-in's bound, with the busy note up, the windows painted and the keys typed meanwhile dropped,
+// and the clerk reads that the server does not answer.
+TEST_P(SilentServerTest, TheConnectionMadeAgainForTheNextCommandWaitsNoLongerThanTheLogIn) {
+  FallSilent(Silence::HeldRelay, 0);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(Waited([&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(7,'七')"); }));
+  NextCommand();
+  const bool stored =
+      Waited([&] { return m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(8,'八')"); });
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+  // The log-in's bound, 15 s, and what a busy machine adds.
+  EXPECT_LT(m_waited.waitedMs, 15000 + 15000) << "the connection made again waited past its bound";
+  EXPECT_GE(m_waited.notes, 1) << "the busy note shows while the connection is made";
+  EXPECT_GE(m_waited.paints, 5) << "the windows are painted while the connection is made";
+  EXPECT_EQ(m_field.text().toStdString(), "") << "a key typed meanwhile ran afterwards";
+  Speak();
+  NextCommand();
+  EXPECT_TRUE(m_db->ExecuteSQL("Insert Into Ticket(N,T) Values(9,'九')"));
+  EXPECT_EQ(Held("Select Count(*) From Ticket Where N In (7,8,9)"), "1");
+}
+
 }  // namespace

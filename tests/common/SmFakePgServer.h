@@ -5,8 +5,9 @@
 // it is starting up, in Chinese, as a cluster installed in zh_CN.UTF-8 does; a connection closed
 // at once; or as a server (or anyone between) that would have the password: asked for with MD5
 // once the encryption is declined, a flood of SCRAM steps, a SCRAM signature that is not the
-// server's, an answer that trickles in a byte at a time. It declines every request for an
-// encrypted connection, and counts the passwords and SCRAM proofs it is sent.
+// server's, an answer that trickles in a byte at a time; or a session taken and then notices
+// without end, never ready. It declines every request for an encrypted connection, and counts the
+// passwords and SCRAM proofs it is sent and the bytes of notices.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -38,6 +40,9 @@ class CSmFakePgServer {
     ScramWrongSignature,
     // The encryption declined, then a refusal that comes a byte each 50 ms (in 17 minutes).
     Trickles,
+    // The session taken without a password, then notices as fast as the client reads them, for a
+    // minute (or as long as the server lives): the session is never ready.
+    Notices,
   };
   static constexpr int kScramFlood = 200;
 
@@ -74,6 +79,8 @@ class CSmFakePgServer {
   int Connections() const { return m_made; }
   int Passwords() const { return m_passwords; }
   int Proofs() const { return m_proofs; }
+  // The bytes of notices sent.
+  long long NoticeBytes() const { return m_noticeBytes; }
 
  private:
   void Serve() {
@@ -108,6 +115,9 @@ class CSmFakePgServer {
       case Answer::ScramFlood:
       case Answer::ScramWrongSignature:
         Scram(connection, answer);
+        return;
+      case Answer::Notices:
+        SendNotices(connection);
         return;
       case Answer::Trickles:
         // An error as long as the client library takes one.
@@ -144,6 +154,34 @@ class CSmFakePgServer {
     const std::string wrong = "v=" + std::string(43, 'A') + "=";
     if (!Send(connection, Message('R', Int32(12) + wrong))) return;
     Refuse(connection, "28P01", "用户 认证失败");
+  }
+
+  void SendNotices(int connection) {
+    if (!Send(connection, Message('R', Int32(0)))) return;
+    std::string fields;
+    for (const std::string& field :
+         {std::string("SNOTICE"), std::string("VNOTICE"), std::string("C00000"),
+          "M" + std::string("服务器的通知 ") + std::string(200, 'n')})
+      fields.append(field).push_back('\0');
+    fields.push_back('\0');
+    std::string notices;
+    for (int k = 0; k < 1000; ++k) notices += Message('N', fields);
+    // Far more queued than the client reads at once: it never finds the connection quiet, which
+    // would end its wait at its connect_timeout.
+    const int queued = 16 << 20;
+    setsockopt(connection, SOL_SOCKET, SO_SNDBUFFORCE, &queued, sizeof queued);
+    // Never blocked in a send: a client that stops reading does not keep the server from ending.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (size_t at = 0; !m_stop && std::chrono::steady_clock::now() < until;) {
+      pollfd writable{connection, POLLOUT, 0};
+      if (poll(&writable, 1, 50) <= 0) continue;
+      const ssize_t sent =
+          send(connection, notices.data() + at, notices.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+      if (sent <= 0) continue;
+      m_noticeBytes += sent;
+      at = (at + static_cast<size_t>(sent)) % notices.size();
+    }
   }
 
   // Reads `count` bytes, waiting a second at most for each part.
@@ -226,6 +264,7 @@ class CSmFakePgServer {
   std::atomic<int> m_made{0};
   std::atomic<int> m_passwords{0};
   std::atomic<int> m_proofs{0};
+  std::atomic<long long> m_noticeBytes{0};
   std::thread m_thread;
   std::vector<std::thread> m_connections;
   std::vector<int> m_held;  // connections taken and never answered

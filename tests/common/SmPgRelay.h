@@ -1,7 +1,7 @@
 #pragma once
 // The relay between the driver and the test server (tests/common/pg_relay.cpp), a process of its
-// own, which cuts a connection at a COMMIT when the test arms it. Needs SM_PG_RELAY (the relay
-// program) defined for the test program.
+// own, which cuts a connection at a COMMIT when the test arms it, or holds what passes. Needs
+// SM_PG_RELAY (the relay program) defined for the test program.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -120,6 +120,17 @@ class CSmPgRelay {
   bool Hold() { return Command("hold"); }
   bool HoldAtCommit() { return Command("hold-at-commit"); }
   bool Release() { return Command("release"); }
+  // A connection made from now on is held once its `k`-th message from the client has passed (the
+  // start-up message is the first), its answer held too, until Release; 0: none is held so.
+  bool HoldAfter(int k) { return Command(FormatStr("hold-after %d", k).c_str()); }
+  // The connections the relay has taken so far; -1 when it does not say.
+  int Connections() {
+    const std::string line = "count\n";
+    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return -1;
+    const std::string said = ReadLine(10000);
+    if (said.rfind("connections ", 0) != 0 || ReadLine(10000) != "ok") return -1;
+    return std::atoi(said.c_str() + 12);
+  }
   // On its own network: the server's machine vanishes from it now, or at the next cut in place of
   // the cut (no connection is closed, nothing passes, no reset comes back), and comes back.
   bool Vanish() { return Command("vanish"); }

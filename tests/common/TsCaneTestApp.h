@@ -2,6 +2,7 @@
 // An application with the cane module only, for opening cane documents and reports from their
 // templates on a data file of the tests.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QObject>
 
 #include <cstdio>
@@ -101,7 +102,9 @@ class TsCaneTestApp : public CSmApp {
     if (SmPgEnv("SM_PG_PORT").empty()) return Unstarted("no test server", "run make test");
     if (!SmPgWriteTestDsn()) return Unstarted("the test data source was not written");
     const CSmConnInfo login = Login(kind);
-    m_moduleInfo.m_ext = SmServerTestName("ts", 48);
+    // The run of a test under a window manager (SmRunFramed) goes beside its run offscreen.
+    const bool framed = QGuiApplication::platformName() == QLatin1String("xcb");
+    m_moduleInfo.m_ext = SmServerTestName(framed ? "tx" : "ts", 48);
     m_dataFile = SmServerDatabaseName(GetDataFileExt(), "0001", year);
     {
       CSmDatabase master(kind);

@@ -29,7 +29,12 @@
 //                   made from now on, and none is closed: a server, or a relay, that hangs with
 //                   its sockets kept, whose machine's network answers the station's keepalives;
 //   hold-at-commit  so is the next COMMIT held, with all that comes after it on its connection;
-//   release         what was held passes, and so does all that comes from now on.
+//   release         what was held passes, and so does all that comes from now on;
+//   hold-after K    a connection made from now on is held once its K-th message from the client
+//                   has passed (the start-up message is the first; a request for encryption is
+//                   not counted), as a server that falls silent at that step of the log-in or
+//                   after; 0: none is held so;
+//   count           says "connections N", the connections taken so far, before its "ok".
 // Started with "own-network" after the server's address and port, it listens on a network of its
 // own instead: a network namespace reached from here over a pair of virtual links, its addresses
 // derived from the relay's process id, so that relays running at once never meet. Its first line
@@ -229,6 +234,8 @@ struct Pair {
   bool serverKept = false;     // the client's side is cut, the server's stays open
   bool vanished = false;       // cut by the network vanishing: nothing passes, nothing closes
   bool held = false;           // what comes either way is kept until it is released
+  int holdAfter = 0;           // held once this many of the client's messages have passed
+  int messages = 0;            // the client's messages passed
   int delayMs = 0;             // how long what comes is held back
   std::deque<Late> late;       // what came and waits for its time
 };
@@ -328,6 +335,8 @@ class Relay {
       for (Pair& pair : m_pairs) pair.held = true;
     }
     if (word == "hold-at-commit") m_holdAtCommit = true;
+    if (word == "hold-after") m_holdAfter = std::atoi(rest.c_str());
+    if (word == "count") std::cout << "connections " << m_connections << std::endl;
     // Passed as the relay next looks at its timers, before it polls its connections again.
     if (word == "release") m_releasing = true;
     if (word == "accept") {
@@ -428,6 +437,7 @@ class Relay {
   }
 
   void Connect(int client) {
+    ++m_connections;
     const int server = m_refuse ? -1 : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (server < 0 ||
         connect(server, reinterpret_cast<const sockaddr*>(&m_server), sizeof m_server) != 0) {
@@ -443,6 +453,7 @@ class Relay {
     pair.server = server;
     pair.delayMs = m_delayMs;
     pair.held = m_holding;
+    pair.holdAfter = m_holdAfter;
     m_pairs.push_back(pair);
   }
 
@@ -533,10 +544,12 @@ class Relay {
       if (bytes.size() - at < length) break;
       const std::string message = bytes.substr(at, length);
       at += length;
+      bool counted = true;
       if (!pair.started) {
         const uint32_t code = length >= 8 ? ReadInt(message, 4) : 0;
         if (code == 80877103 || code == 80877104) {
           ++pair.rawAnswers;  // SSL or GSS encryption asked for: one byte answers
+          counted = false;
         } else {
           pair.started = true;
         }
@@ -568,6 +581,11 @@ class Relay {
         pair.cutAtAnswer = true;
       }
       out += message;
+      // The step this message makes is the last that passes: the rest waits on the relay.
+      if (counted && ++pair.messages == pair.holdAfter) {
+        pair.held = true;
+        break;
+      }
     }
     bytes.erase(0, at);
     return Send(pair.server, out);
@@ -653,6 +671,8 @@ class Relay {
   bool m_vanishAtCut = false;
   bool m_holding = false;       // connections made now are held
   bool m_holdAtCommit = false;  // the next COMMIT is held
+  int m_holdAfter = 0;          // connections made now are held after this many messages
+  int m_connections = 0;        // connections taken
   bool m_releasing = false;     // what is held passes at the next look at the timers
 };
 

@@ -27,6 +27,7 @@
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
+#include "tests/common/SmVirtualDesktop.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/reports/TsSettlementFixture.h"
 #include "weighing/TsSheetOpenDlg.h"
@@ -44,6 +45,9 @@ constexpr qint64 kBackWithinMs = 3000 + 15000;
 // card of the gross step open with a ticket of 张三 typed into it.
 class TsSilentServerTest : public testing::Test {
  protected:
+  explicit TsSilentServerTest(CSmPgRelay::Network network = CSmPgRelay::Network::Loopback)
+      : m_relay(0, network) {}
+
   void SetUp() override {
     SmResetMessages();
     TsInstallWeighingCard();
@@ -67,6 +71,10 @@ class TsSilentServerTest : public testing::Test {
     });
     m_card = frame ? frame->findChild<CTsgbFrmView*>() : nullptr;
     ASSERT_NE(m_card, nullptr);
+    m_main = m_app.GetMainWnd();
+    ASSERT_NE(m_main, nullptr);
+    m_main->setObjectName("main");
+    m_main->show();
     for (const auto& [id, text] :
          std::vector<std::pair<int, const char*>>{{CTsgbFrmView::kFarmer, "10101001"},
                                                   {CTsgbFrmView::kDriver, "12"},
@@ -94,9 +102,10 @@ class TsSilentServerTest : public testing::Test {
   bool Save() {
     QLineEdit* gross = Field(CTsgbFrmView::kGross);
     const SmClerkWaited waited = SmWaitAsTheClerk([this] { return m_card->SaveTicket(true); },
-                                                  gross, Qt::Key_9, QStringLiteral("9"));
+                                                  gross, Qt::Key_9, QStringLiteral("9"), m_main);
     m_tookMs = waited.waitedMs;
     m_notes = waited.notes;
+    m_paints = waited.paints;
     m_grossAfter = gross->text().toStdString();
     return waited.ok;
   }
@@ -110,9 +119,11 @@ class TsSilentServerTest : public testing::Test {
   CSmDatabase* m_db = nullptr;
   std::string m_name;
   CTsgbFrmView* m_card = nullptr;
+  QWidget* m_main = nullptr;
   std::unique_ptr<CSmStoppedServerProcess> m_stopped;
   qint64 m_tookMs = 0;
   int m_notes = 0;
+  int m_paints = 0;
   std::string m_grossAfter;
 };
 
@@ -181,6 +192,54 @@ TEST_F(TsSilentServerTest, ASaveWhoseConnectionIsGoneSaysOnlyThatItWasNotMade) {
   Next();
   EXPECT_TRUE(Save());
   EXPECT_EQ(Tickets(), "1");
+}
+
+// The relay on a network of its own, which the test takes away as a network breaks.
+class TsLostNetworkTest : public TsSilentServerTest {
+ protected:
+  TsLostNetworkTest() : TsSilentServerTest(CSmPgRelay::Network::Own) {}
+
+  void SetUp() override {
+    if (!m_relay.NoNetwork().empty())
+      GTEST_SKIP() << "the relay cannot make a network of its own to take away (it needs root): "
+                   << m_relay.NoNetwork();
+    TsSilentServerTest::SetUp();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    m_relay.Return();
+    TsSilentServerTest::TearDown();
+  }
+};
+
+// The network breaks as S is pressed: the save is given up at its bound and said not made. The
+// next S, the network still down, makes the connection again: it waits for it no longer than the
+// log-in's bound, the busy note up and the main window painted, a key typed meanwhile dropped, and
+// says again that the save was not made. Once the network is back, S stores the ticket once.
+TEST_F(TsLostNetworkTest, TheConnectionMadeAgainForASaveWhileTheNetworkIsDownIsBoundedAndPainted) {
+  SmSetServerAnswerBound(kBound);
+  ASSERT_TRUE(m_relay.Vanish());
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+  Next();
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+  // The log-in's bound, 15 s, and what a busy machine adds.
+  EXPECT_LT(m_tookMs, 15000 + 15000) << "the connection made again waited past its bound";
+  EXPECT_GE(m_notes, 1) << "the busy note shows while the connection is made";
+  EXPECT_GE(m_paints, 5) << "the main window is painted while the connection is made";
+  EXPECT_EQ(m_grossAfter, "30.5") << "a key typed meanwhile ran afterwards";
+  SmSetServerAnswerBound(kSmServerAnswerBound);
+  ASSERT_TRUE(m_relay.Return());
+  Next();
+  EXPECT_TRUE(Save());
+  EXPECT_EQ(Tickets(), "1");
+}
+
+TEST_F(WindowManagerTest, TheConnectionMadeAgainForASaveIsPaintedUnderAWindowManager) {
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop,
+      "TsLostNetworkTest.TheConnectionMadeAgainForASaveWhileTheNetworkIsDownIsBoundedAndPainted"));
 }
 
 }  // namespace

@@ -1,0 +1,547 @@
+// Every call of a server connection that may wait for the server is made on the connection's thread
+// within a bound, the windows painted meanwhile: the connection itself with the driver's own
+// questions as it connects, a read with the driver's description of its columns, the catalogue,
+// and rows fetched where the driver asks the server for them as they are fetched. A connection
+// given up is let go by its thread and opens again; one closed while a call waits is not closed
+// under the call. Against a relay that holds a new connection after its K-th message, a server
+// process stopped after the password, a fake server that sends notices without end, and the
+// connection's thread alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/SmCommitLookUp.h"
+#include "core/SmConnectionThread.h"
+#include "core/SmDbFailure.h"
+#include "core/SmLostSessions.h"
+#include "core/SmOdbcBackend.h"
+#include "core/SmString.h"
+#include "tests/common/SmFakePgServer.h"
+#include "tests/common/SmPgRelay.h"
+#include "tests/common/SmStoppedServerProcess.h"
+#include "tests/core/test_server_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The bounds the tests give a log-in and a statement.
+constexpr int kLoginSeconds = 3;
+constexpr std::chrono::milliseconds kBound{3000};
+// What a machine busy at several times its cores may add to a bound.
+constexpr auto kBusyMachine = 15s;
+// How long a step that waits past its bound is let wait before the test lets the server answer
+// again: the step then comes back, late, and says how long it waited.
+constexpr auto kHangFor = 45s;
+
+// Runs `then` on a thread of its own once `after` has passed, unless Done comes first.
+class CUnlessDone {
+ public:
+  CUnlessDone(std::chrono::seconds after, std::function<void()> then)
+      : m_thread([this, after, then = std::move(then)] {
+          std::unique_lock lock(m_mutex);
+          if (!m_ended.wait_for(lock, after, [this] { return m_done; })) then();
+        }) {}
+  ~CUnlessDone() { Done(); }
+  CUnlessDone(const CUnlessDone&) = delete;
+  CUnlessDone& operator=(const CUnlessDone&) = delete;
+  void Done() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_done = true;
+    }
+    m_ended.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_done = false;
+  std::thread m_thread;
+};
+
+// Runs `work` once the program's thread paints the windows, in the wait for the server.
+void WhenPainted(std::function<void()> work) {
+  QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
+std::string Address(int port) {
+  return FormatStr("127.0.0.1,%d", port);
+}
+
+// A server database of the test's own holding the table t of 2500 rows, and the relay in front
+// of the test server.
+class ServerWaits : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_name = SmServerTestName("waits");
+    ASSERT_NO_FATAL_FAILURE(SmFreshServerDatabase(m_db, m_name));
+    ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(n int, s varchar(20))"));
+    ASSERT_TRUE(
+        m_db.ExecuteSQL("Insert Into t(n,s) Select g,'row' From generate_series(1,2500) As g"));
+    ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+    m_ownPid = m_db.QueryInt("Select pg_backend_pid()");
+  }
+  void TearDown() override {
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    m_relay.HoldAfter(0);
+    m_relay.Release();
+  }
+
+  // A connection to the server, through the relay unless `direct`, with the tests' bounds.
+  std::unique_ptr<CSmOdbcBackend> Backend(bool direct = false) {
+    auto backend = std::make_unique<CSmOdbcBackend>(2);
+    backend->SetConnInfo(direct ? SmPgLogin(2) : m_relay.Login());
+    backend->SetLoginTimeout(kLoginSeconds);
+    return backend;
+  }
+  static long long Pid(CSmOdbcBackend& backend) {
+    std::string error;
+    const std::unique_ptr<CSmDbCursor> row =
+        backend.Query("Select pg_backend_pid()", &error, SmFetch::Whole);
+    return row && row->Next() ? row->GetInt(0) : 0;
+  }
+  // Whether the server's session of process `pid` ends within a minute.
+  bool SessionEnds(long long pid) {
+    const std::string there =
+        "Select Count(*) From pg_stat_activity Where pid=" + std::to_string(pid);
+    for (int k = 0; k < 600; ++k) {
+      if (m_db.QueryInt(there) == 0) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  CSmDatabase m_db{2};
+  std::string m_name;
+  long long m_ownPid = 0;
+  CSmPgRelay m_relay;
+};
+
+}  // namespace
+
+// The relay holds a new connection once its K-th message has passed, for each K of a log-in
+// (the start-up, the password's exchange, the driver's own questions, the session's settings and
+// the program's read of its session) and of the first read of a table on it (with the driver's
+// description of its columns): each step fails within its bound, saying that the server did not
+// answer, until K is past the last message and the rows are all read.
+TEST_F(ServerWaits, EachStepOfALogInAndOfAFirstReadWaitsNoLongerThanItsBound) {
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("held after the client's message " + std::to_string(k));
+    ASSERT_LE(k, 30) << "the log-in and the read never got through";
+    ASSERT_TRUE(m_relay.HoldAfter(k));
+    SmSetServerAnswerBound(kBound);
+    const std::unique_ptr<CSmOdbcBackend> backend = Backend();
+    std::string error;
+    int rows = 0;
+    Clock::duration took{};
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor),
+                        [&] { m_relay.Release(); });
+      const Clock::time_point began = Clock::now();
+      SmServerSession session;
+      if (SmOpenServerBackend(*backend, m_name, &session, &error)) {
+        std::unique_ptr<CSmDbCursor> read = backend->Query("Select n,s From t Order By n", &error);
+        while (read && read->Next()) ++rows;
+        if (read && rows < 2500) error = read->Error();
+      }
+      took = Clock::now() - began;
+    }
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_LT(took, std::chrono::seconds(kLoginSeconds) + kBound + kBusyMachine) << error;
+    if (rows == 2500) break;
+    EXPECT_TRUE(SmServerDidNotAnswer(error)) << error;
+  }
+}
+
+// The server process of a new connection stopped once the password has been taken: the driver's
+// own first question as it connects goes unanswered. The log-in fails within its bound (the
+// program's own, 15 s), saying that the server did not answer.
+TEST_F(ServerWaits, AServerProcessStoppedAfterThePasswordHoldsTheLogInNoLongerThanItsBound) {
+  // The start-up, then the two messages of the password's SCRAM exchange: the server's answer to
+  // the last waits on the relay while its process is found and stopped.
+  ASSERT_TRUE(m_relay.HoldAfter(3));
+  CSmOdbcBackend backend(2);
+  backend.SetConnInfo(m_relay.Login());
+  std::unique_ptr<CSmStoppedServerProcess> stopped;
+  std::atomic<bool> stoppedInTime = false;
+  std::thread stopper([&] {
+    CSmOdbcBackend observer(2);
+    observer.SetConnInfo(SmPgLogin(2));
+    if (!observer.Open("master")) return;
+    // Ready for its first statement: it has said so to the driver.
+    const std::string newcomer =
+        "Select Coalesce(Max(pid),0) From pg_stat_activity Where datname='" + m_name +
+        "' And backend_type='client backend' And state='idle' And pid<>" + std::to_string(m_ownPid);
+    for (int k = 0; k < 200; ++k) {
+      std::string error;
+      const std::unique_ptr<CSmDbCursor> row = observer.Query(newcomer, &error, SmFetch::Whole);
+      const long long pid = row && row->Next() ? row->GetInt(0) : 0;
+      if (pid > 0) {
+        stopped = std::make_unique<CSmStoppedServerProcess>(static_cast<pid_t>(pid));
+        stoppedInTime = stopped->Stopped();
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    m_relay.Release();
+  });
+  const Clock::time_point began = Clock::now();
+  const bool opened = backend.Open(m_name);
+  const Clock::duration took = Clock::now() - began;
+  stopper.join();
+  ASSERT_TRUE(stoppedInTime) << "the new connection's server process was not found and stopped";
+  EXPECT_FALSE(opened);
+  EXPECT_LT(took, 15s + kBusyMachine) << backend.ConnectError();
+  EXPECT_TRUE(SmServerDidNotAnswer(backend.ConnectError())) << backend.ConnectError();
+  stopped.reset();
+}
+
+// A connection given up while its statement runs on the server: once the statement returns, its
+// thread lets the connection go, and the server's session ends. The same connection opens again
+// and works.
+TEST_F(ServerWaits, AGivenUpConnectionIsLetGoOnceItsCallReturnsAndOpensAgain) {
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend(true);
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  const long long pid = Pid(*backend);
+  ASSERT_GT(pid, 0);
+  SmSetServerAnswerBound(1000ms);
+  std::string error;
+  EXPECT_FALSE(backend->Execute("Select pg_sleep(4)", &error));
+  EXPECT_TRUE(SmServerDidNotAnswer(error)) << error;
+  SmSetServerAnswerBound(kSmServerAnswerBound);
+  EXPECT_TRUE(SessionEnds(pid)) << "the given-up connection's session was never ended";
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  EXPECT_TRUE(backend->Execute("Update t Set s='again' Where n=1", &error)) << error;
+  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "again");
+}
+
+// A window painted while a read waits for the server closes the connection: it is not closed
+// under the call (the driver would wait for the call, or free what the call uses), the read
+// ends at once as on a closed connection, long before its bound, and the connection's session
+// ends once the call returns. The connection opens again.
+TEST_F(ServerWaits, AConnectionClosedWhileACallWaitsIsLeftToItsThread) {
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend();
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  const long long pid = Pid(*backend);
+  ASSERT_GT(pid, 0);
+  // Past the time the relay holds the read: only the close ends its wait before the server
+  // answers.
+  SmSetServerAnswerBound(std::chrono::duration_cast<std::chrono::milliseconds>(2 * kHangFor));
+  ASSERT_TRUE(m_relay.Hold());
+  std::atomic<bool> released = false;
+  bool closedFirst = false;
+  WhenPainted([&] {
+    backend->Close();
+    closedFirst = !released;
+  });
+  std::string error;
+  {
+    CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+      released = true;
+      m_relay.Release();
+    });
+    EXPECT_EQ(backend->Query("Select Count(*) From t", &error, SmFetch::Whole), nullptr);
+    EXPECT_FALSE(released) << "the read waited on for the server after its connection was closed";
+  }
+  SmSetServerAnswerBound(kSmServerAnswerBound);
+  EXPECT_TRUE(closedFirst) << "the connection was closed only once the call had returned";
+  EXPECT_NE(error.find("[08003]"), std::string::npos) << error;
+  EXPECT_FALSE(backend->IsOpen());
+  ASSERT_TRUE(m_relay.Release());
+  EXPECT_TRUE(SessionEnds(pid)) << "the connection closed in the wait was never let go";
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  EXPECT_TRUE(backend->Execute("Select 1", &error)) << error;
+}
+
+// The catalogue asked for while a call of the same connection waits for the server (a window
+// painted in the wait asking for its tables and columns) is refused at once: it does not wait
+// behind the call.
+TEST_F(ServerWaits, TheCatalogueAskedWhileACallWaitsIsRefusedAtOnce) {
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend();
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  SmSetServerAnswerBound(kBound);
+  ASSERT_TRUE(m_relay.Hold());
+  std::atomic<bool> released = false;
+  bool tablesRefused = false;
+  bool columnsRefused = false;
+  WhenPainted([&] {
+    std::vector<std::string> tables;
+    tablesRefused = !backend->GetTables(tables, false) && !released;
+    std::vector<SmDbColumn> columns;
+    columnsRefused = !backend->GetColumns("t", columns) && !released;
+  });
+  std::string error;
+  {
+    CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+      released = true;
+      m_relay.Release();
+    });
+    EXPECT_EQ(backend->Query("Select Count(*) From t", &error, SmFetch::Whole), nullptr);
+  }
+  EXPECT_TRUE(tablesRefused) << "the tables were asked for behind the waiting call";
+  EXPECT_TRUE(columnsRefused) << "the columns were asked for behind the waiting call";
+  EXPECT_TRUE(SmServerDidNotAnswer(error)) << error;
+}
+
+namespace {
+
+// PostgreSQL's driver named by its library, as a data source may name a driver of another make,
+// with the driver's own cursors: at each fetch past its last ten rows it asks the server for ten
+// more, as a driver that streams rows does.
+std::string StreamingDriver() {
+  char driver[512] = {};
+  SQLGetPrivateProfileString("PostgreSQL Unicode", "Driver", "", driver, sizeof driver,
+                             "ODBCINST.INI");
+  const std::string library = driver;
+  if (library.empty() || library[0] == '/') return library;
+  return "/usr/lib/x86_64-linux-gnu/odbc/" + library;
+}
+
+}  // namespace
+
+// A data source of a driver that asks the server for rows as they are fetched (and that tells the
+// server when a read's rows are let go): the relay holds everything once the first row of two
+// reads is read. The second read let go meanwhile does not wait for the server; the first read
+// fails within the bound, saying that the server did not answer, the rows before read.
+TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
+  const std::string driver = StreamingDriver();
+  ASSERT_TRUE(std::filesystem::exists(driver)) << driver;
+  ASSERT_FALSE(SmIsPgDriver(driver));
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  const std::string relayed = m_relay.Login().server;
+  SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
+  ASSERT_TRUE(SmConfigDataSource(
+      SM_DSN_ADD, driver,
+      {"DSN=SmStreams", "Servername=127.0.0.1", "Port=" + relayed.substr(relayed.find(',') + 1),
+       "Database=" + m_name, "Protocol=7.4-0", "UseDeclareFetch=1", "Fetch=10"}));
+  CSmConnInfo login = SmPgLogin(1);
+  login.server = "SmStreams";
+  CSmOdbcBackend backend(1);
+  backend.SetConnInfo(login);
+  ASSERT_TRUE(backend.Open(m_name)) << backend.ConnectError();
+  SmSetServerAnswerBound(kBound);
+  std::string error;
+  const std::unique_ptr<CSmDbCursor> rows =
+      backend.Query("Select n From t Order By n", &error, SmFetch::Whole);
+  ASSERT_TRUE(rows && rows->Next()) << error;
+  std::unique_ptr<CSmDbCursor> other =
+      backend.Query("Select n From t Order By n Desc", &error, SmFetch::Whole);
+  ASSERT_TRUE(other && other->Next()) << error;
+  ASSERT_TRUE(m_relay.Hold());
+  std::atomic<bool> released = false;
+  bool letGoFirst = false;
+  int read = 1;
+  Clock::duration took{};
+  {
+    CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+      released = true;
+      m_relay.Release();
+    });
+    other.reset();
+    letGoFirst = !released;
+    const Clock::time_point began = Clock::now();
+    while (rows->Next()) ++read;
+    took = Clock::now() - began;
+  }
+  EXPECT_TRUE(letGoFirst) << "the read let go waited for the server";
+  EXPECT_LT(read, 2500);
+  EXPECT_TRUE(SmServerDidNotAnswer(rows->Error())) << rows->Error();
+  EXPECT_LT(took, kBound + kBusyMachine);
+  SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
+}
+
+namespace {
+
+// The standard error of the test's process into a file while the object lives.
+class CStderrToFile {
+ public:
+  CStderrToFile() {
+    m_path = SmTestHome() + "/stderr-" + std::to_string(getpid());
+    m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (m_file >= 0 && m_saved >= 0) dup2(m_file, STDERR_FILENO);
+  }
+  ~CStderrToFile() {
+    if (m_saved >= 0) dup2(m_saved, STDERR_FILENO);
+    for (const int fd : {m_file, m_saved})
+      if (fd >= 0) close(fd);
+  }
+  CStderrToFile(const CStderrToFile&) = delete;
+  CStderrToFile& operator=(const CStderrToFile&) = delete;
+
+  // Whether the standard error is the file again within a minute (a program's pipe in front of it
+  // taken away).
+  bool Back() const {
+    struct stat standard {};
+    struct stat file {};
+    for (int k = 0; k < 600; ++k) {
+      if (fstat(STDERR_FILENO, &standard) == 0 && fstat(m_file, &file) == 0 &&
+          standard.st_ino == file.st_ino && standard.st_dev == file.st_dev)
+        return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  long long Bytes() const {
+    std::error_code ec;
+    return static_cast<long long>(std::filesystem::file_size(m_path, ec));
+  }
+
+ private:
+  std::string m_path;
+  int m_file = -1;
+  int m_saved = -1;
+};
+
+}  // namespace
+
+// A server that takes the session and then sends notices without end, never ready: the log-in
+// fails within its bound (the program's own, 15 s), saying that the server did not answer, and
+// the notices the client library writes to the standard error meanwhile do not fill it.
+TEST(ServerNotices, NoticesWithoutEndHoldTheLogInNoLongerThanItsBoundNorFillTheStandardError) {
+  CStderrToFile stderrFile;
+  long long flooded = 0;
+  {
+    CSmFakePgServer server(CSmFakePgServer::Answer::Notices);
+    ASSERT_GT(server.Port(), 0);
+    CSmConnInfo login = SmPgLogin(2);
+    login.server = Address(server.Port());
+    CSmOdbcBackend backend(2);
+    backend.SetConnInfo(login);
+    const Clock::time_point began = Clock::now();
+    EXPECT_FALSE(backend.Open("mill"));
+    const Clock::duration took = Clock::now() - began;
+    EXPECT_LT(took, 15s + kBusyMachine) << backend.ConnectError();
+    EXPECT_TRUE(SmServerDidNotAnswer(backend.ConnectError())) << backend.ConnectError();
+    flooded = server.NoticeBytes();
+  }
+  EXPECT_GT(flooded, 1 << 20) << "the server sent few notices";
+  ASSERT_TRUE(stderrFile.Back()) << "the standard error was not given back";
+  EXPECT_LT(stderrFile.Bytes(), 256 << 10) << "of " << flooded << " bytes of notices";
+}
+
+namespace {
+
+// A call made to return in the last pass of the wait for it: a step posted to the program's
+// thread, run as the wait paints the windows, lets it return once the deadline has come and goes
+// on once the connection's thread holds its result.
+struct CallAtTheEnd {
+  Clock::time_point deadline;
+  std::mutex mutex;
+  std::condition_variable go;
+  bool returnNow = false;
+  std::atomic<bool> returned = false;
+  std::atomic<pid_t> caller = 0;
+  bool atTheEnd = false;  // the step let it return, in the last pass
+  bool over = false;      // the wait has ended: a step posted still does nothing
+
+  void LetReturn() {
+    {
+      const std::lock_guard lock(mutex);
+      returnNow = true;
+    }
+    go.notify_one();
+  }
+  int Call() {
+    caller = static_cast<pid_t>(gettid());
+    std::unique_lock lock(mutex);
+    go.wait(lock, [this] { return returnNow; });
+    returned = true;
+    return 7;
+  }
+  // Whether the connection's thread sleeps, waiting for the next call (or has ended).
+  bool CallerSleeps() const {
+    std::ifstream in("/proc/self/task/" + std::to_string(caller) + "/stat");
+    if (!in) return true;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && text.compare(name + 2, 1, "S") == 0;
+  }
+};
+
+void StepAtTheEnd(const std::shared_ptr<CallAtTheEnd>& call) {
+  if (call->over) return;
+  if (Clock::now() < call->deadline) {
+    WhenPainted([call] { StepAtTheEnd(call); });
+    return;
+  }
+  call->atTheEnd = true;
+  call->LetReturn();
+  while (!call->returned) std::this_thread::yield();
+  // It has handed its result over once it sleeps for the next call.
+  for (int k = 0; k < 10000 && !call->CallerSleeps(); ++k) std::this_thread::sleep_for(1ms);
+}
+
+}  // namespace
+
+// A call that returns just as its bound runs out, in the wait's last pass, is taken as returned:
+// its connection is not given up.
+TEST(ConnectionThread, ACallThatReturnsAsItsBoundRunsOutIsTakenAsReturned) {
+  int caught = 0;
+  for (int attempt = 0; attempt < 10 && caught < 3; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    const auto letGo = std::make_shared<std::atomic<bool>>(false);
+    const std::unique_ptr<CSmConnectionThread> thread =
+        CSmConnectionThread::Start([letGo] { *letGo = true; });
+    ASSERT_TRUE(thread);
+    const auto call = std::make_shared<CallAtTheEnd>();
+    call->deadline = Clock::now() + 500ms;
+    WhenPainted([call] { StepAtTheEnd(call); });
+    const std::optional<int> result = thread->Run([call] { return call->Call(); }, call->deadline);
+    call->over = true;
+    // The deadline fell between the pass's look at the clock and the wait's: once more.
+    if (!call->atTheEnd) {
+      call->LetReturn();
+      continue;
+    }
+    ++caught;
+    EXPECT_EQ(result, std::optional<int>(7)) << "given up though its call had returned";
+    EXPECT_FALSE(thread->GivenUp());
+    EXPECT_FALSE(*letGo);
+  }
+  EXPECT_GE(caught, 1) << "the call never returned in the wait's last pass";
+}
+
+// Calls that take a while, with pauses between them, on a machine with cores to spare (where each
+// thread looks for the other's next step a moment before it sleeps; on a busy one neither looks):
+// neither thread burns a core while a call, or the next one, is awaited. The calls are made by a
+// process of their own, which reads from a /proc/loadavg of its own that the machine is idle.
+TEST(ConnectionThread, NeitherThreadBurnsACoreWhileACallOrTheNextOneIsAwaited) {
+  const std::string idle = SmTestHome() + "/loadavg-idle";
+  std::ofstream(idle) << "0.00 0.00 0.00 1/200 1\n";
+  const std::string command = "unshare --mount --propagation private sh -c 'mount --bind " + idle +
+                              " /proc/loadavg && exec " + SM_CONNECTION_THREAD_CPU + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char said[256] = {};
+  const bool read = std::fgets(said, sizeof said, pipe) != nullptr;
+  const int status = pclose(pipe);
+  if (std::string(said).find("mount") != std::string::npos ||
+      std::string(said).find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no /proc/loadavg of its own for the calls (it needs root): " << said;
+  ASSERT_TRUE(read && status == 0) << said;
+  EXPECT_LT(std::atoll(said), 300) << "ms of the processor used while 1.5 s were waited";
+}
