@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/SmDesktop.h"
+#include "platform/SmWaitForWork.h"
 
 namespace {
 
@@ -301,6 +302,8 @@ std::unique_ptr<CSmBusyNote> SmPutUpBusyNote() {
   const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!g_busyNoteMaker || !BusyNotes().empty() || !app || QThread::currentThread() != app->thread())
     return nullptr;
+  // The note lets the window system's events through until it shows: none of the clerk's.
+  const CSmClerkHeldOff heldOff;
   return g_busyNoteMaker();
 }
 

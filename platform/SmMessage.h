@@ -54,7 +54,8 @@ void SmRemoveBusyNote(QWidget* note);
 void SmKeepBusyNotePainted();
 // A busy note put up by work that knows nothing of windows (a connection waiting for its server),
 // up for as long as the object lives. The windows' library sets the maker; none is made while a
-// note is up already, off the user interface's thread, or before a maker is set.
+// note is up already, off the user interface's thread, or before a maker is set. While it comes up
+// the clerk is held off (CSmClerkHeldOff): nothing he gives then runs, and no window closes.
 class CSmBusyNote {
  public:
   virtual ~CSmBusyNote() = default;

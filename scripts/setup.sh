@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev unixodbc-dev odbc-postgresql postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev
-  fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth openbox
+  fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth openbox xdotool
   poppler-utils
   fusefat dosfstools
   iproute2

@@ -4,6 +4,9 @@
 // display (Xvfb, on a display number it finds free) with openbox managing its windows.
 // scripts/setup.sh installs both.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -81,6 +84,24 @@ inline ::testing::AssertionResult SmRunFramed(const CVirtualDesktop& desktop, co
   }
   return ::testing::AssertionFailure() << test.toStdString() << " under a window manager:\n"
                                        << output.toStdString();
+}
+
+// Presses `keys` ("alt+F4", "Return") as the clerk's keyboard does, through the X server of the
+// program's display (xdotool, by the XTEST extension): the window manager takes the keys that are
+// its own (Alt+F4 closes the window with the focus), the window with the focus the others. Returns
+// once the X server has them; false when they could not be sent (scripts/setup.sh installs
+// xdotool). Safe on any thread.
+inline bool SmPressThroughWindowManager(const char* keys) {
+  char program[] = "xdotool";
+  char command[] = "key";
+  char clear[] = "--clearmodifiers";
+  std::string pressed = keys;
+  char* argv[] = {program, command, clear, pressed.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A test that runs others of its program on a desktop of its own.
