@@ -276,8 +276,9 @@ class CSmDatabase {
   // (a year an earlier version made in the order of the server's locale, where ':' comes before
   // '0') are given the byte order the data file compares in, all in one transaction (stations
   // connected meanwhile keep working; a change of one in progress is waited for). False when
-  // that could not be done (such a change holds a table past the wait, another role owns it):
-  // nothing is changed then, and the clerk is told. Nothing to do on the data file.
+  // that could not be done: nothing is changed then, and the next log-in tries again. A change
+  // of another station that holds a table past the wait is said to nobody (the clerk changed
+  // nothing); any other refusal is told, with what to do. Nothing to do on the data file.
   bool GiveTextsByteOrder();
   // The data file has no password: says so and changes nothing (false).
   bool SetDatabasePassword(const std::string& oldPassword, const std::string& newPassword);
