@@ -697,8 +697,13 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
     m_spoiled = false;
     m_commitLookup = SmCommitLookup::None;
   }
-  if (!TransStep(&CSmDbBackend::BeginTrans))
-    return m_lastFailure == SmDbFailure::Busy ? ReportBusy() : false;
+  if (!TransStep(&CSmDbBackend::BeginTrans)) {
+    if (m_lastFailure == SmDbFailure::Busy) return ReportBusy();
+    // A nested level is a round trip to the server: one the dropped connection or a silent
+    // server cut off is said as a change not made (a read not made), once.
+    if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(write);
+    return false;
+  }
   if (outermost && write) {
     m_changeOpen = true;
     m_changeWhere = SmCodePlace(where);

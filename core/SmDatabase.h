@@ -332,6 +332,11 @@ class CSmDatabase {
   // Whether a dropped connection or held data has been said in the command under way: what else
   // the command meets for it says nothing more.
   bool FailureTold() const { return m_failureTold; }
+  // How many reads (CSmQuery) have failed on the connection since it was made: a query that did
+  // not open, or rows that could not all be fetched, whatever the failure. What shows what it read
+  // compares it before and after, so that rows read in part are not shown as the whole.
+  long long ReadsFailed() const { return m_readsFailed; }
+  void NoteReadFailed() { ++m_readsFailed; }
   // Says `text` in place of the box of a dropped connection, as ReportLost would: what the same
   // command meets of it says nothing more.
   void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
@@ -467,6 +472,7 @@ class CSmDatabase {
   int m_unsaidReopens = 0;
   // CSmReadsForChange objects alive on the connection.
   int m_changeReads = 0;
+  long long m_readsFailed = 0;
 };
 
 // The reads a change makes before it writes (the checks of what the clerk typed): while one lives,
