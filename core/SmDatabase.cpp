@@ -776,8 +776,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
   // What the change wrote of its own tells only if it was written by the change's transaction.
   const std::string witness =
       m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
-  SmLostChange change{id,           m_session,       witness, m_backend->Name(),
-                      m_laterSaved, m_laterNotSaved, {},      {}};
+  SmLostChange change{id, m_session, witness, m_backend->Name(), m_laterSaved, m_laterNotSaved,
+                      {}, {},        m_kind,  m_settings};
   SmLookUpRequest request{SmCreateDbBackend(m_kind), m_backend->Name(), change,
                           SmKeptSessions(ServerKey())};
   // The window that made the change stays with this thread: the look-up's has no part of it.
@@ -785,7 +785,7 @@ bool CSmDatabase::LookUpCommit(long long id) {
   change.learn = m_learn;
   request.backend->SetConnInfo(m_settings);
   // A server that did not answer the commit in time is not asked again now: the clerk has waited
-  // long enough. The next connection to it tells.
+  // long enough. The next connection to it tells, or the program's asking again meanwhile.
   if (SmServerDidNotAnswer(error)) {
     SmKeepUntoldChange(ServerKey(), change);
     NoteFailure(error);

@@ -129,7 +129,8 @@ class CSmDatabase {
   // the server committed is committed here too: true, and the work left for the commit runs. The
   // user is told what became of it (saved, not saved, or not known while no connection comes back),
   // unless the caller says it in its own words (CSmOwnCommitWords). A change not known yet is kept:
-  // the next connection to the server ends the session that held it and tells what became of it.
+  // the next connection to the server ends the session that held it and tells what became of it,
+  // or the program's own asking again while it waits for the clerk does (SmKeepUntoldChange).
   // After a restart of the server, or its recovery from a crashed process, either of which hands
   // out the ids of what it lost again, a committed id tells only through what the change wrote of
   // its own (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not
