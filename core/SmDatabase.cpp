@@ -148,6 +148,9 @@ std::string SmConnectFailureText(const std::string& reason) {
     return std::any_of(states.begin(), states.end(),
                        [&](const char* state) { return Has(reason, state); });
   };
+  if (has({kSmSourceSettingsState}))
+    return "数据源的设置有误，程序没有连接服务器：请系统管理员检查这个数据源的设置（SSLmode 和 "
+           "pqopt）。";
   // The server's access rules refuse the user or the station (a reject line of pg_hba.conf, a
   // role that may not log in): not the password. Other drivers give 28000 for a wrong login.
   if (Has(reason, (std::string("[28000] ") + kSmFindingMark).c_str()))

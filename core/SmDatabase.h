@@ -32,7 +32,8 @@ std::string SmFailureMessage(SmDbFailure failure, const std::string& reason, boo
 std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::string& error,
                               const std::string& statement);
 // The sentence put before the driver's own reason when a server cannot be connected to (wrong
-// login, unknown host, server not running, no answer in time, no such database), told by the
+// login, unknown host, server not running, no answer in time, no such database, a data source
+// whose settings were refused), told by the
 // states of the reason (the driver's, or what the back end found, core/SmDbBackend.h); empty
 // when the reason is none of these.
 std::string SmConnectFailureText(const std::string& driverReason);

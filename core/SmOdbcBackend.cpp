@@ -367,9 +367,20 @@ std::string& SettingsKey() {
   return key;
 }
 
-// A value a data source names itself in the user's or the system's odbc.ini; empty when none.
+// The driver manager keeps what it read of odbc.ini (the program's reads and the driver's alike)
+// and lets an entry go only one a read once it is 20 seconds old: a data source edited meanwhile
+// by another program (an editor, another station's tool) would be read, and connected to, as it
+// was. It forgets everything at any write made through it: an entry is removed from a file that
+// holds none.
+void ForgetOdbcIniReads() {
+  SQLWritePrivateProfileString("odbc.ini", "read", nullptr, "/dev/null");
+}
+
+// A value a data source names itself in the user's or the system's odbc.ini, as the file holds
+// it now; empty when none.
 std::string DataSourceValue(const std::string& name, const char* key) {
   if (name.empty()) return {};
+  ForgetOdbcIniReads();
   char value[1024] = {};
   SQLSetConfigMode(ODBC_BOTH_DSN);
   if (SQLGetPrivateProfileString(name.c_str(), key, "", value, sizeof value, "ODBC.INI") <= 0)
@@ -412,13 +423,18 @@ CSmOdbcBackend::~CSmOdbcBackend() {
 
 void CSmOdbcBackend::SetConnInfo(const CSmConnInfo& settings) {
   m_settings = settings;
-  m_driver = m_kind == 1 ? SmDataSourceDriver(settings.server) : SmOdbcDriverName();
+  ReadDataSource();
+}
+
+void CSmOdbcBackend::ReadDataSource() {
+  m_driver = m_kind == 1 ? SmDataSourceDriver(m_settings.server) : SmOdbcDriverName();
   m_source = {};
   if (m_kind != 1) return;
-  m_source.pqopt = DataSourceValue(settings.server, "pqopt");
-  m_source.sslmode = Lower(DataSourceValue(settings.server, "SSLmode"));
-  m_source.setsKeepaliveTime = !DataSourceValue(settings.server, "KeepaliveTime").empty();
-  m_source.setsKeepaliveInterval = !DataSourceValue(settings.server, "KeepaliveInterval").empty();
+  const std::string& name = m_settings.server;
+  m_source.pqopt = DataSourceValue(name, "pqopt");
+  m_source.sslmode = DataSourceValue(name, "SSLmode");
+  m_source.setsKeepaliveTime = !DataSourceValue(name, "KeepaliveTime").empty();
+  m_source.setsKeepaliveInterval = !DataSourceValue(name, "KeepaliveInterval").empty();
 }
 
 std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
@@ -528,17 +544,6 @@ void CSmOdbcBackend::SetUpSession() {
   if (!m_idPrepared) RunAsIs(SmPgSessionSetupSql());
 }
 
-bool CSmOdbcBackend::Open(const std::string& name) {
-  const auto began = std::chrono::steady_clock::now();
-  if (OpenDatabase(name)) return true;
-  if (SmIsPgDriver(Driver())) {
-    const std::string database = Lower(name) == "master" ? kSmPgMaintenanceDb : name;
-    m_connectError =
-        ConnectFinding(database, std::chrono::steady_clock::now() - began) + m_connectError;
-  }
-  return false;
-}
-
 namespace {
 
 // A line of the reason that says what the program found: its state, the mark of a finding, then
@@ -550,6 +555,13 @@ std::string Finding(const char* state, const char* words) {
 // The port PostgreSQL listens at unless another is set.
 constexpr int kPgPort = 5432;
 
+// The client library's parameters of a session that PostgreSQL's driver sets itself.
+bool IsDriverParam(const std::string& key) {
+  for (const char* own : {"host", "port", "dbname", "user", "password", "sslmode"})
+    if (key == own) return true;
+  return false;
+}
+
 // A server's SQLSTATE: five digits or capital letters.
 bool IsState(const std::string& state) {
   return state.size() == 5 && std::all_of(state.begin(), state.end(), [](char c) {
@@ -559,6 +571,31 @@ bool IsState(const std::string& state) {
 }
 
 }  // namespace
+
+bool CSmOdbcBackend::Open(const std::string& name) {
+  // The data source as it is now: it may have been edited since the settings were given.
+  ReadDataSource();
+  if (SourceRefused()) return false;
+  const auto began = std::chrono::steady_clock::now();
+  if (OpenDatabase(name)) return true;
+  if (SmIsPgDriver(Driver())) {
+    const std::string database = Lower(name) == "master" ? kSmPgMaintenanceDb : name;
+    m_connectError =
+        ConnectFinding(database, std::chrono::steady_clock::now() - began) + m_connectError;
+  }
+  return false;
+}
+
+bool CSmOdbcBackend::SourceRefused() {
+  if (!SmIsPgDriver(Driver())) return false;
+  const SmPgSourceTls tls = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt);
+  if (tls.wrong.empty()) return false;
+  // Nothing is asked of the server, by the driver or the program.
+  Close();
+  m_connectError =
+      Finding(kSmSourceSettingsState, "the data source's settings are refused") + tls.wrong;
+  return true;
+}
 
 void CSmOdbcBackend::ServerAddress(std::string& host, int& port) const {
   std::string number;
@@ -582,14 +619,19 @@ SmPgParams CSmOdbcBackend::ProbeParams(const std::string& database, const std::s
   const std::string password = fromSource && m_settings.password.empty()
                                    ? DataSourceValue(m_settings.server, "Password")
                                    : m_settings.password;
-  // The data source's encryption as the driver asks for it; where it sets none, the encryption
-  // the server offers is taken.
-  SmPgParams params = {
-      {"host", host},         {"port", std::to_string(port)},
-      {"dbname", database},   {"user", user},
-      {"password", password}, {"sslmode", m_source.sslmode.empty() ? "prefer" : m_source.sslmode}};
-  // Its pqopt stands over the rest, as the driver passes it on.
-  for (auto& option : SmPgOptionParams(m_source.pqopt)) params.push_back(std::move(option));
+  SmPgParams params = {{"host", host},
+                       {"port", std::to_string(port)},
+                       {"dbname", database},
+                       {"user", user},
+                       {"password", password}};
+  // Its pqopt as the driver passes it on, but for what the driver sets itself (it refuses a pqopt
+  // that sets another value there): the session is asked for where the driver asked, as it asked.
+  for (auto& option : SmPgOptionParams(m_source.pqopt))
+    if (!IsDriverParam(option.first)) params.push_back(std::move(option));
+  // The strongest encryption the data source asks for anywhere, last, so that nothing stands over
+  // it; where it asks for none, the encryption the server offers.
+  const std::string mode = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt).mode;
+  params.emplace_back("sslmode", mode.empty() ? "prefer" : mode);
   return params;
 }
 
@@ -1155,6 +1197,7 @@ std::string SmOdbcDriverName() {
 }
 
 int ListOdbcDataSources(std::vector<std::string>& names, std::vector<std::string>& drivers) {
+  ForgetOdbcIniReads();
   SQLHENV env = nullptr;
   if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return -1;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

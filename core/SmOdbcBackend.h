@@ -34,7 +34,7 @@ void SmSetServerAnswerBound(std::chrono::milliseconds bound);
 // What a data source of PostgreSQL's driver sets itself in odbc.ini, beyond its server and login.
 struct SmPgSourceOptions {
   std::string pqopt;    // the client library's options ("keepalives_idle=20 sslmode=require")
-  std::string sslmode;  // its SSLmode, lower case; empty when it sets none
+  std::string sslmode;  // its SSLmode, as written; empty when it sets none
   bool setsKeepaliveTime = false;
   bool setsKeepaliveInterval = false;
 };
@@ -49,12 +49,13 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   CSmOdbcBackend(const CSmOdbcBackend&) = delete;
   CSmOdbcBackend& operator=(const CSmOdbcBackend&) = delete;
 
-  // Also resolves the driver the connection goes through (and a data source's own options), so
-  // that opening reads no settings.
+  // Also resolves the driver the connection goes through (and a data source's own options).
   void SetConnInfo(const CSmConnInfo& settings) override;
   void SetLoginTimeout(int seconds) override { m_loginTimeout = seconds; }
   // Connects to database `name`. "master" is the server's maintenance database (on
-  // PostgreSQL "postgres").
+  // PostgreSQL "postgres"). The data source is read again first, as odbc.ini holds it now; one
+  // whose settings leave the channel's encryption to chance (SmPgSourceTlsOf) is not connected
+  // to at all, its reason under kSmSourceSettingsState.
   bool Open(const std::string& name) override;
   void Close() override;
   // Open still when the connection was given up: every statement fails as on a lost one.
@@ -105,6 +106,10 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
     int depth = 0;
   };
 
+  // Reads the driver and the data source's own options (kind 1) as they are now.
+  void ReadDataSource();
+  // Whether the data source's settings are refused (PostgreSQL's driver): its reason set.
+  bool SourceRefused();
   bool Connect(const std::string& name);
   bool OpenDatabase(const std::string& name);
   // What the program finds out itself of a connection to PostgreSQL's `database` that the driver
@@ -113,7 +118,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // empty when nothing was.
   std::string ConnectFinding(const std::string& database, std::chrono::steady_clock::duration took);
   // The client library's parameters of a session on `database` at `host` and `port` as the
-  // driver asks for it: the login, the data source's encryption and its pqopt.
+  // driver asks for it: the login, the data source's pqopt and the strongest encryption it asks
+  // for anywhere.
   SmPgParams ProbeParams(const std::string& database, const std::string& host, int port) const;
   // The server's host and port as the connection reaches them.
   void ServerAddress(std::string& host, int& port) const;

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -141,6 +143,82 @@ SmPgProbeResult WithoutState(const SmPgParams& params, bool reached, Clock::time
   }
 }
 
+// The client library's encryption modes, the weakest first.
+constexpr std::string_view kSslModes[] = {"disable", "allow",     "prefer",
+                                          "require", "verify-ca", "verify-full"};
+
+// The strength of `mode` among them; -1 for none of them.
+int SslStrength(std::string_view mode) {
+  const auto found = std::find(std::begin(kSslModes), std::end(kSslModes), mode);
+  return found == std::end(kSslModes) ? -1 : static_cast<int>(found - std::begin(kSslModes));
+}
+
+// Why the client library does not take a text of its options; empty when it takes it.
+std::string OptionsRefused(const std::string& options) {
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(options.c_str(), &error);
+  std::string why = error ? error : "";
+  if (error) PQfreemem(error);
+  if (parsed) {
+    PQconninfoFree(parsed);
+    return {};
+  }
+  while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.pop_back();
+  return why.empty() ? "not a text of the client library's options" : why;
+}
+
+// A URI's parameters, each as a URI of its own ("postgresql://?sslmode=require").
+std::vector<std::string> UriOptionTexts(const std::string& uri) {
+  std::vector<std::string> texts;
+  const size_t query = uri.find('?');
+  if (query == std::string::npos) return texts;
+  for (size_t at = query + 1; at <= uri.size();) {
+    const size_t end = std::min(uri.find('&', at), uri.size());
+    texts.push_back("postgresql://?" + uri.substr(at, end - at));
+    at = end + 1;
+  }
+  return texts;
+}
+
+// Each option of a text of the client library's options as it stands there, in order, a keyword
+// given twice twice: "keyword=value" (its value quoted or not), or a URI's parameter.
+std::vector<std::string> OptionTexts(const std::string& options) {
+  if (options.starts_with("postgresql://") || options.starts_with("postgres://"))
+    return UriOptionTexts(options);
+  const auto space = [&](size_t at) {
+    return at < options.size() && std::isspace(static_cast<unsigned char>(options[at]));
+  };
+  std::vector<std::string> texts;
+  size_t at = 0;
+  for (;;) {
+    while (space(at)) ++at;
+    if (at >= options.size()) return texts;
+    const size_t begin = at;
+    at = std::min(options.find('=', at), options.size()) + 1;
+    while (space(at)) ++at;
+    const bool quoted = at < options.size() && options[at] == '\'';
+    if (quoted) ++at;
+    for (; at < options.size(); ++at) {
+      if (options[at] == '\\') {
+        ++at;  // the character it escapes
+        continue;
+      }
+      if (quoted ? options[at] == '\'' : space(at)) break;
+    }
+    if (quoted) ++at;
+    texts.push_back(options.substr(begin, std::min(at, options.size()) - begin));
+  }
+}
+
+// The modes a text of options sets, in order (requiressl read as the client library reads it).
+std::vector<std::string> SslModesSet(const std::string& options) {
+  std::vector<std::string> modes;
+  for (const std::string& text : OptionTexts(options))
+    for (auto& [key, value] : SmPgOptionParams(text))
+      if (key == "sslmode") modes.push_back(std::move(value));
+  return modes;
+}
+
 bool IsStateChar(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z');
 }
@@ -174,6 +252,33 @@ SmPgParams SmPgOptionParams(const std::string& options) {
     if (option->val) params.emplace_back(option->keyword, option->val);
   PQconninfoFree(parsed);
   return params;
+}
+
+SmPgSourceTls SmPgSourceTlsOf(const std::string& sslmode, const std::string& options) {
+  const std::vector<std::string> set = SslModesSet(options);
+  SmPgSourceTls tls;
+  // The strongest asked for anywhere, whatever else is refused.
+  for (const std::string& mode : set)
+    if (SslStrength(mode) > SslStrength(tls.mode)) tls.mode = mode;
+  if (SslStrength(sslmode) > SslStrength(tls.mode)) tls.mode = sslmode;
+  if (!sslmode.empty() && SslStrength(sslmode) < 0) {
+    tls.wrong = "invalid SSLmode value: \"" + sslmode + "\"";
+    return tls;
+  }
+  if (std::string why = OptionsRefused(options); !why.empty()) {
+    tls.wrong = "pqopt: " + why;
+    return tls;
+  }
+  // The driver's own mode where the data source sets none.
+  const std::string passed = sslmode.empty() ? "disable" : sslmode;
+  for (const std::string& mode : set) {
+    if (mode == passed) continue;
+    tls.wrong = "pqopt's sslmode=" + mode + " conflicts with " +
+                (sslmode.empty() ? "the driver's sslmode=disable (the data source sets no SSLmode)"
+                                 : "the data source's SSLmode=" + sslmode);
+    return tls;
+  }
+  return tls;
 }
 
 std::string SmPgMessageState(const std::string& message) {

@@ -33,6 +33,20 @@ SmPgProbeResult SmProbePgServer(const SmPgParams& params, int timeoutMs);
 // The parameters of a text of the client library's options ("keepalives_idle=20 sslmode=require"),
 // those given alone; none when the text is not one.
 SmPgParams SmPgOptionParams(const std::string& options);
+
+// The encryption a data source of PostgreSQL's driver asks for, by its SSLmode key (`sslmode`,
+// empty where it sets none) and by the client library's options of its pqopt (`options`), which
+// may set the mode too (sslmode, requiressl), once or more.
+struct SmPgSourceTls {
+  std::string mode;   // the mode asked for; empty where nothing sets one
+  std::string wrong;  // why the settings are refused (the channel would be left to chance); empty
+                      // when they are sound
+};
+// The driver passes its SSLmode ("disable" where the data source sets none) and refuses a pqopt
+// that is not the client library's or that sets another mode; the client library takes the last
+// of the modes a pqopt sets. Refused here as well: a mode that is none of the client library's,
+// and a pqopt whose modes differ (the driver would take a weaker one than it asks for).
+SmPgSourceTls SmPgSourceTlsOf(const std::string& sslmode, const std::string& options);
 // The server's SQLSTATE in a message of the client library with verbose errors ("FATAL:  28P01:
 // password authentication failed ..."), in any language; empty when it holds none.
 std::string SmPgMessageState(const std::string& message);

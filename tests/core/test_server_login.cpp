@@ -9,12 +9,17 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
+#include "core/SmPgProbe.h"
 #include "core/SmString.h"
 #include "tests/common/SmChineseStation.h"
 #include "tests/common/SmFakePgServer.h"
@@ -29,6 +34,8 @@ constexpr const char* kNoAnswer = "连接服务器超时：网络不通，或服
 constexpr const char* kNotRunning =
     "服务器没有运行，或不接受连接：请检查服务器是否已启动、端口是否正确。";
 constexpr const char* kWrongLogin = "用户名或口令不正确。";
+constexpr const char* kSourceRefused =
+    "数据源的设置有误，程序没有连接服务器：请系统管理员检查这个数据源的设置（SSLmode 和 pqopt）。";
 
 // The password the fake servers must never be sent where the data source demands encryption.
 constexpr const char* kPassword = "the-mills-secret";
@@ -59,16 +66,44 @@ struct Tried {
   Clock::duration took{};
 };
 
-// Opens `database` with `login` as the log-in does: no login timeout of its own.
-Tried Open(int kind, const CSmConnInfo& login, const std::string& database = "mill") {
-  CSmOdbcBackend backend(kind);
-  backend.SetConnInfo(login);
+// Opens `database` on a back end whose settings were given, as the log-in does: no login
+// timeout of its own.
+Tried OpenSetUp(CSmOdbcBackend& backend, const std::string& database = "mill") {
   const Clock::time_point began = Clock::now();
   Tried tried;
   tried.opened = backend.Open(database);
   tried.took = Clock::now() - began;
   tried.reason = backend.ConnectError();
   return tried;
+}
+
+// The same on a back end of its own, set up with `login`.
+Tried Open(int kind, const CSmConnInfo& login, const std::string& database = "mill") {
+  CSmOdbcBackend backend(kind);
+  backend.SetConnInfo(login);
+  return OpenSetUp(backend, database);
+}
+
+// Writes `line` under the data source `name` of the test home's odbc.ini as another
+// program would (an editor, another process's ODBC tool): into the file, not through this
+// process's driver manager.
+bool EditDataSource(const std::string& name, const std::string& line) {
+  const std::string path = SmTestHome() + "/.odbc.ini";
+  std::string text;
+  {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string section = "[" + name + "]\n";
+  const size_t at = text.find(section);
+  if (at == std::string::npos) return false;
+  text.insert(at + section.size(), line + "\n");
+  const std::string written = path + ".edited";
+  {
+    std::ofstream out(written, std::ios::trunc);
+    if (!(out << text)) return false;
+  }
+  return std::rename(written.c_str(), path.c_str()) == 0;
 }
 
 std::string Address(int port) {
@@ -82,22 +117,68 @@ constexpr auto kBusyMachine = std::chrono::seconds(30);
 
 }  // namespace
 
+// What a data source asks of the channel, and the settings the driver refuses (or would take a
+// weaker mode from): its own SSLmode ("disable" where it sets none) against what its pqopt sets,
+// quoted, in a URI, by requiressl, once or more.
+TEST(LoginProbe, ADataSourcesEncryptionIsTheStrongestItAsksForOrItsSettingsAreRefused) {
+  const struct {
+    const char* sslmode;
+    const char* pqopt;
+    const char* mode;
+    bool refused;
+  } cases[] = {
+      {"", "", "", false},
+      {"require", "", "require", false},
+      {"", "sslmode=disable keepalives_idle=20", "disable", false},
+      {"require", "requiressl=1", "require", false},
+      {"verify-full", "sslmode = 'verify-full'", "verify-full", false},
+      {"", R"(application_name='a b\' sslmode=require' sslmode=disable)", "disable", false},
+      {"", "sslmode=require", "require", true},
+      {"", "sslmode=require keepalives_idel=20", "require", true},
+      {"", "sslmode=require application_name='x", "require", true},
+      {"require", "sslmode=disable", "require", true},
+      {"verify-full", "sslmode=allow", "verify-full", true},
+      {"require", "requiressl=0", "require", true},
+      {"disable", "sslmode=require sslmode=disable", "require", true},
+      {"", "postgresql://?sslmode=verify-ca&sslmode=disable", "verify-ca", true},
+      {"Require", "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("SSLmode=") + c.sslmode + " pqopt=" + c.pqopt);
+    const SmPgSourceTls tls = SmPgSourceTlsOf(c.sslmode, c.pqopt);
+    EXPECT_EQ(tls.mode, c.mode);
+    EXPECT_EQ(!tls.wrong.empty(), c.refused) << tls.wrong;
+  }
+}
+
 // A data source that demands an encrypted connection, of its own (SSLmode) or through the client
 // library's options (pqopt), whose server declines the encryption: neither the driver nor the
-// program's own question sends the password, its MD5 answer or a SCRAM proof. Where the data
-// source demands none, the server asking for the password in clear gets it, as the data source
-// allows, and its refusal is said as such.
+// program's own question sends the password, its MD5 answer or a SCRAM proof. Settings the driver
+// refuses (or would connect by in a weaker mode than they ask for) are refused before anything is
+// asked of the server, and said as the data source's. Where the data source demands none, the
+// server asking for the password in clear gets it, as the data source allows, and its refusal is
+// said as such.
 TEST(LoginProbe, NoPasswordGoesOnAWeakerChannelThanTheDataSourceAsksFor) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  enum Outcome { DemandsTls, Refused, InClear };
   const struct {
     const char* what;
     std::vector<std::string> keys;
-    bool demandsTls;
+    Outcome outcome;
   } cases[] = {
-      {"SSLmode=require", {"SSLmode=require"}, true},
-      {"SSLmode=verify-full", {"SSLmode=verify-full"}, true},
-      {"pqopt sslmode=require", {"pqopt=sslmode=require"}, true},
-      {"no encryption asked for", {}, false},
+      {"SSLmode=require", {"SSLmode=require"}, DemandsTls},
+      {"SSLmode=verify-full", {"SSLmode=verify-full"}, DemandsTls},
+      {"SSLmode and pqopt require", {"SSLmode=require", "pqopt=sslmode=require"}, DemandsTls},
+      {"pqopt sslmode=require", {"pqopt=sslmode=require"}, Refused},
+      {"pqopt with a misspelt option", {"pqopt=sslmode=require keepalives_idel=20"}, Refused},
+      {"pqopt with an unclosed quote", {"pqopt=sslmode=require application_name='x"}, Refused},
+      {"SSLmode=require, pqopt disable", {"SSLmode=require", "pqopt=sslmode=disable"}, Refused},
+      {"SSLmode=verify-full, pqopt allow", {"SSLmode=verify-full", "pqopt=sslmode=allow"}, Refused},
+      {"SSLmode=require, pqopt requiressl=0", {"SSLmode=require", "pqopt=requiressl=0"}, Refused},
+      {"pqopt require, then disable",
+       {"SSLmode=disable", "pqopt=sslmode=require sslmode=disable"},
+       Refused},
+      {"no encryption asked for", {}, InClear},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,46 +187,92 @@ TEST(LoginProbe, NoPasswordGoesOnAWeakerChannelThanTheDataSourceAsksFor) {
     ASSERT_NO_FATAL_FAILURE(AddDataSource("SmFakeTls", Address(server.Port()), c.keys));
     const Tried tried = Open(1, SourceLogin("SmFakeTls", kPassword));
     EXPECT_FALSE(tried.opened);
-    EXPECT_GE(server.Connections(), 1) << "the driver asked";
-    if (c.demandsTls) {
-      EXPECT_EQ(server.Passwords(), 0) << tried.reason;
-      EXPECT_NE(SmConnectFailureText(tried.reason), kWrongLogin) << tried.reason;
-    } else {
-      EXPECT_GE(server.Passwords(), 1) << tried.reason;
-      EXPECT_EQ(SmConnectFailureText(tried.reason), kWrongLogin) << tried.reason;
+    switch (c.outcome) {
+      case DemandsTls:
+        EXPECT_GE(server.Connections(), 1) << "the driver asked";
+        EXPECT_EQ(server.Passwords(), 0) << tried.reason;
+        EXPECT_NE(SmConnectFailureText(tried.reason), kWrongLogin) << tried.reason;
+        break;
+      case Refused:
+        EXPECT_EQ(server.Connections(), 0) << tried.reason;
+        EXPECT_EQ(server.Passwords(), 0) << tried.reason;
+        EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
+        break;
+      case InClear:
+        EXPECT_GE(server.Passwords(), 1) << tried.reason;
+        EXPECT_EQ(SmConnectFailureText(tried.reason), kWrongLogin) << tried.reason;
+        break;
     }
   }
 }
 
+// A data source edited by another program while the station runs, to demand encryption: the
+// next connection asks for it, whether its back end was set up after the edit (the log-in tree,
+// 操作环境注册, a reconnect, the restore, the conversion) or before it and opened after (the
+// look-up of a change whose answer was lost, trying again).
+TEST(LoginProbe, EveryConnectionTakesTheDataSourceAsItIsThen) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  for (const bool setUpBefore : {false, true}) {
+    SCOPED_TRACE(setUpBefore ? "set up before the edit" : "set up after the edit");
+    CSmFakePgServer server(CSmFakePgServer::Answer::AsksMd5);
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NO_FATAL_FAILURE(AddDataSource("SmFakeEdited", Address(server.Port())));
+    const CSmConnInfo login = SourceLogin("SmFakeEdited", kPassword);
+    // As it was: no encryption asked for, the password given.
+    EXPECT_EQ(SmConnectFailureText(Open(1, login).reason), kWrongLogin);
+    ASSERT_GE(server.Passwords(), 1);
+    CSmOdbcBackend before(1);
+    before.SetConnInfo(login);
+    ASSERT_TRUE(EditDataSource("SmFakeEdited", "SSLmode=require"));
+    const int sent = server.Passwords();
+    const Tried tried = setUpBefore ? OpenSetUp(before) : Open(1, login);
+    EXPECT_FALSE(tried.opened);
+    EXPECT_EQ(server.Passwords(), sent) << tried.reason;
+    EXPECT_NE(SmConnectFailureText(tried.reason), kWrongLogin) << tried.reason;
+  }
+}
+
 // A relay between the station and the test server, whose server declines encryption: a data
-// source that demands it opens no session there, of the driver's or the program's own.
+// source that demands it, however its settings stand, opens no session there, of the driver's or
+// the program's own.
 TEST(LoginProbe, AManInTheMiddleDecliningEncryptionGetsNoSession) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  const std::vector<std::string> sources[] = {
+      {"SSLmode=require"},
+      {"pqopt=sslmode=require keepalives_idel=20"},
+      {"pqopt=sslmode=require application_name='x"},
+      {"SSLmode=require", "pqopt=sslmode=disable"},
+      {"SSLmode=verify-full", "pqopt=sslmode=allow"},
+      {"SSLmode=disable", "pqopt=sslmode=require sslmode=disable"},
+  };
   const std::string name = SmServerTestName("tlsmitm");
   CSmDatabase master(2);
   ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << "cannot reach the test server";
-  master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
-  ASSERT_TRUE(master.ExecuteSQL("Create Database " + name));
-  const std::string sessions =
-      "Select Coalesce(Max(sessions),0) From pg_stat_database Where datname='" + name + "'";
   CSmPgRelay relay;
   ASSERT_TRUE(relay.Started());
   const CSmConnInfo direct = SmPgLogin(2);
-  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmRelayTls", direct.server, {"SSLmode=require"}));
-  CSmConnInfo login = SourceLogin("SmRelayTls", direct.password);
-  login.host = relay.Login(1).host;  // the data source led to the relay
-  const Tried tried = Open(1, login, name);
-  EXPECT_FALSE(tried.opened);
-  // A session of the station's own after it, past the relay: once the server has counted it,
-  // every session before it is counted too.
-  {
-    CSmDatabase after(2);
-    ASSERT_TRUE(after.Open(name, direct)) << after.LastError();
+  for (const auto& keys : sources) {
+    SCOPED_TRACE(keys.back());
+    master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+    ASSERT_TRUE(master.ExecuteSQL("Create Database " + name));
+    ASSERT_NO_FATAL_FAILURE(AddDataSource("SmRelayTls", direct.server, keys));
+    CSmConnInfo login = SourceLogin("SmRelayTls", direct.password);
+    login.host = relay.Login(1).host;  // the data source led to the relay
+    const Tried tried = Open(1, login, name);
+    EXPECT_FALSE(tried.opened);
+    // A session of the station's own after it, past the relay: once the server has counted it,
+    // every session before it is counted too.
+    {
+      CSmDatabase after(2);
+      ASSERT_TRUE(after.Open(name, direct)) << after.LastError();
+    }
+    const std::string sessions =
+        "Select Coalesce(Max(sessions),0) From pg_stat_database Where datname='" + name + "'";
+    long counted = 0;
+    for (int k = 0; k < 300 && (counted = master.QueryInt(sessions)) < 1; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(counted, 1) << "a session was opened through the relay\n" << tried.reason;
   }
-  long counted = 0;
-  for (int k = 0; k < 300 && (counted = master.QueryInt(sessions)) < 1; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(counted, 1) << "a session was opened through the relay\n" << tried.reason;
   master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
 }
 
@@ -230,6 +357,34 @@ TEST(LoginProbe, AConnectionClosedUnansweredIsAServerNotRunning) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Tried tried = Open(2, c.login);
+    EXPECT_FALSE(tried.opened);
+    EXPECT_EQ(SmConnectFailureText(tried.reason), kNotRunning) << tried.reason;
+    EXPECT_LT(tried.took, kBound) << tried.reason;
+  }
+}
+
+// A port where nothing listens, the connection to it only started when it is refused: a server
+// not running, whatever encryption the data source asks for (where something took the connection
+// and ended it, a server declining the encryption asked for would end it so too).
+TEST(LoginProbe, APortWhereNothingListensIsAServerNotRunningWhateverTheEncryption) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  int nobody = 0;
+  {
+    CSmFakePgServer gone(CSmFakePgServer::Answer::Close);
+    nobody = gone.Port();
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"no encryption asked for", {}},
+      {"SSLmode=require", {"SSLmode=require"}},
+      {"SSLmode=verify-full", {"SSLmode=verify-full"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(AddDataSource("SmNobody", Address(nobody), c.keys));
+    const Tried tried = Open(1, SourceLogin("SmNobody", kPassword));
     EXPECT_FALSE(tried.opened);
     EXPECT_EQ(SmConnectFailureText(tried.reason), kNotRunning) << tried.reason;
     EXPECT_LT(tried.took, kBound) << tried.reason;
