@@ -112,9 +112,9 @@ class CSmApp : public CSmWinApp {
   // The log-in after its dialog: the environment's data file opened on the application's
   // connection, and everything that depends on it (rights, the saved environment, the program
   // stamp, the template box, business months, the tables with their upgrades and repairs, the
-  // work session). `switching`: a data file was open before the log-in. True when the file is
-  // open at the end.
-  bool OpenChosenFile(bool switching);
+  // work session). `show`: why the file does not open is said. True when the file is open at
+  // the end.
+  bool OpenChosenFile(bool show);
   // "操作员及操作权限 ..." and "设置或更改口令": the operator dialogs on the open data file.
   virtual void OnOperators();
   virtual void OnPassword();
@@ -215,6 +215,11 @@ class CSmApp : public CSmWinApp {
   virtual void SaveDialogPositions();
   // A switch after which no data file opens: says which file was lost and ends with code 1.
   void EndForLostFile();
+  // The environment and module the log-in dialog chose become the application's.
+  void TakeEnvironment(const CSmEnvironment& env, int moduleId);
+  // "操作环境注册 ..." with a data file open: the chosen one takes the session once it has been
+  // reached; else the running year goes on. True when a data file is open at the end.
+  bool SwitchTo(const CSmEnvironment& chosen, int moduleId);
   virtual std::unique_ptr<CSmFrameWnd> CreateMainFrame();
   virtual void ShowMainWindow();
   virtual bool RegisterDataFileType();

@@ -1,4 +1,5 @@
 // The log-in: at start-up, from "操作环境注册 ..." and after a restore.
+#include <QFileInfo>
 #include <cstdlib>
 #include <optional>
 
@@ -31,23 +32,49 @@ bool CSmApp::LogIn(const std::string& file) {
   if (!switching) m_env.Close();
 
   CSmOpenDataFileDlg dlg(m_env, moduleId, this, GetMainWnd());
-  if (dlg.DoModal() == SM_IDOK) {
-    if (switching) m_opLog.EndWork();
-    m_env.Close();
-    m_env = dlg.GetEnvironment();
-    m_moduleInfo.m_id = dlg.GetModuleId();
-    SelectModuleInfo();
-  } else if (!switching) {
+  const bool chosen = dlg.DoModal() == SM_IDOK;
+  if (switching && chosen) return SwitchTo(dlg.GetEnvironment(), dlg.GetModuleId());
+  if (switching) {
+    // Cancelled: the same year goes on, in a new work session.
+    if (OpenChosenFile(true)) return true;
+    EndForLostFile();
     return false;
   }
-  return OpenChosenFile(switching);
+  if (!chosen) return false;
+  TakeEnvironment(dlg.GetEnvironment(), dlg.GetModuleId());
+  return OpenChosenFile(false);
 }
 
-bool CSmApp::OpenChosenFile(bool switching) {
-  if (!m_env.Open(false)) {
-    if (switching) EndForLostFile();
-    return false;
+void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
+  m_env.Close();
+  m_env = env;
+  m_moduleInfo.m_id = moduleId;
+  SelectModuleInfo();
+}
+
+bool CSmApp::SwitchTo(const CSmEnvironment& chosen, int moduleId) {
+  // The chosen year is reached before the running one is left: one that does not open (the
+  // server or the data source refuses it, the network is down) says why, in its own words, and
+  // the clerk goes on in his year and session as if he had not chosen.
+  {
+    CSmEnvironment reached = chosen;
+    if (!reached.Open(true)) return true;
   }
+  const CSmEnvironment left = m_env;
+  const int leftModule = m_moduleInfo.m_id;
+  m_opLog.EndWork();
+  TakeEnvironment(chosen, moduleId);
+  if (OpenChosenFile(true)) return true;
+  // The chosen year did not take the session after all (gone since, or its log-in's writes
+  // stopped, and said why): back to the year left, in a new work session.
+  TakeEnvironment(left, leftModule);
+  if (OpenChosenFile(true)) return true;
+  EndForLostFile();
+  return false;
+}
+
+bool CSmApp::OpenChosenFile(bool show) {
+  if (!m_env.Open(show)) return false;
   CSmDatabase* db = m_env.GetDatabase();
   // What follows reads, upgrades and repairs the whole file: the clerk sees that it works, on
   // the main window drawn again where the dialog stood.
@@ -71,8 +98,6 @@ bool CSmApp::OpenChosenFile(bool switching) {
   m_opLog.StartWork();
   if (run.Stopped()) {
     m_env.Close();
-    // No data file is open any more: the program cannot go on.
-    if (switching) ExitProcess(1);
     return false;
   }
   if (auto* frame = dynamic_cast<CSmMainFrm*>(GetMainWnd())) frame->UpdateTitle(true);
@@ -80,9 +105,13 @@ bool CSmApp::OpenChosenFile(bool switching) {
 }
 
 void CSmApp::EndForLostFile() {
-  // No data file is open any more: the program cannot go on, and says so before it ends.
+  // No data file is open any more: the program cannot go on, and says so before it ends. Why
+  // the file did not open has been said; a file that is no longer there may have been moved.
   const std::string file = m_env.GetDataFileName();
-  SmMessageBox("无法打开数据文件：\n" + file + "\n它可能已被删除或移走，程序将结束！",
+  const bool gone =
+      m_env.GetDatabaseKind() == 0 && !QFileInfo::exists(QString::fromStdString(file));
+  SmMessageBox("无法打开数据文件：\n" + file +
+                   (gone ? "\n它可能已被删除或移走，程序将结束！" : "\n程序将结束！"),
                SM_MB_OK | SM_MB_ICONERROR);
   ExitProcess(1);
 }

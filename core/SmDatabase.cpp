@@ -700,8 +700,13 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
     m_spoiled = false;
     m_commitLookup = SmCommitLookup::None;
   }
-  if (!TransStep(&CSmDbBackend::BeginTrans))
-    return m_lastFailure == SmDbFailure::Busy ? ReportBusy() : false;
+  if (!TransStep(&CSmDbBackend::BeginTrans)) {
+    if (m_lastFailure == SmDbFailure::Busy) return ReportBusy();
+    // A nested level is a round trip to the server: one the dropped connection or a silent
+    // server cut off is said as a change not made (a read not made), once.
+    if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(write);
+    return false;
+  }
   if (outermost && write) {
     m_changeOpen = true;
     m_changeWhere = SmCodePlace(where);
@@ -774,8 +779,8 @@ bool CSmDatabase::LookUpCommit(long long id) {
   // What the change wrote of its own tells only if it was written by the change's transaction.
   const std::string witness =
       m_witness.empty() ? std::string() : m_witness + " And " + SmPgWrittenSinceSql(id);
-  SmLostChange change{id,           m_session,       witness, m_backend->Name(),
-                      m_laterSaved, m_laterNotSaved, {},      {}};
+  SmLostChange change{id, m_session, witness, m_backend->Name(), m_laterSaved, m_laterNotSaved,
+                      {}, {},        m_kind,  m_settings};
   SmLookUpRequest request{SmCreateDbBackend(m_kind), m_backend->Name(), change,
                           SmKeptSessions(ServerKey())};
   // The window that made the change stays with this thread: the look-up's has no part of it.
@@ -783,7 +788,7 @@ bool CSmDatabase::LookUpCommit(long long id) {
   change.learn = m_learn;
   request.backend->SetConnInfo(m_settings);
   // A server that did not answer the commit in time is not asked again now: the clerk has waited
-  // long enough. The next connection to it tells.
+  // long enough. The next connection to it tells, or the program's asking again meanwhile.
   if (SmServerDidNotAnswer(error)) {
     SmKeepUntoldChange(ServerKey(), change);
     NoteFailure(error);

@@ -130,7 +130,8 @@ class CSmDatabase {
   // the server committed is committed here too: true, and the work left for the commit runs. The
   // user is told what became of it (saved, not saved, or not known while no connection comes back),
   // unless the caller says it in its own words (CSmOwnCommitWords). A change not known yet is kept:
-  // the next connection to the server ends the session that held it and tells what became of it.
+  // the next connection to the server ends the session that held it and tells what became of it,
+  // or the program's own asking again while it waits for the clerk does (SmKeepUntoldChange).
   // After a restart of the server, or its recovery from a crashed process, either of which hands
   // out the ids of what it lost again, a committed id tells only through what the change wrote of
   // its own (SetCommitWitness), else it cannot be told. On SQL Server such a commit is said as not
@@ -277,8 +278,9 @@ class CSmDatabase {
   // (a year an earlier version made in the order of the server's locale, where ':' comes before
   // '0') are given the byte order the data file compares in, all in one transaction (stations
   // connected meanwhile keep working; a change of one in progress is waited for). False when
-  // that could not be done (such a change holds a table past the wait, another role owns it):
-  // nothing is changed then, and the clerk is told. Nothing to do on the data file.
+  // that could not be done: nothing is changed then, and the next log-in tries again. A change
+  // of another station that holds a table past the wait is said to nobody (the clerk changed
+  // nothing); any other refusal is told, with what to do. Nothing to do on the data file.
   bool GiveTextsByteOrder();
   // The data file has no password: says so and changes nothing (false).
   bool SetDatabasePassword(const std::string& oldPassword, const std::string& newPassword);
@@ -332,6 +334,11 @@ class CSmDatabase {
   // Whether a dropped connection or held data has been said in the command under way: what else
   // the command meets for it says nothing more.
   bool FailureTold() const { return m_failureTold; }
+  // How many reads (CSmQuery) have failed on the connection since it was made: a query that did
+  // not open, or rows that could not all be fetched, whatever the failure. What shows what it read
+  // compares it before and after, so that rows read in part are not shown as the whole.
+  long long ReadsFailed() const { return m_readsFailed; }
+  void NoteReadFailed() { ++m_readsFailed; }
   // Says `text` in place of the box of a dropped connection, as ReportLost would: what the same
   // command meets of it says nothing more.
   void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
@@ -467,6 +474,7 @@ class CSmDatabase {
   int m_unsaidReopens = 0;
   // CSmReadsForChange objects alive on the connection.
   int m_changeReads = 0;
+  long long m_readsFailed = 0;
 };
 
 // The reads a change makes before it writes (the checks of what the clerk typed): while one lives,

@@ -406,14 +406,17 @@ bool CSmDatabase::GiveTextsByteOrder() {
   }
   if (ok && CommitTrans()) return true;
   const std::string error = m_lastError;
-  std::string why = SmFailureMessage(m_lastFailure, error, true);
-  if (why.empty()) why = error;
-  const char* then = "\n请把上面的原因告诉数据库管理员，程序在下次登录时会再次修改。";
-  if (m_lastFailure == SmDbFailure::Busy) then = "\n请稍后重新登录，程序会再次修改。";
-  // Only the owner of a table may change its columns.
-  if (error.find("[42501]") != std::string::npos)
-    then = "\n请用建立这个年度的数据库用户登录一次，程序会再次修改。";
+  const SmDbFailure failure = m_lastFailure;
   if (InTransaction()) Rollback();
+  // Another station's change holds a table past the wait: the clerk changed nothing, and the
+  // next log-in tries again, as it does with the indexes it adds quietly.
+  if (failure == SmDbFailure::Busy) return false;
+  std::string why = SmFailureMessage(failure, error, true);
+  if (why.empty()) why = error;
+  // Only the owner of a table may change its columns.
+  const char* then = error.find("[42501]") != std::string::npos
+                         ? "\n请用建立这个年度的数据库用户登录一次，程序会再次修改。"
+                         : "\n请把上面的原因告诉数据库管理员，程序在下次登录时会再次修改。";
   TellByteOrderRefused(why + then);
   return false;
 }

@@ -1,11 +1,20 @@
 #include "core/SmLostSessions.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/SmCommitLookUp.h"
 #include "core/SmDatabase.h"
 #include "core/SmDbBackend.h"
 #include "core/SmSqlDialectPg.h"
@@ -83,6 +92,175 @@ void Tell(const SmLostChange& change, SmCommitLookup outcome) {
   LearnWhenIdle();
 }
 
+// ---- the changes kept untold, asked about again while they are kept
+
+using Clock = std::chrono::steady_clock;
+
+// How long after one asking the server is asked again, and how often the program looks whether
+// an asking has its answer (only while changes are kept).
+constexpr std::chrono::milliseconds kAskAgainAfter{3000};
+constexpr int kLookForTheAnswerMs = 250;
+
+// One asking about the changes kept of one database: what its thread is given, and owns.
+struct Asking {
+  std::unique_ptr<CSmDbBackend> backend;  // set up with the changes' connection, not open
+  std::string database;
+  std::vector<SmServerSession> sessions;  // kept for the server: ended first
+  std::vector<SmLostChange> changes;      // without what their windows registered
+};
+
+// What it learnt: the sessions it ended, and what the server told of each change in turn (as
+// far as it could ask; Unknown while not known, for good with `never`).
+struct Asked {
+  std::vector<SmServerSession> ended;
+  std::vector<std::pair<SmCommitLookup, bool>> outcomes;
+};
+
+// Where the asking's thread leaves its answer for the program's thread.
+struct AskedHandOver {
+  std::mutex mutex;
+  std::optional<Asked> asked;
+};
+
+Asked Ask(Asking& asking) {
+  Asked asked;
+  SmServerSession session;
+  std::string error;
+  if (!SmOpenServerBackend(*asking.backend, asking.database, &session, &error)) return asked;
+  for (const SmServerSession& kept : asking.sessions)
+    if (SmEndServerSession(*asking.backend, kept, kSmLostSessionWaitMs, &error) ==
+        SmSessionEnd::Gone)
+      asked.ended.push_back(kept);
+  for (const SmLostChange& change : asking.changes) {
+    bool never = false;
+    const std::optional<SmCommitLookup> outcome =
+        SmAskCommit(*asking.backend, change, &never, &error);
+    if (!outcome) break;
+    asked.outcomes.emplace_back(*outcome, never);
+  }
+  return asked;
+}
+
+// The watch over the changes kept, on the program's thread.
+struct Watch {
+  QPointer<QTimer> timer;
+  std::shared_ptr<AskedHandOver> asking;  // the asking under way, if any
+  std::string server;                     // its server, and the changes it asks about
+  std::vector<SmLostChange> changes;
+  Clock::time_point nextAsking;
+  bool looking = false;
+};
+
+Watch& TheWatch() {
+  static Watch watch;
+  return watch;
+}
+
+// Whether the program waits for the clerk: no box up, no change open, no dialog of his.
+bool WaitsForTheClerk() {
+  return !CSmMessageService::Instance().Showing() && SmOpenChanges().empty() &&
+         !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+bool SameChange(const SmLostChange& a, const SmLostChange& b) {
+  return a.id == b.id && a.session == b.session && a.database == b.database;
+}
+
+// Takes what the asking under way learnt, if it has ended, and tells it.
+void TakeTheAnswer(Watch& watch) {
+  std::optional<Asked> asked;
+  {
+    const std::lock_guard lock(watch.asking->mutex);
+    asked = std::exchange(watch.asking->asked, std::nullopt);
+  }
+  if (!asked) return;
+  watch.asking.reset();
+  watch.nextAsking = Clock::now() + kAskAgainAfter;
+  const std::string server = std::exchange(watch.server, {});
+  const std::vector<SmLostChange> changes = std::exchange(watch.changes, {});
+  SmForgetLostSessions(server, asked->ended);
+  for (size_t k = 0; k < asked->outcomes.size() && k < changes.size(); ++k) {
+    const auto [outcome, never] = asked->outcomes[k];
+    if (outcome == SmCommitLookup::Unknown && !never) continue;
+    // Told by now by a connection of the program's own, or still to be told here: taken out of
+    // the list before the box shows, as the connection does.
+    std::vector<KeptChange>& kept = KeptChanges();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptChange& c) {
+      return c.server == server && SameChange(c.change, changes[k]);
+    });
+    if (found == kept.end()) continue;
+    const SmLostChange change = std::move(found->change);
+    kept.erase(found);
+    if (outcome == SmCommitLookup::Unknown) continue;
+    if (change.session.pid != 0) ToldSessions().push_back({server, change.session});
+    Tell(change, outcome);
+  }
+}
+
+// Asks about the changes kept of the first one's database, on a thread of its own.
+void StartAsking(Watch& watch) {
+  const KeptChange& first = KeptChanges().front();
+  Asking asking;
+  asking.backend = SmCreateDbBackend(first.change.kind);
+  if (!asking.backend) return;
+  asking.backend->SetConnInfo(first.change.settings);
+  asking.database = first.change.database;
+  asking.sessions = SmKeptSessions(first.server);
+  std::vector<SmLostChange> changes;
+  for (const KeptChange& kept : KeptChanges()) {
+    if (kept.server != first.server || kept.change.database != asking.database) continue;
+    SmLostChange change = kept.change;
+    change.listener.reset();
+    change.learn = nullptr;
+    changes.push_back(change);
+  }
+  asking.changes = changes;
+  const std::string server = first.server;
+  auto handOver = std::make_shared<AskedHandOver>();
+  try {
+    std::thread([handOver, asking = std::move(asking)]() mutable {
+      Asked asked = Ask(asking);
+      const std::lock_guard lock(handOver->mutex);
+      handOver->asked = std::move(asked);
+    }).detach();
+  } catch (const std::system_error&) {
+    watch.nextAsking = Clock::now() + kAskAgainAfter;
+    return;  // no thread to ask on now: asked again later
+  }
+  watch.asking = std::move(handOver);
+  watch.server = server;
+  watch.changes = std::move(changes);
+}
+
+// At each look, while the program waits for the clerk: the answer taken and told, the next
+// asking started when it is due; the watch ends once nothing is kept and nothing is asked.
+void Look() {
+  Watch& watch = TheWatch();
+  if (watch.looking || !WaitsForTheClerk()) return;
+  watch.looking = true;
+  if (watch.asking) TakeTheAnswer(watch);
+  if (!watch.asking && KeptChanges().empty()) {
+    if (watch.timer) watch.timer->stop();
+  } else if (!watch.asking && Clock::now() >= watch.nextAsking) {
+    StartAsking(watch);
+  }
+  watch.looking = false;
+}
+
+void WatchKeptChanges() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  Watch& watch = TheWatch();
+  if (!watch.timer) {
+    watch.timer = new QTimer(app);  // the application owns it
+    watch.timer->setInterval(kLookForTheAnswerMs);
+    QObject::connect(watch.timer, &QTimer::timeout, watch.timer, &Look);
+  }
+  if (watch.timer->isActive()) return;
+  watch.nextAsking = Clock::now() + kAskAgainAfter;
+  watch.timer->start();
+}
+
 }  // namespace
 
 std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::string* encoding,
@@ -149,6 +327,7 @@ void SmKeepLostSession(const std::string& server, const SmServerSession& session
 void SmKeepUntoldChange(const std::string& server, SmLostChange change) {
   SmKeepLostSession(server, change.session);
   KeptChanges().push_back({server, std::move(change)});
+  WatchKeptChanges();
 }
 
 std::vector<SmServerSession> SmKeptSessions(const std::string& server) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/SmConnInfo.h"
+
 class CSmDbBackend;
 
 // How long a connection waits at most for a session the server kept of a dropped one to be gone
@@ -75,6 +77,10 @@ struct SmLostChange {
   // `listener` lives (none: no window waits for it).
   std::weak_ptr<const bool> listener;
   std::function<void(bool saved)> learn;
+  // How the connection it was made on reaches the server (its kind and settings): another
+  // connection opened so asks about it while it is kept.
+  int kind = 0;
+  CSmConnInfo settings;
 };
 
 // Tells the clerk that a change whose commit's answer was lost is saved after all, in `words`
@@ -103,7 +109,12 @@ std::optional<SmCommitLookup> SmAskCommit(CSmDbBackend& backend, const SmLostCha
 // Keeps a session whose connection dropped, on the server `server` (SmServerKey), to be ended once
 // a connection to that server is open again.
 void SmKeepLostSession(const std::string& server, const SmServerSession& session);
-// Keeps a change whose outcome could not be told (its session is kept as well).
+// Keeps a change whose outcome could not be told (its session is kept as well). While one is
+// kept, the program asks the server again every few seconds, on a connection and a thread of
+// their own (the clerk's windows are not held), and once the server tells, what became of it is
+// told as soon as the program waits for the clerk (no box up, no change open, no dialog), and its
+// window learns it: the clerk has nothing to do for it, and his next key does what he meant by
+// it. Made on the user interface's thread; elsewhere only the next connection tells.
 void SmKeepUntoldChange(const std::string& server, SmLostChange change);
 // On a connection to `server` just opened on `backend`: ends the sessions kept for that server,
 // learns what became of the changes kept of the connection's database and tells the clerk, once

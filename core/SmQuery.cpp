@@ -69,6 +69,7 @@ void CSmQuery::ResetValues() {
 // The engine's reason stands beside the statement on every kind; a lock another workstation
 // holds past the wait and a lost connection are said in plain words.
 void CSmQuery::ReportError(const std::string& translated, const std::string& engineError) {
+  if (m_db) m_db->NoteReadFailed();
   // A halted run has said why; what it left unmade is not read.
   if (m_db && m_db->Halted()) return;
   const SmDbFailure failure = SmClassifyDbError(engineError);

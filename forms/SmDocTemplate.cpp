@@ -38,6 +38,16 @@ CSmChildFrame* CSmDocTemplate::CreateNewFrame(CSmDocument* doc) {
   return AttachFrame(frame, doc);
 }
 
+namespace {
+
+// The reads failed so far on the connection of `doc`.
+long long ReadsFailed(const CSmDoc& doc) {
+  const CSmDatabase* db = doc.m_db ? doc.m_db : GetSmDatabase();
+  return db ? db->ReadsFailed() : 0;
+}
+
+}  // namespace
+
 CSmChildFrame* CSmDocTemplate::OpenDocumentOfKind(const CSmDocKind& kind, int openMode,
                                                   bool visible, bool propertiesOnly) {
   // What became of changes that could not be told is told before the document's first dialog
@@ -57,7 +67,10 @@ CSmChildFrame* CSmDocTemplate::OpenDocumentOfKind(const CSmDocKind& kind, int op
   doc->SetTitle(kind.sName);
   doc->InitDocument();
   if (!propertiesOnly && !doc->LoadRows(openMode)) return nullptr;
+  const long long failed = ReadsFailed(*doc);
   doc->LoadFormDef();
+  // A form definition read in part has said why: its window is not made of it.
+  if (ReadsFailed(*doc) != failed) return nullptr;
   if (!propertiesOnly) return CreateFrameForDoc(openMode, std::move(doc), visible);
   // The settings sheet of the kind's form ("文档属性").
   if (doc->AllowPropertySheet()) CSmPublicSheet(*doc, "文档属性", CSmFrameWnd::Main()).DoModal();
@@ -86,7 +99,13 @@ CSmChildFrame* CSmDocTemplate::CreateFrameForDoc(int openMode, std::unique_ptr<C
     // Reading a season's rows and laying out their window takes seconds: the program says
     // that it works (a box it asks meanwhile puts the note aside).
     const CSmWaitWnd busy;
-    FillRows(*raw, openMode);
+    if (!FillRows(*raw, openMode)) {
+      // A read that failed has said why: no window shows rows read in part as the whole.
+      for (CSmView* view : std::vector<CSmView*>(raw->Views())) raw->RemoveView(view);
+      delete frame;
+      RemoveDocument(raw);
+      return nullptr;
+    }
     CheckTopWords(*raw);
     if (firstWindow && main) main->HideOwnBars();
     InitialUpdateFrame(frame, raw, visible);
@@ -97,16 +116,19 @@ CSmChildFrame* CSmDocTemplate::CreateFrameForDoc(int openMode, std::unique_ptr<C
   return frame;
 }
 
-void CSmDocTemplate::FillRows(CSmDoc& doc, int openMode) {
+bool CSmDocTemplate::FillRows(CSmDoc& doc, int openMode) {
   if (openMode) {
+    const long long failed = ReadsFailed(doc);
     doc.Refresh();
+    if (ReadsFailed(doc) != failed) return false;
   } else {
     doc.AppendBlankRow();
   }
   if (doc.m_rows.empty()) doc.AppendRow();
-  if (!openMode) return;
+  if (!openMode) return true;
   doc.ComputeFormulaColumns();
   doc.RescaleNumberColumns();
+  return true;
 }
 
 // Faulty header blocks are kept for this opening unless the user restores the default ones.

@@ -37,6 +37,8 @@ class CSmDocTemplate : public CSmMultiDocTemplate {
   std::vector<CSmDocKind> m_kinds;
 
  private:
-  void FillRows(CSmDoc& doc, int openMode);
+  // The document's rows: read (an opening) or one blank row (a new document). False when a read
+  // on its connection failed meanwhile: what it holds is not the whole.
+  bool FillRows(CSmDoc& doc, int openMode);
   void CheckTopWords(CSmDoc& doc);
 };

@@ -592,7 +592,14 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
   if (q.nBatch > 0) return true;
   const std::string& region = q.sFilter[0];
   CSmCsRecordArray batches;
-  CSmCsRecord(m_db).LoadGroup(kTsBankBatchCs, &batches);
+  {
+    // The batches read to ask about an overlap are the first step of the save: a read cut off
+    // says that the save was not made, in one box, and nothing more is tried.
+    const CSmReadsForChange forTheSave(*m_db);
+    const long long failed = m_db->ReadsFailed();
+    CSmCsRecord(m_db).LoadGroup(kTsBankBatchCs, &batches);
+    if (m_db->ReadsFailed() != failed) return false;
+  }
   for (const CSmCsRecord& batch : batches) {
     if (!TsBankBatchOverlaps(batch.CsNa, q.sDateFrom, q.sDateTo, region)) continue;
     const std::string question =
@@ -656,7 +663,8 @@ bool CTsReportDoc8::SaveBankBatch(const std::string& temporary, const std::strin
       break;
   }
   if (!recorded) {
-    SmMessageBox("修改单据的收款属性失败！", SM_MB_OK | SM_MB_ICONERROR);
+    // A dropped connection or a silent server has said that the save was not made.
+    if (!m_db->FailureTold()) SmMessageBox("修改单据的收款属性失败！", SM_MB_OK | SM_MB_ICONERROR);
     return false;
   }
   bankQuery.nBatch = batch;

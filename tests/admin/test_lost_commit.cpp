@@ -491,6 +491,39 @@ TEST_P(LostCommitOfALoggedChangeTest, TheWordsForLaterStandWhateverIsMadeAfterTh
   }
 }
 
+// Words for later inside words for later (a step with its own words in the middle of a change
+// with its own): the innermost alive speaks, and once it is gone the words around it are the
+// change's again, whatever else was made meanwhile.
+TEST_P(LostCommitOfALoggedChangeTest, NestedWordsForLaterAreTheInnermostAndPutBackAfterIt) {
+  const std::string outer = "与数据库服务器的连接恢复后查明：整批票已经改好。";
+  const std::string inner = "与数据库服务器的连接恢复后查明：这张票已经改好。";
+  for (const bool innerAlive : {true, false}) {
+    SCOPED_TRACE(innerAlive ? "made inside the inner words" : "made after the inner words");
+    ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
+    ASSERT_TRUE(m_relay.RefuseFromTheCut());
+    {
+      const CSmLaterWords around(*m_db, outer);
+      std::optional<CSmLaterWords> within;
+      within.emplace(*m_db, inner);
+      if (!innerAlive) {
+        within.reset();
+        // Another, made and gone again.
+        const CSmLaterWords passing(*m_db, "与数据库服务器的连接恢复后查明：别的。");
+      }
+      EXPECT_FALSE(SmLoggedChange(
+          m_db, 25, [&] { return m_db->ExecuteSQL("Update Ticket Set N=N+1 Where N>0"); },
+          [] { return std::string("修改：票"); }));
+    }
+    EXPECT_TRUE(m_relay.HasCut());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+    NextCommand();
+    ComeBack();
+    EXPECT_EQ(m_db->QueryInt("Select Count(*) From Ticket"), 1);
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{innerAlive ? inner : outer});
+    NextCommand();
+  }
+}
+
 class LostCommitOfARestoreTest : public LostCommitTest {
  protected:
   // A backup of the year as the fixture made it, at the position the restore looks at.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "platform/SmMessage.h"
 #include "tests/app/test_login_fixture.h"
 #include "tests/common/SmBusyNoteWatch.h"
+#include "tests/common/SmPgRelay.h"
 #include "tests/common/SmTestDataFile.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
@@ -121,6 +123,77 @@ TEST_F(LoginTest, SwitchingEndsTheOldSessionInTheOldFile) {
   EXPECT_EQ(app.m_env.GetDataFileName(), second);
   EXPECT_EQ(Count(second, "Select Count(*) From SmLog Where sNote Like '*开始工作'"), 2);
   EXPECT_EQ(app.exitedWith, -1);
+  app.ExitInstance();
+}
+
+// A year chosen while another is open that does not open once the dialog has closed (the relay
+// in front of the server refuses it, a file replaced by what is no data file): the clerk reads why
+// in the connection's own words, once, and goes on in his year and work session, as if he had
+// not chosen; the program does not end, nor say that a file was deleted or moved.
+TEST_F(LoginTest, ASwitchToAYearThatDoesNotOpenSaysWhyAndStaysOnItsYear) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  const std::string root = Root("switchfails");
+  const std::string first = SmCreateTestDataFile(2025, root + "/001");
+  const std::string second = SmCreateTestDataFile(2026, root + "/001");
+  LoginApp app("LoginSwitchFails");
+  app.m_env.SetRootDir(root);
+  const CSmConnInfo login = relay.Login(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  std::string server;
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0951", 2016, &server));
+  CSmServerTestDatabases::Names().push_back(server);
+  OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, first, "101", ""); });
+  ASSERT_TRUE(app.LogIn(""));
+  const int task = app.m_opLog.nTask;
+
+  struct Case {
+    const char* name;
+    int kind;
+    std::string year;
+    std::function<void()> spoil;  // once the dialog has taken the year
+    const char* told;             // how the one box begins
+  };
+  const Case cases[] = {
+      {"a server year the relay refuses", 1, server, [&] { ASSERT_TRUE(relay.Refuse()); },
+       "打开数据库失败！\n"},
+      {"a data file replaced", 0, second,
+       [&] {
+         QFile junk(QString::fromStdString(second));
+         ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         junk.write(QByteArray(8192, 'x'));
+       },
+       "无法打开此文件！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmResetMessages();
+    OnModal(815, [&](QWidget* dlg) {
+      Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(c.kind);
+      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(c.year));
+      ChooseOperator(dlg, "101");
+      Click(dlg, SM_ID_OK);
+      EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
+      SmResetMessages();  // what the dialog asked as it took the year
+      c.spoil();
+    });
+    EXPECT_TRUE(app.LogIn(""));
+    EXPECT_EQ(app.exitedWith, -1);
+    const std::vector<std::string> shown = SmShownTexts();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind(c.told, 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].find("程序将结束"), std::string::npos) << shown[0];
+    // The same year and session go on.
+    EXPECT_EQ(app.m_env.GetDataFileName(), first);
+    EXPECT_EQ(app.m_env.GetDatabaseKind(), 0);
+    ASSERT_NE(app.GetDatabase(), nullptr);
+    EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2025);
+    EXPECT_EQ(app.m_opLog.nTask, task);
+    EXPECT_EQ(Count(first, "Select Count(*) From SmLog Where sNote Like '*结束工作'"), 0);
+    ASSERT_TRUE(relay.Accept());
+  }
   app.ExitInstance();
 }
 

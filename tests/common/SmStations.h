@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -241,6 +242,63 @@ class CSmStationOnCall {
   pid_t m_pid = -1;
   int m_go = -1;
   bool m_ready = false;
+};
+
+// Another station in the middle of a change (a process of its own): on the database `name` that
+// `login` reaches (kind 2), it runs `statements` in one transaction and holds what they took until
+// the test lets go of it (or ends), then rolls the change back.
+class CSmStationInAChange {
+ public:
+  CSmStationInAChange(const std::string& name, const CSmConnInfo& login,
+                      const std::vector<std::string>& statements) {
+    int held[2];
+    int end[2];
+    if (pipe(held) != 0) return;
+    if (pipe(end) != 0) {
+      close(held[0]);
+      close(held[1]);
+      return;
+    }
+    m_station = std::make_unique<CSmStationOnCall>(
+        [&] { return m_db.Open(name, login); },
+        [&] {
+          close(held[0]);
+          close(end[1]);
+          bool ok = m_db.BeginTrans();
+          for (const std::string& sql : statements) {
+            ok = ok && m_db.ExecuteSQL(sql);
+            EXPECT_TRUE(ok) << sql;
+          }
+          char mark = ok ? 1 : 0;
+          // Holds until the test lets go: its end of the pipe closes.
+          if (write(held[1], &mark, 1) != 1 || read(end[0], &mark, 1) < 0) return 2;
+          return ok && m_db.Rollback() ? 0 : 3;
+        });
+    close(held[1]);
+    close(end[0]);
+    m_end = end[1];
+    char mark = 0;
+    m_holding = m_station->Release() && read(held[0], &mark, 1) == 1 && mark == 1;
+    close(held[0]);
+  }
+  ~CSmStationInAChange() { LetGo(); }
+  CSmStationInAChange(const CSmStationInAChange&) = delete;
+  CSmStationInAChange& operator=(const CSmStationInAChange&) = delete;
+
+  // Whether its change holds what its statements took.
+  bool Holding() const { return m_holding; }
+  // Ends its change and waits until the station has ended: its exit code (0: rolled back).
+  int LetGo() {
+    if (m_end >= 0) close(std::exchange(m_end, -1));
+    m_holding = false;
+    return m_station ? std::exchange(m_station, nullptr)->Ended() : -1;
+  }
+
+ private:
+  CSmDatabase m_db{2};
+  std::unique_ptr<CSmStationOnCall> m_station;
+  int m_end = -1;
+  bool m_holding = false;
 };
 
 // Server statements that make every `event` (INSERT, UPDATE) on `table` linger half a second

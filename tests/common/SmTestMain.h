@@ -2,6 +2,7 @@
 // Shared by every test program: a QApplication on the offscreen platform, the message service
 // in test mode, the "C" numeric locale, a private home for settings and data folders, and a
 // watch on modal windows that nothing answers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ std::vector<std::string> SmShownTexts();
 // Ends the command the test's code stands for: the event loop runs until it waits for the clerk,
 // as it does between two commands of the program.
 void SmEndCommand();
+// The program waits for the clerk, its event loop blocking between events as the main loop does
+// (QTest::qWaitFor only polls), until `done` holds or `ms` have passed: whether it holds.
+bool SmWaitForTheClerkUntil(const std::function<bool()>& done, int ms);
 
 // The watch on modal dialogs, boxes and menus that nothing answers looks kSmUnansweredWindowTickMs
 // after its last look, as soon as the event loop is free. When the same window has stood through

@@ -129,25 +129,77 @@ TEST_F(EarlierServerYear, IsGivenTheByteOrderWhole) {
 }
 
 // Another station's change holds its second table past the wait: nothing is changed, the first
-// table neither, and the clerk reads why and what to do. Once the change has ended the next
-// log-in gives it the order.
-TEST_F(EarlierServerYear, HeldByAnotherStationIsLeftAsItWas) {
+// table neither, and nothing is said (the clerk changed nothing). Once the change has ended the
+// next log-in gives it the order.
+TEST_F(EarlierServerYear, HeldByAnotherStationIsLeftAsItWasAndTriedAgain) {
   CSmDatabase other(2);
   ASSERT_TRUE(other.Open(m_db.GetFileName(), SmPgLogin(2)));
   ASSERT_TRUE(other.BeginTrans());
   ASSERT_TRUE(other.ExecuteSQL("Update U Set N=2"));
   EXPECT_FALSE(m_db.GiveTextsByteOrder());
   ExpectLeftAsItWas();
-  // The other station's change is open in this process too: the box shows once it has ended.
+  // The other station's change is open in this process too: a box would show once it has ended.
   ASSERT_TRUE(other.Rollback());
-  const std::string told = CSmMessageService::Instance().LastText();
-  EXPECT_EQ(told.rfind("当前年度的数据库是早先的版本按服务器所用语言的顺序建立的", 0), 0u) << told;
-  EXPECT_NE(told.find(SmFailureMessage(SmDbFailure::Busy, {}, true)), std::string::npos) << told;
-  EXPECT_NE(told.find("请稍后重新登录，程序会再次修改。"), std::string::npos) << told;
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
   ExpectLeftAsItWas();
   EXPECT_TRUE(m_db.GiveTextsByteOrder());
   EXPECT_EQ(SmJoinedRows(&m_db, "Select K From T Order By K"), InByteOrder());
   EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+}
+
+// A refusal of the server is told with what to do about it: the owner's log-in only where the
+// server wants the owner (a user who may write the tables but does not own them); what else
+// refuses it (a row policy of the mill's own on a code) goes to the database's administrator.
+// Nothing is changed either way, and once the cause is gone the next log-in gives the order.
+TEST_F(EarlierServerYear, ARefusalAsksForTheOwnersLogInOnlyWhereTheServerWantsTheOwner) {
+  constexpr const char* kOwnersLogIn = "请用建立这个年度的数据库用户登录一次，程序会再次修改。";
+  constexpr const char* kToTheAdministrator =
+      "请把上面的原因告诉数据库管理员，程序在下次登录时会再次修改。";
+  struct Case {
+    const char* name;
+    bool asTheClerk;      // logged in as a user who owns no table; else a policy is made
+    const char* asks;     // what the box asks for
+    const char* notAsks;  // what it must not ask for
+  };
+  const Case cases[] = {{"not the owner", true, kOwnersLogIn, kToTheAdministrator},
+                        {"a row policy", false, kToTheAdministrator, kOwnersLogIn}};
+  {
+    // A clerk's user of the mill, who writes every table of the year and owns none (left for the
+    // next run: the cluster's users outlive the databases).
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", SmPgLogin(2)));
+    master.ExecuteSQL("Create Role smyearclerk Login Password 'smyearclerk'", {}, 128, false);
+    ASSERT_EQ(master.QueryInt("Select Count(*) From pg_roles Where rolname='smyearclerk'"), 1);
+  }
+  ASSERT_TRUE(m_db.ExecuteSQL("Grant All On All Tables In Schema " +
+                              SmJoinedRows(&m_db, "Select current_schema()") + " To smyearclerk"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmResetMessages();
+    CSmDatabase year(2);
+    CSmConnInfo login = SmPgLogin(2);
+    if (c.asTheClerk) {
+      login.user = "smyearclerk";
+      login.password = "smyearclerk";
+    } else {
+      ASSERT_TRUE(m_db.ExecuteSQL("Create Policy SmCodes On U Using (K<>'x')"));
+    }
+    ASSERT_TRUE(year.Open(m_db.GetFileName(), login)) << year.LastError();
+    EXPECT_FALSE(year.GiveTextsByteOrder());
+    ExpectLeftAsItWas();
+    const std::vector<std::string> shown = SmShownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("当前年度的数据库是早先的版本按服务器所用语言的顺序建立的", 0), 0u)
+        << shown[0];
+    EXPECT_NE(shown[0].find(c.asks), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find(c.notAsks), std::string::npos) << shown[0];
+  }
+  ASSERT_TRUE(m_db.ExecuteSQL("Drop Policy SmCodes On U"));
+  SmResetMessages();
+  EXPECT_TRUE(m_db.GiveTextsByteOrder());
+  EXPECT_EQ(SmJoinedRows(&m_db, SmPgColumnsOutOfByteOrderSql()), "");
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
 }
 
 // A view of the mill's own on the tickets uses their texts, and the server changes no column a

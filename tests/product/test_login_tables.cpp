@@ -1,7 +1,8 @@
 // A damaged data file at the log-in, through the open-data-file dialog of the product with its
 // modules: each table a new yearly file has, missing in turn, and the program stamp's rows
 // deleted. The file says which table is missing in one box without the engine's words, and the
-// log-in stops before it writes anything; the print settings' tables are made again.
+// log-in stops before it writes anything; the print settings' tables are made again. A year an
+// earlier version made, logged in to beside a station that writes.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -11,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "app/SmEnvironment.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmServerYearFile.h"
 #include "app/SmSystemTables.h"
 #include "cane/TsTables.h"
 #include "core/SmDatabase.h"
+#include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
+#include "tests/common/SmEarlierYear.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 #include "tests/product/TsStationApp.h"
@@ -242,3 +247,69 @@ TEST(DamagedFileLogin, AServerDatabaseMissingATableIsNamedTheSameWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables of the server database `name` whose texts do not compare in byte order.
+std::string OutOfByteOrder(const std::string& name) {
+  CSmDatabase db(2);
+  if (!db.Open(name, SmPgLogin(2))) return "(the year does not open)";
+  std::vector<std::string> rows[3];
+  db.QueryStrings(SmPgColumnsOutOfByteOrderSql(), rows, 3);
+  const std::set<std::string> tables(rows[0].begin(), rows[0].end());
+  std::string joined;
+  for (const std::string& table : tables) joined += (joined.empty() ? "" : ",") + table;
+  return joined;
+}
+
+}  // namespace
+
+// A year an earlier version made in the order of the server's language, logged in to while another
+// station (a process of its own) is in the middle of a write on the tickets: the log-in ends as
+// usual and nothing is said of the order it could not give the year now; the next log-in, the
+// station's change ended, gives it, again without a word.
+TEST(EarlierYearLogin, AStationWritingMeanwhileLeavesItForTheNextLogInUnsaid) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  const std::string name = SmServerDatabaseName("tsd", "0983", 2016);
+  CSmServerTestDatabases::Names().push_back(name);
+  {
+    CSmDatabase made(2);
+    ASSERT_NO_FATAL_FAILURE(SmMakeYearAsEarlierVersionsDid(made, name));
+    made.Close();
+    // Made by the program through the data source it is logged in to by.
+    CSmDatabase db(1);
+    ASSERT_TRUE(db.Open(name, SmPgLogin(1))) << db.LastError();
+    TsStationApp maker;
+    maker.AfterOpen(&db);
+    maker.InsertDefaultRows(&db, 2016);
+    CSmEnvironment(1).CheckVersionStamp(&db, nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SmGiveTextsTheDatabasesOrder(db));
+  }
+  const std::string before = OutOfByteOrder(name);
+  ASSERT_NE(before.find("gbsheet"), std::string::npos) << before;
+
+  CSmStationInAChange writer(name, SmPgLogin(2),
+                             {"Insert Into gbSheet(T,DH) Values('20160105','900001')"});
+  ASSERT_TRUE(writer.Holding()) << "the station did not begin its change";
+
+  const CSmConnInfo login = SmPgLogin(1);
+  SmResetMessages();
+  {
+    TsStationApp app;
+    ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+    EXPECT_TRUE(LogIn(app, name, 1));
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(OutOfByteOrder(name), before);
+    app.ExitInstance();
+  }
+  EXPECT_EQ(writer.LetGo(), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+
+  TsStationApp app;
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  EXPECT_TRUE(LogIn(app, name, 1));
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(OutOfByteOrder(name), "");
+  app.ExitInstance();
+}

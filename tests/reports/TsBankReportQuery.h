@@ -35,10 +35,11 @@ inline void TsNewMarchBankReport(QWidget* dlg, const char* region) {
 }
 
 // Exports the name, bank columns and paid amount of `doc` to `path` through its text file wizard;
-// the question that stands as 完成 writes is answered Yes, `meanwhile` running with its text. A
-// refused 完成 leaves the wizard with 取消.
+// the question that stands as 完成 writes is answered Yes, `meanwhile` running with its text, and
+// `atFinish` runs just before 完成 is pressed. A refused 完成 leaves the wizard with 取消.
 inline void TsExportBankColumns(CTsReportDoc8* doc, const std::string& path,
-                                const std::function<void(const std::string&)>& meanwhile) {
+                                const std::function<void(const std::string&)>& meanwhile,
+                                const std::function<void()>& atFinish = {}) {
   CModalScript script;
   script.Then(847, [&](QWidget* dlg) {
     auto* sheet = static_cast<CSaveAsTextSheet*>(dlg);
@@ -50,6 +51,7 @@ inline void TsExportBankColumns(CTsReportDoc8* doc, const std::string& path,
     Control<QLineEdit>(dlg, CSaveAsTextSheet::kFileName)->setText(QString::fromStdString(path));
     CSmMessageService::Instance().QueueAnswer(SM_IDYES);
     CSmMessageService::Instance().WhileNextShown(meanwhile);
+    if (atFinish) atFinish();
     Click(dlg, CSaveAsTextSheet::kFinish);
     if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
   });

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,15 +22,20 @@
 #include "cane/TsDataType.h"
 #include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
+#include "forms/SmDocTemplate.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
+#include "reports/TsReportDoc1.h"
+#include "reports/TsReportDoc8.h"
 #include "tests/common/SmClerkWait.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmStations.h"
 #include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsBankReportQuery.h"
 #include "tests/reports/TsSettlementFixture.h"
 #include "weighing/TsSheetOpenDlg.h"
 #include "weighing/TsWeighingDocs.h"
@@ -51,6 +58,7 @@ class TsSilentServerTest : public testing::Test {
   void SetUp() override {
     SmResetMessages();
     TsInstallWeighingCard();
+    TsInstallReports();
     ASSERT_TRUE(m_relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
     ASSERT_TRUE(m_app.Start(2016,
                             "1620 1621 1622 1623 1624 1630 1631 1632 1633 1634 1640 1641 1642 "
@@ -89,7 +97,7 @@ class TsSilentServerTest : public testing::Test {
     SmSetServerAnswerBound(kSmServerAnswerBound);
     m_stopped.reset();
     m_relay.Release();
-    m_app.Stop({255});
+    m_app.Stop({255, 272});
   }
 
   QLineEdit* Field(int id) const { return qobject_cast<QLineEdit*>(m_card->Control(id)); }
@@ -112,6 +120,41 @@ class TsSilentServerTest : public testing::Test {
   void Next() {
     SmEndCommand();
     SmResetMessages();
+  }
+  // The server falls silent: the station's server process `pid` stopped, or the relay holding
+  // everything.
+  void FallSilent(bool stopped, pid_t pid) {
+    SmSetServerAnswerBound(kBound);
+    if (stopped) {
+      m_stopped = std::make_unique<CSmStoppedServerProcess>(pid);
+      ASSERT_TRUE(m_stopped->Stopped());
+    } else {
+      ASSERT_TRUE(m_relay.Hold());
+    }
+  }
+  // It answers again.
+  void Speak() {
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    m_stopped.reset();
+    ASSERT_TRUE(m_relay.Release());
+  }
+  // The documents of template `number` open.
+  size_t Open(int number) {
+    for (const auto& t : m_app.m_docManager.Templates()) {
+      auto* found = dynamic_cast<CSmDocTemplate*>(t.get());
+      if (found && found->m_number == number) return found->Documents().size();
+    }
+    return 0;
+  }
+  // A new bank payment report of March, as the clerk asks for it; `then` runs as its query
+  // dialog's 确定 has been pressed.
+  CTsReportDoc8* OpenBankReport(const std::function<void()>& then = {}) {
+    CSmChildFrame* frame = m_app.OpenFromTemplate(272, 0, 1, 976, [&](QWidget* dlg) {
+      TsNewMarchBankReport(dlg, "");
+      if (then) then();
+    });
+    auto* view = frame ? frame->findChild<CTsReportView*>() : nullptr;
+    return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
   }
 
   CSmPgRelay m_relay;
@@ -240,6 +283,98 @@ TEST_F(WindowManagerTest, TheConnectionMadeAgainForASaveIsPaintedUnderAWindowMan
   EXPECT_TRUE(SmRunFramed(
       m_desktop,
       "TsLostNetworkTest.TheConnectionMadeAgainForASaveWhileTheNetworkIsDownIsBoundedAndPainted"));
+}
+
+// A report whose read fails: the server falls silent as the clerk presses 确定 in its query
+// dialog (its process stopped, or the relay holding what it is given), or another station (a
+// process of its own) holds the tickets it reads past the wait, as a restore does. The clerk reads
+// once why the data is not all read, and no report window opens, empty as it would be, with a
+// blank total and its printing at hand; once the read can be made, the report opens with its
+// rows.
+TEST_F(TsSilentServerTest, AReportWhoseReadFailsOpensNoWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(pid_t pid)> fail;
+    std::function<void()> undo;
+    const char* told;
+  };
+  std::unique_ptr<CSmStationInAChange> holder;
+  const Case cases[] = {
+      {"StoppedProcess", [this](pid_t pid) { FallSilent(true, pid); }, [this] { Speak(); },
+       kSmNoAnswerReadText},
+      {"HeldRelay", [this](pid_t pid) { FallSilent(false, pid); }, [this] { Speak(); },
+       kSmNoAnswerReadText},
+      {"TicketsHeldByAnotherStation",
+       [&](pid_t) {
+         holder = std::make_unique<CSmStationInAChange>(
+             m_name, SmPgLogin(2),
+             std::vector<std::string>{"Lock Table gbSheet In Access Exclusive Mode"});
+         ASSERT_TRUE(holder->Holding());
+       },
+       [&] { EXPECT_EQ(holder->LetGo(), 0); }, kSmServerBusyReadText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = ServerPid();
+    Next();
+    EXPECT_EQ(OpenBankReport([&] { c.fail(pid); }), nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{c.told});
+    EXPECT_EQ(Open(272), 0u);
+    c.undo();
+    Next();
+  }
+  ServerPid();
+  Next();
+  CTsReportDoc8* report = OpenBankReport();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_FALSE(report->IsEmptyDoc());
+  EXPECT_EQ(Open(272), 1u);
+}
+
+// The bank report's 完成 as the server falls silent: before the batch is recorded (as its earlier
+// batches are read), or as the recording begins (the clerk has answered that the report overlaps
+// an earlier batch). The clerk reads one box, that the save was not made because the server does
+// not answer; nothing is recorded, and once the server answers the next 完成 records the batch.
+TEST_F(TsSilentServerTest, ABankBatchTheServerDoesNotAnswerIsSaidNotSavedOnce) {
+  constexpr const char* kOverlap = "当前报表与第1期报表有重合部份，还要保存吧？";
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')"));
+  CTsReportDoc8* report = OpenBankReport();
+  ASSERT_NE(report, nullptr);
+  QTemporaryDir folder;
+  int files = 0;
+  const std::string batches = "Select Count(*) From SysCsTab Where Cs=4160";
+  for (const bool stopped : {true, false}) {
+    for (const bool recording : {false, true}) {
+      SCOPED_TRACE(std::string(stopped ? "StoppedProcess" : "HeldRelay") +
+                   (recording ? ", as the recording begins" : ", at 完成"));
+      const pid_t pid = ServerPid();
+      Next();
+      TsExportBankColumns(
+          report, folder.filePath(QString("bank%1.txt").arg(++files)).toStdString(),
+          [&](const std::string& text) {
+            if (recording && text == kOverlap) FallSilent(stopped, pid);
+          },
+          [&] {
+            if (!recording) FallSilent(stopped, pid);
+          });
+      if (HasFatalFailure()) return;
+      const std::vector<std::string> told =
+          recording ? std::vector<std::string>{kOverlap, kSmNoAnswerText}
+                    : std::vector<std::string>{kSmNoAnswerText};
+      EXPECT_EQ(SmShownTexts(), told);
+      Speak();
+      Next();
+      EXPECT_EQ(Held(batches), "1");
+    }
+  }
+  ServerPid();
+  Next();
+  TsExportBankColumns(report, folder.filePath("bank.txt").toStdString(), [](const std::string&) {});
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(Held(batches), "2");
 }
 
 }  // namespace

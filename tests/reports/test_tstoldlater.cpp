@@ -647,6 +647,79 @@ TEST_P(TsSlipNotSavedTest, TheClerksNextSSettlesIt) {
   EXPECT_EQ(FocusedOn(m_slipCard), CTsjsFrmView::kHousehold);
 }
 
+namespace {
+
+class TsToldByItselfTest : public TsToldLaterFixture, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    m_saved = GetParam();
+    TsToldLaterFixture::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, TsToldByItselfTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Saved" : "NotSaved");
+                         });
+
+}  // namespace
+
+// A new cane slip whose commit the connection cut off, no connection coming back until long after
+// the look-up has given up: the clerk reads that it cannot be told. Once connections pass again,
+// what became of it is told without a key of his while the program waits for him, and the card
+// shows it. His next key then does what he meant by it: told not saved, S.结算 settles the slip;
+// told saved, the card is on a new slip and what he types goes into its household.
+TEST_P(TsToldByItselfTest, TheOutcomeComesWithoutAKeyAndTheNextKeyDoesWhatItMeans) {
+  ASSERT_NO_FATAL_FAILURE(ChooseSlipTickets(0));
+  QWidget* window = m_slipCard->window();
+  window->show();
+  window->activateWindow();
+  QApplication::processEvents();
+  CTsjsDoc* doc = m_slipCard->Doc();
+  const char* const slip = "Select Coalesce(rtrim(JN0),'') From gbSheet Where DH='000007'";
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Arm(Saved() ? CSmPgRelay::Cut::AfterCommit : CSmPgRelay::Cut::BeforeCommit));
+  if (!Saved()) {
+    ASSERT_TRUE(m_relay.KeepServerSide());
+  }
+  ASSERT_TRUE(m_relay.RefuseFromTheCut());
+  PressS(m_slipCard, [] { return !SmShownTexts().empty(); });
+  EXPECT_TRUE(m_relay.HasCut());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmCommitUnknownText});
+  EXPECT_EQ(doc->m_step, 2);
+
+  SmResetMessages();
+  ASSERT_TRUE(m_relay.Accept());
+  EXPECT_TRUE(SmWaitForTheClerkUntil([] { return !SmShownTexts().empty(); }, 60000))
+      << "not told without a key once the connection can come back";
+  EXPECT_EQ(SmShownTexts(),
+            std::vector<std::string>{Saved() ? kSmCommitSavedText : kSmCommitNotSavedText});
+  EXPECT_EQ(Held(slip), Saved() ? "00005" : "");
+  // The card learns it as the program waits for the clerk.
+  if (Saved()) {
+    EXPECT_TRUE(SmWaitForTheClerkUntil([doc] { return doc->IsNew() && doc->m_step == 0; }, 10000));
+  } else {
+    SmEndCommand();
+  }
+  EXPECT_EQ(FocusedOn(m_slipCard),
+            Saved() ? static_cast<int>(CTsjsFrmView::kHousehold) : static_cast<int>(SM_ID_OK));
+
+  SmResetMessages();
+  if (Saved()) {
+    QTest::keyClicks(window->focusWidget(), "1");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(m_slipCard->Control(CTsjsFrmView::kHousehold))
+                  ->text()
+                  .toStdString(),
+              "1");
+  } else {
+    PressS(m_slipCard, [doc] { return doc->m_step == 0 || !SmShownTexts().empty(); });
+    EXPECT_EQ(Held(slip), "00005");
+    EXPECT_TRUE(doc->IsNew());
+  }
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Held("Select Count(*) From SmLog Where nTaskID=1606"), "1");
+}
+
 // The farmer card whose save could not be told, told saved at the clerk's next OK once the
 // connection is back, after he typed into another field: the card does not close as after that
 // save, what he typed stays, and his next OK saves it.

@@ -579,6 +579,29 @@ TEST_P(TsjsCardStationsTest, TheSumsTakeTicketsNumberedWithABar) {
   }
 }
 
+// On the data file a ticket number is the same whatever the case of its letters, as its key takes
+// it: a ticket an import numbered "B|7", written again as "b|7" by another station's import while
+// the clerk had it chosen, counts in the slip's sums and is settled on the slip.
+TEST_F(TsjsCardTest, AChosenTicketNumberedWithABarIsFoundWhateverTheCaseOfItsLetters) {
+  Run({"Update gbSheet Set DH='B|7' Where DH='00002'"});
+  CTsjsFrmView* form = Open(0);
+  ASSERT_NE(form, nullptr);
+  Field(form, CTsjsFrmView::kHousehold, "10102001");
+  Step(form);
+  ASSERT_EQ(form->Doc()->m_step, 1);
+  ASSERT_EQ(Picked(form), (std::vector<std::string>{"00001*", "B|7*"}));
+  Run({"Update gbSheet Set DH='b|7' Where DH='B|7'"});
+  Step(form);
+  ASSERT_EQ(form->Doc()->m_step, 2) << CSmMessageService::Instance().LastText();
+  const int columns = TsSlipGridColumns(0);
+  EXPECT_EQ(Cell(form, 1), "2份");
+  EXPECT_EQ(Cell(form, columns + 6), "30.000");
+  EXPECT_EQ(Cell(form, 4 * columns + 9), "8500.00");  // 6000 and 3100, less the 600 owed
+  Step(form);
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Rows("Select DH From gbSheet Where JN0<>'' Order By DH"), "00001|b|7");
+}
+
 // A slip paid through a bank batch is reviewed (and its review or payment taken back) with its
 // batch, in the bank report's batch list: the slip list changes nothing and says so and where;
 // a slip another station reviewed first is still told as such.
