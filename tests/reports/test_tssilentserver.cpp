@@ -179,13 +179,8 @@ TEST_F(TsSilentServerTest, ASaveTheServerDoesNotAnswerIsSaidNotMadeAndMadeAgain)
     // The connection is back (the case before gave it up), and said so.
     const pid_t pid = ServerPid();
     Next();
-    SmSetServerAnswerBound(kBound);
-    if (stopped) {
-      m_stopped = std::make_unique<CSmStoppedServerProcess>(pid);
-      ASSERT_TRUE(m_stopped->Stopped());
-    } else {
-      ASSERT_TRUE(m_relay.Hold());
-    }
+    FallSilent(stopped, pid);
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(Save());
     EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
     EXPECT_LT(m_tookMs, kBackWithinMs);
