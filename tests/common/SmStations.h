@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -115,6 +117,10 @@ inline pid_t SmForkStation(CSmStationFailures& failures, const std::function<int
   const pid_t pid = fork();
   if (pid != 0) return pid;
   failures.ReportFromHere();
+  // The test's windows are the test's to paint: a wait of the station's would paint its copies of
+  // them with a painting engine whose helper threads stayed behind in the test's process, and
+  // wait for them for ever.
+  for (QWidget* window : QApplication::topLevelWidgets()) window->setUpdatesEnabled(false);
   _exit(work());
 }
 
