@@ -6,10 +6,13 @@
 #include <QString>
 #include <QWidget>
 
-// Counts the paint events of the window named `name` while it lives.
+// Counts the paint events of the window named `name`, or of `window`, while it lives.
 class CSmPaintCount : public QObject {
  public:
   explicit CSmPaintCount(const char* name) : m_name(name) { qApp->installEventFilter(this); }
+  explicit CSmPaintCount(const QWidget* window) : m_window(window) {
+    qApp->installEventFilter(this);
+  }
   ~CSmPaintCount() override { qApp->removeEventFilter(this); }
   CSmPaintCount(const CSmPaintCount&) = delete;
   CSmPaintCount& operator=(const CSmPaintCount&) = delete;
@@ -23,11 +26,13 @@ class CSmPaintCount : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->objectName() == m_name) ++m_count;
+    if (event->type() != QEvent::Paint) return false;
+    if (m_window ? watched == m_window : watched->objectName() == m_name) ++m_count;
     return false;
   }
 
  private:
   QString m_name;
+  const QWidget* m_window = nullptr;
   int m_count = 0;
 };

@@ -25,6 +25,7 @@
 #include "platform/SmMessage.h"
 #include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmModalScript.h"
+#include "tests/common/SmPaintCount.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
@@ -34,26 +35,6 @@ namespace {
 
 constexpr const char* kSource = "SmSilentLogin";
 constexpr const char* kNoAnswer = "连接服务器超时：网络不通，或服务器没有应答。";
-
-// Counts the paints of one window while it lives.
-class CPaints : public QObject {
- public:
-  explicit CPaints(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
-  ~CPaints() override { qApp->removeEventFilter(this); }
-  CPaints(const CPaints&) = delete;
-  CPaints& operator=(const CPaints&) = delete;
-  int Count() const { return m_count; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_window && event->type() == QEvent::Paint) ++m_count;
-    return false;
-  }
-
- private:
-  QWidget* m_window;
-  int m_count = 0;
-};
 
 // The cane module with the extension of its years on the test server, as the log-in dialog lists
 // them.
@@ -116,8 +97,8 @@ class TsSilentLoginTest : public testing::Test {
     auto* password = Control<QLineEdit>(dlg, CSmOpenDataFileDlg::kPasswordEdit);
     const std::string before = password->text().toStdString();
     CSmBusyNoteWatch notes;
-    CPaints dialogPaints(dlg);
-    CPaints mainPaints(m_main);
+    CSmPaintCount dialogPaints(dlg);
+    CSmPaintCount mainPaints(m_main);
     auto typed = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
                                              QStringLiteral("x"));
     std::atomic<bool> done = false;
