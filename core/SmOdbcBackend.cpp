@@ -542,12 +542,20 @@ class CSmOdbcCursor : public CSmDbCursor {
 
 namespace {
 
-// A value of a connection string, in braces when it holds a separator.
-std::string ConnValue(const std::string& v) {
-  if (v.find_first_of(";{}") == std::string::npos) return v;
+// A value of a connection string in braces, each "}" in it doubled: the driver manager reads it
+// back whole, and so does PostgreSQL's driver its password and pqopt. Its other values that driver
+// takes as they stand, braces and all.
+std::string Braced(const std::string& v) {
   std::string s = "{";
   for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
   return s + "}";
+}
+
+// A value of a connection string: as it is where it can stand so (no ";" in it, no "{" first; a
+// brace further on is read as it stands), else braced.
+std::string ConnValue(const std::string& v) {
+  if (v.find(';') == std::string::npos && !v.starts_with('{')) return v;
+  return Braced(v);
 }
 
 // "host,port" or "host:port"; "(local)" and "." are this machine.
@@ -615,7 +623,7 @@ std::string KeepaliveOptions(const SmPgSourceOptions& source) {
     if (names(std::string(name).c_str())) continue;
     options += (options.empty() ? "" : " ") + std::string(option);
   }
-  return text + ";pqopt={" + options + "}";
+  return text + ";pqopt=" + Braced(options);
 }
 
 }  // namespace
@@ -650,7 +658,7 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
                        ";PWD=" + ConnValue(s.password) + ";DATABASE=" + ConnValue(name);
     return s.host.empty() ? text : text + ";" + ServerAttributes(Driver(), s.host);
   }
-  return "DRIVER={" + Driver() + "};" + ServerAttributes(Driver(), s.server) +
+  return "DRIVER=" + Braced(Driver()) + ";" + ServerAttributes(Driver(), s.server) +
          ";DATABASE=" + ConnValue(name) + ";UID=" + ConnValue(s.user) +
          ";PWD=" + ConnValue(s.password);
 }
@@ -897,12 +905,17 @@ bool CSmOdbcBackend::Open(const std::string& name) {
 
 bool CSmOdbcBackend::SourceRefused() {
   if (!SmIsPgDriver(Driver())) return false;
-  const SmPgSourceTls tls = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt);
-  if (tls.wrong.empty()) return false;
+  std::string wrong = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt).wrong;
+  // A name that cannot stand in the connection string as it is would reach the driver in braces,
+  // which it takes as part of the name: it would find no such data source and connect with its
+  // own defaults, none of the data source's settings.
+  if (m_kind == 1 && ConnValue(m_settings.server) != m_settings.server)
+    wrong = "the data source's name holds \";\" or begins with \"{\"";
+  if (wrong.empty()) return false;
   // Nothing is asked of the server, by the driver or the program.
   Close();
   m_connectError =
-      Finding(kSmSourceSettingsState, "the data source's settings are refused") + tls.wrong;
+      Finding(kSmSourceSettingsState, "the data source's settings are refused") + wrong;
   return true;
 }
 
