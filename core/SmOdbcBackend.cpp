@@ -717,8 +717,8 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   }
   // The driver's own time for the server to take the connection ends a second before the
   // log-in's, so that a server that takes none is said in the driver's words (its time counts in
-  // whole seconds, 2 at least).
-  const int driverTimeout = m_loginTimeout > 0 ? std::max(m_loginTimeout - 1, 2) : 0;
+  // whole seconds, 2 at least: the log-in's is 3 at least).
+  const int driverTimeout = m_loginTimeout > 0 ? m_loginTimeout - 1 : 0;
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(driverTimeout)), 0);
   std::string text = ConnectionString(name);

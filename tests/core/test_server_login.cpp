@@ -350,6 +350,29 @@ TEST(LoginProbe, ADataSourceWhoseNameCannotReachTheDriverWholeIsRefused) {
   EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
 }
 
+// A log-in given a time of a second or two (the look-up of a change whose answer was lost gives
+// it what is left of its own) against a server that takes no connection: the driver's own time,
+// which counts in whole seconds and two at least, still ends before the log-in's, and the driver
+// says so itself.
+TEST(LoginProbe, TheDriversOwnTimeEndsBeforeAShortLogInsTime) {
+  for (const int seconds : {1, 2}) {
+    SCOPED_TRACE(std::to_string(seconds) + " s");
+    CSmFakePgServer server(CSmFakePgServer::Answer::Nothing);
+    ASSERT_GT(server.Port(), 0);
+    CSmConnInfo login = SmPgLogin(2);
+    login.server = Address(server.Port());
+    CSmOdbcBackend backend(2);
+    backend.SetConnInfo(login);
+    backend.SetLoginTimeout(seconds);
+    const Tried tried = OpenSetUp(backend);
+    EXPECT_FALSE(tried.opened);
+    EXPECT_NE(tried.reason.find("[08001]"), std::string::npos)
+        << "the log-in gave up before the driver's own time was out\n"
+        << tried.reason;
+    EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
+  }
+}
+
 // Servers that would hold the log-in: one that floods the SCRAM exchange with its steps (each a
 // derivation of the key), one whose answer trickles in a byte at a time, one that answers nothing.
 // The log-in sets no login timeout; the driver finds the first connection closed at once and the
