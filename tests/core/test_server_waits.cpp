@@ -373,6 +373,39 @@ TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
   SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
 }
 
+// The look-up of a commit whose answer was lost, while the server refuses every connection (a port
+// that closes each at once, as a server starting again may): it lasts its bound, not knowing, and
+// spaces its tries, a few a second at most once the first have failed, rather than trying again
+// and again (each try is the driver's connection, then the program's own question and its ping).
+TEST(CommitLookUp, AServerRefusingConnectionsIsTriedAFewTimesASecondForTheWholeBound) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::Close);
+  ASSERT_GT(server.Port(), 0);
+  CSmConnInfo login = SmPgLogin(2);
+  login.server = Address(server.Port());
+  SmLookUpRequest request;
+  request.backend = std::make_unique<CSmOdbcBackend>(2);
+  request.backend->SetConnInfo(login);
+  request.database = "mill";
+  request.change.id = 1000;
+  const std::chrono::milliseconds bound = SmCommitLookUpBound();
+  const Clock::time_point began = Clock::now();
+  const std::optional<SmLookUpAnswer> answer = SmLookUpCommitWithin(std::move(request), bound);
+  const Clock::duration took = Clock::now() - began;
+  EXPECT_FALSE(answer && answer->outcome != SmCommitLookup::Unknown);
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound + kBusyMachine);
+  // A try at the start, then after pauses of 50 ms growing to a second: 14 in 10 s. Twice a
+  // second is still far from a try each 50 ms.
+  const long long tries = 5 + 2 * std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  EXPECT_LE(server.Connections(), 3 * tries) << "connections in " << bound.count() << " ms";
+  // The look-up's thread, left at the bound, ends at its next step: its last try is let end
+  // before the server goes.
+  for (int seen = -1, k = 0; k < 10 && seen != server.Connections(); ++k) {
+    seen = server.Connections();
+    std::this_thread::sleep_for(1500ms);
+  }
+}
+
 namespace {
 
 // The standard error of the test's process into a file while the object lives.
