@@ -21,6 +21,7 @@
 #include "core/SmConnectionThread.h"
 #include "core/SmDbFailure.h"
 #include "core/SmGbk.h"
+#include "core/SmNumber.h"
 #include "core/SmPgProbe.h"
 #include "core/SmRegKey.h"
 #include "core/SmSqlDialectPg.h"
@@ -404,12 +405,7 @@ class CSmOdbcCursor : public CSmDbCursor {
   int ColumnCount() const override { return static_cast<int>(m_names.size()); }
   std::string ColumnName(int column) const override { return m_names[column]; }
   bool IsNull(int column) const override { return m_nulls[column]; }
-  long long GetInt(int column) const override {
-    const std::string& v = m_values[column];
-    if (v.find_first_of(".eE") != std::string::npos)
-      return static_cast<long long>(std::strtod(v.c_str(), nullptr));
-    return std::strtoll(v.c_str(), nullptr, 10);
-  }
+  long long GetInt(int column) const override { return IntegerOfText(m_values[column]); }
   double GetDouble(int column) const override {
     // The driver's digits as they are mostly: from_chars reads them without the locale's cost
     // and rounds as strtod does; anything else (blanks, a plus sign) is strtod's.
