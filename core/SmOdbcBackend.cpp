@@ -468,13 +468,17 @@ class CSmOdbcCursor : public CSmDbCursor {
   bool MoreRows() {
     if (m_backend->m_waiting) return Fail(kInFlightText);
     auto block = std::make_shared<RowBlock>();
-    m_backend->Wait([stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block] {
-      return ReadBlock(stmt, dbc, types, CSmOdbcBackend::kBlockRows, *block);
-    });
+    const std::optional<int> r =
+        m_backend->Wait([stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block] {
+          return ReadBlock(stmt, dbc, types, CSmOdbcBackend::kBlockRows, *block);
+        });
     // Given up, or closed meanwhile, the connection has let the cursor go.
     if (!m_backend) return Fail(m_gone);
+    if (!r) return Fail(m_backend->NotReturnedText());
     m_block = std::move(*block);
     m_at = 0;
+    // The rows read before a failure are read; the failure ends the read after them.
+    if (!Ok(*r) && m_block->error.empty()) m_block->error = "the row could not be read";
     return true;
   }
 
@@ -1524,13 +1528,14 @@ SmSqlType CSmOdbcBackend::ColumnType(std::string_view table, std::string_view co
   auto it = m_columnTypes.find(key);
   if (it == m_columnTypes.end()) {
     std::vector<SmDbColumn> columns;
+    // Not known this time: asked again for the next statement.
+    if (!GetColumns(std::string(table), columns)) return SmSqlType::Unknown;
     std::map<std::string, SmSqlType> types;
-    if (GetColumns(std::string(table), columns))
-      for (const SmDbColumn& c : columns)
-        types[Lower(c.name)] = c.kind == SM_COL_TEXT ? SmSqlType::Text
-                               : c.kind == SM_COL_INTEGER || c.kind == SM_COL_NUMBER
-                                   ? SmSqlType::Number
-                                   : SmSqlType::Unknown;
+    for (const SmDbColumn& c : columns)
+      types[Lower(c.name)] = c.kind == SM_COL_TEXT ? SmSqlType::Text
+                             : c.kind == SM_COL_INTEGER || c.kind == SM_COL_NUMBER
+                                 ? SmSqlType::Number
+                                 : SmSqlType::Unknown;
     it = m_columnTypes.emplace(key, std::move(types)).first;
   }
   auto c = it->second.find(Lower(column));

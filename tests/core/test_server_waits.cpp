@@ -373,6 +373,29 @@ TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
   SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
 }
 
+// The columns of a table that could not be read once (another session held the catalogue past
+// the wait for it) are read again for the next statement, whose + between texts then joins them.
+TEST_F(ServerWaits, ColumnsThatCouldNotBeReadAreReadAgainForTheNextStatement) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table u(a varchar(20))"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Insert Into u(a) Values('u')"));
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend(true);
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  std::string error;
+  // The tables are known, and u's columns.
+  ASSERT_TRUE(backend->Execute("Update u Set a=a+'u'", &error)) << error;
+  ASSERT_TRUE(backend->Execute("Set lock_timeout = 300", &error)) << error;
+  {
+    CSmDatabase holder(2);
+    ASSERT_TRUE(holder.Open(m_name, SmPgLogin(2))) << holder.LastError();
+    ASSERT_TRUE(holder.BeginTrans());
+    ASSERT_TRUE(holder.ExecuteSQL("Lock Table pg_catalog.pg_attribute In Access Exclusive Mode"));
+    EXPECT_FALSE(backend->Execute("Update t Set s=s+'x' Where n=1", &error));
+    holder.Rollback();
+  }
+  EXPECT_TRUE(backend->Execute("Update t Set s=s+'x' Where n=1", &error)) << error;
+  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "rowx");
+}
+
 // The look-up of a commit whose answer was lost, while the server refuses every connection (a port
 // that closes each at once, as a server starting again may): it lasts its bound, not knowing, and
 // spaces its tries, a few a second at most once the first have failed, rather than trying again
