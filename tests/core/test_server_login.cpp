@@ -350,6 +350,38 @@ TEST(LoginProbe, ADataSourceWhoseNameCannotReachTheDriverWholeIsRefused) {
   EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
 }
 
+// A data source edited, while a connection through it is open, to settings that are refused: the
+// next opening refuses them and closes that connection, whose session ends; nothing stays open.
+TEST(LoginProbe, ADataSourceRefusedClosesTheConnectionOpenThroughItBefore) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmRefusedLater", SmPgLogin(2).server));
+  CSmOdbcBackend backend(1);
+  backend.SetConnInfo(SourceLogin("SmRefusedLater", SmPgEnv("SM_PG_PASSWORD")));
+  ASSERT_TRUE(backend.Open("master")) << backend.ConnectError();
+  std::string error;
+  long long pid = 0;
+  {
+    const std::unique_ptr<CSmDbCursor> row =
+        backend.Query("Select pg_backend_pid()", &error, SmFetch::Whole);
+    ASSERT_TRUE(row && row->Next()) << error;
+    pid = row->GetInt(0);
+  }
+  ASSERT_TRUE(EditDataSource("SmRefusedLater", "pqopt=sslmode=require"));
+  const Tried tried = OpenSetUp(backend, "master");
+  EXPECT_FALSE(tried.opened);
+  EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
+  EXPECT_FALSE(backend.IsOpen());
+  EXPECT_FALSE(backend.Execute("Select 1", &error));
+  CSmDatabase master(2);
+  ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << "cannot reach the test server";
+  const std::string there =
+      "Select Count(*) From pg_stat_activity Where pid=" + std::to_string(pid);
+  bool ended = false;
+  for (int k = 0; k < 600 && !(ended = master.QueryInt(there) == 0); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ended) << "the connection open before the refusal was left open";
+}
+
 // A log-in given a time of a second or two (the look-up of a change whose answer was lost gives
 // it what is left of its own) against a server that takes no connection: the driver's own time,
 // which counts in whole seconds and two at least, still ends before the log-in's, and the driver
