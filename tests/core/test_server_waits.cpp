@@ -511,11 +511,11 @@ TEST_F(ServerWaits, ColumnsThatCouldNotBeReadAreReadAgainForTheNextStatement) {
     ASSERT_TRUE(holder.Open(m_name, SmPgLogin(2))) << holder.LastError();
     ASSERT_TRUE(holder.BeginTrans());
     ASSERT_TRUE(holder.ExecuteSQL("Lock Table pg_catalog.pg_attribute In Access Exclusive Mode"));
-    EXPECT_FALSE(backend->Execute("Update t Set s=s+'x' Where n=1", &error));
+    EXPECT_FALSE(backend->Execute("Update t Set s=s+s Where n=1", &error));
     holder.Rollback();
   }
-  EXPECT_TRUE(backend->Execute("Update t Set s=s+'x' Where n=1", &error)) << error;
-  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "rowx");
+  EXPECT_TRUE(backend->Execute("Update t Set s=s+s Where n=1", &error)) << error;
+  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "rowrow");
 }
 
 namespace {
