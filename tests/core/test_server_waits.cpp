@@ -595,6 +595,7 @@ TEST_F(ServerWaits, AGivenUpConnectionIsFreedOnceItsCallReturns) {
   ASSERT_TRUE(SessionEnds(pid)) << "the given-up connection's session was never ended";
   const long long before = BytesInUse();
   for (int k = 0; k < 20; ++k) ASSERT_EQ(giveUp(), "") << k;
+  ASSERT_TRUE(SessionEnds(pid)) << "the last given-up connection's session was never ended";
   EXPECT_LT(AllocatedPast(before, 256 << 10), 256 << 10) << "bytes kept by 20 given-up connections";
 }
 
