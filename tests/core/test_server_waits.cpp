@@ -37,6 +37,7 @@
 #include "core/SmDbFailure.h"
 #include "core/SmLostSessions.h"
 #include "core/SmOdbcBackend.h"
+#include "core/SmPgProbe.h"
 #include "core/SmString.h"
 #include "tests/common/SmFakePgServer.h"
 #include "tests/common/SmPgRelay.h"
@@ -700,6 +701,26 @@ TEST(ServerNotices, NoticesWithoutEndHoldTheLogInNoLongerThanItsBoundNorFillTheS
   EXPECT_GT(flooded, 1 << 20) << "the server sent few notices";
   ASSERT_TRUE(stderrFile.Back()) << "the standard error was not given back";
   EXPECT_LT(stderrFile.Bytes(), 256 << 10) << "of " << flooded << " bytes of notices";
+}
+
+// The program's own question of a server (asked where the driver could not connect) that takes the
+// session and sends notices without end: it ends at its time, and writes none of them to the
+// standard error.
+TEST(ServerNotices, TheProgramsOwnQuestionWritesNoneOfTheNoticesToTheStandardError) {
+  CStderrToFile stderrFile;
+  long long flooded = 0;
+  {
+    CSmFakePgServer server(CSmFakePgServer::Answer::Notices);
+    ASSERT_GT(server.Port(), 0);
+    const SmPgParams params = {{"host", "127.0.0.1"},
+                               {"port", std::to_string(server.Port())},
+                               {"dbname", "mill"},
+                               {"user", SmPgEnv("SM_PG_USER")}};
+    EXPECT_EQ(SmProbePgServer(params, 2000).answer, SmPgAnswer::NoAnswer);
+    flooded = server.NoticeBytes();
+  }
+  EXPECT_GT(flooded, 1 << 20) << "the server sent few notices";
+  EXPECT_LT(stderrFile.Bytes(), 64 << 10) << "of " << flooded << " bytes of notices";
 }
 
 namespace {
