@@ -18,8 +18,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often the server is asked again while the session that lost its client still holds the
-// change's transaction, or while no connection comes back.
+// change's transaction.
 constexpr std::chrono::milliseconds kAskAgainAfter{50};
+// The pauses after a connection that failed: the first short, each next one twice as long, up to
+// the last. A server that is starting again is not flooded with every station's tries, and is
+// found soon once it takes connections.
+constexpr std::chrono::milliseconds kConnectAgainFirst{50};
+constexpr std::chrono::milliseconds kConnectAgainAtMost{1000};
 // How often the windows are painted while the program waits for the look-up.
 constexpr std::chrono::milliseconds kPaintEvery{50};
 
@@ -39,11 +44,16 @@ class CLookUp {
 
   SmLookUpAnswer Run() {
     bool open = false;
+    std::chrono::milliseconds connectAgain = kConnectAgainFirst;
     while (!m_abandoned && !SmProgramEnding() && Clock::now() < m_deadline) {
-      if (!open) open = Reconnect();
+      std::chrono::milliseconds pause = kAskAgainAfter;
+      if (!open) {
+        open = Reconnect();
+        pause = open ? kAskAgainAfter : connectAgain;
+        connectAgain = open ? kConnectAgainFirst : std::min(2 * connectAgain, kConnectAgainAtMost);
+      }
       if (open && Ask(open)) break;
-      std::this_thread::sleep_for(
-          std::min<Clock::duration>(kAskAgainAfter, m_deadline - Clock::now()));
+      Pause(pause);
     }
     if (open) m_answer.backend = std::move(m_request.backend);
     return std::move(m_answer);
@@ -88,6 +98,13 @@ class CLookUp {
     // In progress still: its session had not gone when it was to be ended.
     SmEndServerSession(*m_request.backend, m_request.change.session, WaitMs(), &why);
     return false;
+  }
+
+  // Waits `pause`, or less once the look-up is abandoned or its time is up.
+  void Pause(std::chrono::milliseconds pause) const {
+    const Clock::time_point until = std::min(Clock::now() + pause, m_deadline);
+    while (!m_abandoned && !SmProgramEnding() && Clock::now() < until)
+      std::this_thread::sleep_for(std::min<Clock::duration>(kAskAgainAfter, until - Clock::now()));
   }
 
   int WaitMs() const { return std::min(MsLeft(m_deadline), kSmLostSessionWaitMs); }

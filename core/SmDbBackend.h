@@ -50,8 +50,8 @@ inline constexpr const char* kSmNoSuchHostState = "[08Z01]";
 inline constexpr const char* kSmNotListeningState = "[08Z02]";
 inline constexpr const char* kSmNoAnswerState = "[08Z03]";
 // A data source whose own settings the program refuses before connecting (the encryption they
-// ask for contradicts itself, or is not the client library's to read): nothing is asked of the
-// server.
+// ask for contradicts itself, or is not the client library's to read; its name would not reach the
+// driver whole): nothing is asked of the server.
 inline constexpr const char* kSmSourceSettingsState = "[08Z04]";
 // The line of what the program found is its state, then this mark and its own words (which are
 // for the log, not for the clerk: a box shows the sentence of the state in their place).

@@ -89,6 +89,35 @@ double StrToDouble(std::string_view text) {
   return ec == std::errc() ? value : 0;
 }
 
+long long NearestInteger(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 0x1p63) return LLONG_MAX;
+  if (value <= -0x1p63) return LLONG_MIN;
+  return std::llrint(value);  // the process rounds to the nearest, a half to the even
+}
+
+long long IntegerOfText(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::string_view number = text.substr(at);
+  if (number.empty() ||
+      !(digit(number[0]) || (number.size() > 1 && number[0] == '.' && digit(number[1]))))
+    return 0;
+  const char* begin = number.data();
+  const char* end = begin + number.size();
+  long long whole = 0;
+  const auto [after, error] = std::from_chars(begin, end, whole);
+  if (error == std::errc() && (after == end || (*after != '.' && *after != 'e' && *after != 'E')))
+    return negative ? -whole : whole;
+  double value = 0;
+  if (std::from_chars(begin, end, value).ec == std::errc::result_out_of_range)
+    value = std::strtod(std::string(number).c_str(), nullptr);  // too large, or too small
+  return NearestInteger(negative ? -value : value);
+}
+
 double PrintedValue(double value, int decimals) {
   if (value == 0) return value;  // "0.00" or "-0.00": itself
   char text[64];                 // the numbers of rows; a longer one goes the long way

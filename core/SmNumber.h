@@ -20,6 +20,13 @@ std::string NumberToPlainText(double value);
 double RoundTo(double value, int decimals);
 // The value of a number text (`IsNumberText` without limits); 0 for any other text.
 double StrToDouble(std::string_view text);
+// A value read as an integer, as every engine reads one: the nearest integer, a half to the even
+// one (20.5 and 19.5 give 20), the integers' range at most; 0 for no number.
+long long NearestInteger(double value);
+// A text read as an integer alike: blanks, a sign, then the number it begins with (an integer
+// exactly, any other by NearestInteger: "20.6" gives 21, "2e1" 20, "12abc" 12); 0 when it
+// begins with none.
+long long IntegerOfText(std::string_view text);
 // The value "%.*lf" writes with `decimals` decimals, read back: what a number written into a
 // statement that way stores, for binding in its place.
 double PrintedValue(double value, int decimals);

@@ -21,6 +21,7 @@
 #include "core/SmConnectionThread.h"
 #include "core/SmDbFailure.h"
 #include "core/SmGbk.h"
+#include "core/SmNumber.h"
 #include "core/SmPgProbe.h"
 #include "core/SmRegKey.h"
 #include "core/SmSqlDialectPg.h"
@@ -405,12 +406,7 @@ class CSmOdbcCursor : public CSmDbCursor {
   int ColumnCount() const override { return static_cast<int>(m_names.size()); }
   std::string ColumnName(int column) const override { return m_names[column]; }
   bool IsNull(int column) const override { return m_nulls[column]; }
-  long long GetInt(int column) const override {
-    const std::string& v = m_values[column];
-    if (v.find_first_of(".eE") != std::string::npos)
-      return static_cast<long long>(std::strtod(v.c_str(), nullptr));
-    return std::strtoll(v.c_str(), nullptr, 10);
-  }
+  long long GetInt(int column) const override { return IntegerOfText(m_values[column]); }
   double GetDouble(int column) const override {
     // The driver's digits as they are mostly: from_chars reads them without the locale's cost
     // and rounds as strtod does; anything else (blanks, a plus sign) is strtod's.
@@ -473,13 +469,17 @@ class CSmOdbcCursor : public CSmDbCursor {
   bool MoreRows() {
     if (m_backend->m_waiting) return Fail(kInFlightText);
     auto block = std::make_shared<RowBlock>();
-    m_backend->Wait([stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block] {
-      return ReadBlock(stmt, dbc, types, CSmOdbcBackend::kBlockRows, *block);
-    });
+    const std::optional<int> r =
+        m_backend->Wait([stmt = m_stmt, dbc = m_backend->m_dbc, types = m_types, block] {
+          return ReadBlock(stmt, dbc, types, CSmOdbcBackend::kBlockRows, *block);
+        });
     // Given up, or closed meanwhile, the connection has let the cursor go.
     if (!m_backend) return Fail(m_gone);
+    if (!r) return Fail(m_backend->NotReturnedText());
     m_block = std::move(*block);
     m_at = 0;
+    // The rows read before a failure are read; the failure ends the read after them.
+    if (!Ok(*r) && m_block->error.empty()) m_block->error = "the row could not be read";
     return true;
   }
 
@@ -543,12 +543,20 @@ class CSmOdbcCursor : public CSmDbCursor {
 
 namespace {
 
-// A value of a connection string, in braces when it holds a separator.
-std::string ConnValue(const std::string& v) {
-  if (v.find_first_of(";{}") == std::string::npos) return v;
+// A value of a connection string in braces, each "}" in it doubled: the driver manager reads it
+// back whole, and so does PostgreSQL's driver its password and pqopt. Its other values that driver
+// takes as they stand, braces and all.
+std::string Braced(const std::string& v) {
   std::string s = "{";
   for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
   return s + "}";
+}
+
+// A value of a connection string: as it is where it can stand so (no ";" in it, no "{" first; a
+// brace further on is read as it stands), else braced.
+std::string ConnValue(const std::string& v) {
+  if (v.find(';') == std::string::npos && !v.starts_with('{')) return v;
+  return Braced(v);
 }
 
 // "host,port" or "host:port"; "(local)" and "." are this machine.
@@ -616,7 +624,7 @@ std::string KeepaliveOptions(const SmPgSourceOptions& source) {
     if (names(std::string(name).c_str())) continue;
     options += (options.empty() ? "" : " ") + std::string(option);
   }
-  return text + ";pqopt={" + options + "}";
+  return text + ";pqopt=" + Braced(options);
 }
 
 }  // namespace
@@ -653,7 +661,7 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
                        ";PWD=" + ConnValue(s.password) + ";DATABASE=" + ConnValue(name);
     return s.host.empty() ? text : text + ";" + ServerAttributes(Driver(), s.host);
   }
-  return "DRIVER={" + Driver() + "};" + ServerAttributes(Driver(), s.server) +
+  return "DRIVER=" + Braced(Driver()) + ";" + ServerAttributes(Driver(), s.server) +
          ";DATABASE=" + ConnValue(name) + ";UID=" + ConnValue(s.user) +
          ";PWD=" + ConnValue(s.password);
 }
@@ -712,8 +720,8 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   }
   // The driver's own time for the server to take the connection ends a second before the
   // log-in's, so that a server that takes none is said in the driver's words (its time counts in
-  // whole seconds, 2 at least).
-  const int driverTimeout = m_loginTimeout > 0 ? std::max(m_loginTimeout - 1, 2) : 0;
+  // whole seconds, 2 at least: the log-in's is 3 at least).
+  const int driverTimeout = m_loginTimeout > 0 ? m_loginTimeout - 1 : 0;
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(driverTimeout)), 0);
   std::string text = ConnectionString(name);
@@ -855,9 +863,6 @@ SmPgProbeResult ProbeWhilePainted(const SmPgParams& params, int timeoutMs) {
   // It ends by itself at its time; a busy machine is given a moment more.
   const std::optional<int> asked = thread->Run(
       [params, timeoutMs, found] {
-        // A server that sends notices as the session is made has the client library write them
-        // to the standard error, as it does for the driver.
-        const CSmStderrCapped capped;
         *found = SmProbePgServer(params, timeoutMs);
         return 0;
       },
@@ -903,12 +908,17 @@ bool CSmOdbcBackend::Open(const std::string& name) {
 
 bool CSmOdbcBackend::SourceRefused() {
   if (!SmIsPgDriver(Driver())) return false;
-  const SmPgSourceTls tls = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt);
-  if (tls.wrong.empty()) return false;
+  std::string wrong = SmPgSourceTlsOf(m_source.sslmode, m_source.pqopt).wrong;
+  // A name that cannot stand in the connection string as it is would reach the driver in braces,
+  // which it takes as part of the name: it would find no such data source and connect with its
+  // own defaults, none of the data source's settings.
+  if (m_kind == 1 && ConnValue(m_settings.server) != m_settings.server)
+    wrong = "the data source's name holds \";\" or begins with \"{\"";
+  if (wrong.empty()) return false;
   // Nothing is asked of the server, by the driver or the program.
   Close();
   m_connectError =
-      Finding(kSmSourceSettingsState, "the data source's settings are refused") + tls.wrong;
+      Finding(kSmSourceSettingsState, "the data source's settings are refused") + wrong;
   return true;
 }
 
@@ -1521,13 +1531,14 @@ SmSqlType CSmOdbcBackend::ColumnType(std::string_view table, std::string_view co
   auto it = m_columnTypes.find(key);
   if (it == m_columnTypes.end()) {
     std::vector<SmDbColumn> columns;
+    // Not known this time: asked again for the next statement.
+    if (!GetColumns(std::string(table), columns)) return SmSqlType::Unknown;
     std::map<std::string, SmSqlType> types;
-    if (GetColumns(std::string(table), columns))
-      for (const SmDbColumn& c : columns)
-        types[Lower(c.name)] = c.kind == SM_COL_TEXT ? SmSqlType::Text
-                               : c.kind == SM_COL_INTEGER || c.kind == SM_COL_NUMBER
-                                   ? SmSqlType::Number
-                                   : SmSqlType::Unknown;
+    for (const SmDbColumn& c : columns)
+      types[Lower(c.name)] = c.kind == SM_COL_TEXT ? SmSqlType::Text
+                             : c.kind == SM_COL_INTEGER || c.kind == SM_COL_NUMBER
+                                 ? SmSqlType::Number
+                                 : SmSqlType::Unknown;
     it = m_columnTypes.emplace(key, std::move(types)).first;
   }
   auto c = it->second.find(Lower(column));

@@ -8,6 +8,7 @@
 // Rows come in blocks as they are read. PostgreSQL's driver would hold a whole result in memory,
 // so a SELECT there is read through a server cursor of its own (SmPgDeclareCursorSql), kBlockRows
 // rows a fetch; SQL Server's driver streams a forward-only result as it is read.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -43,6 +44,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
  public:
   // The rows of one fetch through a server cursor.
   static constexpr int kBlockRows = 1000;
+  // The shortest log-in time, in seconds.
+  static constexpr int kShortestLoginTimeout = 3;
 
   explicit CSmOdbcBackend(int kind) : m_kind(kind) {}
   ~CSmOdbcBackend() override;
@@ -51,7 +54,11 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
 
   // Also resolves the driver the connection goes through (and a data source's own options).
   void SetConnInfo(const CSmConnInfo& settings) override;
-  void SetLoginTimeout(int seconds) override { m_loginTimeout = seconds; }
+  // A log-in's time is kShortestLoginTimeout at least: the driver's own time for the server to
+  // take the connection ends a second before it, and counts in whole seconds, 2 at least.
+  void SetLoginTimeout(int seconds) override {
+    m_loginTimeout = seconds > 0 ? std::max(seconds, kShortestLoginTimeout) : seconds;
+  }
   // Connects to database `name`. "master" is the server's maintenance database (on
   // PostgreSQL "postgres"). The data source is read again first, as odbc.ini holds it now; one
   // whose settings leave the channel's encryption to chance (SmPgSourceTlsOf) is not connected

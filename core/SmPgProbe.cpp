@@ -74,6 +74,10 @@ Attempt Connect(const SmPgParams& params, Clock::time_point deadline) {
   if (!conn) return {};
   // Before the server's first message is read: its SQLSTATE then stands in the message.
   PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+  // The server's notices say nothing the question needs; the client library would write them to
+  // the standard error, as many as a server sends.
+  PQsetNoticeProcessor(
+      conn.get(), [](void*, const char*) {}, nullptr);
   Attempt attempt;
   PostgresPollingStatusType step = PGRES_POLLING_WRITING;
   for (;;) {

@@ -1,5 +1,6 @@
 #include "core/SmSqliteBackend.h"
 #include "core/SmDbFailure.h"
+#include "core/SmNumber.h"
 #include "core/SmString.h"
 
 #include <sqlite3.h>
@@ -143,6 +144,21 @@ StmtPtr Prepare(sqlite3* db, const std::string& sql, std::string* error) {
   return stmt;
 }
 
+// A value read as an integer as the server's values are (IntegerOfText): a real or a text of a
+// number to the nearest integer.
+long long IntOf(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_FLOAT:
+      return NearestInteger(sqlite3_value_double(value));
+    case SQLITE_TEXT:
+      return IntegerOfText(
+          std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                           static_cast<size_t>(sqlite3_value_bytes(value))));
+    default:
+      return sqlite3_value_int64(value);
+  }
+}
+
 class CSqliteCursor : public CSmDbCursor {
  public:
   CSqliteCursor(sqlite3* db, CSmSqliteStmtCache::Taken taken,
@@ -171,11 +187,7 @@ class CSqliteCursor : public CSmDbCursor {
     return name ? name : "";
   }
   bool IsNull(int c) const override { return sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
-  long long GetInt(int c) const override {
-    if (sqlite3_column_type(m_stmt, c) == SQLITE_FLOAT)
-      return std::llrint(sqlite3_column_double(m_stmt, c));
-    return sqlite3_column_int64(m_stmt, c);
-  }
+  long long GetInt(int c) const override { return IntOf(sqlite3_column_value(m_stmt, c)); }
   double GetDouble(int c) const override { return sqlite3_column_double(m_stmt, c); }
   // Each value is fetched once and read from there: one look-up of the column instead of one
   // per question asked of it; a number asks one question only, so it is read in one call. The
@@ -183,12 +195,7 @@ class CSqliteCursor : public CSmDbCursor {
   void GetRow(std::span<long> ints, std::span<double> doubles,
               std::span<std::string> texts) const override {
     int c = 0;
-    for (long& v : ints) {
-      sqlite3_value* value = sqlite3_column_value(m_stmt, c++);
-      v = static_cast<long>(sqlite3_value_type(value) == SQLITE_FLOAT
-                                ? std::llrint(sqlite3_value_double(value))
-                                : sqlite3_value_int64(value));
-    }
+    for (long& v : ints) v = static_cast<long>(IntOf(sqlite3_column_value(m_stmt, c++)));
     for (double& v : doubles) v = sqlite3_column_double(m_stmt, c++);
     for (std::string& v : texts) {
       sqlite3_value* value = sqlite3_column_value(m_stmt, c++);

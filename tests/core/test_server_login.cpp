@@ -7,12 +7,15 @@
 #include <sys/socket.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,26 +87,45 @@ Tried Open(int kind, const CSmConnInfo& login, const std::string& database = "mi
   return OpenSetUp(backend, database);
 }
 
-// Writes `line` under the data source `name` of the test home's odbc.ini as another
-// program would (an editor, another process's ODBC tool): into the file, not through this
-// process's driver manager.
-bool EditDataSource(const std::string& name, const std::string& line) {
+// Changes the test home's odbc.ini as another program would (an editor, another process's ODBC
+// tool): in the file, not through this process's driver manager. `change` edits its text; false
+// when it finds nothing to change.
+bool ChangeOdbcIni(const std::function<bool(std::string&)>& change) {
   const std::string path = SmTestHome() + "/.odbc.ini";
   std::string text;
   {
     std::ifstream in(path);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const std::string section = "[" + name + "]\n";
-  const size_t at = text.find(section);
-  if (at == std::string::npos) return false;
-  text.insert(at + section.size(), line + "\n");
+  if (!change(text)) return false;
   const std::string written = path + ".edited";
   {
     std::ofstream out(written, std::ios::trunc);
     if (!(out << text)) return false;
   }
   return std::rename(written.c_str(), path.c_str()) == 0;
+}
+
+// Writes `line` under the data source `name`.
+bool EditDataSource(const std::string& name, const std::string& line) {
+  return ChangeOdbcIni([&](std::string& text) {
+    const std::string section = "[" + name + "]\n";
+    const size_t at = text.find(section);
+    if (at == std::string::npos) return false;
+    text.insert(at + section.size(), line + "\n");
+    return true;
+  });
+}
+
+// Renames the data source `from` to `to`.
+bool RenameDataSource(const std::string& from, const std::string& to) {
+  return ChangeOdbcIni([&](std::string& text) {
+    const std::string section = "[" + from + "]\n";
+    const size_t at = text.find(section);
+    if (at == std::string::npos) return false;
+    text.replace(at, section.size(), "[" + to + "]\n");
+    return true;
+  });
 }
 
 std::string Address(int port) {
@@ -178,6 +200,12 @@ TEST(LoginProbe, NoPasswordGoesOnAWeakerChannelThanTheDataSourceAsksFor) {
       {"pqopt require, then disable",
        {"SSLmode=disable", "pqopt=sslmode=require sslmode=disable"},
        Refused},
+      {"SSLmode=require, pqopt closing its braces",
+       {"SSLmode=require", "pqopt=application_name=x};SSLmode=disable;pqopt={application_name=y"},
+       DemandsTls},
+      {"SSLmode=verify-full, pqopt closing its braces",
+       {"SSLmode=verify-full", "pqopt=application_name=x};SSLmode=allow;pqopt={application_name=y"},
+       DemandsTls},
       {"no encryption asked for", {}, InClear},
   };
   for (const auto& c : cases) {
@@ -244,6 +272,8 @@ TEST(LoginProbe, AManInTheMiddleDecliningEncryptionGetsNoSession) {
       {"SSLmode=require", "pqopt=sslmode=disable"},
       {"SSLmode=verify-full", "pqopt=sslmode=allow"},
       {"SSLmode=disable", "pqopt=sslmode=require sslmode=disable"},
+      {"SSLmode=require", "pqopt=application_name=x};SSLmode=disable;pqopt={application_name=y"},
+      {"SSLmode=verify-full", "pqopt=application_name=x};SSLmode=allow;pqopt={application_name=y"},
   };
   const std::string name = SmServerTestName("tlsmitm");
   CSmDatabase master(2);
@@ -274,6 +304,105 @@ TEST(LoginProbe, AManInTheMiddleDecliningEncryptionGetsNoSession) {
     EXPECT_EQ(counted, 1) << "a session was opened through the relay\n" << tried.reason;
   }
   master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
+}
+
+// A user whose name holds a brace and a password that holds braces and a separator, by the
+// server's name and through a data source: each reaches the server whole, and the session opens.
+TEST(LoginProbe, ALoginHoldingBracesAndSeparatorsReachesTheServerWhole) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  const std::string user = "sm_u}" + std::to_string(getpid());
+  const std::string password = "p;w}d{x";
+  CSmDatabase master(2);
+  ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << "cannot reach the test server";
+  master.ExecuteSQL("Drop Role If Exists \"" + user + "\"", {}, 128, false);
+  ASSERT_TRUE(master.ExecuteSQL("Create Role \"" + user + "\" Login Password '" + password + "'"));
+  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmBraces", SmPgLogin(2).server));
+  CSmConnInfo byName = SmPgLogin(2);
+  CSmConnInfo bySource = SourceLogin("SmBraces", password);
+  byName.user = bySource.user = user;
+  byName.password = password;
+  for (const auto& [kind, login] : {std::pair(2, byName), std::pair(1, bySource)}) {
+    SCOPED_TRACE(kind == 1 ? "through a data source" : "by the server's name");
+    CSmOdbcBackend backend(kind);
+    backend.SetConnInfo(login);
+    ASSERT_TRUE(backend.Open("master")) << backend.ConnectError();
+    std::string error;
+    const std::unique_ptr<CSmDbCursor> row =
+        backend.Query("Select current_user", &error, SmFetch::Whole);
+    ASSERT_TRUE(row && row->Next()) << error;
+    EXPECT_EQ(row->GetText(0), user);
+  }
+  master.ExecuteSQL("Drop Role If Exists \"" + user + "\"", {}, 128, false);
+}
+
+// A data source whose name holds a separator (odbc.ini edited by hand: the installer takes no such
+// name) is refused before anything is asked of the server. In braces, the name would reach the
+// driver with them: it would find no such data source and connect with its own defaults, none of
+// the data source's settings, the encryption it demands among them.
+TEST(LoginProbe, ADataSourceWhoseNameCannotReachTheDriverWholeIsRefused) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::AsksMd5);
+  ASSERT_GT(server.Port(), 0);
+  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmFakeSemi", Address(server.Port()), {"SSLmode=require"}));
+  ASSERT_TRUE(RenameDataSource("SmFakeSemi", "SmFake;Semi"));
+  const Tried tried = Open(1, SourceLogin("SmFake;Semi", kPassword));
+  EXPECT_FALSE(tried.opened);
+  EXPECT_EQ(server.Connections(), 0) << tried.reason;
+  EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
+}
+
+// A data source edited, while a connection through it is open, to settings that are refused: the
+// next opening refuses them and closes that connection, whose session ends; nothing stays open.
+TEST(LoginProbe, ADataSourceRefusedClosesTheConnectionOpenThroughItBefore) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmRefusedLater", SmPgLogin(2).server));
+  CSmOdbcBackend backend(1);
+  backend.SetConnInfo(SourceLogin("SmRefusedLater", SmPgEnv("SM_PG_PASSWORD")));
+  ASSERT_TRUE(backend.Open("master")) << backend.ConnectError();
+  std::string error;
+  long long pid = 0;
+  {
+    const std::unique_ptr<CSmDbCursor> row =
+        backend.Query("Select pg_backend_pid()", &error, SmFetch::Whole);
+    ASSERT_TRUE(row && row->Next()) << error;
+    pid = row->GetInt(0);
+  }
+  ASSERT_TRUE(EditDataSource("SmRefusedLater", "pqopt=sslmode=require"));
+  const Tried tried = OpenSetUp(backend, "master");
+  EXPECT_FALSE(tried.opened);
+  EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
+  EXPECT_FALSE(backend.IsOpen());
+  EXPECT_FALSE(backend.Execute("Select 1", &error));
+  CSmDatabase master(2);
+  ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << "cannot reach the test server";
+  const std::string there =
+      "Select Count(*) From pg_stat_activity Where pid=" + std::to_string(pid);
+  bool ended = false;
+  for (int k = 0; k < 600 && !(ended = master.QueryInt(there) == 0); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ended) << "the connection open before the refusal was left open";
+}
+
+// A log-in given a time of a second or two (the look-up of a change whose answer was lost gives
+// it what is left of its own) against a server that takes no connection: the driver's own time,
+// which counts in whole seconds and two at least, still ends before the log-in's, and the driver
+// says so itself.
+TEST(LoginProbe, TheDriversOwnTimeEndsBeforeAShortLogInsTime) {
+  for (const int seconds : {1, 2}) {
+    SCOPED_TRACE(std::to_string(seconds) + " s");
+    CSmFakePgServer server(CSmFakePgServer::Answer::Nothing);
+    ASSERT_GT(server.Port(), 0);
+    CSmConnInfo login = SmPgLogin(2);
+    login.server = Address(server.Port());
+    CSmOdbcBackend backend(2);
+    backend.SetConnInfo(login);
+    backend.SetLoginTimeout(seconds);
+    const Tried tried = OpenSetUp(backend);
+    EXPECT_FALSE(tried.opened);
+    EXPECT_NE(tried.reason.find("[08001]"), std::string::npos)
+        << "the log-in gave up before the driver's own time was out\n"
+        << tried.reason;
+    EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
+  }
 }
 
 // Servers that would hold the log-in: one that floods the SCRAM exchange with its steps (each a

@@ -8,6 +8,7 @@
 // connection's thread alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <odbcinst.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +37,16 @@
 #include "core/SmDbFailure.h"
 #include "core/SmLostSessions.h"
 #include "core/SmOdbcBackend.h"
+#include "core/SmPgProbe.h"
 #include "core/SmString.h"
 #include "tests/common/SmFakePgServer.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
 #include "tests/core/test_server_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -236,6 +243,16 @@ TEST_F(ServerWaits, AGivenUpConnectionIsLetGoOnceItsCallReturnsAndOpensAgain) {
   ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
   EXPECT_TRUE(backend->Execute("Update t Set s='again' Where n=1", &error)) << error;
   EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "again");
+  // Opened again, it is not the connection given up: a change on it commits, and once closed it
+  // is closed, not given up.
+  ASSERT_TRUE(backend->BeginTrans()) << backend->TransError();
+  EXPECT_TRUE(backend->Execute("Update t Set s='changed' Where n=2", &error)) << error;
+  EXPECT_TRUE(backend->CommitTrans()) << backend->TransError();
+  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=2"), "changed");
+  backend->Close();
+  EXPECT_FALSE(backend->IsOpen());
+  EXPECT_FALSE(backend->Execute("Select 1", &error));
+  EXPECT_FALSE(SmServerDidNotAnswer(error)) << error;
 }
 
 // A window painted while a read waits for the server closes the connection: it is not closed
@@ -355,6 +372,28 @@ std::string StreamingDriver() {
   return "/usr/lib/x86_64-linux-gnu/odbc/" + library;
 }
 
+// The data source SmStreams of that driver, at `server` ("host,port") and `database`.
+void AddStreamingDataSource(const std::string& server, const std::string& database) {
+  const std::string driver = StreamingDriver();
+  ASSERT_TRUE(std::filesystem::exists(driver)) << driver;
+  ASSERT_FALSE(SmIsPgDriver(driver));
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
+  ASSERT_TRUE(SmConfigDataSource(
+      SM_DSN_ADD, driver,
+      {"DSN=SmStreams", "Servername=127.0.0.1", "Port=" + server.substr(server.find(',') + 1),
+       "Database=" + database, "Protocol=7.4-0", "UseDeclareFetch=1", "Fetch=10"}));
+}
+
+// A connection through SmStreams.
+std::unique_ptr<CSmOdbcBackend> StreamingBackend() {
+  CSmConnInfo login = SmPgLogin(1);
+  login.server = "SmStreams";
+  auto backend = std::make_unique<CSmOdbcBackend>(1);
+  backend->SetConnInfo(login);
+  return backend;
+}
+
 }  // namespace
 
 // A data source of a driver that asks the server for rows as they are fetched (and that tells the
@@ -362,20 +401,9 @@ std::string StreamingDriver() {
 // reads is read. The second read let go meanwhile does not wait for the server; the first read
 // fails within the bound, saying that the server did not answer, the rows before read.
 TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
-  const std::string driver = StreamingDriver();
-  ASSERT_TRUE(std::filesystem::exists(driver)) << driver;
-  ASSERT_FALSE(SmIsPgDriver(driver));
-  ASSERT_TRUE(SmPgWriteTestDsn());
-  const std::string relayed = m_relay.Login().server;
-  SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
-  ASSERT_TRUE(SmConfigDataSource(
-      SM_DSN_ADD, driver,
-      {"DSN=SmStreams", "Servername=127.0.0.1", "Port=" + relayed.substr(relayed.find(',') + 1),
-       "Database=" + m_name, "Protocol=7.4-0", "UseDeclareFetch=1", "Fetch=10"}));
-  CSmConnInfo login = SmPgLogin(1);
-  login.server = "SmStreams";
-  CSmOdbcBackend backend(1);
-  backend.SetConnInfo(login);
+  ASSERT_NO_FATAL_FAILURE(AddStreamingDataSource(m_relay.Login().server, m_name));
+  const std::unique_ptr<CSmOdbcBackend> streams = StreamingBackend();
+  CSmOdbcBackend& backend = *streams;
   ASSERT_TRUE(backend.Open(m_name)) << backend.ConnectError();
   SmSetServerAnswerBound(kBound);
   std::string error;
@@ -405,7 +433,239 @@ TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
   EXPECT_LT(read, 2500);
   EXPECT_TRUE(SmServerDidNotAnswer(rows->Error())) << rows->Error();
   EXPECT_LT(took, kBound + kBusyMachine);
-  SmConfigDataSource(SM_DSN_REMOVE, driver, {"DSN=SmStreams"});
+}
+
+// Whatever a window painted while a read waits for the server asks of the same connection is
+// refused at once, and the read that waits goes on undisturbed: a statement, another read, the
+// next rows of a read open before (its next block through the server's cursor, and the next rows
+// a driver fetches from the server), the connection opened again, and each step of a
+// transaction. The read waits inside the transaction (all but its beginning), through a driver
+// that fetches its rows from the server, held by the relay until the painted window's step is done.
+TEST_F(ServerWaits, WhatAWindowPaintedInAWaitAsksOfTheConnectionIsRefusedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(AddStreamingDataSource(m_relay.Login().server, m_name));
+  struct Reads {
+    std::unique_ptr<CSmDbCursor> blocks;  // through the server's cursor, its first block read
+    std::unique_ptr<CSmDbCursor> rows;    // fetched by the driver, its first rows read
+  };
+  // Each step says why it was refused; nothing when it was not.
+  const struct {
+    const char* what;
+    bool inTransaction;
+    std::function<std::string(CSmOdbcBackend&, Reads&)> ask;
+  } cases[] = {
+      {"a statement", true,
+       [&](CSmOdbcBackend& b, Reads&) {
+         std::string error;
+         return b.Execute("Update t Set s='painted' Where n=1", &error) ? std::string() : error;
+       }},
+      {"a read", true,
+       [&](CSmOdbcBackend& b, Reads&) {
+         std::string error;
+         return b.Query("Select n From t", &error) ? std::string() : error;
+       }},
+      {"the next block of a read", true,
+       [&](CSmOdbcBackend&, Reads& r) {
+         return r.blocks->Next() ? std::string() : r.blocks->Error();
+       }},
+      {"the next rows of a read", true,
+       [&](CSmOdbcBackend&, Reads& r) { return r.rows->Next() ? std::string() : r.rows->Error(); }},
+      {"the connection opened again", true,
+       [&](CSmOdbcBackend& b, Reads&) {
+         return b.Open(m_name) ? std::string() : b.ConnectError();
+       }},
+      {"a transaction begun", false,
+       [&](CSmOdbcBackend& b, Reads&) { return b.BeginTrans() ? std::string() : b.TransError(); }},
+      {"a nested transaction begun", true,
+       [&](CSmOdbcBackend& b, Reads&) { return b.BeginTrans() ? std::string() : b.TransError(); }},
+      {"the transaction committed", true,
+       [&](CSmOdbcBackend& b, Reads&) { return b.CommitTrans() ? std::string() : b.TransError(); }},
+      {"the transaction rolled back", true,
+       [&](CSmOdbcBackend& b, Reads&) { return b.Rollback() ? std::string() : b.TransError(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_db.ExecuteSQL("Update t Set s='row'"));
+    const std::unique_ptr<CSmOdbcBackend> backend = StreamingBackend();
+    ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+    SmSetServerAnswerBound(std::chrono::duration_cast<std::chrono::milliseconds>(2 * kHangFor));
+    std::string error;
+    if (c.inTransaction) {
+      ASSERT_TRUE(backend->BeginTrans()) << backend->TransError();
+      ASSERT_TRUE(backend->Execute("Update t Set s='mine' Where n=2", &error)) << error;
+    }
+    Reads reads;
+    reads.blocks = backend->Query("Select n From t Order By n", &error);
+    reads.rows = backend->Query("Select n From t Order By n Desc", &error, SmFetch::Whole);
+    ASSERT_TRUE(reads.blocks && reads.rows) << error;
+    for (int k = 0; k < CSmOdbcBackend::kBlockRows; ++k)
+      ASSERT_TRUE(reads.blocks->Next() && reads.rows->Next()) << k;
+    ASSERT_TRUE(m_relay.Hold());
+    std::atomic<bool> released = false;
+    std::string why;
+    bool atOnce = false;
+    WhenPainted([&] {
+      why = c.ask(*backend, reads);
+      atOnce = !released;
+      m_relay.Release();
+    });
+    long long mine = -1;
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+        released = true;
+        m_relay.Release();
+      });
+      const std::unique_ptr<CSmDbCursor> count =
+          backend->Query("Select Count(*) From t Where s='mine'", &error, SmFetch::Whole);
+      if (count && count->Next()) mine = count->GetInt(0);
+    }
+    EXPECT_NE(why.find("[HY010]"), std::string::npos) << "not refused: " << why;
+    EXPECT_TRUE(atOnce) << "it waited behind the read";
+    // The read that waited, and the transaction it ran in, as they were.
+    EXPECT_EQ(mine, c.inTransaction ? 1 : 0) << error;
+    EXPECT_EQ(backend->TransDepth(), c.inTransaction ? 1 : 0);
+    if (c.inTransaction) {
+      EXPECT_TRUE(backend->CommitTrans()) << backend->TransError();
+    }
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From t Where s='mine'"), c.inTransaction ? 1 : 0);
+    EXPECT_EQ(m_db.QueryInt("Select Count(*) From t Where s='painted'"), 0);
+  }
+}
+
+// The columns of a table that could not be read once (another session held the catalogue past
+// the wait for it) are read again for the next statement, whose + between texts then joins them.
+TEST_F(ServerWaits, ColumnsThatCouldNotBeReadAreReadAgainForTheNextStatement) {
+  ASSERT_TRUE(m_db.ExecuteSQL("Create Table u(a varchar(20))"));
+  ASSERT_TRUE(m_db.ExecuteSQL("Insert Into u(a) Values('u')"));
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend(true);
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  std::string error;
+  // The tables are known, and u's columns.
+  ASSERT_TRUE(backend->Execute("Update u Set a=a+'u'", &error)) << error;
+  ASSERT_TRUE(backend->Execute("Set lock_timeout = 300", &error)) << error;
+  {
+    CSmDatabase holder(2);
+    ASSERT_TRUE(holder.Open(m_name, SmPgLogin(2))) << holder.LastError();
+    ASSERT_TRUE(holder.BeginTrans());
+    ASSERT_TRUE(holder.ExecuteSQL("Lock Table pg_catalog.pg_attribute In Access Exclusive Mode"));
+    EXPECT_FALSE(backend->Execute("Update t Set s=s+s Where n=1", &error));
+    holder.Rollback();
+  }
+  EXPECT_TRUE(backend->Execute("Update t Set s=s+s Where n=1", &error)) << error;
+  EXPECT_EQ(m_db.QueryCountString("Max(s) From t Where n=1"), "rowrow");
+}
+
+namespace {
+
+// The bytes the process's allocator has handed out and not had back, on every thread.
+long long BytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// What is allocated past `before`, once it has come down below `most` (within a minute: threads
+// may still be letting go of what they had).
+long long AllocatedPast(long long before, long long most) {
+  long long past = BytesInUse() - before;
+  for (int k = 0; k < 600 && past >= most; ++k) {
+    std::this_thread::sleep_for(100ms);
+    past = BytesInUse() - before;
+  }
+  return past;
+}
+
+}  // namespace
+
+// Reads let go, each holding its rows in the driver, and the prepared statements of a change that
+// are let go as its statements change, are freed by the connection's next call: a hundred reads
+// leave the process's memory as it was, and the server keeps no prepared statement of them.
+TEST_F(ServerWaits, StatementsLetGoAreFreedByTheNextCall) {
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend(true);
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  std::string error;
+  const auto read = [&] {
+    const std::unique_ptr<CSmDbCursor> rows =
+        backend->Query("Select n,s From t Order By n", &error, SmFetch::Whole);
+    return rows && rows->Next();
+  };
+  const auto prepared = [&] {
+    const std::unique_ptr<CSmDbCursor> row =
+        backend->Query("Select Count(*) From pg_prepared_statements", &error, SmFetch::Whole);
+    return row && row->Next() ? row->GetInt(0) : -1;
+  };
+  for (int k = 0; k < 5; ++k) ASSERT_TRUE(read()) << error;
+  const long long preparedBefore = prepared();
+  ASSERT_GE(preparedBefore, 0) << error;
+  const long long before = BytesInUse();
+  for (int k = 0; k < 100; ++k) ASSERT_TRUE(read()) << error;
+  ASSERT_TRUE(backend->Execute("Select 1", &error)) << error;
+  EXPECT_LT(AllocatedPast(before, 2 << 20), 2 << 20) << "bytes kept by 100 reads let go";
+  ASSERT_TRUE(backend->BeginTrans());
+  const SmDbValue value = SmDbValue::OfText("x");
+  for (int k = 1; k <= 20; ++k)
+    ASSERT_TRUE(backend->Execute("Update t Set s=? Where n=" + std::to_string(k), &error,
+                                 std::span(&value, 1)))
+        << error;
+  ASSERT_TRUE(backend->Rollback());
+  EXPECT_EQ(prepared(), preparedBefore) << error;
+}
+
+// Connections given up while their calls run on the server: once each call has returned, its
+// thread frees what the connection had, and the process's memory is as it was.
+TEST_F(ServerWaits, AGivenUpConnectionIsFreedOnceItsCallReturns) {
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend(true);
+  long long pid = 0;
+  const auto giveUp = [&]() -> std::string {
+    std::string error;
+    if (!backend->Open(m_name)) return backend->ConnectError();
+    pid = Pid(*backend);
+    SmSetServerAnswerBound(300ms);
+    const bool ran = backend->Execute("Select pg_sleep(1)", &error);
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    return ran || !SmServerDidNotAnswer(error) ? "not given up: " + error : std::string();
+  };
+  ASSERT_EQ(giveUp(), "");
+  ASSERT_TRUE(SessionEnds(pid)) << "the given-up connection's session was never ended";
+  const long long before = BytesInUse();
+  for (int k = 0; k < 20; ++k) ASSERT_EQ(giveUp(), "") << k;
+  ASSERT_TRUE(SessionEnds(pid)) << "the last given-up connection's session was never ended";
+  EXPECT_LT(AllocatedPast(before, 256 << 10), 256 << 10) << "bytes kept by 20 given-up connections";
+}
+
+// The look-up of a commit whose answer was lost, while the server refuses every connection (a port
+// that closes each at once, as a server starting again may): it lasts its bound, not knowing, and
+// spaces its tries, a few a second at most once the first have failed, rather than trying again
+// and again (each try is the driver's connection, then the program's own question and its ping).
+TEST(CommitLookUp, AServerRefusingConnectionsIsTriedAFewTimesASecondForTheWholeBound) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::Close);
+  ASSERT_GT(server.Port(), 0);
+  CSmConnInfo login = SmPgLogin(2);
+  login.server = Address(server.Port());
+  SmLookUpRequest request;
+  request.backend = std::make_unique<CSmOdbcBackend>(2);
+  request.backend->SetConnInfo(login);
+  request.database = "mill";
+  request.change.id = 1000;
+  const std::chrono::milliseconds bound = SmCommitLookUpBound();
+  const Clock::time_point began = Clock::now();
+  const std::optional<SmLookUpAnswer> answer = SmLookUpCommitWithin(std::move(request), bound);
+  const Clock::duration took = Clock::now() - began;
+  EXPECT_FALSE(answer && answer->outcome != SmCommitLookup::Unknown);
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound + kBusyMachine);
+  // A try at the start, then after pauses of 50 ms growing to a second: 14 in 10 s. Twice a
+  // second is still far from a try each 50 ms.
+  const long long tries = 5 + 2 * std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  EXPECT_LE(server.Connections(), 3 * tries) << "connections in " << bound.count() << " ms";
+  // The look-up's thread, left at the bound, ends at its next step: its last try is let end
+  // before the server goes.
+  for (int seen = -1, k = 0; k < 10 && seen != server.Connections(); ++k) {
+    seen = server.Connections();
+    std::this_thread::sleep_for(1500ms);
+  }
 }
 
 namespace {
@@ -476,6 +736,26 @@ TEST(ServerNotices, NoticesWithoutEndHoldTheLogInNoLongerThanItsBoundNorFillTheS
   EXPECT_GT(flooded, 1 << 20) << "the server sent few notices";
   ASSERT_TRUE(stderrFile.Back()) << "the standard error was not given back";
   EXPECT_LT(stderrFile.Bytes(), 256 << 10) << "of " << flooded << " bytes of notices";
+}
+
+// The program's own question of a server (asked where the driver could not connect) that takes the
+// session and sends notices without end: it ends at its time, and writes none of them to the
+// standard error.
+TEST(ServerNotices, TheProgramsOwnQuestionWritesNoneOfTheNoticesToTheStandardError) {
+  CStderrToFile stderrFile;
+  long long flooded = 0;
+  {
+    CSmFakePgServer server(CSmFakePgServer::Answer::Notices);
+    ASSERT_GT(server.Port(), 0);
+    const SmPgParams params = {{"host", "127.0.0.1"},
+                               {"port", std::to_string(server.Port())},
+                               {"dbname", "mill"},
+                               {"user", SmPgEnv("SM_PG_USER")}};
+    EXPECT_EQ(SmProbePgServer(params, 2000).answer, SmPgAnswer::NoAnswer);
+    flooded = server.NoticeBytes();
+  }
+  EXPECT_GT(flooded, 1 << 20) << "the server sent few notices";
+  EXPECT_LT(stderrFile.Bytes(), 64 << 10) << "of " << flooded << " bytes of notices";
 }
 
 namespace {
