@@ -131,6 +131,9 @@ class CSmDbBackend {
   virtual std::string ConnectError() const { return {}; }
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // Whether the server did not answer a call in time and the connection was given up: it stays
+  // open, every statement failing as on a lost connection (the server kinds).
+  virtual bool GivenUp() const { return false; }
   virtual std::string Name() const = 0;  // the data file's path or the database name
   virtual void SetQueryTimeout(int seconds) = 0;
 
