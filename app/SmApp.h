@@ -217,9 +217,12 @@ class CSmApp : public CSmWinApp {
   void EndForLostFile();
   // The environment and module the log-in dialog chose become the application's.
   void TakeEnvironment(const CSmEnvironment& env, int moduleId);
-  // "操作环境注册 ..." with a data file open: the chosen one takes the session once it has been
-  // reached; else the running year goes on. True when a data file is open at the end.
+  // "操作环境注册 ..." with a data file open: the chosen one takes the session, on the connection
+  // that reached it, once it has been reached; else the running year goes on. True when a data
+  // file is open at the end.
   bool SwitchTo(const CSmEnvironment& chosen, int moduleId);
+  // What OpenChosenFile does once the file is open on the application's connection.
+  bool SetUpChosenFile();
   virtual std::unique_ptr<CSmFrameWnd> CreateMainFrame();
   virtual void ShowMainWindow();
   virtual bool RegisterDataFileType();

@@ -12,6 +12,7 @@
 #include "core/SmCsRecord.h"
 #include "core/SmDatabase.h"
 #include "core/SmGbk.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmQuery.h"
 #include "core/SmRegKey.h"
@@ -120,6 +121,12 @@ int OpenCode(int kind, SmFileOpenError file, SmServerOpenError server) {
 
 }  // namespace
 
+std::string SmLogInLossText(const std::string& reason) {
+  std::string sentence = SmConnectFailureText(reason);
+  if (sentence.empty()) sentence = SmConnectFailureText("[08S01]");
+  return SmOpenErrorText(1, SM_SERVER_OPEN_FAILED, sentence);
+}
+
 std::string SmOpenErrorText(int kind, int code, const std::string& ext) {
   if (kind == 0) return OpenMessage(kFileOpenMessages, code, ext);
   if (kind == 1 || kind == 2) return OpenMessage(kServerOpenMessages, code, ext);
@@ -209,6 +216,11 @@ void CSmEnvironment::Close() {
   if (m_db && m_db->IsOpen()) m_db->Close();
 }
 
+void CSmEnvironment::TakeOpen(CSmEnvironment& reached) {
+  CopyFrom(reached);
+  m_db->TakeOpen(*reached.m_db);
+}
+
 std::string CSmEnvironment::DataFileExt() const {
   CSmApp* app = SmGetApp();
   return app && !app->GetDataFileExt().empty() ? app->GetDataFileExt() : "tsd";
@@ -224,6 +236,12 @@ bool CSmEnvironment::ReportOpenError(int code, bool show, const std::string& giv
   // A read cut off by a dropped connection or by data another workstation holds has said why the
   // file did not open.
   if (m_db->FailureTold()) return false;
+  // The connection dropped, or the server did not answer, meanwhile: that is why, whatever the
+  // step that met it found.
+  if (m_db->ConnectionGone()) {
+    SmMessageBox(SmLogInLossText(m_db->LossReason()), SM_MB_OK | SM_MB_ICONERROR);
+    return false;
+  }
   std::string extra = given;
   if (code == SM_FILE_YEAR_MISMATCH && m_dbKind == 0) {
     extra = FormatStr("文件名应当改为：“%d.%s”", m_year, DataFileExt().c_str());
@@ -336,6 +354,10 @@ bool CSmEnvironment::OpenFile(const std::string& dataSource, const std::string& 
 
 bool CSmEnvironment::OpenWith(const CSmConnInfo& settings, const std::string& file,
                               const std::string& opno, bool show) {
+  // A log-in, within its bound as a whole; a connection dropped or not answered in it is said as
+  // the open failing, once.
+  const CSmLogInBound logIn;
+  const CSmLogInSaysLoss saysLoss;
   int year = 0;
   std::string folder;
   std::string target = file;
@@ -373,6 +395,7 @@ bool CSmEnvironment::OpenWith(const CSmConnInfo& settings, const std::string& fi
   if (!op.LoadByCode(m_operatorNo, m_db.get())) {
     CSmOperatorArray all;
     if (LoadOperatorList(&all, m_db.get(), true) == 0) {
+      LeftInLogIn(show);
       m_db->Close();
       return false;
     }
@@ -382,8 +405,17 @@ bool CSmEnvironment::OpenWith(const CSmConnInfo& settings, const std::string& fi
   m_operatorName = op.Na;
   m_operatorPassword = op.StoredPassword();
   ReadLogSwitch();
+  // A step met the connection dropped or not answered: the file is not open.
+  if (LeftInLogIn(show)) return false;
   m_dataFile = target;
   m_settings = settings;
+  return true;
+}
+
+bool CSmEnvironment::LeftInLogIn(bool show) {
+  if (!m_db->ConnectionGone()) return false;
+  ReportOpenError(SM_SERVER_OPEN_FAILED, show);
+  m_db->Close();
   return true;
 }
 
@@ -394,9 +426,10 @@ bool CSmEnvironment::CheckWhole(CSmDatabase* db, const std::string& where, bool 
     missing = "中没有" + missing;
   } else if (ReadVersionStamp(db, nullptr, nullptr, nullptr) == 0) {
     missing = "的系统参数表（SysCsTab）中没有软件版本标记";
-  } else {
-    return true;
   }
+  // No stamp read for want of an answer: no damage is known.
+  if (db == m_db.get() && LeftInLogIn(show)) return false;
+  if (missing.empty()) return true;
   const int kind = db->GetKind() == 0 ? 0 : 1;
   if (show) {
     SmMessageBox(SmOpenErrorText(kind, OpenCode(kind, SM_FILE_PART_MISSING, SM_SERVER_PART_MISSING),

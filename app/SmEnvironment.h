@@ -31,6 +31,8 @@ class CSmEnvironment {
   bool OpenFile(const std::string& dataSource, const std::string& file,
                 const std::string& operatorNo, bool show);
   void Close();
+  // Takes the values of `reached` and the connection it has open: nothing is opened again.
+  void TakeOpen(CSmEnvironment& reached);
   // The connection; null while no data file is open.
   CSmDatabase* GetDatabase() const;
   // The connection object whether open or not.
@@ -103,6 +105,9 @@ class CSmEnvironment {
   bool OpenWith(const CSmConnInfo& settings, const std::string& file, const std::string& opno,
                 bool show);
   bool CheckServerName(const std::string& name, int* year, bool show);
+  // Whether the connection was dropped, or not answered, in the log-in (and not made again): said
+  // (when `show`) as the open failing, and closed.
+  bool LeftInLogIn(bool show);
   // Whether the open file has every table the program keeps in it and its program stamp row;
   // else the damaged box names what is missing (when `show`), and false. Every data file gets
   // its stamp row when it is made and each log-in rewrites it: a file without one has lost the
@@ -179,3 +184,6 @@ enum SmServerOpenError : int {
 // The open message of a code (SmFileOpenError for kind 0, SmServerOpenError for kinds 1 and 2)
 // for a database kind (the stop box's text).
 std::string SmOpenErrorText(int kind, int code, const std::string& ext);
+// The box of a log-in whose connection was dropped, or not answered, after it was made: the open
+// failing, and why in the sentence of `reason` (CSmDatabase::LossReason).
+std::string SmLogInLossText(const std::string& reason);

@@ -8,6 +8,7 @@
 #include "app/SmMainFrm.h"
 #include "app/SmOpenDataDlg.h"
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "platform/SmMessage.h"
 #include "platform/SmThreads.h"
@@ -54,20 +55,24 @@ void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
 }
 
 bool CSmApp::SwitchTo(const CSmEnvironment& chosen, int moduleId) {
-  // The chosen year is reached before the running one is left: one that does not open (the
-  // server or the data source refuses it, the network is down) says why, in its own words, and
-  // the clerk goes on in his year and session as if he had not chosen.
-  {
-    CSmEnvironment reached = chosen;
-    if (!reached.Open(true)) return true;
-  }
   const CSmEnvironment left = m_env;
   const int leftModule = m_moduleInfo.m_id;
-  m_opLog.EndWork();
-  TakeEnvironment(chosen, moduleId);
-  if (OpenChosenFile(true)) return true;
-  // The chosen year did not take the session after all (gone since, or its log-in's writes
-  // stopped, and said why): back to the year left, in a new work session.
+  {
+    // One log-in, within its bound as a whole. The chosen year is reached before the running one
+    // is left: one that does not open (the server or the data source refuses it, the network is
+    // down) says why, in its own words, and the clerk goes on in his year and session as if he
+    // had not chosen. The session then goes on the very connection that reached it.
+    const CSmLogInBound logIn;
+    CSmEnvironment reached = chosen;
+    if (!reached.Open(true)) return true;
+    m_opLog.EndWork();
+    m_env.TakeOpen(reached);
+    m_moduleInfo.m_id = moduleId;
+    SelectModuleInfo();
+    if (SetUpChosenFile()) return true;
+  }
+  // The chosen year did not take the session after all (its log-in's writes stopped, or the
+  // connection was lost, and said why): back to the year left, in a new work session.
   TakeEnvironment(left, leftModule);
   if (OpenChosenFile(true)) return true;
   EndForLostFile();
@@ -75,8 +80,16 @@ bool CSmApp::SwitchTo(const CSmEnvironment& chosen, int moduleId) {
 }
 
 bool CSmApp::OpenChosenFile(bool show) {
+  // One log-in, within its bound as a whole, from the connection to the year open.
+  const CSmLogInBound logIn;
   if (!m_env.Open(show)) return false;
+  return SetUpChosenFile();
+}
+
+bool CSmApp::SetUpChosenFile() {
   CSmDatabase* db = m_env.GetDatabase();
+  // A connection dropped, or not answered, in what follows is said once, as the log-in failing.
+  const CSmLogInSaysLoss saysLoss;
   // What follows reads, upgrades and repairs the whole file: the clerk sees that it works, on
   // the main window drawn again where the dialog stood.
   std::optional<CSmWaitWnd> busy;
@@ -98,6 +111,12 @@ bool CSmApp::OpenChosenFile(bool show) {
   FocusTemplateBox();
   m_opLog.StartWork();
   if (run.Stopped()) {
+    m_env.Close();
+    return false;
+  }
+  // A step met the connection dropped, or not answered: the log-in is not done.
+  if (db->ConnectionGone()) {
+    SmMessageBox(SmLogInLossText(db->LossReason()), SM_MB_OK | SM_MB_ICONERROR);
     m_env.Close();
     return false;
   }

@@ -17,6 +17,7 @@
 #include "app/SmDbLoginDlg.h"
 #include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmString.h"
 #include "platform/SmCommandIds.h"
@@ -453,6 +454,10 @@ bool CSmOpenDataFileDlg::LoadOperators(const std::string& folder, const std::str
   // A file that did not open is opened again when it is chosen again.
   m_loadedFile.clear();
   m_operatorCombo->clear();
+  // A log-in to the year: within its bound in all, a connection dropped or not answered in it said
+  // once (when `show`), as the open failing.
+  const CSmLogInBound logIn;
+  const CSmLogInSaysLoss saysLoss;
   const int kind = m_env.GetDatabaseKind();
   if (kind != 0 && SmServerDatabaseRestoring(kind, m_env.SavedLogin(kind, folder), file)) {
     m_tree->ShowSelectionRestoring(true);
@@ -468,7 +473,9 @@ bool CSmOpenDataFileDlg::LoadOperators(const std::string& folder, const std::str
       m_tree->SelectionNamesRestoringSet()
           ? TrimChars(copy.GetDatabase()->QueryCountString("max(Na) From SysTab"))
           : std::string();
+  const bool lost = show ? SayLoss(*copy.Connection()) : copy.Connection()->ConnectionGone();
   copy.Close();
+  if (lost) return false;
   m_tree->ShowSelectionOpened(setName);
   m_loadedFile = file;
   int remembered = -1;
@@ -635,6 +642,12 @@ bool CSmOpenDataFileDlg::AskSetup(const std::string& name, SmDataSourceSetup& se
   }
 }
 
+bool CSmOpenDataFileDlg::SayLoss(CSmDatabase& db) {
+  if (!db.ConnectionGone()) return false;
+  SmMessageBox(SmLogInLossText(db.LossReason()), SM_MB_OK | SM_MB_ICONERROR);
+  return true;
+}
+
 void CSmOpenDataFileDlg::ShowConnectFailure(const std::string& reason) {
   SmMessageBox(SmConnectFailureReport("无法连接此数据源！", reason), SM_MB_OK | SM_MB_ICONERROR);
 }
@@ -753,6 +766,10 @@ bool CSmOpenDataFileDlg::ValidateAndSave() {
   }
   const std::string opno = ChosenOperator();
   if (opno.empty()) return SmRefuse("未选择操作员！", m_operatorCombo);
+  // The year's log-in, from the connection to its checks: within its bound in all, a connection
+  // dropped or not answered in it said once, as the open failing.
+  const CSmLogInBound logIn;
+  const CSmLogInSaysLoss saysLoss;
   if (!m_env.OpenFile(folder, file, opno, true)) {
     m_tree->setFocus();
     return false;
@@ -760,6 +777,7 @@ bool CSmOpenDataFileDlg::ValidateAndSave() {
   CSmDatabase* db = m_env.GetDatabase();
   CSmOperator op;
   if (!CheckStoredPasswords(db) || !op.LoadByCode(opno, db)) {
+    SayLoss(*db);
     m_env.Close();
     m_tree->setFocus();
     return false;
@@ -775,7 +793,7 @@ bool CSmOpenDataFileDlg::ValidateAndSave() {
     m_password->setFocus();
     return false;
   }
-  const bool taken = m_env.CheckFileStamp(db);
+  const bool taken = m_env.CheckFileStamp(db) && !SayLoss(*db);
   m_env.Close();
   if (!taken) {
     m_tree->setFocus();

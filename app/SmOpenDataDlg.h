@@ -146,6 +146,9 @@ class CSmOpenDataFileDlg : public CSmAppDlg {
   // the user cancels.
   bool AskSetup(const std::string& name, SmDataSourceSetup& setup);
   static void ShowConnectFailure(const std::string& reason);
+  // Whether the year's connection was dropped, or not answered, in its log-in: said, as the open
+  // failing.
+  static bool SayLoss(CSmDatabase& db);
 
   CSmEnvironment m_env;
   int m_moduleId;

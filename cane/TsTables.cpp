@@ -324,13 +324,15 @@ void CTsDataType::CreateTables(CSmDatabase* db) {
     return;
   }
   if (!db->TableExists("GP")) {
+    // Not looked up for want of a connection: nothing is known of the file's format.
+    if (db->ConnectionGone()) return;
     SmMessageBox(kTsOldFormatText, SM_MB_ICONERROR);
     SetDefaultParams();  // the old layout's rows mean other parameters
     return;
   }
   for (const UpgradeStep& step : kUpgradeSteps) {
     if (db->ColumnExists(step.table, step.column) != step.runWhenPresent) continue;
-    if (!RunStep(db, step)) return;
+    if (db->ConnectionGone() || !RunStep(db, step)) return;
   }
   SetDefaultParams();
   LoadParams(db);

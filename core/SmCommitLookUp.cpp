@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/SmDbFailure.h"
+#include "core/SmLogInBound.h"
 #include "core/SmSqlDialectPg.h"
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
@@ -152,6 +153,8 @@ class CHandOver {
 
 bool SmOpenServerBackend(CSmDbBackend& backend, const std::string& name, SmServerSession* session,
                          std::string* error) {
+  // A log-in, from the connection to the session read.
+  const CSmLogInBound logIn;
   *session = {};
   if (!backend.Open(name)) {
     *error = backend.ConnectError();
@@ -161,6 +164,12 @@ bool SmOpenServerBackend(CSmDbBackend& backend, const std::string& name, SmServe
   std::string encoding;
   if (const std::optional<SmServerSession> own = SmReadServerSession(backend, &encoding, error))
     *session = *own;
+  // Not answered in time: the log-in fails, whatever the database.
+  if (backend.GivenUp()) {
+    *session = {};
+    backend.Close();
+    return false;
+  }
   // The maintenance database standing in for "master" holds nothing of the program; it is where
   // a UTF8 database is made on a cluster whose default is another encoding.
   if (MakeUpperCopy(name) == "MASTER") return true;
@@ -191,6 +200,10 @@ std::optional<SmLookUpAnswer> SmLookUpCommitWithin(SmLookUpRequest request,
   const bool started = SmStartThread(
       "sm-lookup",
       [handOver, deadline, request = std::make_shared<SmLookUpRequest>(std::move(request))] {
+        // Its steps, the connection made again among them, wait for the server no longer than the
+        // look-up lasts.
+        const CSmLogInBound bound(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
         handOver->Give(CLookUp(std::move(*request), deadline, handOver->abandoned).Run());
       });
   if (!started) return std::nullopt;  // no thread to look it up on: not known yet

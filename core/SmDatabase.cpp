@@ -11,6 +11,7 @@
 
 #include "core/SmCommitLookUp.h"
 #include "core/SmGbk.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmQuery.h"
 #include "core/SmSqlDialect.h"
@@ -183,6 +184,9 @@ std::string SmConnectFailureText(const std::string& reason) {
   if (has({kSmNoAnswerState, "[HYT00]", "[HYT01]"}))
     return "连接服务器超时：网络不通，或服务器没有应答。";
   if (has({"[3D000]"})) return "服务器上没有这个数据库。";
+  // The connection made was lost again before the log-in was over.
+  if (has({"[08S01]", "[08003]", "[57P01]", "[57P02]"}))
+    return "与服务器的连接已断开：请检查服务器和网络，稍后再试。";
   return {};
 }
 
@@ -237,6 +241,8 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
     if (!std::filesystem::is_regular_file(name, ec)) return false;
     if (!HoldDataFile(name)) return false;
   }
+  // A log-in, from the connection to the sessions of dropped connections ended.
+  const CSmLogInBound logIn;
   m_backend = OpenBackend(name, settings, &m_session);
   if (!m_backend) {
     m_inUse.Unlock();
@@ -258,6 +264,12 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
   // are ended, and what became of the changes not told yet is told.
   if (m_session.pid != 0 && SmLostSessionsKept(ServerKey()))
     SmSettleLostSessions(*m_backend, ServerKey(), kSmLostSessionWaitMs);
+  // A step the server did not answer in time has given the connection up: not open.
+  if (m_backend->GivenUp()) {
+    Close();
+    NoteFailure(SmGivenUpText());
+    return false;
+  }
   return true;
 }
 
@@ -267,8 +279,33 @@ std::string CSmDatabase::ServerKey() const {
 }
 
 void CSmDatabase::NoteLost() {
-  if (!m_lost) SmKeepLostSession(ServerKey(), m_session);
+  if (!m_lost) {
+    SmKeepLostSession(ServerKey(), m_session);
+    m_lossReason = m_lastError;
+  }
   m_lost = true;
+}
+
+std::string CSmDatabase::LossReason() const {
+  if (m_backend && m_backend->GivenUp()) return SmGivenUpText();
+  return m_reopenRefusal.empty() ? m_lossReason : m_reopenRefusal;
+}
+
+void CSmDatabase::TakeOpen(CSmDatabase& other) {
+  Close();
+  other.ForgetTold();
+  m_kind = other.m_kind;
+  m_settings = other.m_settings;
+  m_backend = std::move(other.m_backend);
+  m_session = std::exchange(other.m_session, {});
+  m_reopens = other.m_reopens;
+  m_inUse = std::move(other.m_inUse);
+  m_lost = std::exchange(other.m_lost, false);
+  m_lossReason = other.m_lossReason;
+  m_reopenRefusal = other.m_reopenRefusal;
+  m_lastError = other.m_lastError;
+  m_lastFailure = other.m_lastFailure;
+  other.Close();
 }
 
 bool CSmDatabase::HoldDataFile(const std::string& path) {
@@ -284,6 +321,7 @@ void CSmDatabase::Close() {
   // What another connection told of its drop is asked about no more.
   if (m_lost) SmTakeToldLoss(ServerKey(), m_session);
   m_lost = false;
+  m_reopenRefusal.clear();
   m_session = {};
   m_witness.clear();
   m_spoiled = false;
@@ -382,7 +420,7 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
   // A run whose transaction a failed statement spoiled reads nothing more on it either: that
   // failure stays the one to report.
   if (m_spoiled && InTransaction()) return m_stopRuns > 0 ? false : RefuseInSpoiled(what);
-  const bool reopened = m_lost && MayReopen() && !GivenUpInThisCommand();
+  const bool reopened = m_lost && MayReopen() && !GivenUpInThisCommand() && !SmLogInSaysLoss();
   if (reopened) ReopenLost();
   m_lastError.clear();
   bool ok = false;
@@ -398,7 +436,7 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
     // A write outside a transaction may have been made: it is not sent again blindly. The first
     // statement of a transaction is, once the session that had it is ended uncommitted. One the
     // server did not answer in time is given up: the clerk has waited long enough.
-    if (!reopened && !SmServerDidNotAnswer(m_lastError) && MayReopen() &&
+    if (!reopened && !SmServerDidNotAnswer(m_lastError) && MayReopen() && !SmLogInSaysLoss() &&
         (!write || InTransaction()) && ReopenLost()) {
       m_lastError.clear();
       ok = attempt(&m_lastError);
@@ -513,16 +551,25 @@ bool CSmDatabase::StillConnected() {
 
 bool CSmDatabase::ReopenLost(bool say) {
   const std::string reason = m_lastError;
+  // A log-in, from the connection to the sessions of dropped connections ended.
+  const CSmLogInBound logIn;
   SmServerSession session;
   std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings, &session);
-  // Still unreachable: the dropped connection stays, to be tried again by the next statement.
+  // Still unreachable: the dropped connection stays, to be tried again by the next statement. A
+  // data source whose settings are now refused is said in its words.
   if (!fresh) {
+    m_reopenRefusal = Has(m_lastError, kSmSourceSettingsState) ? m_lastError : std::string();
     m_lastError = reason.empty() ? m_lastError : reason;
     return false;
   }
   // The server may keep the dropped connection's session, in the transaction it was in: it is
   // ended before anything runs on the new one (outside any transaction).
   bool told = session.pid != 0 && SmSettleLostSessions(*fresh, ServerKey(), kSmLostSessionWaitMs);
+  // Not answered in time meanwhile: the new one is given up as well.
+  if (fresh->GivenUp()) {
+    m_lastError = reason.empty() ? SmGivenUpText() : reason;
+    return false;
+  }
   // Another connection may have told meanwhile what became of the dropped session's change.
   if (SmTakeToldLoss(ServerKey(), m_session)) told = true;
   TakeReopened(std::move(fresh), session);
@@ -546,20 +593,30 @@ void CSmDatabase::ReportLostRead(const std::string& error) {
   // by the next statement with a box of its own. A statement that found it has tried already.
   const bool found = !m_lost;
   NoteLost();
-  const bool reopened = found && !noAnswer && MayReopen() && ReopenLost(false);
-  TellOnce(reopened                            ? kSmLostReadReconnectedText
-           : SmServerDidNotAnswer(m_lastError) ? kSmNoAnswerReadText
-                                               : kSmLostReadText,
-           SM_MB_OK);
+  const bool reopened =
+      found && !noAnswer && MayReopen() && !SmLogInSaysLoss() && ReopenLost(false);
+  if (reopened) {
+    TellOnce(kSmLostReadReconnectedText, SM_MB_OK);
+    return;
+  }
+  ReportLost(false);
 }
 
 bool CSmDatabase::ReportLost(bool change) const {
-  if (change)
-    TellOnce(SmFailureMessage(SmDbFailure::LostConnection, m_lastError, m_kind != 0),
-             SM_MB_ICONERROR);
-  else
-    TellOnce(SmServerDidNotAnswer(m_lastError) ? kSmNoAnswerReadText : kSmLostReadText, SM_MB_OK);
+  // A log-in says itself why it failed.
+  if (SmLogInSaysLoss()) return false;
+  TellOnce(LostText(change), change ? SM_MB_ICONERROR : SM_MB_OK);
   return false;
+}
+
+std::string CSmDatabase::LostText(bool change) const {
+  const std::string text =
+      change ? SmFailureMessage(SmDbFailure::LostConnection, m_lastError, m_kind != 0)
+      : SmServerDidNotAnswer(m_lastError) ? kSmNoAnswerReadText
+                                          : kSmLostReadText;
+  if (m_reopenRefusal.empty()) return text;
+  // Not made again because the data source's settings are refused: what to do is theirs.
+  return text.substr(0, text.find('\n')) + "\n" + SmConnectFailureText(m_reopenRefusal);
 }
 
 void CSmDatabase::ReportBusyRead() {
@@ -713,7 +770,7 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (m_stopped || !IsOpen()) return false;
   const bool outermost = m_backend->TransDepth() == 0;
   if (!outermost && m_spoiled) return Halted() ? false : RefuseInSpoiled("a nested transaction");
-  if (outermost && m_lost && (GivenUpInThisCommand() || !ReopenLost())) {
+  if (outermost && m_lost && (GivenUpInThisCommand() || SmLogInSaysLoss() || !ReopenLost())) {
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
     return ReportLost(write);
@@ -794,11 +851,18 @@ void CSmDatabase::TakeReopened(std::unique_ptr<CSmDbBackend> fresh,
   m_session = session;
   ++m_reopens;
   m_lost = false;
+  m_reopenRefusal.clear();
   m_lastError.clear();
 }
 
 bool CSmDatabase::LookUpCommit(long long id) {
   const std::string error = m_lastError;
+  // A log-in's change is the program's own: the log-in fails and says why, and the next log-in
+  // makes it again. Its session is ended by the next connection to the server.
+  if (SmLogInSaysLoss()) {
+    NoteFailure(error);
+    return false;
+  }
   m_commitLookup = SmCommitLookup::Unknown;
   // What the change wrote of its own tells only if it was written by the change's transaction.
   const std::string witness =

@@ -79,9 +79,13 @@ class CSmDatabase {
   int GetKind() const { return m_kind; }
 
   // Kind 0: `name` is the data file's path (it must exist; the data file has no password).
-  // Kinds 1 and 2: `name` is the database. Closes whatever was open first; shows nothing.
+  // Kinds 1 and 2: `name` is the database. Closes whatever was open first; shows nothing. A log-in
+  // (SmLogInBound.h): a step the server does not answer in time leaves it closed.
   bool Open(const std::string& name, const CSmConnInfo& settings = CSmConnInfo());
   void Close();
+  // Takes the connection `other` has open (outside any transaction), as it is: nothing is opened
+  // again. `other` is left closed.
+  void TakeOpen(CSmDatabase& other);
   bool IsOpen() const;
   bool Reopen();
   CSmConnInfo GetConnInfo();
@@ -241,6 +245,8 @@ class CSmDatabase {
   }
 
   // --- Catalogue and schema
+  // A catalogue that cannot be read answers as of what is not there; on a server, a connection
+  // found dropped so is noted as lost (ConnectionGone), for the caller to tell from an answer.
   // Non-zero when the table exists (on the data file also the engine's own tables).
   int TableExists(const std::string& name);
   // `*length`: a text column's width (4 for an integer, 8 for a number column).
@@ -325,7 +331,8 @@ class CSmDatabase {
   // read inside a change says that the change is not saved.
   void ReportLostRead(const std::string& error = {});
   // A dropped connection said in words true for a change (`change`: what was done is not
-  // saved) or for a read (the data is not all read); false, for returning.
+  // saved) or for a read (the data is not all read); false, for returning. In a log-in nothing is
+  // said: the log-in says why it failed (CSmLogInSaysLoss).
   bool ReportLost(bool change) const;
   // A read that waited in vain for data another workstation holds (a restore of the year, where
   // the server tells), said in one box in a read's words; inside a change, as the change's
@@ -344,6 +351,12 @@ class CSmDatabase {
   void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
   // Server kinds: the server dropped the connection, and it has not been opened again since.
   bool ConnectionLost() const { return m_lost; }
+  // The same, or the server did not answer in time and the connection was given up.
+  bool ConnectionGone() const { return m_lost || (m_backend && m_backend->GivenUp()); }
+  // Why it is gone, as the engine said it (or the program found it): the reason a box tells by
+  // its state (SmConnectFailureText), a data source's settings refused as it was made again among
+  // them.
+  std::string LossReason() const;
   // Whether a run of writes (CSmStopAtFirstFailure) met a full disk or a read-only file.
   bool Stopped() const { return m_stopped; }
   // Whether such a run sends nothing more: it stopped, or a failed statement spoiled its
@@ -409,10 +422,14 @@ class CSmDatabase {
   // Server kinds: whether the connection still answers a statement, asked on it as it is (not
   // opened again). A dropped one is noted as lost.
   bool StillConnected();
+  // Server kinds: the catalogue could not be read; a connection dropped meanwhile is noted.
+  void NoteCatalogueFailure();
   // Opens the dropped connection again, in the transactions it was in, having ended the sessions
   // the server keeps of dropped ones and told what became of the changes kept; says so when it
   // did (`say`).
   bool ReopenLost(bool say = true);
+  // The text ReportLost shows.
+  std::string LostText(bool change) const;
   // Shows the box of a dropped connection or of held data once for the command that met it:
   // what the same command runs after it (a list's further reads, a rollback, a log row, the
   // connection opened again) says nothing more of it, until the program waits for the clerk
@@ -439,8 +456,11 @@ class CSmDatabase {
   bool m_lastUntranslated = false;  // the last statement ran as it was written
   SmDbFailure m_lastFailure = SmDbFailure::None;
   // Server kinds: the server dropped the connection; it is opened again before the next
-  // statement that may.
+  // statement that may. What it failed with; and why it was last not made again, where the data
+  // source's settings were refused.
   bool m_lost = false;
+  std::string m_lossReason;
+  std::string m_reopenRefusal;
   // Statements run since the outermost transaction began; whether one of them may have written.
   int m_transStatements = 0;
   bool m_transWrote = false;

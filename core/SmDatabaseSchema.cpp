@@ -33,12 +33,20 @@ bool IsEngineTable(const std::string& name) {
 
 }  // namespace
 
+void CSmDatabase::NoteCatalogueFailure() {
+  if (m_kind != 0 && !ConnectionGone()) StillConnected();
+}
+
 int CSmDatabase::TableExists(const std::string& name) {
   // PostgreSQL's catalogue is read through the ODBC catalogue functions, as the data file's.
   switch (OnPostgres() ? 0 : m_kind) {
     case 0: {
       std::vector<std::string> tables;
-      if (!IsOpen() || !m_backend->GetTables(tables, true)) return 0;
+      if (!IsOpen()) return 0;
+      if (!m_backend->GetTables(tables, true)) {
+        NoteCatalogueFailure();
+        return 0;
+      }
       return std::any_of(tables.begin(), tables.end(),
                          [&](const std::string& t) { return SameName(t, name); });
     }
@@ -55,7 +63,10 @@ bool CSmDatabase::ColumnExists(const std::string& table, const std::string& colu
   switch (OnPostgres() ? 0 : m_kind) {
     case 0: {
       std::vector<SmDbColumn> columns;
-      if (!m_backend->GetColumns(table, columns)) return false;
+      if (!m_backend->GetColumns(table, columns)) {
+        NoteCatalogueFailure();
+        return false;
+      }
       for (const SmDbColumn& c : columns) {
         if (!SameName(c.name, column)) continue;
         if (length)

@@ -135,6 +135,9 @@ class CSmDbBackend {
   // and what they do may close the connection): the back end is not to be destroyed until it
   // has returned.
   virtual bool InCall() const { return false; }
+  // Whether the server did not answer a call in time and the connection was given up: it stays
+  // open, every statement failing as on a lost connection (the server kinds).
+  virtual bool GivenUp() const { return false; }
   virtual std::string Name() const = 0;  // the data file's path or the database name
   virtual void SetQueryTimeout(int seconds) = 0;
 

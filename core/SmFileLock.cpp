@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -141,3 +142,13 @@ void CSmFileLock::Unlock() {
 }
 
 #endif
+
+CSmFileLock& CSmFileLock::operator=(CSmFileLock&& other) noexcept {
+  if (this == &other) return *this;
+  Unlock();
+  m_handle = std::exchange(other.m_handle, kNone);
+  m_path = std::move(other.m_path);
+  other.m_path.clear();
+  m_alone = std::exchange(other.m_alone, false);
+  return *this;
+}

@@ -12,6 +12,8 @@ class CSmFileLock {
   ~CSmFileLock() { Unlock(); }
   CSmFileLock(const CSmFileLock&) = delete;
   CSmFileLock& operator=(const CSmFileLock&) = delete;
+  // The lock held by `other` becomes this one's (the one held here let go first).
+  CSmFileLock& operator=(CSmFileLock&& other) noexcept;
 
   // Takes the lock of `path` shared (with `exclusive` alone); the lock file is made when
   // missing. A holder that is just leaving (and removing the file) is waited for a moment.

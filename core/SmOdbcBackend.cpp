@@ -22,6 +22,7 @@
 #include "core/SmDbFailure.h"
 #include "core/SmGbk.h"
 #include "core/SmNumber.h"
+#include "core/SmLogInBound.h"
 #include "core/SmPgProbe.h"
 #include "core/SmRegKey.h"
 #include "core/SmSqlDialectPg.h"
@@ -54,10 +55,10 @@ bool Ok(SQLRETURN r) {
 
 std::atomic<long long> g_answerBoundMs = std::chrono::milliseconds(kSmServerAnswerBound).count();
 
-// Why a statement failed whose answer the server did not give in time.
-std::string GivenUpText() {
-  return std::string(kSmNoAnswerState) +
-         " the server did not answer in time: the connection was given up";
+// What the program found of a server that did not take a connection in time.
+std::string NoAnswerFinding() {
+  return std::string(kSmNoAnswerState) + " " + kSmFindingMark +
+         "the server did not answer in time\n";
 }
 
 // Whether the driver knows the connection to be gone (it asks nothing of the server).
@@ -710,6 +711,12 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     return false;
   }
   Close();
+  // The log-in it is part of has had its time: nothing more is asked of the server.
+  if (const auto left = SmLogInLeft();
+      left && *left <= std::chrono::steady_clock::duration::zero()) {
+    m_connectError = NoAnswerFinding();
+    return false;
+  }
   SQLHENV env = nullptr;
   if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -718,10 +725,19 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return false;
   }
+  // Within the log-in's own time, and the time left of the log-in it is part of.
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::milliseconds bound = m_loginTimeout > 0
+                                              ? std::chrono::seconds(m_loginTimeout)
+                                              : std::chrono::milliseconds(g_answerBoundMs.load());
+  const auto deadline = SmWithinLogIn(now + bound);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count();
   // The driver's own time for the server to take the connection ends a second before the
   // log-in's, so that a server that takes none is said in the driver's words (its time counts in
-  // whole seconds, 2 at least: the log-in's is 3 at least).
-  const int driverTimeout = m_loginTimeout > 0 ? m_loginTimeout - 1 : 0;
+  // whole seconds, 2 at least).
+  const int loginTimeout = m_loginTimeout > 0 || SmLogInLeft() ? static_cast<int>(seconds) : 0;
+  const int driverTimeout = loginTimeout > 0 ? std::max(loginTimeout - 1, 2) : 0;
+  m_driverTimeout = driverTimeout;
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(driverTimeout)), 0);
   std::string text = ConnectionString(name);
@@ -741,18 +757,14 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   });
   const std::shared_ptr<CSmConnectionThread> thread = m_thread;
   const auto made = std::make_shared<Connected>();
-  const std::chrono::milliseconds bound = m_loginTimeout > 0
-                                              ? std::chrono::seconds(m_loginTimeout)
-                                              : std::chrono::milliseconds(g_answerBoundMs.load());
   const std::optional<int> r = Call(
       [dbc, made, connect = Wide(text)]() mutable { return MakeConnection(dbc, connect, *made); },
-      std::chrono::steady_clock::now() + bound);
+      deadline);
   if (!r) {
     // Left to the thread, which frees what the call made once it returns: the log-in has waited
     // its time, or the connection was closed meanwhile.
-    m_connectError = m_thread == thread ? std::string(kSmNoAnswerState) + " " + kSmFindingMark +
-                                              "the server did not answer in time\n"
-                                        : "[08003] the connection was closed as it was made";
+    m_connectError =
+        m_thread == thread ? NoAnswerFinding() : "[08003] the connection was closed as it was made";
     m_thread.reset();
     return false;
   }
@@ -791,25 +803,37 @@ std::optional<int> CSmOdbcBackend::Call(std::function<int()> call,
   };
   // Held here: a window painted meanwhile may close the connection.
   const std::shared_ptr<CSmConnectionThread> thread = m_thread;
-  if (!thread) return made();
+  // The time the server takes is the log-in's, where the call is part of one.
+  const auto began = std::chrono::steady_clock::now();
+  if (!thread) {
+    const int returned = made();
+    SmLogInSpent(std::chrono::steady_clock::now() - began);
+    return returned;
+  }
   m_waiting = true;
   const std::optional<int> returned = thread->Run(std::move(made), deadline);
   m_waiting = false;
+  SmLogInSpent(std::chrono::steady_clock::now() - began);
   return returned;
 }
 
 std::optional<int> CSmOdbcBackend::Wait(std::function<int()> call) {
   const std::shared_ptr<CSmConnectionThread> thread = m_thread;
-  const std::optional<int> returned =
-      Call(std::move(call),
-           std::chrono::steady_clock::now() + std::chrono::milliseconds(g_answerBoundMs.load()));
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = SmWithinLogIn(now + std::chrono::milliseconds(g_answerBoundMs.load()));
+  // The log-in the call is part of has had its time: the server is asked nothing more in it.
+  if (!m_waiting && deadline <= now) {
+    GiveUp();
+    return std::nullopt;
+  }
+  const std::optional<int> returned = Call(std::move(call), deadline);
   // Closed meanwhile, the connection is its thread's already.
   if (!returned && m_thread == thread) GiveUp();
   return returned;
 }
 
 std::string CSmOdbcBackend::NotReturnedText() const {
-  return m_givenUp ? GivenUpText()
+  return m_givenUp ? SmGivenUpText()
                    : "[08003] the connection was closed while it waited for the server";
 }
 
@@ -818,7 +842,7 @@ void CSmOdbcBackend::FreeLater(void* statement) {
 }
 
 void CSmOdbcBackend::GiveUp() {
-  LeaveToThread(GivenUpText());
+  LeaveToThread(SmGivenUpText());
   m_givenUp = true;
   if (m_transDepth > 0) m_transFailed = true;
 }
@@ -835,7 +859,7 @@ void CSmOdbcBackend::LeaveToThread(const std::string& why) {
 }
 
 bool CSmOdbcBackend::StepGivenUp(bool ends) {
-  m_transError = GivenUpText();
+  m_transError = SmGivenUpText();
   if (ends && m_transDepth > 0) --m_transDepth;
   if (m_transDepth == 0) m_transFailed = false;
   return false;
@@ -964,18 +988,24 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
                                            std::chrono::steady_clock::duration took) {
   // The driver's one state for every cause is looked into; any other tells by itself.
   if (m_connectError.find("[08001]") == std::string::npos) return {};
-  const auto timeout = std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout : 15);
-  if (m_loginTimeout > 0 && took >= timeout)
+  // The driver's own time ran out: it counts whole seconds of the clock, so it may end up to a
+  // second early.
+  if (m_driverTimeout > 0 && took >= std::chrono::seconds(m_driverTimeout - 1))
     return Finding(kSmNoAnswerState, "the server did not answer in time");
+  const auto timeout = std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout : 15);
   std::string host;
   int port = 0;
   ServerAddress(host, port);
   // A folder is the server's local socket: the driver's reason alone tells there.
   if (host.starts_with("/")) return {};
-  // Within what is left of the log-in's time.
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout - took);
+  // Within what is left of the log-in's time, and of the log-in it is part of.
+  std::chrono::steady_clock::duration rest = timeout - took;
+  if (const auto logIn = SmLogInLeft()) rest = std::min(rest, *logIn);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest);
+  const auto asked = std::chrono::steady_clock::now();
   const SmPgProbeResult found = ProbeWhilePainted(
       ProbeParams(database, host, port), static_cast<int>(std::max<long long>(left.count(), 0)));
+  SmLogInSpent(std::chrono::steady_clock::now() - asked);
   switch (found.answer) {
     case SmPgAnswer::NoSuchHost:
       return Finding(kSmNoSuchHostState, "the server's host name is not known");
@@ -1047,7 +1077,8 @@ void CSmOdbcBackend::Disconnect() {
         if (rollback) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
         return SQLDisconnect(dbc);
       },
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_answerBoundMs.load()));
+      SmWithinLogIn(std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(g_answerBoundMs.load())));
   // Not returned in time, what is left of the connection is its thread's to let go.
   if (r) {
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -1070,7 +1101,7 @@ std::optional<std::string> CSmOdbcBackend::Adapt(const std::string& sql, std::st
 
 bool CSmOdbcBackend::Refused(std::string* error, bool inSpoiled) const {
   if (!m_dbc) {
-    if (error) *error = m_givenUp ? GivenUpText() : "the database is not open";
+    if (error) *error = m_givenUp ? SmGivenUpText() : "the database is not open";
     return true;
   }
   // The windows painted meanwhile ran a statement of their own: nothing more is sent on a
@@ -1547,6 +1578,11 @@ SmSqlType CSmOdbcBackend::ColumnType(std::string_view table, std::string_view co
 
 // ---------------------------------------------------------------------------------------
 // Workstation setting and data sources
+
+std::string SmGivenUpText() {
+  return std::string(kSmNoAnswerState) + " " + kSmFindingMark +
+         "the server did not answer in time: the connection was given up";
+}
 
 void SmSetServerAnswerBound(std::chrono::milliseconds bound) {
   g_answerBoundMs = bound.count();

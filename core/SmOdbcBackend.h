@@ -31,6 +31,9 @@ class CSmOdbcCursor;
 // one is. The tests set it shorter.
 inline constexpr std::chrono::seconds kSmServerAnswerBound{30};
 void SmSetServerAnswerBound(std::chrono::milliseconds bound);
+// Why a statement fails on a connection given up so: what the program found (a box says it in
+// the sentence of its state).
+std::string SmGivenUpText();
 
 // What a data source of PostgreSQL's driver sets itself in odbc.ini, beyond its server and login.
 struct SmPgSourceOptions {
@@ -68,6 +71,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Open still when the connection was given up: every statement fails as on a lost one.
   bool IsOpen() const override { return m_dbc != nullptr || m_givenUp; }
   bool InCall() const override { return m_waiting; }
+  bool GivenUp() const override { return m_givenUp; }
   std::string Name() const override { return m_name; }
   std::string DbmsName() const override { return m_dbms; }
   void SetQueryTimeout(int seconds) override { m_timeout = seconds; }
@@ -119,7 +123,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Whether the data source's settings are refused (PostgreSQL's driver): its reason set.
   bool SourceRefused();
   // Connects on the connection's thread, waiting no longer than the log-in's time for it (the
-  // driver's own questions to the server and the session's settings included).
+  // driver's own questions to the server and the session's settings included), nor than the
+  // log-in it is part of lasts.
   bool Connect(const std::string& name);
   bool OpenDatabase(const std::string& name);
   // What the program finds out itself of a connection to PostgreSQL's `database` that the driver
@@ -159,7 +164,8 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // a call left to the thread goes on there.
   std::optional<int> Call(std::function<int()> call,
                           std::chrono::steady_clock::time_point deadline);
-  // A call for as long as the server may take to answer; past that the connection is given up.
+  // A call for as long as the server may take to answer, and no longer than the log-in it is part
+  // of lasts (SmLogInBound.h); past that the connection is given up.
   std::optional<int> Wait(std::function<int()> call);
   // Why a call did not return: the connection was given up, or closed while it waited.
   std::string NotReturnedText() const;
@@ -210,6 +216,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_connectError;
   int m_timeout = 0;
   int m_loginTimeout = 15;  // seconds
+  int m_driverTimeout = 0;  // the driver's own, of the last connection made (seconds; 0: none)
   int m_transDepth = 0;
   long long m_rowsChanged = 0;
   bool m_transFailed = false;

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -120,6 +121,42 @@ bool DemandsTls(const SmPgParams& params) {
   return mode == "require" || mode == "verify-ca" || mode == "verify-full";
 }
 
+// Whether they demand the encryption of GSSAPI, which the client library gives up on before it
+// sends the server anything where this station has no credentials for it.
+bool DemandsGss(const SmPgParams& params) {
+  return ParamValue(params, "gssencmode") == "require";
+}
+
+// Whether something takes a connection at the parameters' host and port by `deadline`; nothing is
+// sent on it.
+bool PortTakesConnections(const SmPgParams& params, Clock::time_point deadline) {
+  const std::string port = ParamValue(params, "port");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(ParamValue(params, "host").c_str(), port.empty() ? "5432" : port.c_str(), &hints,
+                  &found) != 0)
+    return false;
+  bool taken = false;
+  for (const addrinfo* at = found; at && !taken; at = at->ai_next) {
+    const int fd = socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    if (connect(fd, at->ai_addr, at->ai_addrlen) == 0) {
+      taken = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd socket{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      taken = poll(&socket, 1, MsLeft(deadline)) > 0 &&
+              getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(found);
+  return taken;
+}
+
 // Why a session was not made where the server gave no state: whether a server answers at all is
 // asked without credentials, in the time left.
 SmPgProbeResult WithoutState(const SmPgParams& params, bool reached, Clock::time_point deadline) {
@@ -135,13 +172,19 @@ SmPgProbeResult WithoutState(const SmPgParams& params, bool reached, Clock::time
     case PQPING_REJECT:
       return {SmPgAnswer::Refused, "57P03"};  // starting up or shutting down
     case PQPING_NO_RESPONSE:
+      // GSSAPI's encryption demanded, and no credentials for it here: the client library gave up
+      // at once, whether anything listens or not.
+      if (!reached && DemandsGss(params)) reached = PortTakesConnections(params, deadline);
       if (!reached)
         return {HostKnown(ParamValue(params, "host")) ? SmPgAnswer::NotListening
                                                       : SmPgAnswer::NoSuchHost,
                 {}};
       // Something took the connection and ended it unanswered: nothing serves behind it (a
-      // relay's server stopped). A server that declines the encryption demanded ends it so too.
-      return {DemandsTls(params) ? SmPgAnswer::Unknown : SmPgAnswer::NotListening, {}};
+      // relay's server stopped). A server that declines the encryption demanded ends it so too,
+      // and a station that cannot make it never asks.
+      return {
+          DemandsTls(params) || DemandsGss(params) ? SmPgAnswer::Unknown : SmPgAnswer::NotListening,
+          {}};
     default:
       return {};  // a server answers: the channel or the authentication failed
   }

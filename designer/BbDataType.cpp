@@ -199,7 +199,11 @@ void CBbDataType::CreateTables(CSmDatabase* db) {
     for (const char* sql : kCreateReportTables) RunDdl(db, sql);
     return;
   }
-  if (!db->TableExists("bbInfo7")) UpgradeToLevels(db);
+  if (!db->TableExists("bbInfo7")) {
+    // Not looked up for want of a connection: nothing is known of the year's tables.
+    if (db->ConnectionGone()) return;
+    UpgradeToLevels(db);
+  }
   if (!db->TableExists("FMT1")) return;
   for (const char* sql : kDropOldestStorage) RunDdl(db, sql);
 }

@@ -54,7 +54,16 @@ bool CTsgbDoc::LoadRows(int /*openMode*/) {
 
 void CTsgbDoc::Refresh() {
   TsgbBuildTicketLayout(m_layout);
-  TsgbFillTicketLayout(m_rec, m_layout, m_db);
+  // A connection lost meanwhile leaves the names as the card showed them; names that could not
+  // be read are read again the next time.
+  std::vector<std::string> codes = TsgbNamedCodes(m_rec);
+  if (codes != m_namedCodes) {
+    const long long failed = m_db->ReadsFailed();
+    m_names = TsgbReadTicketNames(m_rec, m_db);
+    if (m_db->ReadsFailed() != failed) codes.clear();
+    m_namedCodes = std::move(codes);
+  }
+  TsgbFillTicketLayout(m_rec, m_layout, m_names);
 }
 
 void CTsgbDoc::SelectTicket(const std::vector<std::string>& numbers) {
@@ -74,6 +83,7 @@ void CTsgbDoc::SelectTicket(const std::vector<std::string>& numbers) {
     if (m_queryKind) m_tare = 0;
   }
   m_gross = m_tare ? 0 : 1;
+  m_namedCodes.clear();  // read as they are stored now
   Refresh();
   m_selected = m_rec;
 }

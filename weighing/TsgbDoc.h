@@ -3,11 +3,13 @@
 // ticket list of the date beside the ticket form. The document holds the current ticket, its
 // copy as it was selected and the step being edited.
 #include <string>
+#include <vector>
 
 #include "forms/SmCardDoc.h"
 #include "weighing/TsCardListView.h"
 #include "weighing/TsShownRows.h"
 #include "weighing/TsgbRec.h"
+#include "weighing/TsgbTicketLayout.h"
 
 class CSmView;
 
@@ -38,6 +40,12 @@ class CTsgbDoc : public CTsCardDoc {
   int m_queryKind = 0;
   int m_tare = 0;
   int m_gross = 1;
+
+ private:
+  // The names the card shows, and the codes they were read for: read again as the codes change
+  // (or another ticket is chosen), not at every key typed into a weight.
+  TsgbTicketNames m_names;
+  std::vector<std::string> m_namedCodes;
 };
 
 class CTsgbListView : public CTsCardListView {

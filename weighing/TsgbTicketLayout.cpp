@@ -197,7 +197,22 @@ void TsgbBuildTicketLayout(CSmCardLayout& layout) {
   AddFooterRow(layout, width);
 }
 
+TsgbTicketNames TsgbReadTicketNames(const CTsgbRec& rec, CSmDatabase* db) {
+  return {FarmerFullName(rec.KNO[0], db), DriverName(rec.KNO[1], db),
+          PlaceName(rec.KNO[2], db),      VarietyName(rec.KNO[3], db),
+          OperatorName(rec.OPR[0], db),   OperatorName(rec.OPR[1], db)};
+}
+
+std::vector<std::string> TsgbNamedCodes(const CTsgbRec& rec) {
+  return {rec.KNO[0], rec.KNO[1], rec.KNO[2], rec.KNO[3], rec.OPR[0], rec.OPR[1]};
+}
+
 void TsgbFillTicketLayout(const CTsgbRec& rec, CSmCardLayout& layout, CSmDatabase* db) {
+  TsgbFillTicketLayout(rec, layout, TsgbReadTicketNames(rec, db));
+}
+
+void TsgbFillTicketLayout(const CTsgbRec& rec, CSmCardLayout& layout,
+                          const TsgbTicketNames& names) {
   SetText(layout, kTsgbCellNumber, rec.DH);
   SetText(layout, kTsgbCellYear, rec.T.substr(0, 4));
   SetText(layout, kTsgbCellMonth, rec.T.size() > 4 ? rec.T.substr(4, 2) : "");
@@ -208,10 +223,10 @@ void TsgbFillTicketLayout(const CTsgbRec& rec, CSmCardLayout& layout, CSmDatabas
            (rec.TH.size() > 4 ? rec.TH.substr(4) : "");
   }
   SetText(layout, kTsgbCellDayLabel, day);
-  SetText(layout, kTsgbCellFarmer, Bracketed(rec.KNO[0], FarmerFullName(rec.KNO[0], db)));
-  SetText(layout, kTsgbCellDriver, Bracketed(rec.KNO[1], DriverName(rec.KNO[1], db)));
-  SetText(layout, kTsgbCellPlace, PlaceName(rec.KNO[2], db));
-  SetText(layout, kTsgbCellVariety, VarietyName(rec.KNO[3], db));
+  SetText(layout, kTsgbCellFarmer, Bracketed(rec.KNO[0], names.farmer));
+  SetText(layout, kTsgbCellDriver, Bracketed(rec.KNO[1], names.driver));
+  SetText(layout, kTsgbCellPlace, names.place);
+  SetText(layout, kTsgbCellVariety, names.variety);
   SetText(layout, kTsgbCellGross, TsWeightText(rec.MU[0]));
   SetText(layout, kTsgbCellTare, TsWeightText(rec.MU[1]));
   std::string impurity = TsWeightText(rec.MU[2]);
@@ -222,6 +237,6 @@ void TsgbFillTicketLayout(const CTsgbRec& rec, CSmCardLayout& layout, CSmDatabas
   FillMoneyRow(rec, layout, kTsgbCellMoney + cane, 0);
   FillMoneyRow(rec, layout, kTsgbCellMoney + 2 * cane + TsgbMoneyCellCount(1), 1);
   const int last = static_cast<int>(layout.m_items.size()) - 1;
-  SetText(layout, last - 2, OperatorName(rec.OPR[0], db));
-  SetText(layout, last, OperatorName(rec.OPR[1], db));
+  SetText(layout, last - 2, names.grossOperator);
+  SetText(layout, last, names.tareOperator);
 }

@@ -197,6 +197,43 @@ TEST_F(LoginTest, ASwitchToAYearThatDoesNotOpenSaysWhyAndStaysOnItsYear) {
   app.ExitInstance();
 }
 
+// 操作环境注册 from a data file to a year on the server, reached through a relay that counts the
+// connections made through it: once the dialog has taken the year, the year is connected to once,
+// and the session goes on that connection.
+TEST_F(LoginTest, ASwitchToAServerYearConnectsToItOnce) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  const std::string root = Root("switchonce");
+  const std::string first = SmCreateTestDataFile(2025, root + "/001");
+  LoginApp app("LoginSwitchOnce");
+  app.m_env.SetRootDir(root);
+  const CSmConnInfo login = relay.Login(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  std::string server;
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0953", 2016, &server));
+  CSmServerTestDatabases::Names().push_back(server);
+  OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, first, "101", ""); });
+  ASSERT_TRUE(app.LogIn(""));
+  int taken = -1;
+  OnModal(815, [&](QWidget* dlg) {
+    Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(1);
+    ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(server));
+    ChooseOperator(dlg, "101");
+    Click(dlg, SM_ID_OK);
+    EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
+    taken = relay.Connections();
+  });
+  ASSERT_TRUE(app.LogIn(""));
+  ASSERT_GE(taken, 0) << "the relay does not count its connections";
+  EXPECT_EQ(app.m_env.GetDataFileName(), server);
+  ASSERT_NE(app.GetDatabase(), nullptr);
+  EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2016);
+  EXPECT_EQ(relay.Connections() - taken, 1) << "connections made once the dialog took the year";
+  app.ExitInstance();
+}
+
 TEST_F(LoginTest, OperatorDialogsRenameWithRightsAndRefuseLowNumbers) {
   const std::string root = Root("operators");
   const std::string file = SmCreateTestDataFile(2026, root + "/001");

@@ -494,7 +494,8 @@ TEST(LoginProbe, AConnectionClosedUnansweredIsAServerNotRunning) {
 
 // A port where nothing listens, the connection to it only started when it is refused: a server
 // not running, whatever encryption the data source asks for (where something took the connection
-// and ended it, a server declining the encryption asked for would end it so too).
+// and ended it, a server declining the encryption asked for would end it so too; GSSAPI's, which
+// this station has no credentials for, is given up before any connection is made).
 TEST(LoginProbe, APortWhereNothingListensIsAServerNotRunningWhateverTheEncryption) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   int nobody = 0;
@@ -509,6 +510,7 @@ TEST(LoginProbe, APortWhereNothingListensIsAServerNotRunningWhateverTheEncryptio
       {"no encryption asked for", {}},
       {"SSLmode=require", {"SSLmode=require"}},
       {"SSLmode=verify-full", {"SSLmode=verify-full"}},
+      {"pqopt gssencmode=require", {"pqopt=gssencmode=require"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -517,6 +519,60 @@ TEST(LoginProbe, APortWhereNothingListensIsAServerNotRunningWhateverTheEncryptio
     EXPECT_FALSE(tried.opened);
     EXPECT_EQ(SmConnectFailureText(tried.reason), kNotRunning) << tried.reason;
     EXPECT_LT(tried.took, kBound) << tried.reason;
+  }
+}
+
+// A data source that demands GSSAPI's encryption (pqopt gssencmode=require) of a server that is
+// running, on a station without the credentials for it: the client library gives up before it
+// sends anything. That is not said as a server not running; the driver's reason says what it is.
+TEST(LoginProbe, AnEncryptionTheStationCannotMakeIsNotAServerNotRunning) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_NO_FATAL_FAILURE(
+      AddDataSource("SmGssEnc", SmPgLogin(2).server, {"pqopt=gssencmode=require"}));
+  const Tried tried = Open(1, SourceLogin("SmGssEnc", SmPgLogin(1).password), "postgres");
+  EXPECT_FALSE(tried.opened);
+  EXPECT_NE(SmConnectFailureText(tried.reason), kNotRunning) << tried.reason;
+  EXPECT_NE(tried.reason.find("[08001]"), std::string::npos) << tried.reason;
+  EXPECT_LT(tried.took, kBound) << tried.reason;
+}
+
+// A connection the server dropped is made again on the data source as odbc.ini holds it then: one
+// edited meanwhile to settings the program refuses is not connected to, and the clerk reads that in
+// the data source's words, for a read and for a change alike, not as a connection lost for the
+// server and the network to be looked after.
+TEST(LoginProbe, AConnectionMadeAgainOnADataSourceWhoseSettingsAreNowRefusedSaysSo) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  const struct {
+    const char* what;
+    bool change;
+    const char* told;
+  } cases[] = {
+      {"a read", false, "与数据库服务器的连接已断开，数据没有读完！\n"},
+      {"a change", true, "与数据库服务器的连接已断开，本次操作没有完成，所做的修改没有保存！\n"},
+  };
+  CSmDatabase master(2);
+  ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << master.LastError();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(AddDataSource("SmEditedLater", SmPgLogin(2).server));
+    CSmDatabase db(1);
+    ASSERT_TRUE(db.Open("master", SourceLogin("SmEditedLater", SmPgLogin(1).password)))
+        << db.LastError();
+    const std::string pid = std::to_string(db.QueryInt("Select pg_backend_pid()"));
+    ASSERT_TRUE(EditDataSource("SmEditedLater", "SSLmode=require\npqopt=sslmode=disable"));
+    master.QueryInt("Select Count(*) From pg_terminate_backend(" + pid + ")");
+    const std::string there = "Select Count(*) From pg_stat_activity Where pid=" + pid;
+    for (int k = 0; k < 300 && master.QueryInt(there) > 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SmResetMessages();
+    if (c.change) {
+      ASSERT_TRUE(db.BeginTrans());
+      EXPECT_FALSE(db.ExecuteSQL("Create Temp Table t(n int)"));
+      db.Rollback();
+    } else {
+      EXPECT_EQ(db.QueryInt("Select 1"), 0);
+    }
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{std::string(c.told) + kSourceRefused});
   }
 }
 

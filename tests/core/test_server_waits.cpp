@@ -35,6 +35,7 @@
 #include "core/SmCommitLookUp.h"
 #include "core/SmConnectionThread.h"
 #include "core/SmDbFailure.h"
+#include "core/SmLogInBound.h"
 #include "core/SmLostSessions.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmPgProbe.h"
@@ -55,6 +56,7 @@ using namespace std::chrono_literals;
 
 // The bounds the tests give a log-in and a statement.
 constexpr int kLoginSeconds = 3;
+constexpr std::chrono::milliseconds kLogIn{kLoginSeconds * 1000};
 constexpr std::chrono::milliseconds kBound{3000};
 // What a machine busy at several times its cores may add to a bound.
 constexpr auto kBusyMachine = 15s;
@@ -113,6 +115,7 @@ class ServerWaits : public testing::Test {
   }
   void TearDown() override {
     SmSetServerAnswerBound(kSmServerAnswerBound);
+    SmSetLogInBound(kSmLogInBound);
     m_relay.HoldAfter(0);
     m_relay.Release();
   }
@@ -129,6 +132,20 @@ class ServerWaits : public testing::Test {
     const std::unique_ptr<CSmDbCursor> row =
         backend.Query("Select pg_backend_pid()", &error, SmFetch::Whole);
     return row && row->Next() ? row->GetInt(0) : 0;
+  }
+  // A session of the relay's login that the server dropped, kept to be ended by the next log-in to
+  // the server (none could be made again meanwhile).
+  void KeepADroppedSession() {
+    CSmDatabase dropped(2);
+    ASSERT_TRUE(dropped.Open(m_name, m_relay.Login())) << dropped.LastError();
+    const long long pid = dropped.QueryInt("Select pg_backend_pid()");
+    ASSERT_TRUE(m_relay.Refuse());
+    m_db.QueryInt("Select Count(*) From pg_terminate_backend(" + std::to_string(pid) + ")");
+    ASSERT_TRUE(SessionEnds(pid));
+    dropped.QueryInt("Select 1");
+    ASSERT_TRUE(dropped.ConnectionLost()) << dropped.LastError();
+    ASSERT_TRUE(m_relay.Accept());
+    SmResetMessages();
   }
   // Whether the server's session of process `pid` ends within a minute.
   bool SessionEnds(long long pid) {
@@ -152,34 +169,74 @@ class ServerWaits : public testing::Test {
 // The relay holds a new connection once its K-th message has passed, for each K of a log-in
 // (the start-up, the password's exchange, the driver's own questions, the session's settings and
 // the program's read of its session) and of the first read of a table on it (with the driver's
-// description of its columns): each step fails within its bound, saying that the server did not
-// answer, until K is past the last message and the rows are all read.
+// description of its columns): each step fails within its bound, the log-in's as a whole for
+// those of the log-in (a statement's, ten times as long, where none is set), saying that the
+// server did not answer, until K is past the last message and the rows are all read.
 TEST_F(ServerWaits, EachStepOfALogInAndOfAFirstReadWaitsNoLongerThanItsBound) {
   for (int k = 1;; ++k) {
     SCOPED_TRACE("held after the client's message " + std::to_string(k));
     ASSERT_LE(k, 30) << "the log-in and the read never got through";
     ASSERT_TRUE(m_relay.HoldAfter(k));
-    SmSetServerAnswerBound(kBound);
+    SmSetLogInBound(kLogIn);
+    SmSetServerAnswerBound(10 * kBound);
     const std::unique_ptr<CSmOdbcBackend> backend = Backend();
     std::string error;
     int rows = 0;
-    Clock::duration took{};
+    Clock::duration loggingIn{};
+    Clock::duration reading{};
     {
       CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor),
                         [&] { m_relay.Release(); });
       const Clock::time_point began = Clock::now();
       SmServerSession session;
-      if (SmOpenServerBackend(*backend, m_name, &session, &error)) {
+      const bool opened = SmOpenServerBackend(*backend, m_name, &session, &error);
+      loggingIn = Clock::now() - began;
+      if (opened) {
+        SmSetServerAnswerBound(kBound);
+        const Clock::time_point asked = Clock::now();
         std::unique_ptr<CSmDbCursor> read = backend->Query("Select n,s From t Order By n", &error);
         while (read && read->Next()) ++rows;
         if (read && rows < 2500) error = read->Error();
+        reading = Clock::now() - asked;
       }
-      took = Clock::now() - began;
     }
     ASSERT_TRUE(m_relay.Release());
-    EXPECT_LT(took, std::chrono::seconds(kLoginSeconds) + kBound + kBusyMachine) << error;
+    EXPECT_LT(loggingIn, kLogIn + kBusyMachine) << error;
+    EXPECT_LT(reading, kBound + kBusyMachine) << error;
     if (rows == 2500) break;
     EXPECT_TRUE(SmServerDidNotAnswer(error)) << error;
+  }
+}
+
+// A session of a dropped connection is kept, to be ended by the next log-in to its server. The
+// relay holds that log-in once its K-th message has passed, for each K of it: it ends within its
+// bound as a whole, the ending of the kept session among its steps, and a log-in a step of which
+// the server did not answer is not said done (its connection would fail every statement at once).
+TEST_F(ServerWaits, ALogInThatEndsAKeptSessionEndsWithinItsBoundOrIsNotDone) {
+  SmSetLogInBound(kLogIn);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("held after the client's message " + std::to_string(k));
+    ASSERT_LE(k, 40) << "the log-in never got through";
+    ASSERT_NO_FATAL_FAILURE(KeepADroppedSession());
+    ASSERT_TRUE(m_relay.HoldAfter(k));
+    CSmDatabase db(2);
+    bool opened = false;
+    Clock::duration took{};
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor),
+                        [&] { m_relay.Release(); });
+      const Clock::time_point began = Clock::now();
+      opened = db.Open(m_name, m_relay.Login());
+      took = Clock::now() - began;
+    }
+    ASSERT_TRUE(m_relay.HoldAfter(0));
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_LT(took, kLogIn + kBusyMachine) << db.LastError();
+    if (opened) {
+      EXPECT_FALSE(db.ConnectionGone()) << "a log-in given up was said done";
+      break;
+    }
+    EXPECT_TRUE(SmServerDidNotAnswer(db.LastError())) << db.LastError();
   }
 }
 

@@ -1,8 +1,10 @@
 // 操作环境注册 to a year on a server that answers nothing once the clerk has chosen the year and
-// pressed 确定 (a relay holds every new connection once its start-up has passed): while the program
-// waits for the connection, the log-in dialog and the main window stay painted with the busy note
-// up and a key typed meanwhile is dropped; within the log-in's bound the clerk reads that the
-// server does not answer, and the dialog stays for another choice. Also under a window manager.
+// pressed 确定 (a relay holds every new connection once its start-up has passed, or once the
+// connection is made): while the program waits for the server, the log-in dialog and the main
+// window stay painted with the busy note up and a key typed meanwhile is dropped; within the
+// log-in's bound the clerk reads that the server does not answer, and the dialog stays for another
+// choice. Also under a window manager. And the log-in after the dialog held at each of its steps:
+// within its bound as a whole, said in one box, no year left open.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include "app/SmOpenDataDlg.h"
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -27,14 +30,29 @@
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmPaintCount.h"
 #include "tests/common/SmPgRelay.h"
+#include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
 #include "tests/common/TsCaneTestApp.h"
 
 namespace {
 
+// The log-in's bound where a test steps through it, how many messages it may take at most (it
+// takes 175 as the year opens here), and how many of them a test steps through.
+constexpr std::chrono::milliseconds kShortLogIn{2500};
+constexpr int kMostLogInMessages = 240;
+constexpr int kStepsATest = 15;
+// A message of the log-in once its connection is made.
+constexpr int kAfterTheConnection = 12;
+
 constexpr const char* kSource = "SmSilentLogin";
 constexpr const char* kNoAnswer = "连接服务器超时：网络不通，或服务器没有应答。";
+// The one box of a log-in whose server stopped answering once the connection was made, and of one
+// whose connection the server dropped.
+constexpr const char* kLogInNoAnswer =
+    "打开数据库失败！\n连接服务器超时：网络不通，或服务器没有应答。";
+constexpr const char* kLogInDropped =
+    "打开数据库失败！\n与服务器的连接已断开：请检查服务器和网络，稍后再试。";
 
 // The cane module with the extension of its years on the test server, as the log-in dialog lists
 // them.
@@ -80,17 +98,18 @@ class TsSilentLoginTest : public testing::Test {
     SmResetMessages();
   }
   void TearDown() override {
+    SmSetLogInBound(kSmLogInBound);
     m_relay.HoldAfter(0);
     m_relay.Release();
     m_app.Stop({});
   }
 
-  // 确定 on the log-in dialog `dlg`, the year chosen, once the relay holds new connections: what
-  // the clerk met, windows asked to paint themselves every tenth of a second and a key typed into
-  // the password a second into the wait.
-  Met PressOkOnASilentServer(QWidget* dlg) {
+  // 确定 on the log-in dialog `dlg`, the year chosen, once the relay holds new connections after
+  // their `heldAfter`-th message: what the clerk met, windows asked to paint themselves every tenth
+  // of a second and a key typed into the password a second into the wait.
+  Met PressOkOnASilentServer(QWidget* dlg, int heldAfter = 1) {
     Met met;
-    if (!m_relay.HoldAfter(1)) {
+    if (!m_relay.HoldAfter(heldAfter)) {
       ADD_FAILURE() << "the relay does not hold";
       return met;
     }
@@ -124,6 +143,79 @@ class TsSilentLoginTest : public testing::Test {
     if (met.password == before) met.password.clear();
     met.shown = SmShownTexts();
     return met;
+  }
+
+  // What the server does to the log-in once the relay has held it after its k-th message: nothing
+  // more (the relay holds it), its process stopped, or its session ended (the connection dropped).
+  enum class Fault { Held, Stopped, Dropped };
+
+  // The log-in after the dialog, the server doing `fault` once its `k`-th message has passed:
+  // false once it got through. What the clerk met is checked.
+  bool FaultedLogInFails(int k, Fault fault) {
+    if (!m_relay.HoldAfter(k)) {
+      ADD_FAILURE() << "the relay does not hold";
+      return false;
+    }
+    SmResetMessages();
+    std::atomic<bool> over = false;
+    std::atomic<bool> done = false;
+    std::unique_ptr<CSmStoppedServerProcess> process;
+    std::thread server([&] {
+      if (fault == Fault::Held) return;
+      // The log-in's server process, waiting a while for the message the relay holds.
+      CSmOdbcBackend observer(2);
+      observer.SetConnInfo(SmPgLogin(2));
+      if (!observer.Open("master")) return;
+      const std::string held =
+          "Select Coalesce(Max(pid),0) From pg_stat_activity Where datname='" + m_app.DataFile() +
+          "' And backend_type='client backend' And wait_event='ClientRead' And state_change < "
+          "clock_timestamp() - interval '300 milliseconds'";
+      while (!over) {
+        std::string error;
+        const std::unique_ptr<CSmDbCursor> row = observer.Query(held, &error, SmFetch::Whole);
+        const long long pid = row && row->Next() ? row->GetInt(0) : 0;
+        if (pid > 0) {
+          if (fault == Fault::Stopped) {
+            process = std::make_unique<CSmStoppedServerProcess>(static_cast<pid_t>(pid));
+            done = process->Stopped();
+          } else {
+            done = observer.Execute("Select pg_terminate_backend(" + std::to_string(pid) + ")",
+                                    &error);
+          }
+          m_relay.Release();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    QElapsedTimer took;
+    took.start();
+    const bool opened = m_app.OpenChosenFile(true);
+    const qint64 tookMs = took.elapsed();
+    over = true;
+    server.join();
+    process.reset();
+    if (!m_relay.HoldAfter(0) || !m_relay.Release()) ADD_FAILURE() << "the relay does not release";
+    EXPECT_LT(tookMs, kShortLogIn.count() + 15000) << "the log-in waited past its bound";
+    const std::vector<std::string> shown = SmShownTexts();
+    if (opened) {
+      EXPECT_EQ(fault, Fault::Held) << "the log-in got through the server's fault";
+      EXPECT_EQ(shown, std::vector<std::string>{});
+      EXPECT_FALSE(m_app.GetDatabase()->ConnectionGone()) << "a log-in given up was said done";
+      return false;
+    }
+    EXPECT_TRUE(done || fault == Fault::Held) << "the log-in's server process was not found";
+    EXPECT_EQ(m_app.GetDatabase(), nullptr) << "a year was left open";
+    const char* told = fault == Fault::Dropped ? kLogInDropped : kLogInNoAnswer;
+    if (shown.size() != 1 || shown[0].rfind(told, 0) != 0) {
+      ADD_FAILURE() << "what the clerk read: " << testing::PrintToString(shown);
+      return true;
+    }
+    // Nothing of the program's own findings; the driver's reason where it had one.
+    const std::string below = shown[0].substr(std::string(told).size());
+    EXPECT_TRUE(below.empty() || below.starts_with("\n[08001] ")) << shown[0];
+    EXPECT_EQ(shown[0].find("[08Z"), std::string::npos) << shown[0];
+    return true;
   }
 
   CSmPgRelay m_relay;
@@ -168,4 +260,75 @@ TEST_F(WindowManagerTest, ALogInToAServerThatAnswersNothingIsPaintedUnderAWindow
   EXPECT_TRUE(SmRunFramed(
       m_desktop,
       "TsSilentLoginTest.ALogInToAServerThatAnswersNothingIsPaintedAndEndsWithinItsBound"));
+}
+
+// The server falls silent once the connection is made, as the log-in reads the year (the relay
+// holds the connection once its KAfterTheConnection-th message has passed): the same wait, and one
+// box in the clerk's words alone.
+TEST_F(TsSilentLoginTest, ALogInTheServerStopsAnsweringOnceConnectedIsPaintedAndSaidInOneBox) {
+  const std::string year = m_app.DataFile();
+  Met met;
+  bool chosen = false;
+  QObject timers;
+  OnModalOf(&timers, 815, [&](QWidget* dlg) {
+    auto* open = static_cast<CSmOpenDataFileDlg*>(dlg);
+    chosen = open->Tree()->SelectFile(year, kSource);
+    if (chosen) met = PressOkOnASilentServer(dlg, kAfterTheConnection);
+    m_relay.HoldAfter(0);
+    m_relay.Release();
+    Click(dlg, SM_ID_CANCEL);
+  });
+  m_app.CSmApp::LogIn("");
+  ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
+  EXPECT_LT(met.tookMs, 15000 + 15000) << "the log-in waited past its bound";
+  EXPECT_GE(met.notes, 1) << "the busy note shows while the server does not answer";
+  EXPECT_GE(met.dialogPaints, 5) << "the log-in dialog is painted while the server does not answer";
+  EXPECT_GE(met.mainPaints, 5) << "the main window is painted while the server does not answer";
+  EXPECT_EQ(met.password, "") << "a key typed meanwhile ran afterwards";
+  EXPECT_EQ(met.shown, std::vector<std::string>{kLogInNoAnswer});
+}
+
+TEST_F(WindowManagerTest, ALogInTheServerStopsAnsweringOnceConnectedIsPaintedUnderAWindowManager) {
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop,
+      "TsSilentLoginTest.ALogInTheServerStopsAnsweringOnceConnectedIsPaintedAndSaidInOneBox"));
+}
+
+// The log-in after the dialog (the year opened on the session's connection, read, upgraded and its
+// work session begun) as the server falls silent at each of its steps: the relay holds it once its
+// K-th message has passed, for each K, a range of them a test. Whatever the step, the log-in ends
+// within its bound (shortened here), the clerk reads one box that the server did not answer in his
+// words (the driver's own reason below it, where the server fell silent before the connection was
+// made), and no year is left open; once K is past the log-in's last message, the year opens.
+class TsLogInStepsTest : public TsSilentLoginTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TsLogInStepsTest, WhereverTheServerFallsSilentTheLogInEndsWithinItsBoundAndIsNotDone) {
+  m_app.m_env.Close();
+  SmSetLogInBound(kShortLogIn);
+  const int last = GetParam() + kStepsATest - 1;
+  for (int k = GetParam(); k <= last; ++k) {
+    SCOPED_TRACE("held after the client's message " + std::to_string(k));
+    if (!FaultedLogInFails(k, Fault::Held) || HasFailure()) return;
+  }
+  EXPECT_LT(last, kMostLogInMessages) << "the log-in never got through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, TsLogInStepsTest,
+                         testing::Range(1, kMostLogInMessages, kStepsATest));
+
+// The same where the server's process is stopped, or its session ended, at a step of the log-in
+// once its connection is made (its answer to the K-th message held until then): the log-in is not
+// made again on another connection, nor goes on on one.
+TEST_F(TsSilentLoginTest, WhereverTheServerProcessStopsOrEndsTheLogInItIsNotDone) {
+  m_app.m_env.Close();
+  SmSetLogInBound(kShortLogIn);
+  for (const Fault fault : {Fault::Stopped, Fault::Dropped}) {
+    for (const int k : {kAfterTheConnection, 40, 90, 140, 170}) {
+      SCOPED_TRACE((fault == Fault::Stopped ? "stopped after the client's message "
+                                            : "ended after the client's message ") +
+                   std::to_string(k));
+      EXPECT_TRUE(FaultedLogInFails(k, fault));
+      if (HasFailure()) return;
+    }
+  }
 }

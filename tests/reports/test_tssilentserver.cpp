@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "weighing/TsWeighingDocs.h"
 #include "weighing/TsgbDoc.h"
 #include "weighing/TsgbFrmView.h"
+#include "weighing/TsgbTicketLayout.h"
 
 namespace {
 
@@ -101,6 +103,13 @@ class TsSilentServerTest : public testing::Test {
   }
 
   QLineEdit* Field(int id) const { return qobject_cast<QLineEdit*>(m_card->Control(id)); }
+  // The names the card shows for the farmer, the driver and the place.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const int cell : {kTsgbCellFarmer, kTsgbCellDriver, kTsgbCellPlace})
+      names.push_back(m_card->Doc()->m_layout.m_items[static_cast<size_t>(cell)].sText);
+    return names;
+  }
   pid_t ServerPid() const { return static_cast<pid_t>(m_db->QueryInt("Select pg_backend_pid()")); }
   std::string Held(const std::string& query) const { return SmServerRows(m_name, query); }
   std::string Tickets() const { return Held("Select Count(*) From gbSheet Where T='20160315'"); }
@@ -194,6 +203,27 @@ TEST_F(TsSilentServerTest, ASaveTheServerDoesNotAnswerIsSaidNotMadeAndMadeAgain)
   }
   EXPECT_TRUE(Save());
   EXPECT_EQ(Tickets(), "1");
+}
+
+// The server falls silent as the clerk types a digit more into the gross weight, then presses S:
+// the card goes on showing the names of the farmer, the driver and the place (read for these codes
+// already), and the clerk reads one box, that the save was not made, not that data was not read.
+TEST_F(TsSilentServerTest, TypingOnASilentServerKeepsTheNamesAndTheSaveSaysItWasNotMade) {
+  const std::vector<std::string> shown = Names();
+  for (const std::string& name : shown)
+    ASSERT_NE(name.find_first_not_of("()0123456789"), std::string::npos) << name;
+  // The clerk may type the weight by hand.
+  m_app.m_env.SetRights(m_app.m_env.GetRights() + "1627 ");
+  m_card->UpdateControls();
+  FallSilent(false, 0);
+  QLineEdit* gross = Field(CTsgbFrmView::kGross);
+  gross->setFocus();
+  gross->end(false);
+  QTest::keyClick(gross, Qt::Key_1);
+  ASSERT_EQ(gross->text().toStdString(), "30.51");
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerText});
+  EXPECT_EQ(Names(), shown);
 }
 
 // The server falls silent at the commit of the save: what became of it cannot be told then; the
