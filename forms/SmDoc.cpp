@@ -191,7 +191,11 @@ void CSmDoc::ClearLayout() {
 void CSmDoc::LoadFormDef() {
   m_formDef.Attach(m_db, nFlag, m_kind.nNumber);
   ClearLayout();
+  const long long failed = m_db ? m_db->ReadsFailed() : 0;
   const bool stored = m_formDef.LoadList();
+  // A definition that could not be read is no definition never stored: none is made and stored
+  // over it. The read has said why.
+  if (!stored && m_db && m_db->ReadsFailed() != failed) return;
   if (stored) {
     m_pageSum = m_formDef.bPageSum;
     m_formDef.LoadCols();

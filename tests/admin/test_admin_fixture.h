@@ -3,6 +3,7 @@
 // engine (kind 0) or as a server database (kind 2), with its work session started.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <functional>
 #include <string>
 
@@ -33,9 +34,12 @@ class AdminFileTest : public testing::TestWithParam<int> {
   void SetUp() override {
     SmResetMessages();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    m_code = FormatStr(
-        "%04zu",
-        std::hash<std::string>{}(std::string(test->test_suite_name()) + test->name()) % 10000);
+    // The run of a test under a window manager (SmRunFramed) goes beside its run offscreen, whose
+    // start would drop its year: it keeps to an account set of its own.
+    const bool framed = QGuiApplication::platformName() == QLatin1String("xcb");
+    m_code = FormatStr("%04zu", std::hash<std::string>{}(std::string(framed ? "framed " : "") +
+                                                         test->test_suite_name() + test->name()) %
+                                    10000);
     m_app.m_moduleInfo.m_ext = Ext();
     if (GetParam() == 0) {
       m_path = SmCreateTestDataFile(2016);

@@ -625,8 +625,12 @@ TEST(NewYearFileRaceTest, TheSecondStationSaysTheOtherHasJustMadeTheYear) {
       // read, which never shows the stations that came to wait after it.
       CSmDatabase watcher(2);
       if (!watcher.Open("master", login) || !holder.Open("master", login) || !holder.BeginTrans() ||
-          !holder.ExecuteSQL("Lock Table pg_database In Share Mode") || !go())
+          !holder.ExecuteSQL("Lock Table pg_database In Share Mode")) {
+        ADD_FAILURE() << "the list of databases was not held: " << watcher.LastError()
+                      << holder.LastError();
         return 9;
+      }
+      if (!go()) return 9;
       // The two stations' statements, not those of other tests on the same server.
       const std::string stationsWaiting =
           "Select Count(*) From pg_locks l Join pg_stat_activity a On a.pid=l.pid Where Not "
@@ -650,7 +654,14 @@ TEST(NewYearFileRaceTest, TheSecondStationSaysTheOtherHasJustMadeTheYear) {
     CSmMessageService::Instance().QueueAnswer(SM_IDYES);
     const bool ok = dlg.CreateDataFile();
     std::vector<std::string> boxes;
-    for (const auto& box : CSmMessageService::Instance().Shown()) boxes.push_back(box.text);
+    std::string said;
+    for (const auto& box : CSmMessageService::Instance().Shown()) {
+      boxes.push_back(box.text);
+      said += "\n  " + box.text;
+    }
+    EXPECT_FALSE(boxes.empty()) << "no question came";
+    if (!boxes.empty() && boxes.front() != madeBoxes.front())
+      ADD_FAILURE() << "another box came before the question:" << said;
     if (!went) return 9;
     if (ok) return boxes == madeBoxes ? 0 : 5;
     return boxes == takenBoxes ? 1 : 6;

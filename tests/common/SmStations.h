@@ -4,29 +4,45 @@
 // waits until all are (a station on call: until the test calls on it), then does its work and
 // exits with a small number the test compares. What a station records as a test failure (a
 // check of its own, a box raised inside a change, a window nobody answers) fails the test that
-// started it.
+// started it; a station still at work long after its test began (stuck) ends, failing it in words,
+// well within the test's time limit.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/SmDatabase.h"
+
+// How long after its test began a station may still be at work: two thirds of the test's time
+// limit, CTest's (SM_TEST_TIMEOUT, in seconds; three minutes when it is not given).
+inline std::chrono::seconds SmStationBound() {
+  const char* limit = std::getenv("SM_TEST_TIMEOUT");
+  const int seconds = limit && std::atoi(limit) > 0 ? std::atoi(limit) : 180;
+  return std::chrono::seconds(seconds * 2 / 3);
+}
+// The exit code of a station ended at that bound.
+constexpr int kSmStationOverdue = 124;
 
 // The failures a station's process records, carried to the test's process in a file of their
 // own. The station writes each one the moment it is recorded, so that a station killed later
@@ -46,6 +62,40 @@ class CSmStationFailures {
   // goes to the file, also one a check of the test that started the station waits for.
   void ReportFromHere() {
     if (m_file) Reporter().emplace(fileno(m_file));
+  }
+
+  // In the station's process, right after the fork: a station still at work SmStationBound()
+  // after its test began ends then, its failure recorded at `where` (where it was started). It is
+  // stuck: no station's work takes so long, and the test's time limit would soon end the test
+  // without a word. What a station may wait for for ever is a lock of the test's process, held by
+  // one of its threads as the station was forked: in the station the lock is held by no thread.
+  void EndAtTheBound(const std::source_location& where) {
+    if (!m_file) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto now = std::chrono::system_clock::now();
+    const auto began = test ? std::chrono::system_clock::time_point(
+                                  std::chrono::milliseconds(test->result()->start_timestamp()))
+                            : now;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(began + SmStationBound() - now);
+    Overdue().fd = fileno(m_file);
+    Overdue().record =
+        std::string(where.file_name()) + '\0' + std::to_string(where.line()) + '\0' +
+        "still at work " + std::to_string(SmStationBound().count()) +
+        " s after its test began: it was ended there (stuck, maybe on a lock that a thread of the "
+        "test's process held as the station was forked)" +
+        '\0';
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      const std::string& record = Overdue().record;
+      for (size_t done = 0; done < record.size();) {
+        const ssize_t n = write(Overdue().fd, record.data() + done, record.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      _exit(kSmStationOverdue);
+    };
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(static_cast<unsigned>(std::max<long long>(left.count(), 1)));
   }
 
   // In the test's process, once the station has ended or been killed: each failure the station
@@ -106,17 +156,66 @@ class CSmStationFailures {
     static std::optional<CToFile> reporter;
     return reporter;
   }
+  // What the station writes as it ends at its bound, made before.
+  struct COverdue {
+    int fd = -1;
+    std::string record;
+  };
+  static COverdue& Overdue() {
+    static COverdue overdue;
+    return overdue;
+  }
 
   std::string m_station;
   FILE* m_file;
 };
 
+// Whether a thread of this process other than the calling one is at work now: it runs, is ready
+// to run, or waits on the disk (state R or D), rather than sleeping until it has work.
+inline bool SmOtherThreadRuns() {
+  const pid_t self = gettid();
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (std::atoi(task.path().filename().c_str()) == self) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "tid (name) state ...": the name may hold spaces and parentheses.
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos || name + 2 >= line.size()) continue;
+    if (line[name + 2] == 'R' || line[name + 2] == 'D') return true;
+  }
+  return false;
+}
+
+// The station, a copy of the test's process, holds what the test's threads hold as it is forked,
+// with none of those threads to let go of it: a lock that a thread held then stays held in the
+// station for ever. A thread at work in a library as the station is forked (a closed
+// connection's, cleaning up in its driver or its encryption library) may hold that library's
+// lock and hold up every connection the station makes; the helper threads of Qt's painting
+// would never take the work the station's painting gives them. So the station is forked once
+// the painting's helper threads have ended (they are made again in the station as it needs
+// them), and once no other thread of the test's process is at work, 5 s at most each: each
+// other thread then sleeps, waiting for work.
+inline void SmQuietenForAFork() {
+  constexpr auto kQuietWithin = std::chrono::seconds(5);
+  QThreadPool::globalInstance()->waitForDone(static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kQuietWithin).count()));
+  const auto deadline = std::chrono::steady_clock::now() + kQuietWithin;
+  while (SmOtherThreadRuns() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Starts a station: its process runs `work` with its failures going to `failures`, and ends
-// with the code `work` returns. The station's pid, or -1 when it could not be started.
-inline pid_t SmForkStation(CSmStationFailures& failures, const std::function<int()>& work) {
+// with the code `work` returns, or kSmStationOverdue at its bound (SmStationBound). The station's
+// pid, or -1 when it could not be started.
+inline pid_t SmForkStation(CSmStationFailures& failures, const std::function<int()>& work,
+                           const std::source_location& where = std::source_location::current()) {
+  SmQuietenForAFork();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   failures.ReportFromHere();
+  failures.EndAtTheBound(where);
   // The test's windows are the test's to paint: a wait of the station's would paint its copies of
   // them with a painting engine whose helper threads stayed behind in the test's process, and
   // wait for them for ever.
@@ -130,7 +229,9 @@ using SmStationWork = std::function<int(int station, const std::function<bool()>
 
 // Runs `count` stations and returns their exit codes in station order (-1 for one that did not
 // exit by itself), or nothing when the stations could not be started.
-inline std::vector<int> SmRunStations(int count, const SmStationWork& work) {
+inline std::vector<int> SmRunStations(
+    int count, const SmStationWork& work,
+    const std::source_location& where = std::source_location::current()) {
   int ready[2];
   int go[2];
   if (pipe(ready) != 0) return {};
@@ -143,17 +244,20 @@ inline std::vector<int> SmRunStations(int count, const SmStationWork& work) {
   std::deque<CSmStationFailures> failures;
   for (int n = 0; n < count; ++n) {
     failures.emplace_back("station " + std::to_string(n));
-    const pid_t pid = SmForkStation(failures.back(), [&] {
-      close(ready[0]);
-      close(go[1]);
-      const auto signal = [&] {
-        char mark = 0;
-        const bool said = write(ready[1], &mark, 1) == 1;
-        close(ready[1]);  // so that the test sees the end once no station can say more
-        return said && read(go[0], &mark, 1) == 1;
-      };
-      return work(n, signal);
-    });
+    const pid_t pid = SmForkStation(
+        failures.back(),
+        [&] {
+          close(ready[0]);
+          close(go[1]);
+          const auto signal = [&] {
+            char mark = 0;
+            const bool said = write(ready[1], &mark, 1) == 1;
+            close(ready[1]);  // so that the test sees the end once no station can say more
+            return said && read(go[0], &mark, 1) == 1;
+          };
+          return work(n, signal);
+        },
+        where);
     if (pid < 0) break;
     stations.push_back(pid);
   }
@@ -189,7 +293,8 @@ class CSmStationOnCall {
  public:
   // `connect` runs first in the station's process (false: it gives up); `work` runs when the
   // station is called, and its result is the station's exit code.
-  CSmStationOnCall(const std::function<bool()>& connect, const std::function<int()>& work) {
+  CSmStationOnCall(const std::function<bool()>& connect, const std::function<int()>& work,
+                   const std::source_location& where = std::source_location::current()) {
     int ready[2];
     int go[2];
     if (pipe(ready) != 0) return;
@@ -198,15 +303,18 @@ class CSmStationOnCall {
       close(ready[1]);
       return;
     }
-    m_pid = SmForkStation(m_failures, [&] {
-      close(ready[0]);
-      close(go[1]);
-      char mark = connect() ? 1 : 0;
-      const bool said = write(ready[1], &mark, 1) == 1;
-      close(ready[1]);
-      if (!said || mark == 0) return 99;
-      return read(go[0], &mark, 1) == 1 ? work() : 98;
-    });
+    m_pid = SmForkStation(
+        m_failures,
+        [&] {
+          close(ready[0]);
+          close(go[1]);
+          char mark = connect() ? 1 : 0;
+          const bool said = write(ready[1], &mark, 1) == 1;
+          close(ready[1]);
+          if (!said || mark == 0) return 99;
+          return read(go[0], &mark, 1) == 1 ? work() : 98;
+        },
+        where);
     close(ready[1]);
     close(go[0]);
     m_go = go[1];
@@ -256,7 +364,8 @@ class CSmStationOnCall {
 class CSmStationInAChange {
  public:
   CSmStationInAChange(const std::string& name, const CSmConnInfo& login,
-                      const std::vector<std::string>& statements) {
+                      const std::vector<std::string>& statements,
+                      const std::source_location& where = std::source_location::current()) {
     int held[2];
     int end[2];
     if (pipe(held) != 0) return;
@@ -279,7 +388,8 @@ class CSmStationInAChange {
           // Holds until the test lets go: its end of the pipe closes.
           if (write(held[1], &mark, 1) != 1 || read(end[0], &mark, 1) < 0) return 2;
           return ok && m_db.Rollback() ? 0 : 3;
-        });
+        },
+        where);
     close(held[1]);
     close(end[0]);
     m_end = end[1];
@@ -382,20 +492,24 @@ using SmStationStep = std::function<void(bool ok)>;
 // too, so that what the test reads of its work is settled.
 inline ::testing::AssertionResult SmKillStationAtRandom(
     CSmDatabase& db, std::mt19937& random, int mostWhole, int longestMs,
-    const std::function<void(const SmStationStep& step)>& station) {
+    const std::function<void(const SmStationStep& step)>& station,
+    const std::source_location& where = std::source_location::current()) {
   CSmServerSessions sessions(db);
   int ready[2];
   if (pipe(ready) != 0) return ::testing::AssertionFailure() << "no pipe to the station";
   CSmStationFailures failures("the station killed at random");
-  const pid_t pid = SmForkStation(failures, [&] {
-    close(ready[0]);
-    const int out = ready[1];
-    station([out](bool ok) {
-      const char mark = ok ? 1 : 0;
-      if (write(out, &mark, 1) != 1 || !ok) _exit(99);
-    });
-    return 98;
-  });
+  const pid_t pid = SmForkStation(
+      failures,
+      [&] {
+        close(ready[0]);
+        const int out = ready[1];
+        station([out](bool ok) {
+          const char mark = ok ? 1 : 0;
+          if (write(out, &mark, 1) != 1 || !ok) _exit(99);
+        });
+        return 98;
+      },
+      where);
   if (pid < 0) return ::testing::AssertionFailure() << "the station cannot be started";
   close(ready[1]);
   char mark = 0;

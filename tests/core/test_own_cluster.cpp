@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/SmOwnCluster.h"
@@ -181,6 +183,110 @@ class CTestWithACluster {
   pid_t m_station = 0;
 };
 
+// The parent of the process `pid` (0: not known).
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat(FormatStr("/proc/%d/stat", static_cast<int>(pid)));
+  std::string number, command, state;
+  pid_t parent = 0;
+  return stat >> number >> command >> state >> parent ? parent : 0;
+}
+
+// The child of the process `pid` that waits for a lock on a file (flock) it has asked for; 0 when
+// none waits.
+pid_t ChildWaitingForAFileLock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    // "7: -> FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the process 1234 waits for it.
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, mode;
+    pid_t waiting = 0;
+    if (words >> number >> arrow >> kind >> advisory >> mode >> waiting && arrow == "->" &&
+        kind == "FLOCK" && ParentOf(waiting) == pid)
+      return waiting;
+  }
+  return 0;
+}
+
+// Whether the process `pid` is stopped (SIGSTOP).
+bool Stopped(pid_t pid) {
+  std::ifstream stat(FormatStr("/proc/%d/stat", static_cast<int>(pid)));
+  std::string number, command, state;
+  return stat >> number >> command >> state && state == "T";
+}
+
+// Two clusters in one folder, the second started after the first was stopped, while the
+// watchdog of the first is still there: it was stopped (SIGSTOP) as it waited for the first
+// cluster's users, and the first cluster's stop took the lock before it. The folder is named as
+// CSmOwnCluster names its own, so that a later test's start stops what this one leaves should
+// its process go first.
+class CEarlierWatchdog {
+ public:
+  CEarlierWatchdog()
+      : m_dir(FormatStr("/tmp/canemill-pg-own-%d-earlier", static_cast<int>(getpid()))),
+        m_port(CSmOwnCluster::FreePort()) {}
+  ~CEarlierWatchdog() {
+    Continue();
+    LetGo();
+    Script("stop");
+  }
+  CEarlierWatchdog(const CEarlierWatchdog&) = delete;
+  CEarlierWatchdog& operator=(const CEarlierWatchdog&) = delete;
+
+  const std::string& Dir() const { return m_dir; }
+  int Port() const { return m_port; }
+  pid_t Watchdog() const { return m_watchdog; }
+  // The first cluster started, used by this process; its watchdog stopped once it waits for the
+  // lock on the cluster's users.
+  bool StoppedWaiting() {
+    if (m_port <= 0 || !Use() || !Script("start", "SM_PG_WATCH=1")) return false;
+    const std::string watch =
+        std::string("bash") + '\0' + SM_PG_SCRIPT + '\0' + "watch" + '\0' + m_dir + '\0';
+    const std::vector<pid_t> watchdogs = ProcessesOf(watch);
+    if (watchdogs.size() != 1) return false;
+    m_watchdog = watchdogs.front();
+    pid_t waiting = 0;
+    if (!Within(kGoesWithinMs, [&] { return (waiting = ChildWaitingForAFileLock(m_watchdog)); }))
+      return false;
+    // It leads a process group of its own, with the lock's waiting child. Stopped, the child no
+    // longer waits: the lock goes to whoever asks for it next.
+    m_stopped = kill(-m_watchdog, SIGSTOP) == 0;
+    return m_stopped && Within(kGoesWithinMs, [&] { return Stopped(waiting); });
+  }
+  // This process no longer uses the first cluster, and a stop takes it away with its folder and
+  // the file of its users.
+  bool ClusterStopped() {
+    LetGo();
+    return Script("stop") && !Exists(m_dir) && !Exists(m_dir + ".users");
+  }
+  // The next cluster started in the folder, used by this process, with a watchdog of its own.
+  bool NextStarted() { return Use() && Script("start", "SM_PG_WATCH=1"); }
+  // The first cluster's watchdog goes on.
+  void Continue() {
+    if (std::exchange(m_stopped, false)) kill(-m_watchdog, SIGCONT);
+  }
+  // This process no longer uses the cluster.
+  void LetGo() {
+    if (m_users >= 0) close(std::exchange(m_users, -1));
+  }
+
+ private:
+  bool Use() {
+    m_users = open((m_dir + ".users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return m_users >= 0 && flock(m_users, LOCK_SH) == 0;
+  }
+  bool Script(const char* action, const char* env = "") const {
+    const std::string command = FormatStr("%s SM_PG_PORT=%d bash %s %s %s >/dev/null 2>&1", env,
+                                          m_port, SM_PG_SCRIPT, action, m_dir.c_str());
+    return std::system(command.c_str()) == 0;
+  }
+
+  std::string m_dir;
+  int m_port;
+  int m_users = -1;
+  pid_t m_watchdog = 0;
+  bool m_stopped = false;
+};
+
 TEST(OwnClusterTest, GoesWithItsTestProcessKilledAtItsTimeLimit) {
   CTestWithACluster test;
   ASSERT_FALSE(test.Dir().empty()) << "the test process did not start its cluster";
@@ -227,26 +333,60 @@ TEST(OwnClusterTest, OneLeftByATestGoneIsStoppedAtTheNextStart) {
       << "the server of a gone test runs on in " << test.Dir();
 }
 
-// What a start leaves running (the server, the watchdog) holds nothing its starter had open: a
-// starter that reads a pipe to its end sees the end once the start has returned and its own
-// ends are closed, and the cluster still goes with the starter.
+// What a start leaves running (the server, the watchdog) holds nothing its starter had open,
+// whatever its number: a starter that reads a pipe to its end sees the end once the start has
+// returned and its own ends are closed, the cluster still in use (by this process), and the
+// cluster still goes with its users. The starter (a process of its own) has the pipe's end at
+// descriptor 3, the first after the standard ones, at 10, where a shell puts one it opens for
+// itself (the test script's lock on the cluster's users), and where the pipe made it.
 TEST(OwnClusterTest, ItsStarterSeesItsPipesEndOnceTheStartHasReturned) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);  // inherited by what the start runs, as a starter's may be
   std::optional<CSmOwnCluster> cluster(std::in_place);
-  const bool started = cluster->Start();
+  const std::string dir = cluster->Dir();
+  const int users = open((dir + ".users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(users, 0);
+  ASSERT_EQ(flock(users, LOCK_SH), 0);
+  CSmStationFailures failures("the starter");
+  const pid_t starter = SmForkStation(failures, [&] {
+    for (const int at : {3, 10})
+      if (dup2(pipeEnds[1], at) != at) return 2;
+    return cluster->Start() ? 0 : 1;
+  });
   close(pipeEnds[1]);
+  int status = -1;
+  if (starter > 0) waitpid(starter, &status, 0);
+  failures.FailTheTest();
   pollfd end{pipeEnds[0], POLLIN, 0};
   char byte = 0;
   const bool seen = poll(&end, 1, kGoesWithinMs) == 1 && read(pipeEnds[0], &byte, 1) == 0;
   close(pipeEnds[0]);
-  ASSERT_TRUE(started);
-  EXPECT_TRUE(seen) << "the pipe's end is held by what the start left running";
-  const std::string dir = cluster->Dir();
   const pid_t server = ServerOf(dir);
+  close(users);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start failed: " << status;
+  EXPECT_TRUE(seen) << "the pipe's end is held by what the start left running";
   ASSERT_NE(server, 0) << "no server runs in " << dir;
   cluster.reset();
   EXPECT_TRUE(GoesAway(dir, server)) << "the server runs on in " << dir;
+}
+
+// The watchdog of a cluster stopped before it could take the lock on the cluster's users (a stop
+// that came first, as the last user went) leaves alone the cluster started in the same folder
+// after it: it stops only the cluster whose users it waited for. The stop is made to come first
+// by stopping the watchdog meanwhile.
+TEST(OwnClusterTest, TheWatchdogOfAnEarlierClusterLeavesTheNextOneInItsFolderAlone) {
+  CEarlierWatchdog earlier;
+  ASSERT_TRUE(earlier.StoppedWaiting()) << "the first cluster's watchdog did not wait for it";
+  ASSERT_TRUE(earlier.ClusterStopped()) << "the first cluster was not stopped";
+  ASSERT_TRUE(earlier.NextStarted()) << "the next cluster did not start in " << earlier.Dir();
+  const pid_t server = ServerOf(earlier.Dir());
+  ASSERT_NE(server, 0) << "no server runs in " << earlier.Dir();
+  earlier.Continue();
+  EXPECT_TRUE(Ends(earlier.Watchdog())) << "the first cluster's watchdog runs on";
+  EXPECT_TRUE(Stays(earlier.Dir(), server, earlier.Port()))
+      << "the next cluster in " << earlier.Dir() << " was stopped by the first one's watchdog";
+  earlier.LetGo();
+  EXPECT_TRUE(GoesAway(earlier.Dir(), server)) << "the server runs on in " << earlier.Dir();
 }
 
 // How many build folders of these tests may run at once, each on ports of its own lane.

@@ -23,6 +23,7 @@
 #include "cane/TsDataType.h"
 #include "core/SmDatabase.h"
 #include "core/SmOdbcBackend.h"
+#include "core/SmString.h"
 #include "forms/SmDocTemplate.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -164,6 +165,32 @@ class TsSilentServerTest : public testing::Test {
     });
     auto* view = frame ? frame->findChild<CTsReportView*>() : nullptr;
     return view ? dynamic_cast<CTsReportDoc8*>(view->ReportDoc()) : nullptr;
+  }
+
+  // The farmers' bank details (NHDir's BkNA) fail when they are read, as a read the server
+  // refuses: NHDir becomes a view of its rows whose BkNA raises an error, which only a read of
+  // BkNA meets (the tickets' farmers are looked up in NHDir without it); or NHDir is the table
+  // again.
+  bool BankDetailsUnreadable(bool unreadable) const {
+    CSmDatabase direct(2);
+    if (!direct.Open(m_name, SmPgLogin(2))) return false;
+    std::string error;
+    if (!unreadable) {
+      return direct.Backend()->Execute("Drop View NHDir; Alter Table sm_nhdir_rows Rename To NHDir",
+                                       &error);
+    }
+    return direct.Backend()->Execute(
+               "Create Or Replace Function sm_unreadable() Returns varchar Stable Language "
+               "plpgsql As $$ Begin Raise Exception 'injected'; End $$",
+               &error) &&
+           direct.Backend()->Execute(
+               "Do $$ Declare shown text; Begin Alter Table NHDir Rename To sm_nhdir_rows; "
+               "Select string_agg(Case column_name When 'bkna' Then 'sm_unreadable() As bkna' "
+               "Else quote_ident(column_name) End, ',' Order By ordinal_position) Into shown From "
+               "information_schema.columns Where table_schema=current_schema() And "
+               "table_name='sm_nhdir_rows'; Execute 'Create View NHDir As Select ' || shown || ' "
+               "From sm_nhdir_rows'; End $$",
+               &error);
   }
 
   CSmPgRelay m_relay;
@@ -312,31 +339,36 @@ TEST_F(WindowManagerTest, TheConnectionMadeAgainForASaveIsPaintedUnderAWindowMan
 
 // A report whose read fails: the server falls silent as the clerk presses 确定 in its query
 // dialog (its process stopped, or the relay holding what it is given), or another station (a
-// process of its own) holds the tickets it reads past the wait, as a restore does. The clerk reads
-// once why the data is not all read, and no report window opens, empty as it would be, with a
-// blank total and its printing at hand; once the read can be made, the report opens with its
-// rows.
+// process of its own) holds the tickets it reads first past the wait, as a restore does, or the
+// slips it reads second, or the farmers' bank details it reads third cannot be read. The clerk
+// reads once why the data is not all read, and no report window opens, empty or in part as it
+// would be, with a wrong total and its printing at hand; once the read can be made, the report
+// opens with its rows.
 TEST_F(TsSilentServerTest, AReportWhoseReadFailsOpensNoWindow) {
   struct Case {
     const char* name;
     std::function<void(pid_t pid)> fail;
     std::function<void()> undo;
-    const char* told;
+    const char* told;  // in the one box
   };
   std::unique_ptr<CSmStationInAChange> holder;
+  const auto hold = [&](const char* table) {
+    holder = std::make_unique<CSmStationInAChange>(
+        m_name, SmPgLogin(2),
+        std::vector<std::string>{FormatStr("Lock Table %s In Access Exclusive Mode", table)});
+    ASSERT_TRUE(holder->Holding());
+  };
   const Case cases[] = {
       {"StoppedProcess", [this](pid_t pid) { FallSilent(true, pid); }, [this] { Speak(); },
        kSmNoAnswerReadText},
       {"HeldRelay", [this](pid_t pid) { FallSilent(false, pid); }, [this] { Speak(); },
        kSmNoAnswerReadText},
-      {"TicketsHeldByAnotherStation",
-       [&](pid_t) {
-         holder = std::make_unique<CSmStationInAChange>(
-             m_name, SmPgLogin(2),
-             std::vector<std::string>{"Lock Table gbSheet In Access Exclusive Mode"});
-         ASSERT_TRUE(holder->Holding());
-       },
+      {"TicketsHeldByAnotherStation", [&](pid_t) { hold("gbSheet"); },
        [&] { EXPECT_EQ(holder->LetGo(), 0); }, kSmServerBusyReadText},
+      {"SlipsHeldByAnotherStation", [&](pid_t) { hold("jsSheet"); },
+       [&] { EXPECT_EQ(holder->LetGo(), 0); }, kSmServerBusyReadText},
+      {"BankDetailsUnreadable", [this](pid_t) { ASSERT_TRUE(BankDetailsUnreadable(true)); },
+       [this] { EXPECT_TRUE(BankDetailsUnreadable(false)); }, "injected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,7 +376,10 @@ TEST_F(TsSilentServerTest, AReportWhoseReadFailsOpensNoWindow) {
     Next();
     EXPECT_EQ(OpenBankReport([&] { c.fail(pid); }), nullptr);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{c.told});
+    const std::vector<std::string> shown = SmShownTexts();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.empty() ? std::string::npos : shown.front().find(c.told), std::string::npos)
+        << (shown.empty() ? std::string() : shown.front());
     EXPECT_EQ(Open(272), 0u);
     c.undo();
     Next();
@@ -398,6 +433,73 @@ TEST_F(TsSilentServerTest, ABankBatchTheServerDoesNotAnswerIsSaidNotSavedOnce) {
   ServerPid();
   Next();
   TsExportBankColumns(report, folder.filePath("bank.txt").toStdString(), [](const std::string&) {});
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
+  EXPECT_EQ(Held(batches), "2");
+}
+
+// The report's form definition, stored by the report opened before, is held by another station
+// past the wait as the report is opened again: the clerk reads once why the data is not all read,
+// and no window opens of a definition not read; nor is a definition made in its place and stored
+// over the one kept (the holder lets go as the box comes up). Once it can be read, the report
+// opens on the definition as it was kept.
+TEST_F(TsSilentServerTest, AFormDefinitionThatCannotBeReadMakesNoWindowAndIsKept) {
+  ASSERT_NE(OpenBankReport(), nullptr);
+  const std::string kept = "Select rtrim(sFna) From SmFormList Where nFlag=272";
+  const std::string title = "银行代付蔗款报表（本厂）";
+  ASSERT_TRUE(m_db->ExecuteSQL("Update SmFormList Set sFna='" + title + "' Where nFlag=272"));
+  ASSERT_EQ(Held(kept), title);
+  std::unique_ptr<CSmStationInAChange> holder;
+  Next();
+  CSmMessageService::Instance().WhileNextShown([&](const std::string&) {
+    if (holder) holder->LetGo();
+  });
+  const auto holdTheDefinition = [&] {
+    holder = std::make_unique<CSmStationInAChange>(
+        m_name, SmPgLogin(2),
+        std::vector<std::string>{"Lock Table SmFormList In Access Exclusive Mode"});
+    ASSERT_TRUE(holder->Holding());
+  };
+  EXPECT_EQ(OpenBankReport(holdTheDefinition), nullptr) << "a report of a definition not read";
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmServerBusyReadText});
+  EXPECT_EQ(Open(272), 1u);
+  EXPECT_EQ(Held(kept), title);
+  Next();
+  CTsReportDoc8* report = OpenBankReport();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->m_formDef.sFna, title);
+  EXPECT_EQ(Open(272), 2u);
+}
+
+// The bank report's 完成 while another station holds the earlier batches past the wait, as they
+// are read to ask about an overlap (it lets go as the box comes up): the clerk reads once why the
+// data is not all read, and the batch is not saved without the question. Its next 完成 asks it,
+// and records the batch.
+TEST_F(TsSilentServerTest, ABankBatchWhoseEarlierBatchesCannotBeReadIsNotSaved) {
+  constexpr const char* kOverlap = "当前报表与第1期报表有重合部份，还要保存吧？";
+  ASSERT_TRUE(m_db->ExecuteSQL(
+      "Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(4160,1,'2016020120160301','102')"));
+  CTsReportDoc8* report = OpenBankReport();
+  ASSERT_NE(report, nullptr);
+  QTemporaryDir folder;
+  const std::string batches = "Select Count(*) From SysCsTab Where Cs=4160";
+  std::unique_ptr<CSmStationInAChange> holder;
+  Next();
+  TsExportBankColumns(
+      report, folder.filePath("bank1.txt").toStdString(),
+      [&](const std::string&) {
+        if (holder) holder->LetGo();
+      },
+      [&] {
+        holder = std::make_unique<CSmStationInAChange>(
+            m_name, SmPgLogin(2),
+            std::vector<std::string>{"Lock Table SysCsTab In Access Exclusive Mode"});
+        ASSERT_TRUE(holder->Holding());
+      });
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmServerBusyReadText});
+  EXPECT_EQ(Held(batches), "1");
+  Next();
+  TsExportBankColumns(report, folder.filePath("bank2.txt").toStdString(),
+                      [](const std::string&) {});
   EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
   EXPECT_EQ(Held(batches), "2");
 }
