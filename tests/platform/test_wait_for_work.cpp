@@ -443,7 +443,8 @@ TEST(WaitForWork, ABoxThatComesUpInItsMiddleTakesTheKeysAndTheWaitGoesOnAfterIt)
     QMetaObject::invokeMethod(
         qApp,
         [&] {
-          if (QMessageBox* box = shown.load()) box->done(QMessageBox::Cancel);
+          // Hidden, not closed: a close may be refused as well.
+          if (QMessageBox* box = shown.load()) box->hide();
         },
         Qt::QueuedConnection);
   });
