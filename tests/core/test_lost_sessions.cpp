@@ -234,8 +234,8 @@ TEST_F(KeptChangeWatchTest, EachChangeIsAskedAboutInItsOwnDatabase) {
     ASSERT_TRUE(db.Open(m_databases[static_cast<size_t>(which)], SmPgLogin(2)));
     SmResetMessages();
     SmSettleLostSessions(*db.Backend(), m_server, 1000);
-    EXPECT_EQ(SmShownTexts(), which == 0 ? std::vector<std::string>{Words(0, true)}
-                                         : std::vector<std::string>{})
+    EXPECT_EQ(SmShownTexts(),
+              which == 0 ? std::vector<std::string>{Words(0, true)} : std::vector<std::string>{})
         << "told on a connection to the " << (which == 0 ? "first" : "second") << " database";
   }
   SmResetMessages();
