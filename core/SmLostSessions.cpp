@@ -159,9 +159,10 @@ Watch& TheWatch() {
   return watch;
 }
 
-// Whether the program waits for the clerk: no box up, no change open, no dialog of his.
+// Whether the program waits for the clerk: no box up, no change open, no dialog of his, no work
+// under a busy note (a wait for the server puts one up, and its timers may run as it comes up).
 bool WaitsForTheClerk() {
-  return !CSmMessageService::Instance().Showing() && SmOpenChanges().empty() &&
+  return !CSmMessageService::Instance().Showing() && SmOpenChanges().empty() && !SmBusyNoteUp() &&
          !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 

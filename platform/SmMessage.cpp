@@ -289,6 +289,26 @@ void SmRemoveBusyNote(QWidget* note) {
   std::erase_if(BusyNotes(), [note](const BusyNote& busy) { return busy.note == note; });
 }
 
+bool SmBusyNoteUp() {
+  return !BusyNotes().empty();
+}
+
+void SmBusyNotesUpAgain() {
+  std::vector<QWidget*> shown;
+  for (const BusyNote& busy : BusyNotes())
+    if (busy.note->isVisible()) shown.push_back(busy.note);
+  // Shown again as a new window: the window manager puts it above the window it stands over.
+  for (QWidget* note : shown) {
+    // A note that ended as another was shown again is no longer registered.
+    const auto busy = std::find_if(BusyNotes().begin(), BusyNotes().end(),
+                                   [note](const BusyNote& b) { return b.note == note; });
+    if (busy == BusyNotes().end()) continue;
+    const std::function<void()> showAgain = busy->showAgain;
+    note->hide();
+    showAgain();
+  }
+}
+
 namespace {
 SmBusyNoteMaker g_busyNoteMaker = nullptr;
 }  // namespace
@@ -300,8 +320,10 @@ void SmSetBusyNoteMaker(SmBusyNoteMaker maker) {
 std::unique_ptr<CSmBusyNote> SmPutUpBusyNote() {
   // Windows need an application of widgets, and its thread.
   const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!g_busyNoteMaker || !BusyNotes().empty() || !app || QThread::currentThread() != app->thread())
-    return nullptr;
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  // From here on to the end of the action, also under a note put up before.
+  SmHoldOffTheClerkForTheAction();
+  if (!g_busyNoteMaker || !BusyNotes().empty()) return nullptr;
   // The note lets the window system's events through until it shows: none of the clerk's.
   const CSmClerkHeldOff heldOff;
   return g_busyNoteMaker();

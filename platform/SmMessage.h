@@ -48,6 +48,12 @@ struct SmShownMessage {
 // work goes on. A note registers for its lifetime.
 void SmAddBusyNote(QWidget* note, std::function<void()> showAgain);
 void SmRemoveBusyNote(QWidget* note);
+// Whether a busy note is up (or put aside for a box): work goes on that the clerk waits for.
+bool SmBusyNoteUp();
+// Shows the busy notes that show again, above the windows: a window manager raises the window the
+// clerk clicks, and one that keeps a modal dialog above the other windows of its program puts it
+// above a note of the dialog's too.
+void SmBusyNotesUpAgain();
 // While long work or a wait holds the program: lets through the events that paint the windows
 // and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
 // the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.
@@ -55,7 +61,9 @@ void SmKeepBusyNotePainted();
 // A busy note put up by work that knows nothing of windows (a connection waiting for its server),
 // up for as long as the object lives. The windows' library sets the maker; none is made while a
 // note is up already, off the user interface's thread, or before a maker is set. While it comes up
-// the clerk is held off (CSmClerkHeldOff): nothing he gives then runs, and no window closes.
+// the clerk is held off (CSmClerkHeldOff): nothing he gives then runs, and no window closes; and
+// he stays held off to the end of his action (SmHoldOffTheClerkForTheAction), also where a note
+// was up already.
 class CSmBusyNote {
  public:
   virtual ~CSmBusyNote() = default;

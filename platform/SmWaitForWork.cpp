@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/SmMessage.h"
@@ -92,16 +93,62 @@ void PaintDroppingInput() {
                                   QEventLoop::X11ExcludeTimers);
 }
 
+bool IsClick(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::NonClientAreaMouseButtonPress ||
+         type == QEvent::NonClientAreaMouseButtonDblClick;
+}
+
+// The waits going on (the clerk held off from everything), and the hold of the action in which a
+// busy note came up.
+int g_waits = 0;
+// The clerk clicked a window while he was held off: the window manager raised it, perhaps above
+// the busy note.
+bool g_clicked = false;
+
+struct HeldAction {
+  QPointer<CSmClerkHeldOff> heldOff;           // the application's: it goes at the latest with it
+  std::vector<QMetaObject::Connection> looks;  // at the event loop's steps
+  bool ending = false;
+};
+
+HeldAction& TheHeldAction() {
+  static HeldAction held;
+  return held;
+}
+
+// At each step of an event loop while the action's hold is on: once no wait goes on and no busy
+// note is up, the action has returned to an event loop; what the window system queued meanwhile
+// (the clerk's keys, clicks and closes) is taken and dropped, and the hold ends.
+void EndTheHeldActionOnceOver() {
+  HeldAction& held = TheHeldAction();
+  if (!held.heldOff || held.ending || g_waits > 0 || SmBusyNoteUp()) return;
+  held.ending = true;
+  // A box the action opened after its last wait (its loop is the one that steps now) did not
+  // take what is queued either.
+  held.heldOff->ForgetTheBoxesOpened();
+  PaintDroppingInput();
+  for (const QMetaObject::Connection& look : held.looks) QObject::disconnect(look);
+  held.looks.clear();
+  delete held.heldOff.data();
+  g_clicked = false;
+  held.ending = false;
+}
+
 }  // namespace
 
-CSmClerkHeldOff::CSmClerkHeldOff() {
+CSmClerkHeldOff::CSmClerkHeldOff(Reach reach) : m_reach(reach) {
+  if (m_reach == Reach::Everything) ++g_waits;
   QCoreApplication::instance()->installEventFilter(this);
 }
 
 CSmClerkHeldOff::~CSmClerkHeldOff() {
-  QCoreApplication::instance()->removeEventFilter(this);
-  if (m_quitKept)
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+  if (m_reach == Reach::Everything) --g_waits;
+  // Gone with the application, the hold of an action it ended in has nothing left to hold.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  app->removeEventFilter(this);
+  if (m_quitKept) QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
 }
 
 bool CSmClerkHeldOff::eventFilter(QObject* watched, QEvent* event) {
@@ -111,15 +158,21 @@ bool CSmClerkHeldOff::eventFilter(QObject* watched, QEvent* event) {
         m_opened.emplace_back(window);
       return false;
     case QEvent::Close:
-      return CloseRefused(watched, *event);
+      return CloseHeldOff(*event) && CloseRefused(watched, *event);
     case QEvent::Quit:
       if (watched != QCoreApplication::instance()) return false;
       m_quitKept = true;
       event->ignore();
       return true;
     default:
-      return IsUserInput(event->type()) && !InBoxOpenedMeanwhile(watched);
+      if (!IsUserInput(event->type()) || InBoxOpenedMeanwhile(watched)) return false;
+      g_clicked = g_clicked || IsClick(event->type());
+      return true;
   }
+}
+
+bool CSmClerkHeldOff::CloseHeldOff(const QEvent& event) const {
+  return m_reach == Reach::Everything || event.spontaneous();
 }
 
 bool CSmClerkHeldOff::OpenedMeanwhile(const QWidget* window) const {
@@ -144,6 +197,25 @@ bool CSmClerkHeldOff::CloseRefused(QObject* watched, QEvent& event) const {
   return true;
 }
 
+void SmHoldOffTheClerkForTheAction() {
+  const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() != app->thread()) return;
+  HeldAction& held = TheHeldAction();
+  if (held.heldOff) return;
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  if (!events) return;
+  held.heldOff = new CSmClerkHeldOff(CSmClerkHeldOff::Reach::TheClerk);
+  held.heldOff->setParent(QCoreApplication::instance());
+  // An event loop's step begins with the one or the other, before it takes any event.
+  held.looks = {
+      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &EndTheHeldActionOnceOver),
+      QObject::connect(events, &QAbstractEventDispatcher::awake, &EndTheHeldActionOnceOver)};
+}
+
+bool SmClerkHeldOff() {
+  return g_waits > 0 || TheHeldAction().heldOff != nullptr;
+}
+
 bool SmWaitForWork(const std::function<bool(std::chrono::milliseconds)>& ended,
                    std::chrono::steady_clock::time_point deadline) {
   const auto quiet = std::min(deadline, std::chrono::steady_clock::now() + kQuietWait);
@@ -163,6 +235,7 @@ bool SmWaitForWork(const std::function<bool(std::chrono::milliseconds)>& ended,
     const bool done = ended(std::min(kPaintEvery, Until(deadline)));
     // What the clerk gave since the last pass is dropped too, before the program goes on.
     PaintDroppingInput();
+    if (std::exchange(g_clicked, false)) SmBusyNotesUpAgain();
     if (done) return true;
     if (late) return false;
   }

@@ -18,25 +18,45 @@ class QWidget;
 // - the end of the session (the session manager's quit) is kept, and comes once it is over;
 // - a box that some path opens meanwhile has the keys and the clicks, and closes, as any box does:
 //   the work that waits goes on once it has been answered.
+// Between the waits of an action (Reach::TheClerk) the keys and clicks are dropped and the end of
+// the session is kept as well, but only the closes the window system asks for (the window
+// manager's) are refused: the action's own code goes on with its windows.
 class CSmClerkHeldOff : public QObject {
  public:
-  CSmClerkHeldOff();
+  enum class Reach { Everything, TheClerk };
+  explicit CSmClerkHeldOff(Reach reach = Reach::Everything);
   ~CSmClerkHeldOff() override;
   CSmClerkHeldOff(const CSmClerkHeldOff&) = delete;
   CSmClerkHeldOff& operator=(const CSmClerkHeldOff&) = delete;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // From now on the boxes opened meanwhile are held off as well: what is queued for them was given
+  // before the clerk could see them.
+  void ForgetTheBoxesOpened() { m_opened.clear(); }
 
  private:
+  // Whether the close `event` asks for is refused (unless it is of a box opened meanwhile).
+  bool CloseHeldOff(const QEvent& event) const;
   bool OpenedMeanwhile(const QWidget* window) const;
   // Whether an event for `watched` goes to a modal window opened meanwhile, or to a window of one
   // (its menus, a list's drop-down).
   bool InBoxOpenedMeanwhile(QObject* watched) const;
   bool CloseRefused(QObject* watched, QEvent& event) const;
 
+  const Reach m_reach;
   std::vector<QPointer<QWidget>> m_opened;  // the windows shown meanwhile
   bool m_quitKept = false;
 };
+
+// Once a busy note has come up in the clerk's action (called as it is put up), he stays held off
+// for the rest of the action, however many waits it is made of and whatever runs between them:
+// until the program next takes events with no wait going on and no busy note up, the action having
+// returned to an event loop (the main window's, a box's). Then what he gave meanwhile is taken and
+// dropped first. On the user interface's thread only.
+void SmHoldOffTheClerkForTheAction();
+// Whether the clerk is held off: a wait goes on, or an action in which a busy note came up has not
+// ended.
+bool SmClerkHeldOff();
 
 // Waits for work on another thread (a statement at the server): `ended(ms)` waits up to `ms` for
 // it and says whether it has ended. For a short while the program only waits; then, on the user

@@ -25,6 +25,7 @@
 #include "platform/SmMessage.h"
 #include "tests/admin/test_relay_fixture.h"
 #include "tests/common/SmFocusText.h"
+#include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
 
 namespace {
@@ -228,6 +229,8 @@ class CloseInWaitTest : public RelayedFileTest {
     });
     const bool written = save ? doc->OnSaveDocument("") : doc->Write();
     clerk.join();
+    // The command is over: the program waits for the clerk again (what he gave meanwhile dropped).
+    SmEndCommand();
     EXPECT_TRUE(watch.noteUp) << "the busy note never came up: the statement was not held";
     EXPECT_TRUE(pressed) << "Alt+F4 could not be pressed (scripts/setup.sh installs xdotool)";
     EXPECT_TRUE(closeAsked) << "the window manager's close never reached the main window";

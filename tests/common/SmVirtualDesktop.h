@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
+#include <vector>
 
 // Xvfb and openbox on it, ended with the object.
 class CVirtualDesktop {
@@ -99,6 +100,24 @@ inline bool SmPressThroughWindowManager(const char* keys) {
   char* argv[] = {program, command, clear, pressed.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Clicks the left button `times` times in a row (2: a double click) at the point `x`, `y` of the
+// screen, as the clerk's mouse does, through the X server of the program's display: the window
+// manager sees the click as well (it raises the window clicked). Safe on any thread.
+inline bool SmClickThroughWindowManager(int x, int y, int times = 1) {
+  std::vector<std::string> args = {
+      "xdotool",         "mousemove", "--sync",   std::to_string(x),
+      std::to_string(y), "click",     "--repeat", std::to_string(times),
+      "--delay",         "80",        "1"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

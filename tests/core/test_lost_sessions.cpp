@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/SmDatabase.h"
 #include "core/SmLostSessions.h"
+#include "platform/SmMessage.h"
 #include "tests/common/SmOwnCluster.h"
+#include "tests/common/SmPgRelay.h"
+#include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 
 namespace {
@@ -163,4 +169,166 @@ TEST(LostSessions, ASessionIsEndedAsItselfAndKeptUntilItHasGone) {
   EXPECT_FALSE(SmLostSessionsKept(server));
   EXPECT_FALSE(lost.Alive());
   EXPECT_TRUE(other.Alive());
+}
+
+namespace {
+
+// Two databases of the test server, each with a change whose commit's answer was lost: a committed
+// transaction of the server's, in a run of the server said to be another (as after a restart), so
+// that what it wrote of its own tells: its row, in its own database only. Asked in the other
+// database, it would be told not saved.
+class KeptChangeWatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SmResetMessages();
+    for (const char* which : {"a", "b"}) {
+      CSmDatabase db(2);
+      ASSERT_NO_FATAL_FAILURE(
+          SmFreshServerDatabase(db, SmServerTestName(std::string("w") + which)));
+      m_databases.push_back(db.GetFileName());
+      ASSERT_TRUE(db.ExecuteSQL("Create Table W(k varchar(8))"));
+      ASSERT_TRUE(db.ExecuteSQL(std::string("Insert Into W(k) Values('") + which + "')"));
+    }
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(m_databases[0], SmPgLogin(2)));
+    m_committed = db.QueryInt("Select txid_current()");
+    ASSERT_GT(m_committed, 0);
+  }
+  void TearDown() override { SmResetMessages(); }
+
+  // The change of database `which` (0 or 1), its words, and the connection it was made on.
+  SmLostChange Change(int which, const CSmConnInfo& login = SmPgLogin(2)) const {
+    SmLostChange change;
+    change.id = m_committed;
+    change.session.run = 1;  // another run of the server
+    change.witness = std::string("Select Count(*) From W Where k='") + "ab"[which] + "'";
+    change.database = m_databases[static_cast<size_t>(which)];
+    change.savedText = Words(which, true);
+    change.notSavedText = Words(which, false);
+    change.kind = 2;
+    change.settings = login;
+    return change;
+  }
+  static std::string Words(int which, bool saved) {
+    return std::string(which == 0 ? "甲" : "乙") + (saved ? "库的修改已保存" : "库的修改没有保存");
+  }
+  // The program waits for the clerk until the changes kept have been told, `ms` at most.
+  bool ToldWithin(int ms) {
+    return SmWaitForTheClerkUntil([this] { return !SmLostSessionsKept(m_server); }, ms);
+  }
+
+  const std::string m_server = TestServer();
+  std::vector<std::string> m_databases;
+  long long m_committed = 0;
+};
+
+}  // namespace
+
+// A kept change is asked about in its own database: a connection opened to the other database
+// tells nothing of it, one to its own tells it. The watch, with changes of both databases kept,
+// asks about each in its own, and tells each saved, in its words.
+TEST_F(KeptChangeWatchTest, EachChangeIsAskedAboutInItsOwnDatabase) {
+  SmKeepUntoldChange(m_server, Change(0));
+  for (int which : {1, 0}) {
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(m_databases[static_cast<size_t>(which)], SmPgLogin(2)));
+    SmResetMessages();
+    SmSettleLostSessions(*db.Backend(), m_server, 1000);
+    EXPECT_EQ(SmShownTexts(),
+              which == 0 ? std::vector<std::string>{Words(0, true)} : std::vector<std::string>{})
+        << "told on a connection to the " << (which == 0 ? "first" : "second") << " database";
+  }
+  SmResetMessages();
+  SmKeepUntoldChange(m_server, Change(1));
+  SmKeepUntoldChange(m_server, Change(0));
+  EXPECT_TRUE(ToldWithin(30000)) << "not told in 30 s: " << testing::PrintToString(SmShownTexts());
+  EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{Words(1, true), Words(0, true)}));
+}
+
+// A change the server cannot tell yet (its transaction in progress, in the server's run) is asked
+// about again every few seconds, not every time the program looks for an answer: each asking is a
+// connection of its own to the server.
+TEST_F(KeptChangeWatchTest, AChangeNotToldYetIsAskedAboutEveryFewSeconds) {
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  CSmDatabase holder(2);
+  ASSERT_TRUE(holder.Open(m_databases[0], SmPgLogin(2)));
+  std::string encoding;
+  std::string error;
+  const std::optional<SmServerSession> run =
+      SmReadServerSession(*holder.Backend(), &encoding, &error);
+  ASSERT_TRUE(run) << error;
+  ASSERT_TRUE(holder.Backend()->BeginTrans());
+  SmLostChange change = Change(0, relay.Login());
+  change.id = holder.QueryInt("Select txid_current()");
+  change.session = {0, 0, run->run, run->recovered};
+  SmKeepUntoldChange(m_server, change);
+  EXPECT_FALSE(SmWaitForTheClerkUntil([] { return false; }, 10000));
+  const int asked = relay.Connections();
+  EXPECT_GE(asked, 1) << "never asked in 10 s";
+  // Every 3 s: 3 times at most; every quarter of a second it would be 40.
+  EXPECT_LE(asked, 5) << "asked " << asked << " times in 10 s";
+  EXPECT_TRUE(SmLostSessionsKept(m_server));
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(holder.Backend()->Rollback());
+  EXPECT_TRUE(ToldWithin(30000)) << "not told in 30 s once the change ended";
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{Words(0, false)});
+}
+
+namespace {
+
+// What keeps the program from waiting for the clerk, held for as long as `during` runs.
+struct Busy {
+  const char* what;
+  void (*during)(const std::function<void()>& run);
+};
+
+void PrintTo(const Busy& busy, std::ostream* os) {
+  *os << busy.what;
+}
+
+const Busy kBusy[] = {
+    {"a change open",
+     [](const std::function<void()>& run) {
+       static const int connection = 0;
+       SmChangeBegun(&connection, "the test");
+       run();
+       SmChangeEnded(&connection);
+     }},
+    {"a box up",
+     [](const std::function<void()>& run) {
+       CSmMessageService::Instance().WhileNextShown([&](const std::string&) { run(); });
+       SmMessageBox("串口已断开！");
+     }},
+    {"a busy note up",
+     [](const std::function<void()>& run) {
+       QWidget note;
+       SmAddBusyNote(&note, [] {});
+       run();
+       SmRemoveBusyNote(&note);
+     }},
+};
+
+class KeptChangeNotToldWhileBusyTest : public KeptChangeWatchTest,
+                                       public testing::WithParamInterface<Busy> {};
+
+INSTANTIATE_TEST_SUITE_P(Server, KeptChangeNotToldWhileBusyTest, testing::ValuesIn(kBusy));
+
+}  // namespace
+
+// While the program is busy with the clerk's action (a change open, a box up, work under a busy
+// note), a kept change the server could tell is not told, not even once the event loop runs for
+// a while; once the program waits for him again, it is.
+TEST_P(KeptChangeNotToldWhileBusyTest, AKeptChangeIsToldOnlyOnceTheProgramWaitsForTheClerk) {
+  SmKeepUntoldChange(m_server, Change(0));
+  bool keptThrough = false;
+  GetParam().during([&] {
+    // Past the first asking's time, with room for a busy machine.
+    SmWaitForTheClerkUntil([] { return false; }, 8000);
+    keptThrough = SmLostSessionsKept(m_server);
+  });
+  EXPECT_TRUE(keptThrough) << "told while the program was busy with the clerk's action";
+  EXPECT_TRUE(ToldWithin(30000)) << "not told in 30 s once the program waited for the clerk";
+  const std::vector<std::string> shown = SmShownTexts();
+  EXPECT_EQ(shown.empty() ? std::string() : shown.back(), Words(0, true));
 }

@@ -4,7 +4,9 @@
 // is put up on the user interface's thread alone.
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,15 +17,21 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
 #include <QThread>
+#include <QWindow>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/SmMessage.h"
 #include "platform/SmWaitForWork.h"
+#include "tests/common/SmTestMain.h"
 
 namespace {
 
@@ -95,12 +103,14 @@ class CSessionEnds : public QObject {
   bool waiting = false;
   int came = 0;
   int cameWhileWaiting = 0;
+  int cameHeldOff = 0;  // while the clerk was held off
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Quit || watched != qApp) return false;
     ++came;
     if (waiting) ++cameWhileWaiting;
+    if (SmClerkHeldOff()) ++cameHeldOff;
     return true;
   }
 };
@@ -140,6 +150,175 @@ TEST(WaitForWork, DropsWhatTheClerkGaveToItsVeryEnd) {
   QApplication::processEvents();
   EXPECT_EQ(field.text().toStdString(), "") << "a key typed as the wait ended ran after it";
   EXPECT_EQ(clicked, 0) << "a click given as the wait ended ran after it";
+}
+
+// An action of several waits, the busy note up in the first: the keys, the clicks, the closes and
+// the end of the session the clerk gives between two waits, while work under a note of its own
+// keeps the windows painted, and in the quiet start of a later wait, run nothing once the action
+// is over, and the session ends after it. The action's own close of a window is done. Once the
+// program waits for him again, his keys run.
+TEST(WaitForWork, NothingTheClerkGivesInAnActionWithABusyNoteRunsAfterIt) {
+  const CountedNotes notes;
+  QWidget window;
+  QLineEdit field(&window);
+  QPushButton button("确定", &window);
+  button.move(0, 40);
+  QWidget other;
+  window.show();
+  other.show();
+  field.setFocus();
+  QApplication::processEvents();
+  int clicked = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
+  CSessionEnds ends;
+  const QPoint middle = button.rect().center();
+  // What the clerk gives: queued, as the window system queues it while the program works.
+  const auto clerk = [&](const QString& typed) {
+    QCoreApplication::postEvent(&field,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, typed));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(
+          &button, new QMouseEvent(type, middle, button.mapToGlobal(middle), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                   Qt::NoModifier));
+    // The window manager's close, and the session manager's end, come as the window system's
+    // events are taken.
+    QMetaObject::invokeMethod(
+        &window,
+        [&window] {
+          QCloseEvent close;
+          QSpontaneKeyEvent::setSpontaneous(&close);
+          QCoreApplication::instance()->notify(window.windowHandle(), &close);
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          QEvent quit(QEvent::Quit);
+          QCoreApplication::sendEvent(qApp, &quit);
+        },
+        Qt::QueuedConnection);
+  };
+  EXPECT_TRUE(WaitForLooks(3));
+  EXPECT_EQ(g_notes, 1);
+  clerk("x");
+  {
+    QWidget note;
+    SmAddBusyNote(&note, [] {});
+    // The windows are painted at most every 200 ms.
+    std::this_thread::sleep_for(milliseconds(250));
+    SmKeepBusyNotePainted();
+    clerk("y");
+    SmRemoveBusyNote(&note);
+  }
+  EXPECT_TRUE(WaitForLooks(1, [&](int) { clerk("z"); }));
+  EXPECT_TRUE(other.close()) << "the action's own close of a window was refused";
+  SmEndCommand();
+  QApplication::processEvents();
+  EXPECT_EQ(field.text().toStdString(), "") << "a key given during the action ran after it";
+  EXPECT_EQ(clicked, 0) << "a click given during the action ran after it";
+  EXPECT_TRUE(window.isVisible()) << "a window closed as the action ended";
+  EXPECT_EQ(ends.cameHeldOff, 0) << "the session ended before the action did";
+  EXPECT_EQ(ends.came, 1) << "the end of the session asked for during the action is kept for after";
+  EXPECT_FALSE(SmClerkHeldOff());
+  QCoreApplication::postEvent(&field,
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+  SmEndCommand();
+  EXPECT_EQ(field.text().toStdString(), "b") << "the clerk's key after the action was dropped";
+}
+
+// A box the action opens once its last wait is over (its words of the outcome) takes nothing the
+// clerk gave while the note was up: a Return meant for the main window does not answer it.
+TEST(WaitForWork, ABoxOpenedAfterTheLastWaitTakesNothingGivenBeforeIt) {
+  const CountedNotes notes;
+  EXPECT_TRUE(WaitForLooks(3));
+  ASSERT_EQ(g_notes, 1);
+  QDialog box;
+  QLineEdit field(&box);
+  // Queued while the action went on, before the box showed; the box is answered after them.
+  QCoreApplication::postEvent(&field,
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+  QMetaObject::invokeMethod(
+      &box, [&box] { box.accept(); }, Qt::QueuedConnection);
+  box.exec();
+  EXPECT_EQ(field.text().toStdString(), "") << "the box took a key given before it showed";
+  EXPECT_FALSE(SmClerkHeldOff());
+}
+
+// Which windows take the keys in the middle of a wait: a modal box opened meanwhile only, not the
+// main window, a dialog open before the wait (modal or not), nor a window shown meanwhile that is
+// not modal.
+TEST(WaitForWork, OnlyAModalBoxOpenedMeanwhileTakesTheKeys) {
+  struct Case {
+    const char* window;
+    bool dialog;  // else the main window
+    bool openedMeanwhile;
+    bool modal;
+    bool takesTheKeys;
+  };
+  const Case cases[] = {
+      {"the main window", false, false, false, false},
+      {"a modal dialog open before the wait", true, false, true, false},
+      {"a dialog open before the wait", true, false, false, false},
+      {"a window shown meanwhile, not modal", true, true, false, false},
+      {"a modal box opened meanwhile", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    QMainWindow main;
+    auto* mainField = new QLineEdit(&main);
+    main.setCentralWidget(mainField);
+    main.show();
+    QDialog dialog(&main);
+    dialog.setModal(c.modal);
+    QLineEdit dialogField(&dialog);
+    if (c.dialog && !c.openedMeanwhile) dialog.show();
+    QApplication::processEvents();
+    QLineEdit* field = c.dialog ? &dialogField : mainField;
+    // A window shown meanwhile in every case, as the busy note is.
+    QWidget note;
+    auto key = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(WaitForLooks(4, [&](int look) {
+      if (look == 2) note.show();
+      if (look == 2 && c.openedMeanwhile) dialog.show();
+      if (look == 3) QCoreApplication::postEvent(field, key.release());
+    }));
+    EXPECT_EQ(field->text() == "x", c.takesTheKeys);
+  }
+}
+
+// A wait off the user interface's thread sleeps until its work ends, in `ended`: it does not look
+// at the work over and over, taking a core meanwhile.
+TEST(WaitForWork, AWaitOffTheUserInterfacesThreadSleeps) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool workEnded = false;
+  long long cpuMs = -1;
+  bool returned = false;
+  std::thread waiting([&] {
+    timespec before{};
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    returned = SmWaitForWork(
+        [&](milliseconds most) {
+          std::unique_lock lock(mutex);
+          return changed.wait_for(lock, most, [&] { return workEnded; });
+        },
+        Clock::now() + std::chrono::seconds(30));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    cpuMs = (after.tv_sec - before.tv_sec) * 1000LL + (after.tv_nsec - before.tv_nsec) / 1000000;
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  {
+    const std::lock_guard lock(mutex);
+    workEnded = true;
+  }
+  changed.notify_all();
+  waiting.join();
+  EXPECT_TRUE(returned);
+  // A thread that looks without sleeping takes what a core it shares with others gives it: a good
+  // part of the two seconds even on a machine busy at several times its cores.
+  EXPECT_LT(cpuMs, 150) << "the wait took " << cpuMs << " ms of the processor in 2 s";
 }
 
 // The busy note is a window: it is put up on the user interface's thread, and by no wait on
@@ -235,20 +414,39 @@ TEST(WaitForWork, NoWindowClosesUnderItAndTheSessionEndsAfterIt) {
 
 // A box that comes up in the middle of the wait (some path shows one) has the keys: the clerk
 // answers it, and the wait goes on after it. The work ended while the box stood past the wait's
-// deadline: the wait says it ended.
+// deadline: the wait says it ended. A box that does not take his key is closed after a while, and
+// the test says so.
 TEST(WaitForWork, ABoxThatComesUpInItsMiddleTakesTheKeysAndTheWaitGoesOnAfterIt) {
   const auto deadline = Clock::now() + milliseconds(1500);
   std::atomic<bool> workEnded = false;
   std::atomic<QMessageBox*> shown = nullptr;
+  std::atomic<bool> cameUp = false;
+  std::atomic<bool> closedByTheTest = false;
   int answer = 0;
   auto escape = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  // Waits on the clerk's thread until `done`, 20 seconds at most.
+  const auto until = [](const std::function<bool()>& done) {
+    const auto give = Clock::now() + std::chrono::seconds(20);
+    while (!done() && Clock::now() < give) std::this_thread::sleep_for(milliseconds(20));
+    return done();
+  };
   // The clerk reads the box, and presses Escape once the deadline has passed and the work ended.
   std::thread clerk([&] {
-    while (!shown) std::this_thread::sleep_for(milliseconds(20));
+    cameUp = until([&] { return shown.load() != nullptr; });
     while (Clock::now() < deadline + milliseconds(200))
       std::this_thread::sleep_for(milliseconds(20));
     workEnded = true;
+    if (!cameUp) return;
     QCoreApplication::postEvent(shown.load(), escape.release());
+    if (until([&] { return shown.load() == nullptr; })) return;
+    closedByTheTest = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          // Hidden, not closed: a close may be refused as well.
+          if (QMessageBox* box = shown.load()) box->hide();
+        },
+        Qt::QueuedConnection);
   });
   const bool returned = SmWaitForWork(
       [&, look = 0](milliseconds) mutable {
@@ -268,6 +466,10 @@ TEST(WaitForWork, ABoxThatComesUpInItsMiddleTakesTheKeysAndTheWaitGoesOnAfterIt)
       },
       deadline);
   clerk.join();
+  // Nothing of this test's is left to run after it.
+  QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+  EXPECT_TRUE(cameUp) << "no box came up in the middle of the wait in 20 s";
+  EXPECT_FALSE(closedByTheTest) << "the box did not take the clerk's Escape in 20 s";
   EXPECT_EQ(answer, QMessageBox::Ok) << "the box did not take the clerk's Escape";
   EXPECT_TRUE(returned) << "the work that ended while the box stood was given up";
 }

@@ -13,9 +13,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
+#include "tests/common/SmWindowStack.h"
 #include "tests/common/TsCaneTestApp.h"
 
 namespace {
@@ -223,6 +226,22 @@ class TsSilentLoginTest : public testing::Test {
   QWidget* m_main = nullptr;
 };
 
+// Whether the busy note (window 802) has been shown since the watch began; read on any thread.
+class CNoteUp : public QObject {
+ public:
+  CNoteUp() { qApp->installEventFilter(this); }
+  ~CNoteUp() override { qApp->removeEventFilter(this); }
+  CNoteUp(const CNoteUp&) = delete;
+  CNoteUp& operator=(const CNoteUp&) = delete;
+  std::atomic<bool> up = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "802") up = true;
+    return false;
+  }
+};
+
 bool Says(const std::vector<std::string>& shown, const std::string& words) {
   for (const std::string& text : shown)
     if (text.find(words) != std::string::npos) return true;
@@ -254,6 +273,133 @@ TEST_F(TsSilentLoginTest, ALogInToAServerThatAnswersNothingIsPaintedAndEndsWithi
   EXPECT_GE(met.mainPaints, 5) << "the main window is painted while the connection is made";
   EXPECT_EQ(met.password, "") << "a key typed meanwhile ran afterwards";
   EXPECT_TRUE(Says(met.shown, kNoAnswer)) << testing::PrintToString(met.shown);
+}
+
+// 操作环境注册 to a year on a network that stalls now and then (the relay holds everything for a
+// while, again and again): the log-in is made of many waits for the server, some long enough for
+// the busy note, most not. The keys the clerk types into a window meanwhile, from the first note
+// on, in the waits and between them, run nothing once the log-in is over.
+TEST_F(TsSilentLoginTest, NothingTheClerkTypesDuringALogInOfManyWaitsRunsAfterIt) {
+  const std::string year = m_app.DataFile();
+  QWidget window;
+  QLineEdit field(&window);
+  window.show();
+  QApplication::processEvents();
+  // Made here: a key event names the keyboard, which Qt makes the first time it is asked.
+  std::vector<std::unique_ptr<QKeyEvent>> keys;
+  for (int k = 0; k < 3000; ++k)
+    keys.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
+                                               QStringLiteral("x")));
+  CNoteUp note;
+  std::atomic<bool> over = false;
+  std::atomic<int> typed = 0;
+  std::atomic<int> stalls = 0;
+  // From 确定 on, the network stalls for 400 ms in every half second, and the clerk types, until
+  // the log-in is over.
+  std::thread network;
+  std::thread clerk;
+  const auto begin = [&] {
+    network = std::thread([&] {
+      while (!over) {
+        if (m_relay.Hold()) ++stalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        m_relay.Release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    clerk = std::thread([&] {
+      for (size_t k = 0; !over && k < keys.size(); ++k) {
+        if (note.up) {
+          QCoreApplication::postEvent(&field, keys[k].release());
+          ++typed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  };
+  bool chosen = false;
+  QObject timers;
+  OnModalOf(&timers, 815, [&](QWidget* dlg) {
+    auto* open = static_cast<CSmOpenDataFileDlg*>(dlg);
+    chosen = open->Tree()->SelectFile(year, kSource);
+    if (chosen) begin();
+    Click(dlg, chosen ? SM_ID_OK : SM_ID_CANCEL);
+  });
+  m_app.CSmApp::LogIn("");
+  // Nothing of the clerk's comes after the log-in.
+  over = true;
+  if (clerk.joinable()) clerk.join();
+  if (network.joinable()) network.join();
+  m_relay.Release();
+  ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
+  SmEndCommand();
+  EXPECT_GE(stalls, 2) << "the network stalled less than twice during the log-in";
+  EXPECT_GT(typed, 0) << "the busy note never came up";
+  EXPECT_EQ(field.text().toStdString(), "")
+      << "of the " << typed << " keys typed during the log-in, some ran after it";
+  EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+}
+
+// A click on the log-in dialog while its connection waits for the server: the window manager
+// raises the dialog, and the busy note still stands above it. The click runs nothing.
+TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
+  const std::string year = m_app.DataFile();
+  bool chosen = false;
+  bool clicked = false;
+  std::optional<bool> noteOnTop;
+  QObject timers;
+  OnModalOf(&timers, 815, [&](QWidget* dlg) {
+    auto* open = static_cast<CSmOpenDataFileDlg*>(dlg);
+    chosen = open->Tree()->SelectFile(year, kSource);
+    dlg->activateWindow();
+    if (!chosen || !QTest::qWaitForWindowActive(dlg) || !m_relay.HoldAfter(1)) {
+      Click(dlg, SM_ID_CANCEL);
+      return;
+    }
+    // A corner of the dialog, away from the note in the middle of the screen.
+    const QPoint corner = dlg->mapToGlobal(QPoint(6, 6));
+    CNoteUp note;
+    std::atomic<bool> looked = false;
+    std::thread clerk([&] {
+      const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!note.up && std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!note.up) return;
+      clicked = SmClickThroughWindowManager(corner.x(), corner.y());
+      // The window manager raises the window clicked as it takes the click; the note is looked at
+      // until it stands on top, 5 seconds at most.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!looked && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+              for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == "802" && window->isVisible())
+                  noteOnTop = SmStandsOnTop(window);
+              looked = noteOnTop.value_or(false);
+            },
+            Qt::QueuedConnection);
+      }
+    });
+    Click(dlg, SM_ID_OK);
+    clerk.join();
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+    m_relay.HoldAfter(0);
+    m_relay.Release();
+    Click(dlg, SM_ID_CANCEL);
+  });
+  m_app.CSmApp::LogIn("");
+  ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
+  EXPECT_TRUE(clicked) << "the dialog could not be clicked (scripts/setup.sh installs xdotool)";
+  ASSERT_TRUE(noteOnTop.has_value()) << "the busy note was not up a moment after the click";
+  EXPECT_TRUE(*noteOnTop) << "the busy note went behind the log-in dialog the clerk clicked";
+}
+
+TEST_F(WindowManagerTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
+  EXPECT_TRUE(SmRunFramed(m_desktop,
+                          "TsSilentLoginTest.TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks"));
 }
 
 TEST_F(WindowManagerTest, ALogInToAServerThatAnswersNothingIsPaintedUnderAWindowManager) {
