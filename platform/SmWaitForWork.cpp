@@ -166,9 +166,19 @@ bool CSmClerkHeldOff::eventFilter(QObject* watched, QEvent* event) {
       return true;
     default:
       if (!IsUserInput(event->type()) || InBoxOpenedMeanwhile(watched)) return false;
+      if (!TheClerksInput(*event)) return false;
       g_clicked = g_clicked || IsClick(event->type());
       return true;
   }
+}
+
+bool CSmClerkHeldOff::TheClerksInput(const QEvent& event) {
+  if (m_reach == Reach::Everything) return true;
+  // A key of his comes as the window system's, the shortcut it makes from the shortcut map.
+  if (event.type() == QEvent::ShortcutOverride && event.spontaneous()) m_clerksKeyComing = true;
+  if (event.type() == QEvent::Shortcut || event.type() == QEvent::KeyPress)
+    return std::exchange(m_clerksKeyComing, false) || event.spontaneous();
+  return event.spontaneous();
 }
 
 bool CSmClerkHeldOff::CloseHeldOff(const QEvent& event) const {

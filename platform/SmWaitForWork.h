@@ -18,9 +18,9 @@ class QWidget;
 // - the end of the session (the session manager's quit) is kept, and comes once it is over;
 // - a box that some path opens meanwhile has the keys and the clicks, and closes, as any box does:
 //   the work that waits goes on once it has been answered.
-// Between the waits of an action (Reach::TheClerk) the keys and clicks are dropped and the end of
-// the session is kept as well, but only the closes the window system asks for (the window
-// manager's) are refused: the action's own code goes on with its windows.
+// Between the waits of an action (Reach::TheClerk) the keys and clicks the window system brings are
+// dropped and the end of the session is kept as well, but only the closes the window system asks
+// for (the window manager's) are refused: the action's own code goes on with its windows.
 class CSmClerkHeldOff : public QObject {
  public:
   enum class Reach { Everything, TheClerk };
@@ -35,6 +35,10 @@ class CSmClerkHeldOff : public QObject {
   void ForgetTheBoxesOpened() { m_opened.clear(); }
 
  private:
+  // Whether user input `event` is the clerk's to hold off: all of it in a wait; between the waits
+  // what the window system brings (and the shortcuts its keys make), not what the program, or a
+  // test standing in for the clerk after the action, sends.
+  bool TheClerksInput(const QEvent& event);
   // Whether the close `event` asks for is refused (unless it is of a box opened meanwhile).
   bool CloseHeldOff(const QEvent& event) const;
   bool OpenedMeanwhile(const QWidget* window) const;
@@ -46,6 +50,7 @@ class CSmClerkHeldOff : public QObject {
   const Reach m_reach;
   std::vector<QPointer<QWidget>> m_opened;  // the windows shown meanwhile
   bool m_quitKept = false;
+  bool m_clerksKeyComing = false;  // the window system's shortcut override of a key came
 };
 
 // Once a busy note has come up in the clerk's action (called as it is put up), he stays held off

@@ -32,6 +32,7 @@
 #include "platform/SmMessage.h"
 #include "platform/SmWaitForWork.h"
 #include "tests/common/SmTestMain.h"
+#include "tests/common/SmWindowSystemInput.h"
 
 namespace {
 
@@ -174,10 +175,10 @@ TEST(WaitForWork, NothingTheClerkGivesInAnActionWithABusyNoteRunsAfterIt) {
   const QPoint middle = button.rect().center();
   // What the clerk gives: queued, as the window system queues it while the program works.
   const auto clerk = [&](const QString& typed) {
-    QCoreApplication::postEvent(&field,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, typed));
+    SmQueueAsTheWindowSystem(&field,
+                             new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, typed));
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-      QCoreApplication::postEvent(
+      SmQueueAsTheWindowSystem(
           &button, new QMouseEvent(type, middle, button.mapToGlobal(middle), Qt::LeftButton,
                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                    Qt::NoModifier));
@@ -221,8 +222,7 @@ TEST(WaitForWork, NothingTheClerkGivesInAnActionWithABusyNoteRunsAfterIt) {
   EXPECT_EQ(ends.cameHeldOff, 0) << "the session ended before the action did";
   EXPECT_EQ(ends.came, 1) << "the end of the session asked for during the action is kept for after";
   EXPECT_FALSE(SmClerkHeldOff());
-  QCoreApplication::postEvent(&field,
-                              new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+  SmQueueAsTheWindowSystem(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
   SmEndCommand();
   EXPECT_EQ(field.text().toStdString(), "b") << "the clerk's key after the action was dropped";
 }
@@ -236,8 +236,7 @@ TEST(WaitForWork, ABoxOpenedAfterTheLastWaitTakesNothingGivenBeforeIt) {
   QDialog box;
   QLineEdit field(&box);
   // Queued while the action went on, before the box showed; the box is answered after them.
-  QCoreApplication::postEvent(&field,
-                              new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+  SmQueueAsTheWindowSystem(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
   QMetaObject::invokeMethod(
       &box, [&box] { box.accept(); }, Qt::QueuedConnection);
   box.exec();

@@ -36,6 +36,7 @@
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmVirtualDesktop.h"
 #include "tests/common/SmWindowStack.h"
+#include "tests/common/SmWindowSystemInput.h"
 #include "tests/common/TsCaneTestApp.h"
 
 namespace {
@@ -310,7 +311,7 @@ TEST_F(TsSilentLoginTest, NothingTheClerkTypesDuringALogInOfManyWaitsRunsAfterIt
     clerk = std::thread([&] {
       for (size_t k = 0; !over && k < keys.size(); ++k) {
         if (note.up) {
-          QCoreApplication::postEvent(&field, keys[k].release());
+          SmQueueAsTheWindowSystem(&field, keys[k].release());
           ++typed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
