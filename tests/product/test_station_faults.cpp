@@ -1153,7 +1153,12 @@ class SmallDisk {
 // room for the side file is not yet room for its copy. Each run restores the backup, or stops
 // with one box that says the disk is full; the data file is whole either way, the backup's
 // content or its own, and nothing of the restore stays beside it but the dialog's copy.
-TEST_F(StationFaultTest, RestoreOnAFullDiskSaysItOnceAndKeepsTheFileWhole) {
+// Run apart, the restore through the dialog and the archive's alone: each restores under some
+// fifty rooms.
+class RestoreFaultTest : public StationFaultTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RestoreFaultTest, RestoreOnAFullDiskSaysItOnceAndKeepsTheFileWhole) {
   const std::string root = Folder("restore-limits");
   const std::string disk = root + "/disk";
   SmallDisk small(disk, 64L << 20);
@@ -1208,56 +1213,56 @@ TEST_F(StationFaultTest, RestoreOnAFullDiskSaysItOnceAndKeepsTheFileWhole) {
   const std::string copyRefused =
       "复制当前数据文件：\n" + file + "\n\t成\n" + kept + "\n时出错，请退出查看该文件！\n" + kFull;
   const std::vector<std::string> restoredBox = {"数据恢复成功！\n  请退出重新注册。"};
-  const QStringList tasks[] = {
-      {"restore", QString::fromStdString(file), QString::fromStdString(root + "/backup")},
-      {"unarchive", QString::fromStdString(file), QString::fromStdString(backup)}};
-  for (const QStringList& task : tasks) {
-    const bool dialog = task[0] == "restore";
-    int copyStopped = 0, restoreStopped = 0, restored = 0;
-    for (const Room& room : rooms) {
-      SCOPED_TRACE(task.join(" ").toStdString() +
-                   (room.limit >= 0 ? FormatStr(" under %ld bytes", room.limit)
-                                    : FormatStr(" with %ld bytes free", room.free)));
-      QFile::remove(QString::fromStdString(kept));
-      QFile::remove(QString::fromStdString(file));
-      {
-        QFile data(QString::fromStdString(file));
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-        ASSERT_EQ(data.write(bytes.data(), size), size);
-      }
-      std::map<QString, QString> env;
-      if (room.limit >= 0) env["SM_FILE_SIZE_LIMIT"] = QString::number(room.limit);
-      if (room.free >= 0) {
-        ASSERT_TRUE(small.LeaveFree(room.free));
-      }
-      const StationRun run = RunStation(task, env);
-      QFile::remove(QString::fromStdString(disk + "/filler"));
-      std::vector<std::string> left = FolderEntries(folder);
-      std::erase(left, "2016.tsd.before-restore");
-      EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
-      if (run.exitCode == 0) {
-        ++restored;
-        EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
-        EXPECT_EQ(contents(), backedUp);
-        continue;
-      }
-      EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(contents(), before);
-      EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
-      if (run.boxes.empty()) continue;
-      if (dialog && run.boxes[0] == copyRefused) {
-        ++copyStopped;
-        continue;
-      }
-      ++restoreStopped;
-      EXPECT_EQ(run.boxes[0], kFull);
+  const bool dialog = std::string(GetParam()) == "restore";
+  const QStringList task = {GetParam(), QString::fromStdString(file),
+                            QString::fromStdString(dialog ? root + "/backup" : backup)};
+  int copyStopped = 0, restoreStopped = 0, restored = 0;
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(task.join(" ").toStdString() +
+                 (room.limit >= 0 ? FormatStr(" under %ld bytes", room.limit)
+                                  : FormatStr(" with %ld bytes free", room.free)));
+    QFile::remove(QString::fromStdString(kept));
+    QFile::remove(QString::fromStdString(file));
+    {
+      QFile data(QString::fromStdString(file));
+      ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+      ASSERT_EQ(data.write(bytes.data(), size), size);
     }
-    SCOPED_TRACE(task[0].toStdString());
-    EXPECT_EQ(copyStopped > 0, dialog);
-    EXPECT_GT(restoreStopped, 0);
-    EXPECT_GT(restored, 0);
+    std::map<QString, QString> env;
+    if (room.limit >= 0) env["SM_FILE_SIZE_LIMIT"] = QString::number(room.limit);
+    if (room.free >= 0) {
+      ASSERT_TRUE(small.LeaveFree(room.free));
+    }
+    const StationRun run = RunStation(task, env);
+    QFile::remove(QString::fromStdString(disk + "/filler"));
+    std::vector<std::string> left = FolderEntries(folder);
+    std::erase(left, "2016.tsd.before-restore");
+    EXPECT_EQ(left, std::vector<std::string>{"2016.tsd"});
+    if (run.exitCode == 0) {
+      ++restored;
+      EXPECT_EQ(run.boxes, dialog ? restoredBox : std::vector<std::string>{});
+      EXPECT_EQ(contents(), backedUp);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(run.boxes.size(), 1u) << JoinTexts(run.boxes, "\n…\n");
+    if (run.boxes.empty()) continue;
+    if (dialog && run.boxes[0] == copyRefused) {
+      ++copyStopped;
+      continue;
+    }
+    ++restoreStopped;
+    EXPECT_EQ(run.boxes[0], kFull);
   }
+  SCOPED_TRACE(task[0].toStdString());
+  EXPECT_EQ(copyStopped > 0, dialog);
+  EXPECT_GT(restoreStopped, 0);
+  EXPECT_GT(restored, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tasks, RestoreFaultTest, ::testing::Values("restore", "unarchive"),
+                         [](const auto& task) { return std::string(task.param); });
 
 TEST_F(StationFaultTest, NewYearFileStopsAtTheFullDiskAndLeavesNothing) {
   const std::string folder = Folder("yearfile") + "/001";
