@@ -85,6 +85,22 @@ TEST_F(StationFailures, AQuestionInsideAChangeAtAStationFailsItsTest) {
   }
 }
 
+// The status `station` ended with; killed, and `late` said, when it has not ended within 30 s.
+int EndOf(pid_t station, const char* late) {
+  int status = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waitpid(station, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(station, SIGKILL);
+      waitpid(station, &status, 0);
+      ADD_FAILURE() << late;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status;
+}
+
 // Another thread of the test holds a lock while it runs (as a thread of the program that is
 // ending holds its library's in the library's clean-up), the station is started meanwhile and
 // takes the lock: it is forked once that thread has let go.
@@ -127,17 +143,8 @@ TEST(StationFork, AStationsPaintingHasHelperThreadsOfItsOwn) {
                : 1;
   });
   ASSERT_GT(station, 0);
-  int status = -1;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(station, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > giveUp) {
-      kill(station, SIGKILL);
-      waitpid(station, &status, 0);
-      ADD_FAILURE() << "the station's painting still waited for helper threads after 30 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const int status =
+      EndOf(station, "the station's painting still waited for helper threads after 30 s");
   failures.FailTheTest();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -161,17 +168,7 @@ TEST(StationFork, AStationStuckForEverEndsAtItsBoundWithWords) {
     unsetenv("SM_TEST_TIMEOUT");
   }
   ASSERT_GT(station, 0);
-  int status = -1;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(station, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > giveUp) {
-      kill(station, SIGKILL);
-      waitpid(station, &status, 0);
-      ADD_FAILURE() << "the stuck station was still there 30 s after it was started";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const int status = EndOf(station, "the stuck station was still there 30 s after it was started");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kSmStationOverdue) << status;
   ::testing::TestPartResultArray reported;
   {
