@@ -247,6 +247,13 @@ bool CSmDatabase::ListDatabaseUsers(bool report) {
   const auto unknown = [&] {
     if (!report) return false;
     if (m_lost || !StillConnected()) return ReportLost(true);
+    // A server going down tells its sessions to end one after the other, so this one may still
+    // answer just after the second was dropped. Once the server has taken or refused a new
+    // connection, it has told every session to end: this one is asked again then.
+    if (SmClassifyDbError(why) == SmDbFailure::LostConnection) {
+      master.Open("master", m_settings);
+      if (!StillConnected()) return ReportLost(true);
+    }
     TellOnce(SmConnectFailureReport("不能查看当前数据库的使用者！", why), SM_MB_ICONERROR);
     return false;
   };

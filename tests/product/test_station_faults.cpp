@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
 #include "tests/common/SmOwnCluster.h"
+#include "tests/common/SmStoppedServerProcess.h"
 #include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 #include "tests/product/TsStationApp.h"
@@ -609,21 +611,43 @@ class RestoreServerStopTest : public RestoreKillTest {
   // Stops the server at once, as its fast shutdown does (SIGINT) or its immediate one (SIGQUIT),
   // and starts it again unless told not to.
   void StopAndStartTheServer(int shutdown = SIGINT, bool start = true) {
-    const std::string pidFile = m_cluster.Dir() + "/postmaster.pid";
-    std::ifstream read(pidFile);
     pid_t server = 0;
-    ASSERT_TRUE(read >> server);
+    ASSERT_NO_FATAL_FAILURE(ReadTheServersPid(&server));
     ASSERT_EQ(kill(server, shutdown), 0);
-    QElapsedTimer waited;
-    waited.start();
-    while (QFile::exists(QString::fromStdString(pidFile))) {
-      ASSERT_LT(waited.elapsed(), 60000) << "the server does not stop";
-      usleep(10000);
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitUntilTheServerHasStopped());
     if (start) {
       ASSERT_TRUE(m_cluster.Start());
     }
   }
+  void ReadTheServersPid(pid_t* server) const {
+    std::ifstream read(m_cluster.Dir() + "/postmaster.pid");
+    ASSERT_TRUE(read >> *server);
+  }
+  void WaitUntilTheServerHasStopped() const {
+    const QString pidFile = QString::fromStdString(m_cluster.Dir() + "/postmaster.pid");
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(pidFile)) {
+      ASSERT_LT(waited.elapsed(), 60000) << "the server does not stop";
+      usleep(10000);
+    }
+  }
+  // Waits until the station has asked the server who is on the year, on a connection of its own
+  // to the maintenance database.
+  void WaitUntilTheStationAsksWhoIsOn() const {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
+    QElapsedTimer waited;
+    waited.start();
+    while (master.QueryInt(std::string("Select Count(*) From pg_stat_activity Where "
+                                       "datname='postgres' And query Like '") +
+                           kWhoIsOn + "%'") == 0) {
+      ASSERT_LT(waited.elapsed(), 60000) << "the station did not ask who is on the year";
+      usleep(5000);
+    }
+  }
+  // How the station's question of who is on the year begins.
+  static constexpr const char* kWhoIsOn = "Select COALESCE(host(client_addr)";
   // Waits until the station's restore holds the year's tables; false when it ended first.
   bool UnderWay(StationProcess& restore) const {
     while (!RestoreUnderWay())
@@ -672,22 +696,7 @@ struct ServerStop {
 };
 
 class RestoreServerStopAtTest : public RestoreServerStopTest,
-                                public testing::WithParamInterface<ServerStop> {
- protected:
-  // Waits until the station has asked the server who is on the year, on a connection of its own
-  // to the maintenance database.
-  void WaitUntilTheStationAsksWhoIsOn() const {
-    CSmDatabase master(2);
-    ASSERT_TRUE(master.Open("master", m_login));
-    QElapsedTimer waited;
-    waited.start();
-    while (master.QueryInt("Select Count(*) From pg_stat_activity Where datname='postgres' And "
-                           "query Like 'Select COALESCE(host(client_addr)%'") == 0) {
-      ASSERT_LT(waited.elapsed(), 60000) << "the station did not ask who is on the year";
-      usleep(5000);
-    }
-  }
-};
+                                public testing::WithParamInterface<ServerStop> {};
 
 // Before the restore (the connection it has is dropped): the connection is opened again without a
 // word, and the restore goes through, said in its one box. With the server still down then, or
@@ -762,6 +771,73 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerStop{"FastInTheFill", StopMoment::InTheFill, SIGINT},
                     ServerStop{"ImmediateInTheFill", StopMoment::InTheFill, SIGQUIT}),
     [](const testing::TestParamInfo<ServerStop>& info) { return std::string(info.param.what); });
+
+// Whether the server holds a connection made to it that it has not taken yet.
+static bool AConnectionWaitsToBeTaken(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  std::getline(tcp, line);
+  while (std::getline(tcp, line)) {
+    unsigned localPort = 0, state = 0, waiting = 0;
+    if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%*x %x %*x:%x", &localPort, &state, &waiting) ==
+            3 &&
+        static_cast<int>(localPort) == port && state == 0x0A && waiting > 0)
+      return true;
+  }
+  return false;
+}
+
+// A server going down tells its sessions to end one after the other, so that the restore's own
+// session may still answer just after its question of who is on the year was dropped. The server
+// is held there (stopped once the question's connection alone is dropped) until the station has
+// made a new connection to it, and only then goes down: the station says that the connection was
+// lost, as at any other moment of the restore, not that who is on the year could not be read.
+TEST_F(RestoreServerStopTest,
+       AServerGoingDownIsALostConnectionThoughTheYearAnsweredAfterTheQuestion) {
+  ASSERT_NO_FATAL_FAILURE(
+      HoldTheRestoreAt("DROP TABLE",
+                       "Exit When (Select Count(*) From pg_stat_activity Where "
+                       "datname=current_database() And backend_type='client backend')>1;"));
+  StationProcess restore(RestoreTask(), StationEnv());
+  ASSERT_TRUE(restore.WaitFor("begin"));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
+  CSmDatabase admin(2);
+  ASSERT_TRUE(admin.Open("master", m_login));
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(Year(), m_login));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn());
+  pid_t server = 0;
+  ASSERT_NO_FATAL_FAILURE(ReadTheServersPid(&server));
+  {
+    CSmStoppedServerProcess held(server);
+    ASSERT_TRUE(held.Stopped());
+    ASSERT_EQ(admin.QueryInt(std::string("Select Count(pg_terminate_backend(pid)) From "
+                                         "pg_stat_activity Where datname='postgres' And "
+                                         "pid<>pg_backend_pid() And query Like '") +
+                             kWhoIsOn + "%'"),
+              1);
+    QElapsedTimer waited;
+    waited.start();
+    while (!AConnectionWaitsToBeTaken(m_cluster.Port())) {
+      if (restore.Ended()) {
+        FAIL() << "the station ended without connecting to the server again, saying "
+               << testing::PrintToString(restore.Finish().boxes);
+      }
+      ASSERT_LT(waited.elapsed(), 30000)
+          << "the station did not connect to the server again after its question was dropped";
+      usleep(5000);
+    }
+    ASSERT_EQ(kill(server, SIGINT), 0);
+  }
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheServerHasStopped());
+  ASSERT_TRUE(m_cluster.Start());
+  const StationRun run = restore.Finish();
+  ExpectNoWiringFault(run);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.boxes,
+            std::vector<std::string>{SmFailureMessage(SmDbFailure::LostConnection, {}, true)});
+  EXPECT_EQ(State(), "as before");
+}
 
 // The server refuses the connection on which the restore asks who is on the year, while the
 // station's own connection works on: its maintenance database takes no connections, the
