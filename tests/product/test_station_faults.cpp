@@ -632,11 +632,10 @@ class RestoreServerStopTest : public RestoreKillTest {
       usleep(10000);
     }
   }
-  // Waits until the station has asked the server who is on the year, on a connection of its own
-  // to the maintenance database.
-  void WaitUntilTheStationAsksWhoIsOn() const {
-    CSmDatabase master(2);
-    ASSERT_TRUE(master.Open("master", m_login));
+  // Waits until the station has asked the server who is on the year, looking on `master`, a
+  // connection to the maintenance database opened before another station comes on the year: the
+  // station asks for a second only.
+  static void WaitUntilTheStationAsksWhoIsOn(CSmDatabase& master) {
     QElapsedTimer waited;
     waited.start();
     while (master.QueryInt(std::string("Select Count(*) From pg_stat_activity Where "
@@ -733,8 +732,10 @@ TEST_P(RestoreServerStopAtTest, OneBoxSaysWhatBecameOfTheYear) {
     ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
   }
   if (moment == StopMoment::WhileAskingWhoIsOn) {
+    CSmDatabase master(2);
+    ASSERT_TRUE(master.Open("master", m_login));
     ASSERT_TRUE(other.Open(Year(), m_login));
-    ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn(master));
   }
   const bool down = moment == StopMoment::DownAtTheRestore;
   ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer(GetParam().shutdown, !down));
@@ -803,11 +804,11 @@ TEST_F(RestoreServerStopTest,
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
   CSmDatabase admin(2);
   ASSERT_TRUE(admin.Open("master", m_login));
-  CSmDatabase other(2);
-  ASSERT_TRUE(other.Open(Year(), m_login));
-  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn());
   pid_t server = 0;
   ASSERT_NO_FATAL_FAILURE(ReadTheServersPid(&server));
+  CSmDatabase other(2);
+  ASSERT_TRUE(other.Open(Year(), m_login));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn(admin));
   {
     CSmStoppedServerProcess held(server);
     ASSERT_TRUE(held.Stopped());
