@@ -632,10 +632,19 @@ class RestoreServerStopTest : public RestoreKillTest {
       usleep(10000);
     }
   }
-  // Waits until the station has asked the server who is on the year, looking on `master`, a
-  // connection to the maintenance database opened before another station comes on the year: the
-  // station asks for a second only.
-  static void WaitUntilTheStationAsksWhoIsOn(CSmDatabase& master) {
+  // The restore held at its drop of the tables until another station is on the year: let go
+  // then, it finds that station there and asks who is on the year for a second.
+  void HoldTheRestoreUntilAnotherStationComes() const {
+    HoldTheRestoreAt("DROP TABLE",
+                     "Exit When (Select Count(*) From pg_stat_activity Where "
+                     "datname=current_database() And backend_type='client backend')>1;");
+  }
+  // `other` comes on the year the restore holds, and the test waits until the restore asks who
+  // is on it, looking on `master`, opened first on the maintenance database so that the second
+  // of the question is not spent opening it.
+  void ComeOnTheYearUntilTheStationAsksWhoIsOn(CSmDatabase& other, CSmDatabase& master) const {
+    ASSERT_TRUE(master.Open("master", m_login));
+    ASSERT_TRUE(other.Open(Year(), m_login));
     QElapsedTimer waited;
     waited.start();
     while (master.QueryInt(std::string("Select Count(*) From pg_stat_activity Where "
@@ -712,10 +721,7 @@ TEST_P(RestoreServerStopAtTest, OneBoxSaysWhatBecameOfTheYear) {
       env["SM_HOLD_AT_BEGIN"] = "1";
       break;
     case StopMoment::WhileAskingWhoIsOn:
-      ASSERT_NO_FATAL_FAILURE(
-          HoldTheRestoreAt("DROP TABLE",
-                           "Exit When (Select Count(*) From pg_stat_activity Where "
-                           "datname=current_database() And backend_type='client backend')>1;"));
+      ASSERT_NO_FATAL_FAILURE(HoldTheRestoreUntilAnotherStationComes());
       break;
     case StopMoment::WhileTheTablesAreMadeAgain:
       ASSERT_NO_FATAL_FAILURE(HoldTheRestoreAt("CREATE TABLE", ""));
@@ -733,9 +739,7 @@ TEST_P(RestoreServerStopAtTest, OneBoxSaysWhatBecameOfTheYear) {
   }
   if (moment == StopMoment::WhileAskingWhoIsOn) {
     CSmDatabase master(2);
-    ASSERT_TRUE(master.Open("master", m_login));
-    ASSERT_TRUE(other.Open(Year(), m_login));
-    ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn(master));
+    ASSERT_NO_FATAL_FAILURE(ComeOnTheYearUntilTheStationAsksWhoIsOn(other, master));
   }
   const bool down = moment == StopMoment::DownAtTheRestore;
   ASSERT_NO_FATAL_FAILURE(StopAndStartTheServer(GetParam().shutdown, !down));
@@ -795,20 +799,15 @@ static bool AConnectionWaitsToBeTaken(int port) {
 // lost, as at any other moment of the restore, not that who is on the year could not be read.
 TEST_F(RestoreServerStopTest,
        AServerGoingDownIsALostConnectionThoughTheYearAnsweredAfterTheQuestion) {
-  ASSERT_NO_FATAL_FAILURE(
-      HoldTheRestoreAt("DROP TABLE",
-                       "Exit When (Select Count(*) From pg_stat_activity Where "
-                       "datname=current_database() And backend_type='client backend')>1;"));
+  ASSERT_NO_FATAL_FAILURE(HoldTheRestoreUntilAnotherStationComes());
   StationProcess restore(RestoreTask(), StationEnv());
   ASSERT_TRUE(restore.WaitFor("begin"));
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheRestoreIsHeld());
-  CSmDatabase admin(2);
-  ASSERT_TRUE(admin.Open("master", m_login));
   pid_t server = 0;
   ASSERT_NO_FATAL_FAILURE(ReadTheServersPid(&server));
+  CSmDatabase admin(2);
   CSmDatabase other(2);
-  ASSERT_TRUE(other.Open(Year(), m_login));
-  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStationAsksWhoIsOn(admin));
+  ASSERT_NO_FATAL_FAILURE(ComeOnTheYearUntilTheStationAsksWhoIsOn(other, admin));
   {
     CSmStoppedServerProcess held(server);
     ASSERT_TRUE(held.Stopped());
