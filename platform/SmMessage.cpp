@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTreeView>
+#include <QWindow>
 #include <QtGlobal>
 #include <algorithm>
 #include <utility>
@@ -281,6 +282,17 @@ void SmAfterChanges(std::function<void()> work) {
   CSmMessageService::Instance().Keep(std::move(work));
 }
 
+namespace {
+
+// Whether the window system shows the note as the program does: a note the program has shown is
+// put up by the window manager a moment later.
+bool PutUpByTheWindowSystem(const QWidget& note) {
+  const QWindow* handle = note.windowHandle();
+  return handle && handle->isExposed();
+}
+
+}  // namespace
+
 void SmAddBusyNote(QWidget* note, std::function<void()> showAgain) {
   BusyNotes().push_back({note, std::move(showAgain)});
 }
@@ -293,10 +305,15 @@ bool SmBusyNoteUp() {
   return !BusyNotes().empty();
 }
 
-void SmBusyNotesUpAgain() {
+bool SmBusyNotesUpAgain() {
   std::vector<QWidget*> shown;
-  for (const BusyNote& busy : BusyNotes())
-    if (busy.note->isVisible()) shown.push_back(busy.note);
+  for (const BusyNote& busy : BusyNotes()) {
+    if (!busy.note->isVisible()) continue;
+    // Hidden and shown again while the window manager puts it up, a note may be lost to it: on
+    // the screen, and no longer stacked with the program's windows.
+    if (!PutUpByTheWindowSystem(*busy.note)) return false;
+    shown.push_back(busy.note);
+  }
   // Shown again as a new window: the window manager puts it above the window it stands over.
   for (QWidget* note : shown) {
     // A note that ended as another was shown again is no longer registered.
@@ -307,6 +324,7 @@ void SmBusyNotesUpAgain() {
     note->hide();
     showAgain();
   }
+  return true;
 }
 
 namespace {

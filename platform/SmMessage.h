@@ -52,8 +52,9 @@ void SmRemoveBusyNote(QWidget* note);
 bool SmBusyNoteUp();
 // Shows the busy notes that show again, above the windows: a window manager raises the window the
 // clerk clicks, and one that keeps a modal dialog above the other windows of its program puts it
-// above a note of the dialog's too.
-void SmBusyNotesUpAgain();
+// above a note of the dialog's too. False, and nothing done, while the window system has not yet
+// put up a note the program shows: to be asked again.
+bool SmBusyNotesUpAgain();
 // While long work or a wait holds the program: lets through the events that paint the windows
 // and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
 // the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.

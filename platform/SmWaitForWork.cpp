@@ -245,7 +245,8 @@ bool SmWaitForWork(const std::function<bool(std::chrono::milliseconds)>& ended,
     const bool done = ended(std::min(kPaintEvery, Until(deadline)));
     // What the clerk gave since the last pass is dropped too, before the program goes on.
     PaintDroppingInput();
-    if (std::exchange(g_clicked, false)) SmBusyNotesUpAgain();
+    // A note the window manager is still putting up is shown again once it stands.
+    if (std::exchange(g_clicked, false) && !SmBusyNotesUpAgain()) g_clicked = true;
     if (done) return true;
     if (late) return false;
   }

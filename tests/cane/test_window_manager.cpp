@@ -15,11 +15,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/SmMessage.h"
 #include "tests/common/SmVirtualDesktop.h"
+#include "tests/common/SmWindowStack.h"
 #include "ui/SmWaitWnd.h"
 
 namespace {
@@ -141,6 +143,56 @@ TEST(BusyNote, AWindowOfAnotherProgram) {
 
 TEST_F(WindowManagerTest, AnotherProgramsWindowComesAboveTheBusyNote) {
   EXPECT_TRUE(SmRunFramed(m_desktop, "BusyNote.AnotherProgramsWindowComesAboveIt"));
+}
+
+// How many times a window was hidden.
+class CHideCount : public QObject {
+ public:
+  explicit CHideCount(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_window && event->type() == QEvent::Hide) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* m_window;
+};
+
+// The clerk clicks the window under the busy note before the window manager has put the note up
+// (the machine is busy): the note is shown again above that window once the window manager has
+// it, not in the middle of its putting it up, when the window manager may lose it.
+TEST(BusyNote, AClickBeforeTheWindowManagerHasTheNoteShowsItAgainOnceItHasIt) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
+  const auto windowManager =
+      static_cast<pid_t>(qEnvironmentVariableIntValue("SM_WINDOW_MANAGER_PID"));
+  ASSERT_GT(windowManager, 0) << "the window manager's process is not known";
+  QDialog window;
+  window.setGeometry(40, 60, 600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_EQ(kill(windowManager, SIGSTOP), 0);
+  CSmWaitWnd wait;
+  QWidget* note = wait.Window();
+  CHideCount hidden(note);
+  const bool whileHeld = SmBusyNotesUpAgain();
+  ASSERT_EQ(kill(windowManager, SIGCONT), 0);
+  EXPECT_FALSE(whileHeld) << "the note was said shown again before the window manager had it";
+  EXPECT_EQ(hidden.count, 0) << "the note was hidden while the window manager was putting it up";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(note, 20000))
+      << "the window manager never put up the note";
+  EXPECT_TRUE(SmBusyNotesUpAgain());
+  EXPECT_EQ(hidden.count, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return SmStandsOnTop(note); }, 10000))
+      << "the note shown again stands below the window: " << SmStackedWindows();
+}
+
+TEST_F(WindowManagerTest, AClickBeforeTheWindowManagerHasTheBusyNote) {
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop, "BusyNote.AClickBeforeTheWindowManagerHasTheNoteShowsItAgainOnceItHasIt"));
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ class CVirtualDesktop {
   }
 
   const QString& Display() const { return m_display; }
+  qint64 WindowManagerPid() const { return m_windowManager.processId(); }
 
  private:
   static std::string Text(const QString& text) { return text.toStdString(); }
@@ -71,6 +72,8 @@ inline ::testing::AssertionResult SmRunFramed(const CVirtualDesktop& desktop, co
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("DISPLAY", desktop.Display());
+  // A test may hold the window manager a moment (SIGSTOP) to see the program while it is busy.
+  env.insert("SM_WINDOW_MANAGER_PID", QString::number(desktop.WindowManagerPid()));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});

@@ -36,14 +36,18 @@ std::vector<unsigned long> StackedClients(Display* display) {
   XFree(data);
   return windows;
 }
+
+Display* X11Display() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
 #endif
 
 }  // namespace
 
 bool SmStandsOnTop(const QWidget* window) {
 #ifdef SM_TEST_HAVE_X11
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  Display* display = x11 ? x11->display() : nullptr;
+  Display* display = X11Display();
   if (!display || !window || !window->windowHandle()) return true;
   std::vector<unsigned long> ours;
   for (const QWidget* top : QApplication::topLevelWidgets())
@@ -57,4 +61,20 @@ bool SmStandsOnTop(const QWidget* window) {
   (void)window;
   return true;
 #endif
+}
+
+std::string SmStackedWindows() {
+  std::string names;
+#ifdef SM_TEST_HAVE_X11
+  Display* display = X11Display();
+  if (!display) return names;
+  for (unsigned long id : StackedClients(display)) {
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->windowHandle() || top->winId() != id) continue;
+      if (!names.empty()) names += " ";
+      names += top->objectName().isEmpty() ? "-" : top->objectName().toStdString();
+    }
+  }
+#endif
+  return names;
 }

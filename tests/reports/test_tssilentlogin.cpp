@@ -349,6 +349,7 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
   bool chosen = false;
   bool clicked = false;
   std::optional<bool> noteOnTop;
+  std::string stacked;
   QObject timers;
   OnModalOf(&timers, 815, [&](QWidget* dlg) {
     auto* open = static_cast<CSmOpenDataFileDlg*>(dlg);
@@ -377,8 +378,10 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
             qApp,
             [&] {
               for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->objectName() == "802" && window->isVisible())
+                if (window->objectName() == "802" && window->isVisible()) {
                   noteOnTop = SmStandsOnTop(window);
+                  stacked = SmStackedWindows();
+                }
               looked = noteOnTop.value_or(false);
             },
             Qt::QueuedConnection);
@@ -395,7 +398,9 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
   ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
   EXPECT_TRUE(clicked) << "the dialog could not be clicked (scripts/setup.sh installs xdotool)";
   ASSERT_TRUE(noteOnTop.has_value()) << "the busy note was not up a moment after the click";
-  EXPECT_TRUE(*noteOnTop) << "the busy note went behind the log-in dialog the clerk clicked";
+  EXPECT_TRUE(*noteOnTop) << "the busy note went behind the log-in dialog the clerk clicked "
+                             "(stacked bottom to top: "
+                          << stacked << ")";
 }
 
 TEST_F(WindowManagerTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
