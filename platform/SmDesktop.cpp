@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <QtGui/qguiapplication_platform.h>
 // After every Qt header: the X11 headers define macros such as None and Bool.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #endif
 
@@ -168,6 +170,38 @@ QIcon SmThemeIcon(const char* name, const QIcon& fallback) {
         return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : fallback;
       },
       0, !fallback.isNull());
+}
+
+std::vector<QWidget*> SmWindowManagerStacking() {
+  std::vector<QWidget*> windows;
+#if defined(SM_HAVE_X11) && !defined(Q_OS_WIN)
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return windows;
+  const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", True);
+  if (list == 0) return windows;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 65536, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) != Success) {
+    return windows;
+  }
+  const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
+  if (!data || format != 32) return windows;
+  // Xlib hands 32-bit items back as longs.
+  const auto* ids = reinterpret_cast<const unsigned long*>(data);
+  const QWidgetList ours = QApplication::topLevelWidgets();
+  for (unsigned long i = 0; i < count; ++i) {
+    for (QWidget* top : ours) {
+      if (top->isVisible() && top->windowHandle() && top->internalWinId() == ids[i])
+        windows.push_back(top);
+    }
+  }
+#endif
+  return windows;
 }
 
 SmLockKeys SmGetLockKeys() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 // Installs Qt's translation of its own texts: for `locale` when it is a Chinese one, else
 // simplified Chinese, which then becomes the program's locale as well; false when none could
@@ -62,6 +63,9 @@ QRect SmFrameRect(const QWidget* window);
 // Centres the frame of `window` over the frame of `over`, or over the screen's work area
 // without it, and keeps it inside the work area: its title bar is never off the screen.
 void SmCentreFrameOver(QWidget* window, const QWidget* over);
+// The program's top-level windows that show, in the order the window manager stacks them,
+// bottom to top, where it tells (X11); empty where it does not.
+std::vector<QWidget*> SmWindowManagerStacking();
 // The window a box or dialog that names none answers: the active window, else the modal
 // dialog that runs, else the main window; never a busy note, a tip or a window that does not
 // show. Null without any.

@@ -48,6 +48,8 @@ SmBoxInChangeHandler g_boxInChange = WarnOfBoxInChange;
 struct BusyNote {
   QWidget* note;
   std::function<void()> showAgain;
+  // Since the note was last raised from behind another window of the program.
+  QElapsedTimer raised = {};
 };
 
 std::vector<BusyNote>& BusyNotes() {
@@ -305,14 +307,52 @@ bool SmBusyNoteUp() {
   return !BusyNotes().empty();
 }
 
-bool SmBusyNotesUpAgain() {
+namespace {
+
+bool IsBusyNote(const QWidget* window) {
+  return std::any_of(BusyNotes().begin(), BusyNotes().end(),
+                     [window](const BusyNote& busy) { return busy.note == window; });
+}
+
+enum class NoteStands { OnTop, Behind, BeingRaised, Untold };
+
+// Where the window manager stacks `busy`'s note among the program's other windows (`stacking`,
+// bottom to top). A note raised a moment ago is given the time the window manager takes to raise
+// it, and to raise the other window again as it activates it, before it is raised once more: a
+// window manager may also keep it there.
+NoteStands WhereNoteStands(BusyNote& busy, const std::vector<QWidget*>& stacking) {
+  constexpr qint64 kRaiseEveryMs = 250;
+  const auto at = std::find(stacking.begin(), stacking.end(), busy.note);
+  if (at == stacking.end()) return NoteStands::Untold;
+  if (std::all_of(at + 1, stacking.end(), IsBusyNote)) return NoteStands::OnTop;
+  if (busy.raised.isValid() && busy.raised.elapsed() < kRaiseEveryMs)
+    return NoteStands::BeingRaised;
+  busy.raised.start();
+  return NoteStands::Behind;
+}
+
+}  // namespace
+
+bool SmBusyNotesUpAgain(bool clicked) {
+  const std::vector<QWidget*> stacking = SmWindowManagerStacking();
   std::vector<QWidget*> shown;
-  for (const BusyNote& busy : BusyNotes()) {
+  for (BusyNote& busy : BusyNotes()) {
     if (!busy.note->isVisible()) continue;
     // Hidden and shown again while the window manager puts it up, a note may be lost to it: on
     // the screen, and no longer stacked with the program's windows.
     if (!PutUpByTheWindowSystem(*busy.note)) return false;
-    shown.push_back(busy.note);
+    switch (WhereNoteStands(busy, stacking)) {
+      case NoteStands::OnTop:
+      case NoteStands::BeingRaised:
+        break;
+      case NoteStands::Behind:
+        // The window raised above it stands above every other program's window.
+        busy.note->raise();
+        break;
+      case NoteStands::Untold:
+        if (clicked) shown.push_back(busy.note);
+        break;
+    }
   }
   // Shown again as a new window: the window manager puts it above the window it stands over.
   for (QWidget* note : shown) {
@@ -354,6 +394,9 @@ void SmKeepBusyNotePainted() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                   QEventLoop::ExcludeSocketNotifiers |
                                   QEventLoop::X11ExcludeTimers);
+  // The clerk's clicks wait for the end of the work, but the window manager raises the window he
+  // clicks at once.
+  SmBusyNotesUpAgain(false);
 }
 
 void SmPrepareFileDialog(QFileDialog& dialog) {

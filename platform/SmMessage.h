@@ -50,11 +50,13 @@ void SmAddBusyNote(QWidget* note, std::function<void()> showAgain);
 void SmRemoveBusyNote(QWidget* note);
 // Whether a busy note is up (or put aside for a box): work goes on that the clerk waits for.
 bool SmBusyNoteUp();
-// Shows the busy notes that show again, above the windows: a window manager raises the window the
-// clerk clicks, and one that keeps a modal dialog above the other windows of its program puts it
-// above a note of the dialog's too. False, and nothing done, while the window system has not yet
-// put up a note the program shows: to be asked again.
-bool SmBusyNotesUpAgain();
+// Puts the busy notes up again above the program's windows where the window manager has put
+// one of these above them: it raises the window the clerk clicks (its frame, or a window a modal
+// dialog blocks, too), and one that keeps a modal dialog above the other windows of its program
+// puts it above a note of the dialog's too. Where the window manager does not tell how it stacks
+// the windows, the notes are shown again when the clerk `clicked` one. False, and nothing done,
+// while the window system has not yet put up a note the program shows: to be asked again.
+bool SmBusyNotesUpAgain(bool clicked);
 // While long work or a wait holds the program: lets through the events that paint the windows
 // and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
 // the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.

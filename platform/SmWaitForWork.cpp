@@ -246,7 +246,8 @@ bool SmWaitForWork(const std::function<bool(std::chrono::milliseconds)>& ended,
     // What the clerk gave since the last pass is dropped too, before the program goes on.
     PaintDroppingInput();
     // A note the window manager is still putting up is shown again once it stands.
-    if (std::exchange(g_clicked, false) && !SmBusyNotesUpAgain()) g_clicked = true;
+    const bool clicked = std::exchange(g_clicked, false);
+    if (!SmBusyNotesUpAgain(clicked)) g_clicked = clicked;
     if (done) return true;
     if (late) return false;
   }

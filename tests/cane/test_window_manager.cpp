@@ -162,9 +162,9 @@ class CHideCount : public QObject {
 };
 
 // The clerk clicks the window under the busy note before the window manager has put the note up
-// (the machine is busy): the note is shown again above that window once the window manager has
-// it, not in the middle of its putting it up, when the window manager may lose it.
-TEST(BusyNote, AClickBeforeTheWindowManagerHasTheNoteShowsItAgainOnceItHasIt) {
+// (the machine is busy): the note is left to the window manager, which puts it up above that
+// window. Hidden and shown again in the middle of its putting it up, it may be lost to it.
+TEST(BusyNote, AClickBeforeTheWindowManagerHasTheNoteLeavesItToTheWindowManager) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
   const auto windowManager =
       static_cast<pid_t>(qEnvironmentVariableIntValue("SM_WINDOW_MANAGER_PID"));
@@ -178,21 +178,20 @@ TEST(BusyNote, AClickBeforeTheWindowManagerHasTheNoteShowsItAgainOnceItHasIt) {
   CSmWaitWnd wait;
   QWidget* note = wait.Window();
   CHideCount hidden(note);
-  const bool whileHeld = SmBusyNotesUpAgain();
+  const bool whileHeld = SmBusyNotesUpAgain(true);
   ASSERT_EQ(kill(windowManager, SIGCONT), 0);
   EXPECT_FALSE(whileHeld) << "the note was said shown again before the window manager had it";
   EXPECT_EQ(hidden.count, 0) << "the note was hidden while the window manager was putting it up";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(note, 20000))
       << "the window manager never put up the note";
-  EXPECT_TRUE(SmBusyNotesUpAgain());
-  EXPECT_EQ(hidden.count, 1);
+  EXPECT_TRUE(SmBusyNotesUpAgain(true));
   EXPECT_TRUE(QTest::qWaitFor([&] { return SmStandsOnTop(note); }, 10000))
-      << "the note shown again stands below the window: " << SmStackedWindows();
+      << "the note stands below the window: " << SmStackedWindows();
 }
 
 TEST_F(WindowManagerTest, AClickBeforeTheWindowManagerHasTheBusyNote) {
   EXPECT_TRUE(SmRunFramed(
-      m_desktop, "BusyNote.AClickBeforeTheWindowManagerHasTheNoteShowsItAgainOnceItHasIt"));
+      m_desktop, "BusyNote.AClickBeforeTheWindowManagerHasTheNoteLeavesItToTheWindowManager"));
 }
 
 }  // namespace

@@ -291,10 +291,21 @@ TEST_F(TsSilentLoginTest, NothingTheClerkTypesDuringALogInOfManyWaitsRunsAfterIt
   for (int k = 0; k < 3000; ++k)
     keys.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier,
                                                QStringLiteral("x")));
-  CNoteUp note;
   std::atomic<bool> over = false;
-  std::atomic<int> typed = 0;
+  int typed = 0;
   std::atomic<int> stalls = 0;
+  // A key the clerk types while the busy note shows, as the window system gives it to the
+  // program. Once the note has gone, the log-in may take the clerk's keys again.
+  size_t next = 0;
+  const auto type = [&] {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool noteShows = std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+      return w->objectName() == "802" && w->isVisible();
+    });
+    if (!noteShows || next == keys.size()) return;
+    SmQueueAsTheWindowSystem(&field, keys[next++].release());
+    ++typed;
+  };
   // From 确定 on, the network stalls for 400 ms in every half second, and the clerk types, until
   // the log-in is over.
   std::thread network;
@@ -309,11 +320,8 @@ TEST_F(TsSilentLoginTest, NothingTheClerkTypesDuringALogInOfManyWaitsRunsAfterIt
       }
     });
     clerk = std::thread([&] {
-      for (size_t k = 0; !over && k < keys.size(); ++k) {
-        if (note.up) {
-          SmQueueAsTheWindowSystem(&field, keys[k].release());
-          ++typed;
-        }
+      while (!over) {
+        QMetaObject::invokeMethod(qApp, type, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
@@ -331,19 +339,58 @@ TEST_F(TsSilentLoginTest, NothingTheClerkTypesDuringALogInOfManyWaitsRunsAfterIt
   over = true;
   if (clerk.joinable()) clerk.join();
   if (network.joinable()) network.join();
+  QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
   m_relay.Release();
   ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
   SmEndCommand();
   EXPECT_GE(stalls, 2) << "the network stalled less than twice during the log-in";
   EXPECT_GT(typed, 0) << "the busy note never came up";
   EXPECT_EQ(field.text().toStdString(), "")
-      << "of the " << typed << " keys typed during the log-in, some ran after it";
+      << "of the " << typed << " keys typed while the busy note showed, some ran after it";
   EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
 }
 
-// A click on the log-in dialog while its connection waits for the server: the window manager
-// raises the dialog, and the busy note still stands above it. The click runs nothing.
-TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
+// Where the clerk clicks while the log-in's connection waits for the server.
+enum class ClickOn { Dialog, TitleBar, BlockedMainWindow };
+
+std::string NameOf(ClickOn where) {
+  constexpr const char* kNames[] = {"Dialog", "TitleBar", "BlockedMainWindow"};
+  return kNames[static_cast<int>(where)];
+}
+
+void PrintTo(ClickOn where, std::ostream* out) {
+  *out << NameOf(where);
+}
+
+class TsSilentLoginClickTest : public TsSilentLoginTest,
+                               public testing::WithParamInterface<ClickOn> {
+ protected:
+  // The point of the screen the clerk clicks, away from the note in the middle of the screen.
+  QPoint Where(const QWidget* dlg) const {
+    switch (GetParam()) {
+      case ClickOn::Dialog:
+        return dlg->mapToGlobal(QPoint(6, 6));
+      case ClickOn::TitleBar:
+        return dlg->mapToGlobal(
+            QPoint(dlg->width() / 4, -dlg->windowHandle()->frameMargins().top() / 2));
+      case ClickOn::BlockedMainWindow:
+        break;
+    }
+    return m_main->mapToGlobal(QPoint(6, m_main->height() - 6));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Where, TsSilentLoginClickTest,
+                         testing::Values(ClickOn::Dialog, ClickOn::TitleBar,
+                                         ClickOn::BlockedMainWindow),
+                         [](const testing::TestParamInfo<ClickOn>& info) {
+                           return NameOf(info.param);
+                         });
+
+// A click while the log-in's connection waits for the server, on the log-in dialog, its frame or
+// the main window it blocks: the window manager raises the dialog, and the busy note still stands
+// above it. The click runs nothing.
+TEST_P(TsSilentLoginClickTest, TheBusyNoteStaysAboveTheLogInDialog) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
   const std::string year = m_app.DataFile();
   bool chosen = false;
@@ -359,8 +406,7 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
       Click(dlg, SM_ID_CANCEL);
       return;
     }
-    // A corner of the dialog, away from the note in the middle of the screen.
-    const QPoint corner = dlg->mapToGlobal(QPoint(6, 6));
+    const QPoint where = Where(dlg);
     CNoteUp note;
     std::atomic<bool> looked = false;
     std::thread clerk([&] {
@@ -368,7 +414,7 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
       while (!note.up && std::chrono::steady_clock::now() < give)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       if (!note.up) return;
-      clicked = SmClickThroughWindowManager(corner.x(), corner.y());
+      clicked = SmClickThroughWindowManager(where.x(), where.y());
       // The window manager raises the window clicked as it takes the click; the note is looked at
       // until it stands on top, 5 seconds at most.
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -396,16 +442,27 @@ TEST_F(TsSilentLoginTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
   });
   m_app.CSmApp::LogIn("");
   ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
-  EXPECT_TRUE(clicked) << "the dialog could not be clicked (scripts/setup.sh installs xdotool)";
+  EXPECT_TRUE(clicked) << "the screen could not be clicked (scripts/setup.sh installs xdotool)";
   ASSERT_TRUE(noteOnTop.has_value()) << "the busy note was not up a moment after the click";
-  EXPECT_TRUE(*noteOnTop) << "the busy note went behind the log-in dialog the clerk clicked "
+  EXPECT_TRUE(*noteOnTop) << "the busy note went behind the log-in dialog "
                              "(stacked bottom to top: "
                           << stacked << ")";
 }
 
 TEST_F(WindowManagerTest, TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks) {
-  EXPECT_TRUE(SmRunFramed(m_desktop,
-                          "TsSilentLoginTest.TheBusyNoteStaysAboveTheLogInDialogTheClerkClicks"));
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop, "Where/TsSilentLoginClickTest.TheBusyNoteStaysAboveTheLogInDialog/Dialog"));
+}
+
+TEST_F(WindowManagerTest, TheBusyNoteStaysAboveTheLogInDialogWhoseTitleBarTheClerkClicks) {
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop, "Where/TsSilentLoginClickTest.TheBusyNoteStaysAboveTheLogInDialog/TitleBar"));
+}
+
+TEST_F(WindowManagerTest, TheBusyNoteStaysAboveTheLogInDialogWhenTheClerkClicksTheMainWindow) {
+  EXPECT_TRUE(SmRunFramed(
+      m_desktop,
+      "Where/TsSilentLoginClickTest.TheBusyNoteStaysAboveTheLogInDialog/BlockedMainWindow"));
 }
 
 TEST_F(WindowManagerTest, ALogInToAServerThatAnswersNothingIsPaintedUnderAWindowManager) {
