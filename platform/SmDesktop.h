@@ -1,7 +1,7 @@
 #pragma once
 // Ties the program's windows to the desktop it runs on: Qt's own texts (message-box buttons,
-// file and colour dialogs) in the user's language, the desktop's icon theme, and the state of
-// the lock keys for the status bar.
+// file and colour dialogs) in the user's language, the desktop's icon theme, the state of the
+// lock keys for the status bar, and how the window manager stacks the program's windows.
 #include <QIcon>
 #include <QLocale>
 #include <QPointer>
