@@ -334,6 +334,7 @@ NoteStands WhereNoteStands(BusyNote& busy, const std::vector<QWidget*>& stacking
 }  // namespace
 
 bool SmBusyNotesUpAgain(bool clicked) {
+  if (!AnyBusyNoteVisible()) return true;
   const std::vector<QWidget*> stacking = SmWindowManagerStacking();
   std::vector<QWidget*> shown;
   for (BusyNote& busy : BusyNotes()) {
