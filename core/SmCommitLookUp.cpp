@@ -13,6 +13,7 @@
 #include "core/SmString.h"
 #include "platform/SmMessage.h"
 #include "platform/SmThreads.h"
+#include "platform/SmWaitForWork.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ std::optional<SmLookUpAnswer> SmLookUpCommitWithin(SmLookUpRequest request,
         handOver->Give(CLookUp(std::move(*request), deadline, handOver->abandoned).Run());
       });
   if (!started) return std::nullopt;  // no thread to look it up on: not known yet
-  const std::unique_ptr<CSmBusyNote> note = SmPutUpBusyNote();
+  // The clerk's action goes on while it waits, under its busy note.
+  const CSmLongWork work;
+  SmPutUpBusyNote();
   return handOver->Take(deadline);
 }

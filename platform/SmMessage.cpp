@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QWindow>
 #include <QtGlobal>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/SmDesktop.h"
@@ -73,11 +75,19 @@ class CSmBusyNotesAside {
       m_hidden.push_back(busy.note);
     }
     if (BusyNotes().empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    m_cursor = true;
+    // The note's wait cursor is changed, not covered by another: a note that ends while the box
+    // shows (its action has ended) takes its cursor with it, and the arrow stays for the box.
+    if (const QCursor* wait = QApplication::overrideCursor()) {
+      m_changed = *wait;
+      QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    } else {
+      QApplication::setOverrideCursor(Qt::ArrowCursor);
+      m_pushed = true;
+    }
   }
   ~CSmBusyNotesAside() {
-    if (m_cursor) QApplication::restoreOverrideCursor();
+    if (m_pushed) QApplication::restoreOverrideCursor();
+    if (m_changed && QApplication::overrideCursor()) QApplication::changeOverrideCursor(*m_changed);
     // A note that ended while the box showed is no longer registered.
     for (QWidget* note : m_hidden) {
       const auto busy = std::find_if(BusyNotes().begin(), BusyNotes().end(),
@@ -90,7 +100,8 @@ class CSmBusyNotesAside {
 
  private:
   std::vector<QWidget*> m_hidden;
-  bool m_cursor = false;
+  std::optional<QCursor> m_changed;
+  bool m_pushed = false;
 };
 
 int DefaultAnswer(unsigned flags) {
@@ -297,6 +308,8 @@ bool PutUpByTheWindowSystem(const QWidget& note) {
 
 void SmAddBusyNote(QWidget* note, std::function<void()> showAgain) {
   BusyNotes().push_back({note, std::move(showAgain)});
+  // Work goes on that the clerk waits for, to the end of his action.
+  SmHoldOffTheClerkForTheAction();
 }
 
 void SmRemoveBusyNote(QWidget* note) {
@@ -376,16 +389,16 @@ void SmSetBusyNoteMaker(SmBusyNoteMaker maker) {
   g_busyNoteMaker = maker;
 }
 
-std::unique_ptr<CSmBusyNote> SmPutUpBusyNote() {
+void SmPutUpBusyNote() {
   // Windows need an application of widgets, and its thread.
   const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  if (!app || QThread::currentThread() != app->thread()) return;
   // From here on to the end of the action, also under a note put up before.
   SmHoldOffTheClerkForTheAction();
-  if (!g_busyNoteMaker || !BusyNotes().empty()) return nullptr;
+  if (!g_busyNoteMaker || !BusyNotes().empty() || SmTheActionsBusyNote()) return;
   // The note lets the window system's events through until it shows: none of the clerk's.
   const CSmClerkHeldOff heldOff;
-  return g_busyNoteMaker();
+  SmKeepBusyNoteToTheActionsEnd(g_busyNoteMaker());
 }
 
 void SmKeepBusyNotePainted() {

@@ -45,7 +45,8 @@ struct SmShownMessage {
 // Busy notes (small windows that only say that work goes on) are put aside while a box or a
 // file dialog shows, so that none covers what the user is to read, and come back after it
 // through `showAgain`, which also lets the windows that the box covered be painted before the
-// work goes on. A note registers for its lifetime.
+// work goes on. A note registers for its lifetime; from then on the clerk is held off to the end
+// of his action (SmHoldOffTheClerkForTheAction).
 void SmAddBusyNote(QWidget* note, std::function<void()> showAgain);
 void SmRemoveBusyNote(QWidget* note);
 // Whether a busy note is up (or put aside for a box): work goes on that the clerk waits for.
@@ -61,19 +62,20 @@ bool SmBusyNotesUpAgain(bool clicked);
 // and the busy note up (not the user's, nor timers' or sockets', whose work may read the data in
 // the middle of the change), at most every 200 milliseconds. Nothing while no busy note is up.
 void SmKeepBusyNotePainted();
-// A busy note put up by work that knows nothing of windows (a connection waiting for its server),
-// up for as long as the object lives. The windows' library sets the maker; none is made while a
-// note is up already, off the user interface's thread, or before a maker is set. While it comes up
-// the clerk is held off (CSmClerkHeldOff): nothing he gives then runs, and no window closes; and
-// he stays held off to the end of his action (SmHoldOffTheClerkForTheAction), also where a note
-// was up already.
+// A busy note put up by work that knows nothing of windows (a connection waiting for its server):
+// the note of the clerk's action, up from now on until the action ends
+// (SmKeepBusyNoteToTheActionsEnd). The windows' library sets the maker; none is made while a note
+// is up already, off the user interface's thread, or before a maker is set. While it comes up the
+// clerk is held off (CSmClerkHeldOff): nothing he gives then runs, and no window closes; and he
+// stays held off to the end of his action (SmHoldOffTheClerkForTheAction), also where a note was
+// up already.
 class CSmBusyNote {
  public:
   virtual ~CSmBusyNote() = default;
 };
 using SmBusyNoteMaker = std::unique_ptr<CSmBusyNote> (*)();
 void SmSetBusyNoteMaker(SmBusyNoteMaker maker);
-std::unique_ptr<CSmBusyNote> SmPutUpBusyNote();
+void SmPutUpBusyNote();
 
 // Changes in progress. While a connection holds the data in an open write transaction, every
 // other station that writes waits for it: no box may wait for the clerk then. The connection

@@ -99,41 +99,90 @@ bool IsClick(QEvent::Type type) {
          type == QEvent::NonClientAreaMouseButtonDblClick;
 }
 
-// The waits going on (the clerk held off from everything), and the hold of the action in which a
-// busy note came up.
+// The waits going on (the clerk held off from everything).
 int g_waits = 0;
 // The clerk clicked a window while he was held off: the window manager raised it, perhaps above
 // the busy note.
 bool g_clicked = false;
 
-struct HeldAction {
-  QPointer<CSmClerkHeldOff> heldOff;           // the application's: it goes at the latest with it
-  std::vector<QMetaObject::Connection> looks;  // at the event loop's steps
+// The clerk's action, followed from its first wait, note or long work to its end.
+struct Action {
+  std::chrono::steady_clock::duration waited{};  // its waits together
+  int longWork = 0;
+  QPointer<CSmClerkHeldOff> heldOff;  // the application's: it goes at the latest with it
+  std::vector<std::shared_ptr<CSmBusyNote>> notes;  // kept up to its end
+  std::vector<QMetaObject::Connection> looks;       // at the event loop's steps
   bool ending = false;
 };
 
-HeldAction& TheHeldAction() {
-  static HeldAction held;
-  return held;
+Action& TheAction() {
+  static Action action;
+  return action;
 }
 
-// At each step of an event loop while the action's hold is on: once no wait goes on and no busy
-// note is up, the action has returned to an event loop; what the window system queued meanwhile
-// (the clerk's keys, clicks and closes) is taken and dropped, and the hold ends.
-void EndTheHeldActionOnceOver() {
-  HeldAction& held = TheHeldAction();
-  if (!held.heldOff || held.ending || g_waits > 0 || SmBusyNoteUp()) return;
-  held.ending = true;
-  // A box the action opened after its last wait (its loop is the one that steps now) did not
-  // take what is queued either.
-  held.heldOff->ForgetTheBoxesOpened();
-  PaintDroppingInput();
-  for (const QMetaObject::Connection& look : held.looks) QObject::disconnect(look);
-  held.looks.clear();
-  delete held.heldOff.data();
-  g_clicked = false;
-  held.ending = false;
+bool OnTheUserInterfacesThread() {
+  const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app && QThread::currentThread() == app->thread();
 }
+
+// At each step of an event loop while an action is followed: once no wait goes on and no long
+// work, the action has returned to an event loop. What the window system queued meanwhile (the
+// clerk's keys, clicks and closes) is taken and dropped while he is still held off, and then the
+// note goes down and the hold ends.
+void EndTheActionOnceOver() {
+  Action& action = TheAction();
+  if (action.ending || g_waits > 0 || action.longWork > 0) return;
+  action.ending = true;
+  if (action.heldOff) {
+    // A box the action opened after its last wait (its loop is the one that steps now) did not
+    // take what is queued either.
+    action.heldOff->ForgetTheBoxesOpened();
+    PaintDroppingInput();
+  }
+  for (const QMetaObject::Connection& look : action.looks) QObject::disconnect(look);
+  action.looks.clear();
+  // Taken out first: a note that goes may take events.
+  std::exchange(action.notes, {}).clear();
+  delete action.heldOff.data();
+  action.waited = {};
+  g_clicked = false;
+  action.ending = false;
+}
+
+// Follows the clerk's action to its end, from its first wait, note or long work on; false where
+// there is no event loop to tell it (off the user interface's thread).
+bool FollowTheAction() {
+  if (!OnTheUserInterfacesThread()) return false;
+  Action& action = TheAction();
+  if (!action.looks.empty()) return true;
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  if (!events) return false;
+  // An event loop's step begins with the one or the other, before it takes any event.
+  action.looks = {
+      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &EndTheActionOnceOver),
+      QObject::connect(events, &QAbstractEventDispatcher::awake, &EndTheActionOnceOver)};
+  return true;
+}
+
+// Counts a wait of the action on the user interface's thread for its lifetime.
+class CActionsWait {
+ public:
+  CActionsWait() : m_began(std::chrono::steady_clock::now()) {}
+  ~CActionsWait() { TheAction().waited += std::chrono::steady_clock::now() - m_began; }
+  CActionsWait(const CActionsWait&) = delete;
+  CActionsWait& operator=(const CActionsWait&) = delete;
+
+  // When the quiet time of the action is over: now once its waits have passed it.
+  std::chrono::steady_clock::time_point QuietUntil() const {
+    const auto left = kQuietWait - TheAction().waited;
+    return m_began +
+           std::max(std::chrono::steady_clock::duration::zero(),
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(left));
+  }
+
+ private:
+  const std::chrono::steady_clock::time_point m_began;
+};
 
 }  // namespace
 
@@ -208,35 +257,56 @@ bool CSmClerkHeldOff::CloseRefused(QObject* watched, QEvent& event) const {
 }
 
 void SmHoldOffTheClerkForTheAction() {
-  const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app || QThread::currentThread() != app->thread()) return;
-  HeldAction& held = TheHeldAction();
-  if (held.heldOff) return;
-  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
-  if (!events) return;
-  held.heldOff = new CSmClerkHeldOff(CSmClerkHeldOff::Reach::TheClerk);
-  held.heldOff->setParent(QCoreApplication::instance());
-  // An event loop's step begins with the one or the other, before it takes any event.
-  held.looks = {
-      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &EndTheHeldActionOnceOver),
-      QObject::connect(events, &QAbstractEventDispatcher::awake, &EndTheHeldActionOnceOver)};
+  if (!FollowTheAction()) return;
+  Action& action = TheAction();
+  if (action.heldOff) return;
+  action.heldOff = new CSmClerkHeldOff(CSmClerkHeldOff::Reach::TheClerk);
+  action.heldOff->setParent(QCoreApplication::instance());
 }
 
 bool SmClerkHeldOff() {
-  return g_waits > 0 || TheHeldAction().heldOff != nullptr;
+  return g_waits > 0 || TheAction().heldOff != nullptr;
+}
+
+std::shared_ptr<CSmBusyNote> SmTheActionsBusyNote() {
+  const Action& action = TheAction();
+  return action.notes.empty() ? nullptr : action.notes.front();
+}
+
+void SmKeepBusyNoteToTheActionsEnd(std::shared_ptr<CSmBusyNote> note) {
+  if (!note || !FollowTheAction()) return;
+  SmHoldOffTheClerkForTheAction();
+  TheAction().notes.push_back(std::move(note));
+}
+
+void SmLetGoOfBusyNote(const CSmBusyNote* note) {
+  std::erase_if(TheAction().notes,
+                [note](const std::shared_ptr<CSmBusyNote>& kept) { return kept.get() == note; });
+}
+
+CSmLongWork::CSmLongWork() {
+  if (!FollowTheAction()) return;
+  m_counted = true;
+  ++TheAction().longWork;
+  SmHoldOffTheClerkForTheAction();
+}
+
+CSmLongWork::~CSmLongWork() {
+  if (m_counted) --TheAction().longWork;
 }
 
 bool SmWaitForWork(const std::function<bool(std::chrono::milliseconds)>& ended,
                    std::chrono::steady_clock::time_point deadline) {
-  const auto quiet = std::min(deadline, std::chrono::steady_clock::now() + kQuietWait);
-  if (ended(Until(quiet))) return true;
-  const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app || QThread::currentThread() != app->thread()) {
+  if (!OnTheUserInterfacesThread() || !FollowTheAction()) {
+    const auto quiet = std::min(deadline, std::chrono::steady_clock::now() + kQuietWait);
+    if (ended(Until(quiet))) return true;
     while (!ended(Until(deadline)))
       if (std::chrono::steady_clock::now() >= deadline) return false;
     return true;
   }
-  const std::unique_ptr<CSmBusyNote> note = SmPutUpBusyNote();
+  const CActionsWait counted;
+  if (ended(Until(std::min(deadline, counted.QuietUntil())))) return true;
+  SmPutUpBusyNote();
   const CSmClerkHeldOff heldOff;
   for (;;) {
     // Past the deadline the work is looked at once more, without waiting: a box that came up in

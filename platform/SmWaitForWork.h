@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -53,19 +54,48 @@ class CSmClerkHeldOff : public QObject {
   bool m_clerksKeyComing = false;  // the window system's shortcut override of a key came
 };
 
-// Once a busy note has come up in the clerk's action (called as it is put up), he stays held off
-// for the rest of the action, however many waits it is made of and whatever runs between them:
-// until the program next takes events with no wait going on and no busy note up, the action having
-// returned to an event loop (the main window's, a box's). Then what he gave meanwhile is taken and
-// dropped first. On the user interface's thread only.
+class CSmBusyNote;
+
+// The clerk's action: from its first wait for work on another thread (SmWaitForWork), its first
+// busy note or its first long work, until the program next takes events with no wait going on and
+// no long work (CSmLongWork), the action having returned to an event loop (the main window's, a
+// box's). Its waits are counted together: once they pass the quiet time, however short each, its
+// busy note comes up. From its first busy note on (one that a wait puts up, or one of long work,
+// SmAddBusyNote) the clerk is held off for the rest of the action, however many waits it is made of
+// and whatever runs between them; what he gave meanwhile is then taken and dropped first. Its busy
+// note comes up once and stays up until it ends: a note of long work that ends before the action
+// does is kept up, and a later wait or long work of the action shows the same note. On the user
+// interface's thread only.
 void SmHoldOffTheClerkForTheAction();
 // Whether the clerk is held off: a wait goes on, or an action in which a busy note came up has not
 // ended.
 bool SmClerkHeldOff();
+// The busy note up in the clerk's action, kept until it ends; null where none is.
+std::shared_ptr<CSmBusyNote> SmTheActionsBusyNote();
+// Keeps `note` (up now) until the clerk's action ends, and holds him off meanwhile; off the user
+// interface's thread, or with no event loop to tell the action's end, `note` is not kept.
+void SmKeepBusyNoteToTheActionsEnd(std::shared_ptr<CSmBusyNote> note);
+// Lets go of `note` before the action ends (a note hidden as its work ended: it does not come
+// back).
+void SmLetGoOfBusyNote(const CSmBusyNote* note);
+
+// Long work of the clerk's action on the user interface's thread (work under a busy note, a look-up
+// that waits for another thread): for its lifetime the action goes on, and the clerk is held off.
+class CSmLongWork {
+ public:
+  CSmLongWork();
+  ~CSmLongWork();
+  CSmLongWork(const CSmLongWork&) = delete;
+  CSmLongWork& operator=(const CSmLongWork&) = delete;
+
+ private:
+  bool m_counted = false;
+};
 
 // Waits for work on another thread (a statement at the server): `ended(ms)` waits up to `ms` for
-// it and says whether it has ended. For a short while the program only waits; then, on the user
-// interface's thread, the busy note is up (SmPutUpBusyNote), the windows are painted, and the keys
+// it and says whether it has ended. On the user interface's thread the program only waits until
+// the waits of the clerk's action together pass the quiet time; then the action's busy note is up
+// (SmPutUpBusyNote), the windows are painted, and the keys
 // and clicks the clerk gives meanwhile are dropped, not run once the work has ended as if just
 // given; no window closes (CSmClerkHeldOff). A box that some path opens in the middle of the wait
 // has the keys; the wait goes on once it has been answered, and looks at the work once more if the

@@ -48,7 +48,30 @@ class CExposedBelow : public QObject {
 
 }  // namespace
 
-CSmWaitWnd::CSmWaitWnd(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
+// The note's window, with the wait cursor, for as long as the work and the action it is part of
+// keep it.
+class CSmWaitWnd::CNote : public CSmBusyNote {
+ public:
+  // `midWork`: put up in the middle of work (a change waiting for its server), the note lets
+  // through only what paints the windows as it shows, as KeepPainted does.
+  explicit CNote(bool midWork);
+  ~CNote() override;
+  CNote(const CNote&) = delete;
+  CNote& operator=(const CNote&) = delete;
+
+  QDialog* Window() const { return m_wnd.get(); }
+  void Show() { ShowAndPaint(QEventLoop::ExcludeUserInputEvents); }
+  void Hide();
+
+ private:
+  // Shows the note and lets `events` through until the window system shows it, and the windows
+  // below it that a box or menu closed just before had covered are told to paint again.
+  void ShowAndPaint(QEventLoop::ProcessEventsFlags events);
+
+  std::unique_ptr<QDialog> m_wnd;
+};
+
+CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wnd->setObjectName(QString::number(kWaitTemplate));
   // The note only shows that work goes on: it floats above the window it came from and never
@@ -80,17 +103,13 @@ CSmWaitWnd::CSmWaitWnd(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnswere
   }
 }
 
-CSmWaitWnd::~CSmWaitWnd() {
+CSmWaitWnd::CNote::~CNote() {
   SmRemoveBusyNote(m_wnd.get());
   m_wnd.reset();
   QApplication::restoreOverrideCursor();
 }
 
-void CSmWaitWnd::Show() {
-  ShowAndPaint(QEventLoop::ExcludeUserInputEvents);
-}
-
-void CSmWaitWnd::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
+void CSmWaitWnd::CNote::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
   const CExposedBelow below(m_wnd.get());
   m_wnd->show();
   // A window system shows a new window only once it has been mapped, and the work that follows
@@ -115,9 +134,35 @@ void CSmWaitWnd::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
   m_wnd->repaint();
 }
 
-void CSmWaitWnd::Hide() {
+void CSmWaitWnd::CNote::Hide() {
   m_wnd->hide();
   if (QWidget* below = m_wnd->parentWidget()) below->repaint();
+}
+
+CSmWaitWnd::CSmWaitWnd() : m_note(std::dynamic_pointer_cast<CNote>(SmTheActionsBusyNote())) {
+  if (m_note) {
+    // Hidden by the work before, not put aside for a box.
+    if (!m_note->Window()->isVisible() && !CSmMessageService::Instance().Showing()) m_note->Show();
+    return;
+  }
+  m_note = std::make_shared<CNote>(false);
+  SmKeepBusyNoteToTheActionsEnd(m_note);
+}
+
+CSmWaitWnd::~CSmWaitWnd() {
+  if (!m_note->Window()->isVisible()) SmLetGoOfBusyNote(m_note.get());
+}
+
+void CSmWaitWnd::Show() {
+  m_note->Show();
+}
+
+void CSmWaitWnd::Hide() {
+  m_note->Hide();
+}
+
+QDialog* CSmWaitWnd::Window() const {
+  return m_note->Window();
 }
 
 void CSmWaitWnd::KeepPainted() {
@@ -125,5 +170,5 @@ void CSmWaitWnd::KeepPainted() {
 }
 
 std::unique_ptr<CSmBusyNote> CSmWaitWnd::MidWork() {
-  return std::make_unique<CSmWaitWnd>(true);
+  return std::make_unique<CNote>(true);
 }

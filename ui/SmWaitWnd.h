@@ -1,24 +1,26 @@
 #pragma once
 // The busy indicator: the wait cursor and the small modeless window 802 for the length of a
-// long piece of work.
+// long piece of work, and to the end of the clerk's action it is part of.
 #include <QDialog>
 #include <QEventLoop>
 #include <memory>
 
 #include "platform/SmMessage.h"
+#include "platform/SmWaitForWork.h"
 
-class CSmWaitWnd : public CSmBusyNote {
+class CSmWaitWnd {
  public:
-  CSmWaitWnd() : CSmWaitWnd(false) {}
-  // `midWork`: put up in the middle of work (a change waiting for its server), the note lets
-  // through only what paints the windows as it shows, as KeepPainted does.
-  explicit CSmWaitWnd(bool midWork);
-  ~CSmWaitWnd() override;
+  // Puts the note of the clerk's action up, or shows the one up already: one action shows one
+  // note, which stays up until the action ends.
+  CSmWaitWnd();
+  // A note hidden as the work ends goes with it: a box follows, which the work has left to its
+  // action.
+  ~CSmWaitWnd();
   CSmWaitWnd(const CSmWaitWnd&) = delete;
   CSmWaitWnd& operator=(const CSmWaitWnd&) = delete;
   void Show();
   void Hide();
-  QDialog* Window() const { return m_wnd.get(); }
+  QDialog* Window() const;
 
   // Called now and then by long work under a note: at most every few tenths of a second, lets
   // the window system's and the program's paint events through, so that the windows stay drawn
@@ -29,9 +31,8 @@ class CSmWaitWnd : public CSmBusyNote {
   static std::unique_ptr<CSmBusyNote> MidWork();
 
  private:
-  // Shows the note and lets `events` through until the window system shows it, and the windows
-  // below it that a box or menu closed just before had covered are told to paint again.
-  void ShowAndPaint(QEventLoop::ProcessEventsFlags events);
+  class CNote;
 
-  std::unique_ptr<QDialog> m_wnd;
+  const CSmLongWork m_work;
+  std::shared_ptr<CNote> m_note;
 };

@@ -364,6 +364,8 @@ TEST_F(LoginTest, ALargeDataFileOpensUnderTheBusyNote) {
     OnModal(815, [&](QWidget* dlg) {
       // The dialog may have chosen the file already as it opened: the last one logged in to.
       ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(file));
+      // The choice is over before the clerk presses 确定.
+      SmEndCommand();
       chosen = notes.Shown();
       ChooseOperator(dlg, "101");
       Click(dlg, SM_ID_OK);
@@ -372,6 +374,7 @@ TEST_F(LoginTest, ALargeDataFileOpensUnderTheBusyNote) {
     ASSERT_TRUE(app.LogIn(""));
     EXPECT_EQ(chosen, c.whileChosen);
     EXPECT_EQ(notes.Shown() - confirmed, c.afterOk);
+    SmEndCommand();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is taken back";
     app.ExitInstance();
   }
@@ -391,6 +394,8 @@ TEST_F(LoginTest, ServerYearFilesAreChosenFromTheirDataSource) {
   std::string name;
   ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0009", 2016, &name));
   app.m_env.SetDatabaseKind(1);
+  CSmBusyNoteWatch notes;
+  int confirmed = -1;
   OnModal(815, [&](QWidget* dlg) {
     auto* tree = static_cast<CSmOpenDataFileDlg*>(dlg)->Tree();
     EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "数据源");
@@ -402,14 +407,18 @@ TEST_F(LoginTest, ServerYearFilesAreChosenFromTheirDataSource) {
     EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "2016 年");
     EXPECT_EQ(tree->currentItem()->parent()->text(0).toStdString().rfind("0009 ", 0), 0u);
     ChooseOperator(dlg, "101");
+    // What the clerk did before 确定 is over.
+    SmEndCommand();
+    confirmed = notes.Shown();
     Click(dlg, SM_ID_OK);
     if (dlg->isVisible()) Click(dlg, SM_ID_CANCEL);
   });
-  CSmBusyNoteWatch notes;
   ASSERT_TRUE(app.LogIn(""));
   EXPECT_EQ(app.m_env.GetDatabaseKind(), 1);
   EXPECT_EQ(app.m_env.GetDataFileName(), name);
-  EXPECT_EQ(notes.Shown(), 1) << "a server database opens under the busy note";
+  // The check of the year in the dialog and the log-in after it are one action of the clerk's,
+  // however its waits fall: one note, up until it ends.
+  EXPECT_EQ(notes.Shown() - confirmed, 1) << "a server database opens under one busy note";
   app.ExitInstance();
   CSmDatabase master(1);
   ASSERT_TRUE(master.Open("master", login));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -114,6 +115,15 @@ class CUnansweredWindowWatch : public QObject {
   QPointer<QWidget> m_window;
   int m_looks = 0;
 };
+// Each test begins as a command of the clerk's of its own: an action a test before left to the
+// event loop (which did not run after it) ends first, its busy note down and the clerk no longer
+// held off.
+class CActionPerTest : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override {
+    if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+      emit events->aboutToBlock();
+  }
+};
 }  // namespace
 
 std::string SmTestHome() {
@@ -170,6 +180,7 @@ int main(int argc, char** argv) {
   const CUnansweredWindowWatch watch;
   const CBoxInChangeWatch changeWatch;
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new CActionPerTest);
   // The program's threads end before the windows' library and what the tests keep do.
   return SmEndProgram(RUN_ALL_TESTS());
 }

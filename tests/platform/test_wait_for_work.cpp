@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 
@@ -53,6 +55,61 @@ bool WaitForLooks(int ends, const std::function<void(int)>& atLook = {},
       },
       deadline);
 }
+
+// A wait for work that ends `ms` after it began, at the soonest: a statement's round trip.
+bool WaitAtLeast(milliseconds ms) {
+  const auto ends = Clock::now() + ms;
+  return SmWaitForWork(
+      [&](milliseconds most) {
+        std::this_thread::sleep_until(std::min(ends, Clock::now() + most));
+        return Clock::now() >= ends;
+      },
+      Clock::now() + std::chrono::seconds(60));
+}
+
+// A window with a field and a button, and what the clerk gives it as the window system gives it
+// while the program works: a key, a click on the button and the window manager's close.
+class CClerksWindow {
+ public:
+  CClerksWindow() : m_field(&m_window), m_button("确定", &m_window) {
+    m_button.move(0, 40);
+    m_window.show();
+    m_field.setFocus();
+    QApplication::processEvents();
+    QObject::connect(&m_button, &QPushButton::clicked, [this] { ++m_clicked; });
+  }
+  void Give() {
+    SmQueueAsTheWindowSystem(&m_field,
+                             new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    const QPoint middle = m_button.rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      SmQueueAsTheWindowSystem(
+          &m_button,
+          new QMouseEvent(type, middle, m_button.mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier));
+    QMetaObject::invokeMethod(
+        &m_window,
+        [this] {
+          QCloseEvent close;
+          QSpontaneKeyEvent::setSpontaneous(&close);
+          QCoreApplication::instance()->notify(m_window.windowHandle(), &close);
+        },
+        Qt::QueuedConnection);
+  }
+  // What ran of it once the action was over.
+  void ExpectNothingRan() const {
+    EXPECT_EQ(m_field.text().toStdString(), "") << "a key given during the action ran after it";
+    EXPECT_EQ(m_clicked, 0) << "a click given during the action ran after it";
+    EXPECT_TRUE(m_window.isVisible()) << "the window manager's close closed the window";
+  }
+
+ private:
+  QWidget m_window;
+  QLineEdit m_field;
+  QPushButton m_button;
+  int m_clicked = 0;
+};
 
 // The busy notes put up, and how many of them were put up off the user interface's thread.
 std::atomic<int> g_notes = 0;
@@ -204,6 +261,7 @@ TEST(WaitForWork, NothingTheClerkGivesInAnActionWithABusyNoteRunsAfterIt) {
   EXPECT_EQ(g_notes, 1);
   clerk("x");
   {
+    const CSmLongWork work;
     QWidget note;
     SmAddBusyNote(&note, [] {});
     // The windows are painted at most every 200 ms.
@@ -225,6 +283,102 @@ TEST(WaitForWork, NothingTheClerkGivesInAnActionWithABusyNoteRunsAfterIt) {
   SmQueueAsTheWindowSystem(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
   SmEndCommand();
   EXPECT_EQ(field.text().toStdString(), "b") << "the clerk's key after the action was dropped";
+}
+
+// An action made of many waits, each far shorter than the quiet time (the round trips of a save on
+// a slow link): once they have passed it together the busy note comes up, once, and from then on
+// the clerk is held off. What he gives between the waits runs nothing once the action is over.
+TEST(WaitForWork, ShortWaitsThatTogetherPassTheQuietTimePutUpTheNoteAndHoldTheClerkOff) {
+  const CountedNotes notes;
+  CClerksWindow window;
+  // 40 ms at least each, 20 of them: the quiet time is passed by the eighth at the latest.
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_TRUE(WaitAtLeast(milliseconds(40)));
+    window.Give();
+  }
+  EXPECT_EQ(g_notes, 1) << "the busy note did not come up once in an action of 800 ms of waits";
+  EXPECT_TRUE(SmClerkHeldOff());
+  SmEndCommand();
+  window.ExpectNothingRan();
+  EXPECT_FALSE(SmClerkHeldOff());
+}
+
+// Long work under a note of its own, with no wait in it (a report's reading on the data file):
+// from the note on the clerk is held off, and what he gives meanwhile runs nothing once the action
+// is over.
+TEST(WaitForWork, NothingTheClerkGivesUnderANoteOfLongWorkRunsAfterIt) {
+  CClerksWindow window;
+  {
+    QWidget note;
+    SmAddBusyNote(&note, [] {});
+    EXPECT_TRUE(SmClerkHeldOff());
+    window.Give();
+    SmRemoveBusyNote(&note);
+  }
+  SmEndCommand();
+  window.ExpectNothingRan();
+  EXPECT_FALSE(SmClerkHeldOff());
+}
+
+// Waits under a busy note already up (the log-in's reading of the year under its note): the clerk
+// is held off between them too, and what he gives there runs nothing once the action is over.
+TEST(WaitForWork, BetweenTheWaitsUnderANoteAlreadyUpTheClerkIsHeldOff) {
+  const CountedNotes notes;
+  CClerksWindow window;
+  {
+    const CSmLongWork work;
+    QWidget note;
+    SmAddBusyNote(&note, [] {});
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(WaitForLooks(3));
+      window.Give();
+    }
+    SmRemoveBusyNote(&note);
+  }
+  EXPECT_EQ(g_notes, 0) << "a second note came up under the one up";
+  SmEndCommand();
+  window.ExpectNothingRan();
+}
+
+// The clerk's key that makes a shortcut of the window (Ctrl+S, a menu's command), given as the
+// window system gives it, between the waits of an action with a busy note while its work lets the
+// window system's events through: the shortcut does not run, during the action or after it. Once
+// the action is over the same key runs it.
+TEST(WaitForWork, AShortcutOfTheClerksKeyBetweenTheWaitsDoesNotRun) {
+  const CountedNotes notes;
+  QMainWindow window;
+  window.setCentralWidget(new QLineEdit);
+  QAction save("保存");
+  save.setShortcut(QKeySequence("Ctrl+S"));
+  window.addAction(&save);
+  int saved = 0;
+  QObject::connect(&save, &QAction::triggered, [&] { ++saved; });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_TRUE(WaitForLooks(3));
+  ASSERT_EQ(g_notes, 1);
+  {
+    const CSmLongWork work;
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(WaitForLooks(1));
+  }
+  SmEndCommand();
+  EXPECT_EQ(saved, 0) << "the shortcut of a key given during the action ran";
+  QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saved, 1) << "the shortcut's key after the action did not run it";
+}
+
+// One action puts up one busy note, which stays up between its waits to its end: a second wait of
+// it, however long, shows no other.
+TEST(WaitForWork, OneActionPutsUpOneNoteThatStaysUpToItsEnd) {
+  const CountedNotes notes;
+  EXPECT_TRUE(WaitForLooks(3));
+  EXPECT_NE(SmTheActionsBusyNote(), nullptr) << "the note went down as the wait ended";
+  EXPECT_TRUE(WaitForLooks(3));
+  EXPECT_EQ(g_notes, 1) << "the action's note came up again in its second wait";
+  SmEndCommand();
+  EXPECT_EQ(SmTheActionsBusyNote(), nullptr) << "the note stayed up after its action";
 }
 
 // A box the action opens once its last wait is over (its words of the outcome) takes nothing the
@@ -324,9 +478,8 @@ TEST(WaitForWork, AWaitOffTheUserInterfacesThreadSleeps) {
 // another thread (a connection's own thread, a look-up's).
 TEST(WaitForWork, PutsUpTheBusyNoteOnlyOnTheUserInterfacesThread) {
   const CountedNotes notes;
-  std::unique_ptr<CSmBusyNote> offThread;
-  std::thread([&] { offThread = SmPutUpBusyNote(); }).join();
-  EXPECT_TRUE(offThread == nullptr);
+  std::thread([] { SmPutUpBusyNote(); }).join();
+  EXPECT_EQ(g_notes, 0);
   EXPECT_TRUE(WaitOnAnotherThread(milliseconds(600)));
   EXPECT_EQ(g_notesOffThread, 0) << "a busy note was put up off the user interface's thread";
   EXPECT_EQ(g_notes, 0);
@@ -366,8 +519,11 @@ TEST(WaitForWork, NothingTheClerkGivesRunsWhileTheBusyNoteComesUp) {
   });
   key = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
   EXPECT_TRUE(WaitForLooks(3));
+  // Once the action of the wait has ended: the look-up of a commit puts its own up.
+  SmEndCommand();
   key = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
-  EXPECT_NE(SmPutUpBusyNote(), nullptr);
+  SmPutUpBusyNote();
+  EXPECT_NE(SmTheActionsBusyNote(), nullptr);
   SmSetBusyNoteMaker(nullptr);
   QApplication::processEvents();
   EXPECT_EQ(typed.text().toStdString(), "") << "a key typed as the busy note came up ran";

@@ -11,9 +11,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
+#include "platform/SmWaitForWork.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmTestMain.h"
 #include "ui/SmFolderDlg.h"
 #include "ui/SmTreeCtrl.h"
@@ -284,6 +288,43 @@ TEST(WaitWnd, StepsAsideWhileABoxShows) {
   SmMessageBox("结转完毕！");
   EXPECT_FALSE(messages.Shown().back().busyNoteVisible);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// One action of the clerk's shows one busy note, up from its first wait or long work to its end,
+// however they follow each other; once it has ended the note is down and the wait cursor gone.
+TEST(WaitWnd, OneActionShowsOneNoteUntilItEnds) {
+  SmSetBusyNoteMaker(&CSmWaitWnd::MidWork);
+  // A wait for work that is not done before the quiet time is over.
+  const auto wait = [] {
+    int look = 0;
+    return SmWaitForWork([&look](std::chrono::milliseconds) { return ++look >= 3; },
+                         std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  };
+  const auto noteUp = [] {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::count_if(windows.begin(), windows.end(), [](const QWidget* window) {
+      return window->objectName() == "802" && window->isVisible();
+    });
+  };
+  for (const bool waitFirst : {true, false}) {
+    SCOPED_TRACE(waitFirst ? "a wait first" : "long work first");
+    CSmBusyNoteWatch notes;
+    for (int k = 0; k < 2; ++k) {
+      if (waitFirst) {
+        EXPECT_TRUE(wait());
+      }
+      { const CSmWaitWnd work; }
+      if (!waitFirst) {
+        EXPECT_TRUE(wait());
+      }
+      EXPECT_EQ(noteUp(), 1) << "the note went down before the action ended";
+    }
+    EXPECT_EQ(notes.Shown(), 1) << "the action's note came up again";
+    SmEndCommand();
+    EXPECT_EQ(noteUp(), 0) << "the note stayed up after its action";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  SmSetBusyNoteMaker(nullptr);
 }
 
 }  // namespace
