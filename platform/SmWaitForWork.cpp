@@ -288,7 +288,6 @@ CSmLongWork::CSmLongWork() {
   if (!FollowTheAction()) return;
   m_counted = true;
   ++TheAction().longWork;
-  SmHoldOffTheClerkForTheAction();
 }
 
 CSmLongWork::~CSmLongWork() {

@@ -80,7 +80,8 @@ void SmKeepBusyNoteToTheActionsEnd(std::shared_ptr<CSmBusyNote> note);
 void SmLetGoOfBusyNote(const CSmBusyNote* note);
 
 // Long work of the clerk's action on the user interface's thread (work under a busy note, a look-up
-// that waits for another thread): for its lifetime the action goes on, and the clerk is held off.
+// that waits for another thread): for its lifetime the action goes on, whatever event loop steps
+// in it. (Its busy note holds the clerk off.)
 class CSmLongWork {
  public:
   CSmLongWork();
