@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -37,12 +38,13 @@ class CExposedBelow : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && watched != m_note->windowHandle()) m_seen = true;
+    if (event->type() == QEvent::Expose && m_note && watched != m_note->windowHandle())
+      m_seen = true;
     return false;
   }
 
  private:
-  const QWidget* m_note;
+  const QPointer<const QWidget> m_note;
   bool m_seen = false;
 };
 
@@ -59,7 +61,8 @@ class CSmWaitWnd::CNote : public CSmBusyNote {
   CNote(const CNote&) = delete;
   CNote& operator=(const CNote&) = delete;
 
-  QDialog* Window() const { return m_wnd.get(); }
+  // Null once the window it came from has taken it away with it.
+  QDialog* Window() const { return m_wnd; }
   void Show() { ShowAndPaint(QEventLoop::ExcludeUserInputEvents); }
   void Hide();
 
@@ -68,10 +71,11 @@ class CSmWaitWnd::CNote : public CSmBusyNote {
   // below it that a box or menu closed just before had covered are told to paint again.
   void ShowAndPaint(QEventLoop::ProcessEventsFlags events);
 
-  std::unique_ptr<QDialog> m_wnd;
+  // A window of the window it came from, which may go before the note does (the program's end).
+  QPointer<QDialog> m_wnd;
 };
 
-CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnsweredWindow())) {
+CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(new QDialog(SmAnsweredWindow())) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_wnd->setObjectName(QString::number(kWaitTemplate));
   // The note only shows that work goes on: it floats above the window it came from and never
@@ -84,10 +88,10 @@ CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnswe
   m_wnd->setWindowFlags((managed ? Qt::Tool | Qt::WindowDoesNotAcceptFocus : Qt::ToolTip) |
                         Qt::FramelessWindowHint);
   m_wnd->setAttribute(Qt::WA_ShowWithoutActivating);
-  auto* picture = new QLabel(QStringLiteral("请稍候..."), m_wnd.get());
+  auto* picture = new QLabel(QStringLiteral("请稍候..."), m_wnd);
   picture->setObjectName(QStringLiteral("1001"));
   picture->setMargin(12);
-  auto* layout = new QVBoxLayout(m_wnd.get());
+  auto* layout = new QVBoxLayout(m_wnd);
   layout->addWidget(picture);
   m_wnd->adjustSize();
   if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -95,7 +99,9 @@ CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnswe
   }
   // A box that comes up meanwhile puts the note aside until it is answered; then the note and
   // the windows the box covered are painted again before the work goes on.
-  SmAddBusyNote(m_wnd.get(), [this] { ShowAndPaint(kWorkGoesOn); });
+  SmAddBusyNote(m_wnd, [this] { ShowAndPaint(kWorkGoesOn); });
+  QObject::connect(m_wnd, &QObject::destroyed,
+                   [window = m_wnd.data()] { SmRemoveBusyNote(window); });
   if (midWork) {
     ShowAndPaint(kWorkGoesOn);
   } else {
@@ -104,20 +110,22 @@ CSmWaitWnd::CNote::CNote(bool midWork) : m_wnd(std::make_unique<QDialog>(SmAnswe
 }
 
 CSmWaitWnd::CNote::~CNote() {
-  SmRemoveBusyNote(m_wnd.get());
-  m_wnd.reset();
+  // Kept to the end of an action the program's end cut short, it goes with the program.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  delete m_wnd.data();
   QApplication::restoreOverrideCursor();
 }
 
 void CSmWaitWnd::CNote::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
-  const CExposedBelow below(m_wnd.get());
+  if (!m_wnd) return;
+  const CExposedBelow below(m_wnd);
   m_wnd->show();
   // A window system shows a new window only once it has been mapped, and the work that follows
   // holds the program: until the note is on the screen, the events that paint it and the
   // windows below it are let through, and none of the user's.
   QElapsedTimer waited;
   waited.start();
-  const QWindow* handle = m_wnd->windowHandle();
+  const QPointer<QWindow> handle = m_wnd->windowHandle();
   while (handle && !handle->isExposed() && waited.elapsed() < kExposeWaitMs)
     QCoreApplication::processEvents(events, 20);
   // On X11 a question box or a menu that closed just before leaves a hole in the windows below
@@ -131,16 +139,17 @@ void CSmWaitWnd::CNote::ShowAndPaint(QEventLoop::ProcessEventsFlags events) {
       QCoreApplication::processEvents(events, 20);
   }
   QCoreApplication::processEvents(events);
-  m_wnd->repaint();
+  if (m_wnd) m_wnd->repaint();
 }
 
 void CSmWaitWnd::CNote::Hide() {
+  if (!m_wnd) return;
   m_wnd->hide();
   if (QWidget* below = m_wnd->parentWidget()) below->repaint();
 }
 
 CSmWaitWnd::CSmWaitWnd() : m_note(std::dynamic_pointer_cast<CNote>(SmTheActionsBusyNote())) {
-  if (m_note) {
+  if (m_note && m_note->Window()) {
     // Hidden by the work before, not put aside for a box.
     if (!m_note->Window()->isVisible() && !CSmMessageService::Instance().Showing()) m_note->Show();
     return;
@@ -150,7 +159,7 @@ CSmWaitWnd::CSmWaitWnd() : m_note(std::dynamic_pointer_cast<CNote>(SmTheActionsB
 }
 
 CSmWaitWnd::~CSmWaitWnd() {
-  if (!m_note->Window()->isVisible()) SmLetGoOfBusyNote(m_note.get());
+  if (!m_note->Window() || !m_note->Window()->isVisible()) SmLetGoOfBusyNote(m_note.get());
 }
 
 void CSmWaitWnd::Show() {

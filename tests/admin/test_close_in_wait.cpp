@@ -182,8 +182,11 @@ class CloseInWaitTest : public RelayedFileTest {
   }
 
   // Alt+F4 through the window manager, and the question the close asks answered by `key` once it
-  // has the keys.
+  // has the keys. The clerk presses it as the program waits for him: what the test did on the
+  // program's thread before (its own read of the rows, which may wait long enough for a busy note
+  // on a busy machine) is over.
   static QuestionMet AnswerTheCloseQuestion(const char* key) {
+    SmEndCommand();
     QuestionMet met;
     bool pressed = false;
     QTimer clerk;
@@ -306,6 +309,7 @@ TEST_P(CloseInWaitTest, AltF4WhileAStatementOfAnUnmodifiedDocumentWaits) {
   EXPECT_EQ(KeysAfterAWhile(), (SmFocusText{"甲", "field"}));
   EXPECT_EQ(FieldText(doc), "") << "a key typed while the statement waited reached the field";
 
+  SmEndCommand();
   ASSERT_TRUE(SmPressThroughWindowManager("alt+F4"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !main->isVisible(); }, 10000));
   EXPECT_EQ(Documents(), 0);

@@ -14,10 +14,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cane/TsDataType.h"
@@ -29,6 +31,8 @@
 #include "platform/SmMessage.h"
 #include "reports/TsReportDoc1.h"
 #include "reports/TsReportDoc8.h"
+#include "reports/TsReportQueryDlg.h"
+#include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmClerkWait.h"
 #include "tests/common/SmModalScript.h"
 #include "tests/common/SmPgRelay.h"
@@ -86,6 +90,11 @@ class TsSilentServerTest : public testing::Test {
     ASSERT_NE(m_main, nullptr);
     m_main->setObjectName("main");
     m_main->show();
+    TypeTicket();
+    SmResetMessages();
+  }
+  // A ticket of 张三's typed into the card.
+  void TypeTicket() {
     for (const auto& [id, text] :
          std::vector<std::pair<int, const char*>>{{CTsgbFrmView::kFarmer, "10101001"},
                                                   {CTsgbFrmView::kDriver, "12"},
@@ -94,7 +103,6 @@ class TsSilentServerTest : public testing::Test {
       Field(id)->setText(QString::fromUtf8(text));
       m_card->Recalc();
     }
-    SmResetMessages();
   }
   void TearDown() override {
     SmSetServerAnswerBound(kSmServerAnswerBound);
@@ -502,6 +510,162 @@ TEST_F(TsSilentServerTest, ABankBatchWhoseEarlierBatchesCannotBeReadIsNotSaved) 
                       [](const std::string&) {});
   EXPECT_EQ(SmShownTexts(), (std::vector<std::string>{kOverlap, "保存完毕！"}));
   EXPECT_EQ(Held(batches), "2");
+}
+
+// The window manager's close of the main window (Alt+F4 pressed, or the close button of its title
+// bar clicked) as it reaches the program, whether it came while `m_working`.
+class CCloseWatch : public QObject {
+ public:
+  explicit CCloseWatch(QWidget* main) : m_main(main) { qApp->installEventFilter(this); }
+  ~CCloseWatch() override { qApp->removeEventFilter(this); }
+  CCloseWatch(const CCloseWatch&) = delete;
+  CCloseWatch& operator=(const CCloseWatch&) = delete;
+
+  std::atomic<bool> working = false;
+  std::atomic<bool> noteUp = false;
+  std::atomic<int> whileWorking = 0;
+  std::atomic<int> after = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "802") noteUp = true;
+    if (event->type() == QEvent::Close && watched == m_main->windowHandle())
+      ++(working ? whileWorking : after);
+    return false;
+  }
+
+ private:
+  QWidget* m_main;
+};
+
+// The link of a weighing station at a cane collection point, under a window manager: the relay
+// adds 25 ms to every message either way (some 50 ms a round trip).
+class TsSlowLinkTest : public TsSilentServerTest {
+ protected:
+  enum class Close { AltF4, TitleBarButton };
+
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs under a window manager";
+    // The first key through the X server's test keyboard makes it the keyboard in use: one that
+    // comes as the window manager learns of it may pass it.
+    ASSERT_TRUE(SmPressThroughWindowManager("shift")) << "(scripts/setup.sh installs xdotool)";
+    ASSERT_TRUE(m_relay.Delay(25));
+    TsSilentServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_main->setGeometry(100, 80, 1000, 600);
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main));
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    TsSilentServerTest::TearDown();
+  }
+
+  // Runs `work` as the clerk closes the program in it by `close`, once the busy note has come up
+  // or a second has passed since the work began (it calls Begun() as it begins); the program then
+  // waits for him again, a moment for what he gave to act. What the work returned; m_notes: how
+  // often the busy note came up in it.
+  bool CloseDuring(const std::function<bool()>& work, Close close) {
+    CCloseWatch watch(m_main);
+    CSmBusyNoteWatch notes;
+    m_closes = &watch;
+    m_noteWatch = &notes;
+    const QRect frame = m_main->frameGeometry();
+    const int titleBar = m_main->geometry().top() - frame.top();
+    std::atomic<bool> done = false;
+    bool given = false;
+    std::thread clerk([&] {
+      while (!watch.working && !done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (!watch.noteUp && !done && std::chrono::steady_clock::now() < second)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      given = close == Close::AltF4 ? SmPressThroughWindowManager("alt+F4")
+                                    : SmClickThroughWindowManager(frame.right() - titleBar / 2,
+                                                                  frame.top() + titleBar / 2);
+    });
+    const bool ok = work();
+    watch.working = false;
+    done = true;
+    clerk.join();
+    m_notes = notes.Shown() - m_notesBefore;
+    m_closes = nullptr;
+    m_noteWatch = nullptr;
+    SmEndCommand();
+    QTest::qWait(300);
+    EXPECT_TRUE(given) << "the clerk's close could not be given";
+    EXPECT_EQ(watch.whileWorking, 1)
+        << "the clerk's close did not reach the program during the work";
+    EXPECT_EQ(watch.after, 0);
+    return ok;
+  }
+  // The work of CloseDuring begins.
+  void Begun() {
+    m_notesBefore = m_noteWatch->Shown();
+    m_closes->noteUp = false;
+    m_closes->working = true;
+  }
+
+  CCloseWatch* m_closes = nullptr;
+  CSmBusyNoteWatch* m_noteWatch = nullptr;
+  int m_notesBefore = 0;
+};
+
+// The weighing card's 确认(S) on the slow link: some 80 round trips, none of them long. Once they
+// have gone on together for a moment the busy note comes up, once, and stays to the end of the
+// save; the clerk's close given meanwhile is refused: the ticket is stored, the program and the
+// card stay open.
+TEST_F(TsSlowLinkTest, TheClerksCloseDuringASaveIsRefused) {
+  int stored = 0;
+  for (const Close close : {Close::AltF4, Close::TitleBarButton}) {
+    SCOPED_TRACE(close == Close::AltF4 ? "Alt+F4" : "the title bar's close button");
+    EXPECT_TRUE(CloseDuring(
+        [this] {
+          Begun();
+          return m_card->SaveTicket(true);
+        },
+        close));
+    EXPECT_EQ(m_notes, 1) << "the busy note did not come up once for the save";
+    EXPECT_TRUE(m_main->isVisible()) << "the program closed";
+    EXPECT_EQ(Open(255), 1u) << "the card closed";
+    EXPECT_EQ(Tickets(), std::to_string(++stored));
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+    if (HasFailure()) return;
+    TypeTicket();
+  }
+}
+
+// The statistics of cane bought (甘蔗收购统计表) read on the slow link under its own busy note: the
+// clerk's close given meanwhile is refused, and the report opens in the program that stays.
+TEST_F(TsSlowLinkTest, TheClerksCloseDuringAReportsReadIsRefused) {
+  size_t reports = 0;
+  for (const Close close : {Close::AltF4, Close::TitleBarButton}) {
+    SCOPED_TRACE(close == Close::AltF4 ? "Alt+F4" : "the title bar's close button");
+    const auto read = [this] {
+      return m_app.OpenFromTemplate(257, 0, 1, 965, [this](QWidget* dlg) {
+        Type(dlg, CTsReportQueryDlg::kDateFrom, "2016");
+        Type(dlg, CTsReportQueryDlg::kDateFromMonth, "03");
+        Type(dlg, CTsReportQueryDlg::kDateFromDay, "01");
+        Type(dlg, CTsReportQueryDlg::kDateTo, "2016");
+        Type(dlg, CTsReportQueryDlg::kDateToMonth, "03");
+        Type(dlg, CTsReportQueryDlg::kDateToDay, "31");
+        Begun();
+        Press(dlg, SM_ID_OK);
+      }) != nullptr;
+    };
+    EXPECT_TRUE(CloseDuring(read, close));
+    EXPECT_EQ(m_notes, 1) << "the report's busy note did not come up once";
+    EXPECT_TRUE(m_main->isVisible()) << "the program closed";
+    EXPECT_EQ(Open(257), ++reports) << "the report did not open";
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(WindowManagerTest, TheClerksCloseDuringASaveOnASlowLinkIsRefused) {
+  EXPECT_TRUE(SmRunFramed(m_desktop, "TsSlowLinkTest.TheClerksCloseDuringASaveIsRefused"));
+}
+
+TEST_F(WindowManagerTest, TheClerksCloseDuringAReportsReadOnASlowLinkIsRefused) {
+  EXPECT_TRUE(SmRunFramed(m_desktop, "TsSlowLinkTest.TheClerksCloseDuringAReportsReadIsRefused"));
 }
 
 }  // namespace
