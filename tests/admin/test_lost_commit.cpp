@@ -36,6 +36,7 @@
 #include "tests/common/SmPaintCount.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStations.h"
+#include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestRows.h"
 #include "ui/SmWaitWnd.h"
 
@@ -225,6 +226,8 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
   const int threads = Threads();
   for (const int delay : {500, 1000, 1500}) {
     SCOPED_TRACE(delay);
+    // The change is the clerk's command: what ran before it is over.
+    SmEndCommand();
     const std::string ticket = FormatStr("'slow%d'", delay);
     ASSERT_TRUE(m_relay.Delay(delay));
     ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));

@@ -17,6 +17,7 @@
 
 #include "tests/common/SmBusyNoteWatch.h"
 #include "tests/common/SmPaintCount.h"
+#include "tests/common/SmTestMain.h"
 
 // What the clerk met while the program worked.
 struct SmClerkWaited {
@@ -28,12 +29,15 @@ struct SmClerkWaited {
 
 // Runs `work` as the clerk waits for it: `window`, when given, asked to paint itself every tenth of
 // a second meanwhile (its paints counted by its object name), and the key `key` (`text`) typed into
-// `field` a second into the wait. The program then waits for the clerk again, so that what he
+// `field` a second into the wait. The program waits for the clerk before the work (what ran before
+// has ended, its busy note down) and then again, so that what he
 // typed meanwhile would run now. The clerk is a thread of his own; everything that is a QObject
 // (the key's event, and the keyboard it names, which Qt makes the first time it is asked) is made
 // here, on the program's thread.
 inline SmClerkWaited SmWaitAsTheClerk(const std::function<bool()>& work, QWidget* field,
                                       Qt::Key key, const QString& text, QWidget* window = nullptr) {
+  // The clerk's command begins as the program waits for him: what the test did before is over.
+  SmEndCommand();
   CSmBusyNoteWatch notes;
   std::optional<CSmPaintCount> paints;
   if (window) paints.emplace(window->objectName().toUtf8().constData());

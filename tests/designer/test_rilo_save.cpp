@@ -414,6 +414,8 @@ TEST_F(RiloFileSaveTest, SaveAsTextWritesTheFileTheDialogAskedAboutAsItStoodThen
   EXPECT_TRUE(messages.Shown().empty());
 
   SmResetMessages();
+  // The clerk's next 保存成文本文档, once the program waits for him.
+  SmEndCommand();
   messages.QueueFileName(path);
   bool taken = false;
   // Runs once the dialog is answered, as the busy note comes up.

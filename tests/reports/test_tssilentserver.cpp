@@ -566,6 +566,8 @@ class TsSlowLinkTest : public TsSilentServerTest {
   // waits for him again, a moment for what he gave to act. What the work returned; m_notes: how
   // often the busy note came up in it.
   bool CloseDuring(const std::function<bool()>& work, Close close) {
+    // The clerk's command: the program waits for him as it begins.
+    SmEndCommand();
     CCloseWatch watch(m_main);
     CSmBusyNoteWatch notes;
     m_closes = &watch;
@@ -584,18 +586,19 @@ class TsSlowLinkTest : public TsSilentServerTest {
                                                                   frame.top() + titleBar / 2);
     });
     const bool ok = work();
-    watch.working = false;
     done = true;
     clerk.join();
     m_notes = notes.Shown() - m_notesBefore;
     m_closes = nullptr;
     m_noteWatch = nullptr;
+    // What the clerk gave in the work is taken as the program goes back to its event loop.
     SmEndCommand();
+    watch.working = false;
     QTest::qWait(300);
     EXPECT_TRUE(given) << "the clerk's close could not be given";
     EXPECT_EQ(watch.whileWorking, 1)
         << "the clerk's close did not reach the program during the work";
-    EXPECT_EQ(watch.after, 0);
+    EXPECT_EQ(watch.after, 0) << "the clerk's close reached the program after the work";
     return ok;
   }
   // The work of CloseDuring begins.

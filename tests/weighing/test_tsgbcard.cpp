@@ -1200,6 +1200,8 @@ TEST_P(TsgbCardStationsTest, ASaveRefusedForADeletedTicketLeavesNothingToPrint) 
     Run({"Delete From gbSheet Where DH='00004'", kDayOfTickets[3]});
     list->Refresh();
     list->SelectNumber("00004");
+    // The program waits for the clerk's keys.
+    SmEndCommand();
     ASSERT_TRUE(form->Control(CTsgbFrmView::kPrint)->isEnabled());
     ASSERT_TRUE(TsStoreElsewhere(m_db, {"Delete From gbSheet Where DH='00004'"}));
     SmResetMessages();

@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestPdf.h"
 #include "tests/weighing/TsYfDocTest.h"
 #include "ui/SmListPageSetup.h"
@@ -42,7 +43,9 @@ class CTestYfView : public CTsYfView {
       QApplication::sendEvent(this, &press);
     }
   }
+  // A key of the clerk's, given as the program waits for him: what ran before has ended.
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    SmEndCommand();
     QTest::keyClick(this, static_cast<Qt::Key>(key), modifiers);
   }
   // The ids of the context menu down to the cut item, 0 for a separator.
