@@ -110,12 +110,25 @@ inline bool SmPressThroughWindowManager(const char* keys) {
 
 // Clicks the left button `times` times in a row (2: a double click) at the point `x`, `y` of the
 // screen, as the clerk's mouse does, through the X server of the program's display: the window
-// manager sees the click as well (it raises the window clicked). Safe on any thread.
+// manager sees the click as well (it raises the window clicked). The pointer comes to the point
+// from a corner of the screen: xdotool waits for it to move there, 15 s where it stood there
+// already. Safe on any thread.
 inline bool SmClickThroughWindowManager(int x, int y, int times = 1) {
-  std::vector<std::string> args = {
-      "xdotool",         "mousemove", "--sync",   std::to_string(x),
-      std::to_string(y), "click",     "--repeat", std::to_string(times),
-      "--delay",         "80",        "1"};
+  const std::string corner = x == 0 && y == 0 ? "1" : "0";
+  std::vector<std::string> args = {"xdotool",
+                                   "mousemove",
+                                   corner,
+                                   corner,
+                                   "mousemove",
+                                   "--sync",
+                                   std::to_string(x),
+                                   std::to_string(y),
+                                   "click",
+                                   "--repeat",
+                                   std::to_string(times),
+                                   "--delay",
+                                   "80",
+                                   "1"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

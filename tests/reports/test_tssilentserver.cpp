@@ -513,7 +513,7 @@ TEST_F(TsSilentServerTest, ABankBatchWhoseEarlierBatchesCannotBeReadIsNotSaved) 
 }
 
 // The window manager's close of the main window (Alt+F4 pressed, or the close button of its title
-// bar clicked) as it reaches the program, whether it came while `m_working`.
+// bar clicked) as it reaches the program, and whether it came while `working`.
 class CCloseWatch : public QObject {
  public:
   explicit CCloseWatch(QWidget* main) : m_main(main) { qApp->installEventFilter(this); }
@@ -533,6 +533,9 @@ class CCloseWatch : public QObject {
       ++(working ? whileWorking : after);
     return false;
   }
+
+ public:
+  bool Came() const { return whileWorking + after > 0; }
 
  private:
   QWidget* m_main;
@@ -562,9 +565,12 @@ class TsSlowLinkTest : public TsSilentServerTest {
   }
 
   // Runs `work` as the clerk closes the program in it by `close`, once the busy note has come up
-  // or a second has passed since the work began (it calls Begun() as it begins); the program then
-  // waits for him again, a moment for what he gave to act. What the work returned; m_notes: how
-  // often the busy note came up in it.
+  // or a second has passed since the work began (it calls Begun() as it begins). From its
+  // beginning on the link stalls in every round trip (each stall far shorter than the quiet time)
+  // until the close has reached the program, 30 s at most, so that the work goes on until then
+  // however long the window manager takes. The program then waits for the clerk again, a moment
+  // for what he gave to act. What the work returned; m_notes: how often the busy note came up in
+  // it.
   bool CloseDuring(const std::function<bool()>& work, Close close) {
     // The clerk's command: the program waits for him as it begins.
     SmEndCommand();
@@ -578,12 +584,22 @@ class TsSlowLinkTest : public TsSilentServerTest {
     bool given = false;
     std::thread clerk([&] {
       while (!watch.working && !done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::thread link([&] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!watch.Came() && !done && std::chrono::steady_clock::now() < bound) {
+          m_relay.Hold();
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          m_relay.Release();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      });
       const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       while (!watch.noteUp && !done && std::chrono::steady_clock::now() < second)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       given = close == Close::AltF4 ? SmPressThroughWindowManager("alt+F4")
                                     : SmClickThroughWindowManager(frame.right() - titleBar / 2,
                                                                   frame.top() + titleBar / 2);
+      link.join();
     });
     const bool ok = work();
     done = true;
