@@ -566,7 +566,8 @@ class TsSlowLinkTest : public TsSilentServerTest {
 
   // Runs `work` as the clerk closes the program in it by `close`, once the busy note has come up
   // or a second has passed since the work began (it calls Begun() as it begins). From its
-  // beginning on the link stalls in every round trip (each stall far shorter than the quiet time)
+  // beginning on the link stalls for 60 ms in every tenth of a second (a round trip far shorter
+  // than the quiet time all the same)
   // until the close has reached the program, 30 s at most, so that the work goes on until then
   // however long the window manager takes. The program then waits for the clerk again, a moment
   // for what he gave to act. What the work returned; m_notes: how often the busy note came up in
@@ -588,9 +589,9 @@ class TsSlowLinkTest : public TsSilentServerTest {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!watch.Came() && !done && std::chrono::steady_clock::now() < bound) {
           m_relay.Hold();
-          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
           m_relay.Release();
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
       });
       const auto second = std::chrono::steady_clock::now() + std::chrono::seconds(1);
