@@ -567,11 +567,10 @@ class TsSlowLinkTest : public TsSilentServerTest {
   // Runs `work` as the clerk closes the program in it by `close`, once the busy note has come up
   // or a second has passed since the work began (it calls Begun() as it begins). From its
   // beginning on the link stalls for 60 ms in every tenth of a second (a round trip far shorter
-  // than the quiet time all the same)
-  // until the close has reached the program, 30 s at most, so that the work goes on until then
-  // however long the window manager takes. The program then waits for the clerk again, a moment
-  // for what he gave to act. What the work returned; m_notes: how often the busy note came up in
-  // it.
+  // than the quiet time all the same) until the close has reached the program, 30 s at most, so
+  // that the work goes on until then however long the window manager takes. The program then
+  // waits for the clerk again, a moment for what he gave to act. What the work returned; m_notes:
+  // how often the busy note came up in it.
   bool CloseDuring(const std::function<bool()>& work, Close close) {
     // The clerk's command: the program waits for him as it begins.
     SmEndCommand();
