@@ -395,7 +395,12 @@ void SmPutUpBusyNote() {
   if (!app || QThread::currentThread() != app->thread()) return;
   // From here on to the end of the action, also under a note put up before.
   SmHoldOffTheClerkForTheAction();
-  if (!g_busyNoteMaker || !BusyNotes().empty() || SmTheActionsBusyNote()) return;
+  // The note that a step of an event loop left up as the work went on is this action's.
+  if (std::shared_ptr<CSmBusyNote> up = SmTheActionsBusyNote()) {
+    SmKeepBusyNoteToTheActionsEnd(std::move(up));
+    return;
+  }
+  if (!g_busyNoteMaker || !BusyNotes().empty()) return;
   // The note lets the window system's events through until it shows: none of the clerk's.
   const CSmClerkHeldOff heldOff;
   SmKeepBusyNoteToTheActionsEnd(g_busyNoteMaker());

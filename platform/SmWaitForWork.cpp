@@ -107,11 +107,16 @@ bool g_clicked = false;
 
 // The clerk's action, followed from its first wait, note or long work to its end.
 struct Action {
+  bool going = false;
   std::chrono::steady_clock::duration waited{};  // its waits together
   int longWork = 0;
   QPointer<CSmClerkHeldOff> heldOff;  // the application's: it goes at the latest with it
   std::vector<std::shared_ptr<CSmBusyNote>> notes;  // kept up to its end
-  std::vector<QMetaObject::Connection> looks;       // at the event loop's steps
+  // The notes of an action that ended in a step of an event loop that does not wait for the clerk
+  // (a dialog's loop ends with one, the code that opened it goes on): up until the program waits
+  // for him, or until the action that goes on takes them.
+  std::vector<std::shared_ptr<CSmBusyNote>> lingering;
+  std::vector<QMetaObject::Connection> looks;  // at the event loop's steps
   bool ending = false;
 };
 
@@ -125,27 +130,41 @@ bool OnTheUserInterfacesThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-// At each step of an event loop while an action is followed: once no wait goes on and no long
-// work, the action has returned to an event loop. What the window system queued meanwhile (the
-// clerk's keys, clicks and closes) is taken and dropped while he is still held off, and then the
-// note goes down and the hold ends.
-void EndTheActionOnceOver() {
+// The action has returned to an event loop (`waits`: one that waits for the clerk now). What the
+// window system queued meanwhile (the clerk's keys, clicks and closes) is taken and dropped while
+// he is still held off, and then the hold ends. Its note goes down where the loop waits for the
+// clerk, and lingers otherwise.
+void EndTheAction(bool waits) {
   Action& action = TheAction();
-  if (action.ending || g_waits > 0 || action.longWork > 0) return;
-  action.ending = true;
   if (action.heldOff) {
     // A box the action opened after its last wait (its loop is the one that steps now) did not
     // take what is queued either.
     action.heldOff->ForgetTheBoxesOpened();
     PaintDroppingInput();
   }
-  for (const QMetaObject::Connection& look : action.looks) QObject::disconnect(look);
-  action.looks.clear();
-  // Taken out first: a note that goes may take events.
-  std::exchange(action.notes, {}).clear();
+  std::vector<std::shared_ptr<CSmBusyNote>> notes = std::exchange(action.notes, {});
+  if (!waits) action.lingering.insert(action.lingering.end(), notes.begin(), notes.end());
   delete action.heldOff.data();
   action.waited = {};
+  action.going = false;
   g_clicked = false;
+}
+
+// At each step of an event loop while an action is followed, or its notes linger: once no wait
+// goes on and no long work, the action has returned to an event loop; lingering notes go down once
+// the program waits for the clerk.
+void AtAStepOfAnEventLoop(bool waits) {
+  Action& action = TheAction();
+  if (action.ending) return;
+  if (action.going && (g_waits > 0 || action.longWork > 0)) return;
+  action.ending = true;
+  if (action.going) EndTheAction(waits);
+  // Taken out first: a note that goes may take events.
+  if (waits) std::exchange(action.lingering, {}).clear();
+  if (!action.going && action.lingering.empty()) {
+    for (const QMetaObject::Connection& look : action.looks) QObject::disconnect(look);
+    action.looks.clear();
+  }
   action.ending = false;
 }
 
@@ -154,13 +173,16 @@ void EndTheActionOnceOver() {
 bool FollowTheAction() {
   if (!OnTheUserInterfacesThread()) return false;
   Action& action = TheAction();
-  if (!action.looks.empty()) return true;
-  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
-  if (!events) return false;
-  // An event loop's step begins with the one or the other, before it takes any event.
-  action.looks = {
-      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &EndTheActionOnceOver),
-      QObject::connect(events, &QAbstractEventDispatcher::awake, &EndTheActionOnceOver)};
+  if (action.looks.empty()) {
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    if (!events) return false;
+    // An event loop's step begins with the one or the other, before it takes any event.
+    action.looks = {QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock,
+                                     [] { AtAStepOfAnEventLoop(true); }),
+                    QObject::connect(events, &QAbstractEventDispatcher::awake,
+                                     [] { AtAStepOfAnEventLoop(false); })};
+  }
+  action.going = true;
   return true;
 }
 
@@ -270,18 +292,23 @@ bool SmClerkHeldOff() {
 
 std::shared_ptr<CSmBusyNote> SmTheActionsBusyNote() {
   const Action& action = TheAction();
-  return action.notes.empty() ? nullptr : action.notes.front();
+  if (!action.notes.empty()) return action.notes.front();
+  return action.lingering.empty() ? nullptr : action.lingering.front();
 }
 
 void SmKeepBusyNoteToTheActionsEnd(std::shared_ptr<CSmBusyNote> note) {
   if (!note || !FollowTheAction()) return;
   SmHoldOffTheClerkForTheAction();
-  TheAction().notes.push_back(std::move(note));
+  Action& action = TheAction();
+  std::erase(action.lingering, note);
+  if (std::find(action.notes.begin(), action.notes.end(), note) == action.notes.end())
+    action.notes.push_back(std::move(note));
 }
 
 void SmLetGoOfBusyNote(const CSmBusyNote* note) {
-  std::erase_if(TheAction().notes,
-                [note](const std::shared_ptr<CSmBusyNote>& kept) { return kept.get() == note; });
+  const auto same = [note](const std::shared_ptr<CSmBusyNote>& kept) { return kept.get() == note; };
+  std::erase_if(TheAction().notes, same);
+  std::erase_if(TheAction().lingering, same);
 }
 
 CSmLongWork::CSmLongWork() {

@@ -64,8 +64,11 @@ class CSmBusyNote;
 // SmAddBusyNote) the clerk is held off for the rest of the action, however many waits it is made of
 // and whatever runs between them; what he gave meanwhile is then taken and dropped first. Its busy
 // note comes up once and stays up until it ends: a note of long work that ends before the action
-// does is kept up, and a later wait or long work of the action shows the same note. On the user
-// interface's thread only.
+// does is kept up, and a later wait or long work of the action shows the same note. Where the
+// action ends in a step of an event loop that does not wait for the clerk (a dialog's loop takes
+// one as it ends, and the code that opened the dialog goes on), the hold ends there but the note
+// stays up until the program waits for him: work that goes on from there takes it as its own. On
+// the user interface's thread only.
 void SmHoldOffTheClerkForTheAction();
 // Whether the clerk is held off: a wait goes on, or an action in which a busy note came up has not
 // ended.

@@ -150,6 +150,7 @@ void CSmWaitWnd::CNote::Hide() {
 
 CSmWaitWnd::CSmWaitWnd() : m_note(std::dynamic_pointer_cast<CNote>(SmTheActionsBusyNote())) {
   if (m_note && m_note->Window()) {
+    SmKeepBusyNoteToTheActionsEnd(m_note);
     // Hidden by the work before, not put aside for a box.
     if (!m_note->Window()->isVisible() && !CSmMessageService::Instance().Showing()) m_note->Show();
     return;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -324,6 +326,26 @@ TEST(WaitWnd, OneActionShowsOneNoteUntilItEnds) {
     EXPECT_EQ(noteUp(), 0) << "the note stayed up after its action";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+  SmSetBusyNoteMaker(nullptr);
+}
+
+// The clerk's 确定 in a dialog whose check waits long enough for the busy note, and the work
+// that goes on once the dialog has closed (the log-in after its dialog): one action, one note. The
+// step the dialog's loop takes as it ends waits for no one: the note stays up through it.
+TEST(WaitWnd, TheNoteOfADialogsCheckStaysUpForTheWorkAfterTheDialog) {
+  SmSetBusyNoteMaker(&CSmWaitWnd::MidWork);
+  CSmBusyNoteWatch notes;
+  QDialog dialog;
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    int look = 0;
+    EXPECT_TRUE(SmWaitForWork([&look](std::chrono::milliseconds) { return ++look >= 3; },
+                              std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    dialog.accept();
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  { const CSmWaitWnd work; }
+  EXPECT_EQ(notes.Shown(), 1) << "the note went down as the dialog closed and came up again";
+  SmEndCommand();
   SmSetBusyNoteMaker(nullptr);
 }
 
