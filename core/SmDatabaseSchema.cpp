@@ -34,7 +34,9 @@ bool IsEngineTable(const std::string& name) {
 }  // namespace
 
 void CSmDatabase::NoteCatalogueFailure() {
-  if (m_kind != 0 && !ConnectionGone()) StillConnected();
+  // A database closed while the catalogue was read (a window painted in the wait closed it) has
+  // no connection left to ask.
+  if (m_kind != 0 && m_backend && !ConnectionGone()) StillConnected();
 }
 
 int CSmDatabase::TableExists(const std::string& name) {

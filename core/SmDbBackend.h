@@ -53,6 +53,9 @@ inline constexpr const char* kSmNoAnswerState = "[08Z03]";
 // ask for contradicts itself, or is not the client library's to read; its name would not reach the
 // driver whole): nothing is asked of the server.
 inline constexpr const char* kSmSourceSettingsState = "[08Z04]";
+// A user name the program refuses before connecting: it would not reach the server as it is (";"
+// in it, or "{" first, which PostgreSQL's driver would take as part of the name in braces).
+inline constexpr const char* kSmUserNameState = "[08Z05]";
 // The line of what the program found is its state, then this mark and its own words (which are
 // for the log, not for the clerk: a box shows the sentence of the state in their place).
 inline constexpr const char* kSmFindingMark = "found: ";

@@ -546,7 +546,9 @@ namespace {
 
 // A value of a connection string in braces, each "}" in it doubled: the driver manager reads it
 // back whole, and so does PostgreSQL's driver its password and pqopt. Its other values that driver
-// takes as they stand, braces and all.
+// takes as they stand, braces and all. A password is always braced: unbraced, that driver reads it
+// as a form's value, a "+" as a blank and "%41" as "A", and one that "%" alone makes no sense of
+// it refuses.
 std::string Braced(const std::string& v) {
   std::string s = "{";
   for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
@@ -558,6 +560,12 @@ std::string Braced(const std::string& v) {
 std::string ConnValue(const std::string& v) {
   if (v.find(';') == std::string::npos && !v.starts_with('{')) return v;
   return Braced(v);
+}
+
+// The password's value: braced, but for none at all, which leaves a data source's own to the
+// driver as ever.
+std::string PasswordValue(const std::string& password) {
+  return password.empty() ? password : Braced(password);
 }
 
 // "host,port" or "host:port"; "(local)" and "." are this machine.
@@ -659,12 +667,12 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
   const CSmConnInfo& s = m_settings;
   if (m_kind == 1) {
     std::string text = "DSN=" + ConnValue(s.server) + ";UID=" + ConnValue(s.user) +
-                       ";PWD=" + ConnValue(s.password) + ";DATABASE=" + ConnValue(name);
+                       ";PWD=" + PasswordValue(s.password) + ";DATABASE=" + ConnValue(name);
     return s.host.empty() ? text : text + ";" + ServerAttributes(Driver(), s.host);
   }
   return "DRIVER=" + Braced(Driver()) + ";" + ServerAttributes(Driver(), s.server) +
          ";DATABASE=" + ConnValue(name) + ";UID=" + ConnValue(s.user) +
-         ";PWD=" + ConnValue(s.password);
+         ";PWD=" + PasswordValue(s.password);
 }
 
 namespace {
@@ -919,7 +927,7 @@ bool IsState(const std::string& state) {
 bool CSmOdbcBackend::Open(const std::string& name) {
   // The data source as it is now: it may have been edited since the settings were given.
   ReadDataSource();
-  if (SourceRefused()) return false;
+  if (SourceRefused() || UserRefused()) return false;
   const auto began = std::chrono::steady_clock::now();
   if (OpenDatabase(name)) return true;
   if (SmIsPgDriver(Driver())) {
@@ -943,6 +951,14 @@ bool CSmOdbcBackend::SourceRefused() {
   Close();
   m_connectError =
       Finding(kSmSourceSettingsState, "the data source's settings are refused") + wrong;
+  return true;
+}
+
+bool CSmOdbcBackend::UserRefused() {
+  // In braces the name would reach the server with them, as another user's.
+  if (!SmIsPgDriver(Driver()) || ConnValue(m_settings.user) == m_settings.user) return false;
+  Close();
+  m_connectError = Finding(kSmUserNameState, "the user name holds \";\" or begins with \"{\"");
   return true;
 }
 
@@ -1013,6 +1029,9 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
       return Finding(kSmNotListeningState, "nothing takes connections at the server's port");
     case SmPgAnswer::NoAnswer:
       return Finding(kSmNoAnswerState, "the server did not answer in time");
+    case SmPgAnswer::NotAsked:
+      return Finding(kSmSourceSettingsState,
+                     "the client library refused the options before it asked the server");
     case SmPgAnswer::Refused:
       return IsState(found.state)
                  ? Finding(("[" + found.state + "]").c_str(), "the server refused the session")

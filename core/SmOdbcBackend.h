@@ -122,6 +122,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   void ReadDataSource();
   // Whether the data source's settings are refused (PostgreSQL's driver): its reason set.
   bool SourceRefused();
+  // Whether the user name is refused (PostgreSQL's driver, which takes a name in braces with
+  // them: one that cannot stand in the connection string as it is): its reason set.
+  bool UserRefused();
   // Connects on the connection's thread, waiting no longer than the log-in's time for it (the
   // driver's own questions to the server and the session's settings included), nor than the
   // log-in it is part of lasts.

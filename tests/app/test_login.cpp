@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,6 +23,7 @@
 #include "app/SmOperatorDlg.h"
 #include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
+#include "core/SmOdbcBackend.h"
 #include "core/SmRegKey.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -232,6 +236,99 @@ TEST_F(LoginTest, ASwitchToAServerYearConnectsToItOnce) {
   EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2016);
   EXPECT_EQ(relay.Connections() - taken, 1) << "connections made once the dialog took the year";
   app.ExitInstance();
+}
+
+// A log-in to a server year through a relay that closes its connections at one step of it: at
+// the station's 4th, 5th or 6th message (the driver's own questions, the session's settings) or
+// at the server's 35th. One box says that the year did not open, in the clerk's words only: no
+// line of the driver's.
+TEST_F(LoginTest, ALogInWhoseConnectionDropsIsSaidInTheClerksWordsOnly) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  LoginApp app("LoginCut");
+  const CSmConnInfo login = relay.Login(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  std::string server;
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0955", 2016, &server));
+  CSmServerTestDatabases::Names().push_back(server);
+  app.m_env.SetDatabaseKind(1);
+  const struct {
+    const char* what;
+    int station;  // the station's message the connection is cut after
+    int server;   // or the server's
+  } cases[] = {
+      {"the station's 4th message", 4, 0},
+      {"the station's 5th message", 5, 0},
+      {"the station's 6th message", 6, 0},
+      {"the server's 35th message", 0, 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(relay.CutAfter(c.station));
+    ASSERT_TRUE(relay.CutAfterTheServers(c.server));
+    SmResetMessages();
+    EXPECT_FALSE(app.m_env.OpenFile(kSmTestDsn, server, "101", true));
+    const std::vector<std::string> shown = SmShownTexts();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("打开数据库失败！\n", 0), 0u) << shown[0];
+    EXPECT_FALSE(std::any_of(shown[0].begin(), shown[0].end(),
+                             [](char k) { return std::isalpha(static_cast<unsigned char>(k)); }))
+        << "words other than the clerk's: " << shown[0];
+  }
+  ASSERT_TRUE(relay.CutAfter(0));
+  ASSERT_TRUE(relay.CutAfterTheServers(0));
+  SmResetMessages();
+  EXPECT_TRUE(app.m_env.OpenFile(kSmTestDsn, server, "101", true))
+      << testing::PrintToString(SmShownTexts());
+  app.m_env.Close();
+}
+
+// The program ends on a server year whose server has fallen silent (the relay holds everything),
+// also after a read the server did not answer was given up: the end waits for the server a moment
+// at most for the work session's end, and says nothing of what it could not write or read.
+TEST_F(LoginTest, TheProgramsEndWaitsAMomentForASilentServerAndSaysNothing) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  const CSmConnInfo login = relay.Login(1);
+  std::string server;
+  {
+    LoginApp maker("LoginEnd");
+    ASSERT_TRUE(maker.m_env.WriteDbLogin(login));
+    ASSERT_TRUE(SmCreateServerYearFile(maker, 1, login, "0956", 2016, &server));
+    CSmServerTestDatabases::Names().push_back(server);
+  }
+  for (const bool readGivenUp : {false, true}) {
+    SCOPED_TRACE(readGivenUp ? "after a read given up" : "the server silent");
+    LoginApp app("LoginEnd");
+    app.m_env.SetDatabaseKind(1);
+    ASSERT_TRUE(app.m_env.OpenFile(kSmTestDsn, server, "101", true))
+        << testing::PrintToString(SmShownTexts());
+    app.m_env.SetLogOn(1);
+    app.m_opLog.StartWork();
+    ASSERT_FALSE(app.m_opLog.sT1.empty());
+    ASSERT_TRUE(relay.Hold());
+    if (readGivenUp) {
+      SmSetServerAnswerBound(std::chrono::milliseconds(1000));
+      EXPECT_EQ(app.GetDatabase()->QueryInt("Select 1"), 0);
+      SmSetServerAnswerBound(kSmServerAnswerBound);
+      SmEndCommand();
+    }
+    SmResetMessages();
+    const auto began = std::chrono::steady_clock::now();
+    app.ExitInstance();
+    const auto took = std::chrono::steady_clock::now() - began;
+    // The moment, and what a machine busy at several times its cores may add to it; the
+    // server's answer is waited for 30 s, the connection made again within 15.
+    EXPECT_LT(took, std::chrono::seconds(3 + 9))
+        << "the end waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms";
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{}) << "the end said what it could not do";
+    ASSERT_TRUE(relay.Release());
+  }
 }
 
 TEST_F(LoginTest, OperatorDialogsRenameWithRightsAndRefuseLowNumbers) {

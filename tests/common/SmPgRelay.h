@@ -123,6 +123,10 @@ class CSmPgRelay {
   // A connection made from now on is held once its `k`-th message from the client has passed (the
   // start-up message is the first), its answer held too, until Release; 0: none is held so.
   bool HoldAfter(int k) { return Command(FormatStr("hold-after %d", k).c_str()); }
+  // A connection made from now on is closed, both sides, once its `k`-th message from the client
+  // (counted as HoldAfter counts them), or from the server, has passed; 0: none is closed so.
+  bool CutAfter(int k) { return Command(FormatStr("cut-after %d", k).c_str()); }
+  bool CutAfterTheServers(int k) { return Command(FormatStr("cut-after-server %d", k).c_str()); }
   // The connections the relay has taken so far; -1 when it does not say.
   int Connections() {
     const std::string line = "count\n";

@@ -39,10 +39,12 @@
 #include "core/SmLostSessions.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmPgProbe.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "tests/common/SmFakePgServer.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
+#include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -386,6 +388,81 @@ TEST_F(ServerWaits, ADatabaseClosedWhileItsReadWaitsKeepsItsBackEndUntilTheReadR
   EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 2500);
 }
 
+// Every call of a database closed by a window painted while the call waits for the server ends
+// on the back end it kept: a transaction begun (a nested one: a savepoint is a round trip), its
+// commit and its rollback, a statement, a read and the fetch of a read's next block. Each fails at
+// once, before the server answers, and says nothing (the close was the program's own, not a
+// connection lost); the session ends once the call returns, and the database opens again.
+TEST_F(ServerWaits, EveryCallOfADatabaseClosedInItsWaitEndsOnTheBackEndItKept) {
+  const struct {
+    const char* what;
+    bool inTransaction;
+    bool holdsItself;  // the call has the relay hold once it has read what comes first
+    std::function<bool(CSmDatabase&)> wait;  // true when the call succeeded
+  } cases[] = {
+      {"a nested transaction begun", true, false, [](CSmDatabase& db) { return db.BeginTrans(); }},
+      {"a commit", true, false, [](CSmDatabase& db) { return db.CommitTrans(); }},
+      {"a rollback", true, false, [](CSmDatabase& db) { return db.Rollback(); }},
+      {"a statement", false, false,
+       [](CSmDatabase& db) { return db.ExecuteSQL("Update t Set s='closed' Where n=1"); }},
+      {"a read", false, false,
+       [](CSmDatabase& db) { return db.QueryInt("Select Count(*) From t") > 0; }},
+      {"the next block of a read", false, true,
+       [this](CSmDatabase& db) {
+         CSmQuery rows(1, 0, 0, &db);
+         if (!rows.Open("Select n From t Order By n")) return false;
+         int read = 1;
+         for (; read < CSmOdbcBackend::kBlockRows; ++read) rows.MoveNext();
+         // The first block is read: the next one waits for the server.
+         if (!m_relay.Hold()) return false;
+         for (; !rows.IsEOF(); ++read) rows.MoveNext();
+         return read > 2500;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
+    const long long pid = db.QueryInt("Select pg_backend_pid()");
+    ASSERT_GT(pid, 0);
+    if (c.inTransaction) {
+      ASSERT_TRUE(db.BeginTrans());
+      ASSERT_TRUE(db.ExecuteSQL("Update t Set s='mine' Where n=2"));
+    }
+    SmSetServerAnswerBound(std::chrono::duration_cast<std::chrono::milliseconds>(2 * kHangFor));
+    if (!c.holdsItself) {
+      ASSERT_TRUE(m_relay.Hold());
+    }
+    std::atomic<bool> released = false;
+    bool closedFirst = false;
+    WhenPainted([&] {
+      db.Close();
+      closedFirst = !released;
+    });
+    SmResetMessages();
+    bool succeeded = true;
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+        released = true;
+        m_relay.Release();
+      });
+      succeeded = c.wait(db);
+      EXPECT_FALSE(released) << "the call waited on for the server after its database was closed";
+    }
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    EXPECT_FALSE(succeeded) << "a call cut off by the close was said done";
+    EXPECT_TRUE(closedFirst) << "the database was closed only once the call had returned";
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{}) << "the close was said to the clerk";
+    EXPECT_FALSE(db.ConnectionLost()) << "the close was taken for a lost connection";
+    ASSERT_TRUE(m_relay.Release());
+    SmEndCommand();
+    EXPECT_TRUE(SessionEnds(pid)) << "the back end closed in the wait was never let go";
+    ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
+    EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 2500);
+  }
+}
+
 // The catalogue asked for while a call of the same connection waits for the server (a window
 // painted in the wait asking for its tables and columns) is refused at once: it does not wait
 // behind the call.
@@ -491,6 +568,47 @@ TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
   EXPECT_LT(read, 2500);
   EXPECT_TRUE(SmServerDidNotAnswer(rows->Error())) << rows->Error();
   EXPECT_LT(took, kBound + kBusyMachine);
+}
+
+// A read whose next rows the server does not answer (its next block through the server's cursor,
+// or the next rows a driver fetches from the server) fails: it is not taken as at its end with the
+// rows read before as the whole. The clerk reads that the data is not all read.
+TEST_F(ServerWaits, ARowsNextBlockTheServerDoesNotAnswerFailsTheRead) {
+  ASSERT_NO_FATAL_FAILURE(AddStreamingDataSource(m_relay.Login().server, m_name));
+  CSmConnInfo streams = SmPgLogin(1);
+  streams.server = "SmStreams";
+  const struct {
+    const char* what;
+    int kind;
+    CSmConnInfo login;
+    SmFetch fetch;
+  } cases[] = {
+      {"the next block of the server's cursor", 2, m_relay.Login(), SmFetch::InBlocks},
+      {"the next rows a driver fetches", 1, streams, SmFetch::Whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmDatabase db(c.kind);
+    ASSERT_TRUE(db.Open(m_name, c.login)) << db.LastError();
+    SmSetServerAnswerBound(kBound);
+    const long long failed = db.ReadsFailed();
+    SmResetMessages();
+    int read = 0;
+    {
+      CSmQuery rows(1, 0, 0, &db);
+      rows.SetFetch(c.fetch);
+      ASSERT_TRUE(rows.Open("Select n From t Order By n"));
+      // The first block is read: what comes after it waits for the server.
+      ASSERT_TRUE(m_relay.Hold());
+      for (; !rows.IsEOF(); rows.MoveNext()) ++read;
+    }
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_LT(read, 2500);
+    EXPECT_EQ(db.ReadsFailed(), failed + 1) << "rows read in part were taken as the whole read";
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerReadText});
+    SmEndCommand();
+  }
 }
 
 // Whatever a window painted while a read waits for the server asks of the same connection is
