@@ -362,9 +362,10 @@ TEST(LoginProbe, AUserNameThatCannotReachTheServerAsTypedIsRefusedBeforeIt) {
       if (kind == 2) login.server = Address(server.Port());
       login.user = user;
       login.password = kPassword;
+      const int before = server.Connections();
       const Tried tried = Open(kind, login);
       EXPECT_FALSE(tried.opened);
-      EXPECT_EQ(server.Connections(), 0) << tried.reason;
+      EXPECT_EQ(server.Connections(), before) << tried.reason;
       EXPECT_EQ(SmConnectFailureText(tried.reason),
                 "用户名中有“;”或以“{”开头，程序不能用它登录服务器：请系统管理员另设一个用户名。")
           << tried.reason;

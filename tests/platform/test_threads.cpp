@@ -91,7 +91,7 @@ TEST(Threads, AForkedProcessHasNoneOfItsParentsThreadsToWaitForAtItsEnd) {
     woken.wait(lock, [&] { return go; });
   }));
   const pid_t child = fork();
-  if (child == 0) _exit(SmEndProgram(0) == 0 ? 0 : 1);
+  if (child == 0) _exit(SmEndProgram(5) == 5 ? 0 : 1);
   int status = -1;
   if (child > 0) waitpid(child, &status, 0);
   {
