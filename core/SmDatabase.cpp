@@ -154,16 +154,21 @@ bool ConnectionLostIn(const std::string& reason) {
   return false;
 }
 
-// The reason without the lines of what the program found itself (the sentence of their state
-// says it to the clerk).
-std::string WithoutFindings(const std::string& reason) {
+// The lines of the reason the clerk reads. Left out, each with the lines that go on from it: what
+// the program found itself (the sentence of its state says it), and the driver's own words of a
+// connection it found gone (the sentence says that too; the driver speaks in its own language).
+// The server's words of why it ended the session stay.
+std::string ClerksLines(const std::string& reason) {
   const std::string mark = std::string("] ") + kSmFindingMark;
   std::string kept;
+  bool left = false;
   for (size_t at = 0; at < reason.size();) {
     size_t end = reason.find('\n', at);
     end = end == std::string::npos ? reason.size() : end + 1;
     const std::string_view line(reason.data() + at, end - at);
-    if (!(line.starts_with("[") && line.find(mark) == 6)) kept += line;
+    if (line.starts_with("["))
+      left = line.find(mark) == 6 || line.starts_with("[08S01]") || line.starts_with("[08003]");
+    if (!left) kept += line;
     at = end;
   }
   return kept;
@@ -201,10 +206,7 @@ std::string SmConnectFailureText(const std::string& reason) {
 
 std::string SmConnectFailureReport(const std::string& headline, const std::string& reason) {
   std::string text = headline;
-  // A connection lost is said in its sentence alone, as for a statement: the driver's own words
-  // for it (in its own language) tell the clerk nothing more.
-  const std::string words = ConnectionLostIn(reason) ? std::string() : WithoutFindings(reason);
-  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(words)})
+  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(ClerksLines(reason))})
     if (!part.empty()) text += "\n" + part;
   return text;
 }

@@ -547,8 +547,7 @@ namespace {
 // A value of a connection string in braces, each "}" in it doubled: the driver manager reads it
 // back whole, and so does PostgreSQL's driver its password and pqopt. Its other values that driver
 // takes as they stand, braces and all. A password is always braced: unbraced, that driver reads it
-// as a form's value, a "+" as a blank and "%41" as "A", and one that "%" alone makes no sense of
-// it refuses.
+// as a form's value ("+" a blank, "%41" an "A"), and refuses one whose "%" it cannot read so.
 std::string Braced(const std::string& v) {
   std::string s = "{";
   for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
