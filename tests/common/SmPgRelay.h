@@ -135,6 +135,22 @@ class CSmPgRelay {
     if (said.rfind("connections ", 0) != 0 || ReadLine(10000) != "ok") return -1;
     return std::atoi(said.c_str() + 12);
   }
+  // The client messages passed so far on every connection, and the turns they took (each a round
+  // trip); -1 each when it does not say.
+  struct Traffic {
+    long long messages = -1;
+    long long turns = -1;
+  };
+  Traffic CountTraffic() {
+    const std::string line = "traffic\n";
+    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    const std::string said = ReadLine(10000);
+    Traffic traffic;
+    if (said.rfind("traffic ", 0) != 0 || ReadLine(10000) != "ok" ||
+        std::sscanf(said.c_str() + 8, "%lld %lld", &traffic.messages, &traffic.turns) != 2)
+      return {};
+    return traffic;
+  }
   // On its own network: the server's machine vanishes from it now, or at the next cut in place of
   // the cut (no connection is closed, nothing passes, no reset comes back), and comes back.
   bool Vanish() { return Command("vanish"); }

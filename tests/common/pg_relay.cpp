@@ -39,7 +39,12 @@
 //                   network that breaks at that step of the log-in or after; 0: none is;
 //   cut-after-server K  so is one once the K-th message of the server has passed to the client
 //                   (a one-byte answer to a request for encryption is not counted);
-//   count           says "connections N", the connections taken so far, before its "ok".
+//   count           says "connections N", the connections taken so far, before its "ok";
+//   traffic         says "traffic M T", the client's messages passed so far on every connection
+//                   (a request for encryption not counted) and the turns they took: the times the
+//                   client sent after the server had answered, or first on its connection, the
+//                   request for encryption among them (each a round trip: what a link's latency
+//                   is paid for, once each way), before its "ok".
 // Started with "own-network" after the server's address and port, it listens on a network of its
 // own instead: a network namespace reached from here over a pair of virtual links, its addresses
 // derived from the relay's process id, so that relays running at once never meet. Its first line
@@ -244,6 +249,7 @@ struct Pair {
   int cutAfterServer = 0;      // closed once this many of the server's messages have passed
   int messages = 0;            // the client's messages passed
   int serverMessages = 0;      // the server's messages passed
+  bool answered = true;        // the server has sent since the client last did
   int delayMs = 0;             // how long what comes is held back
   std::deque<Late> late;       // what came and waits for its time
 };
@@ -347,6 +353,7 @@ class Relay {
     if (word == "cut-after") m_cutAfter = std::atoi(rest.c_str());
     if (word == "cut-after-server") m_cutAfterServer = std::atoi(rest.c_str());
     if (word == "count") std::cout << "connections " << m_connections << std::endl;
+    if (word == "traffic") std::cout << "traffic " << m_messages << " " << m_turns << std::endl;
     // Passed as the relay next looks at its timers, before it polls its connections again.
     if (word == "release") m_releasing = true;
     if (word == "accept") {
@@ -593,7 +600,11 @@ class Relay {
         pair.cutAtAnswer = true;
       }
       out += message;
-      if (counted) ++pair.messages;
+      if (counted) {
+        ++pair.messages;
+        ++m_messages;
+      }
+      if (std::exchange(pair.answered, false)) ++m_turns;
       // The connection breaks once this message has passed.
       if (counted && pair.messages == pair.cutAfter) {
         Send(pair.server, out);
@@ -647,6 +658,7 @@ class Relay {
         if (bytes.size() == at) break;
         out += bytes[at++];
         --pair.rawAnswers;
+        pair.answered = true;
         continue;
       }
       if (bytes.size() - at < 5) break;
@@ -666,6 +678,7 @@ class Relay {
         return Cut(pair);
       }
       out += message;
+      pair.answered = true;
       // The connection breaks once this message has passed.
       if (++pair.serverMessages == pair.cutAfterServer) {
         if (pair.client >= 0) Send(pair.client, out);
@@ -698,6 +711,8 @@ class Relay {
   int m_cutAfter = 0;           // connections made now are cut after this many messages
   int m_cutAfterServer = 0;     // and after this many of the server's
   int m_connections = 0;        // connections taken
+  long long m_messages = 0;     // the clients' messages passed
+  long long m_turns = 0;        // the turns they took
   bool m_releasing = false;     // what is held passes at the next look at the timers
 };
 
