@@ -348,6 +348,7 @@ void CSmDatabase::Close() {
   m_witness.clear();
   m_spoiled = false;
   m_afterCommit.clear();
+  m_indexesLogIn = 0;
   if (m_changeOpen) {
     m_changeOpen = false;
     SmChangeEnded(this);
@@ -494,6 +495,7 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
     m_lastUntranslated = m_lastStatement == source;
   }
   SetQueryTimeout(0);
+  if (m_indexesLogIn != 0 && SmSqlIsSchemaChange(m_lastStatement)) m_indexesLogIn = 0;
   // A statement that returns no rows may write: the commit of its transaction is looked up when
   // its answer is lost.
   if (InTransaction()) {

@@ -255,7 +255,8 @@ class CSmDatabase {
   // counted is reported and counts as not empty.
   bool TablesAreEmpty(const std::string& list);
   int DatabaseExists(const std::string& name);
-  // Non-zero when an index of that name exists (names compared without case).
+  // Non-zero when an index of that name exists (names compared without case). On PostgreSQL a
+  // log-in reads the names once (SmLogInId), until a statement changes the schema.
   int IndexExists(const std::string& name);
   // Appends the columns to arrays[0] integer, [1] number, [2] text (widths to `lengths`),
   // [3] binary; 0 for a missing table, an engine table or a column of another kind, else the
@@ -368,6 +369,8 @@ class CSmDatabase {
   bool Halted() const { return m_stopped || (m_stopRuns > 0 && m_spoiled && InTransaction()); }
 
  private:
+  // IndexExists on PostgreSQL.
+  int PgIndexExists(const std::string& name);
   friend class CSmStopAtFirstFailure;
   friend class CSmOwnCommitWords;
   friend class CSmLaterWords;
@@ -491,6 +494,9 @@ class CSmDatabase {
   // Work left for the outermost commit, each with the transaction level it was left in.
   std::vector<std::pair<int, std::function<void()>>> m_afterCommit;
   long long m_statementsSent = 0;
+  // The server's index names (upper case), as the log-in m_indexesLogIn read them (0: none read).
+  std::vector<std::string> m_indexNames;
+  unsigned long long m_indexesLogIn = 0;
   int m_stopRuns = 0;
   bool m_stopped = false;
   std::string m_stopError;  // the engine's reason for the failure that stopped the run

@@ -132,6 +132,9 @@ class CSmDbBackend {
   virtual bool Open(const std::string& name) = 0;
   // Why the last Open failed, as the driver says it; empty when it does not say.
   virtual std::string ConnectError() const { return {}; }
+  // PostgreSQL: the row of SmPgSessionSql that the connection read as it was made, taken once;
+  // none where it read none.
+  virtual std::optional<std::vector<std::string>> TakeSessionRow() { return std::nullopt; }
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Whether a call of the back end waits for the server now (the windows are painted meanwhile,
