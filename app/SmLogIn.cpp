@@ -35,7 +35,9 @@ bool CSmApp::LogIn(const std::string& file) {
 
   CSmOpenDataFileDlg dlg(m_env, moduleId, this, GetMainWnd());
   const bool chosen = dlg.DoModal() == SM_IDOK;
-  if (switching && chosen) return SwitchTo(dlg.GetEnvironment(), dlg.GetModuleId());
+  // The dialog's look at the year and the session on it are one log-in, on one connection,
+  // within its bound as a whole.
+  if (switching && chosen) return SwitchTo(dlg.Chosen(), dlg.GetModuleId(), dlg.LogIn());
   if (switching) {
     // Cancelled: the same year goes on, in a new work session.
     if (OpenChosenFile(true)) return true;
@@ -43,8 +45,13 @@ bool CSmApp::LogIn(const std::string& file) {
     return false;
   }
   if (!chosen) return false;
-  TakeEnvironment(dlg.GetEnvironment(), dlg.GetModuleId());
-  return OpenChosenFile(false);
+  const CSmLogInBound logIn(dlg.LogIn());
+  m_env.TakeOpen(dlg.Chosen());
+  m_moduleInfo.m_id = dlg.GetModuleId();
+  SelectModuleInfo();
+  // Left open by the dialog, the year is not opened again.
+  if (!m_env.GetDatabase()) return OpenChosenFile(false);
+  return SetUpChosenFile();
 }
 
 void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
@@ -54,19 +61,18 @@ void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
   SelectModuleInfo();
 }
 
-bool CSmApp::SwitchTo(const CSmEnvironment& chosen, int moduleId) {
+bool CSmApp::SwitchTo(CSmEnvironment& chosen, int moduleId, const SmLogInPlace& logInSoFar) {
   const CSmEnvironment left = m_env;
   const int leftModule = m_moduleInfo.m_id;
   {
     // One log-in, within its bound as a whole. The chosen year is reached before the running one
     // is left: one that does not open (the server or the data source refuses it, the network is
     // down) says why, in its own words, and the clerk goes on in his year and session as if he
-    // had not chosen. The session then goes on the very connection that reached it.
-    const CSmLogInBound logIn;
-    CSmEnvironment reached = chosen;
-    if (!reached.Open(true)) return true;
+    // had not chosen. The session then goes on the very connection that reached it, the dialog's.
+    const CSmLogInBound logIn(logInSoFar);
+    if (!chosen.GetDatabase() && !chosen.Open(true)) return true;
     m_opLog.EndWork();
-    m_env.TakeOpen(reached);
+    m_env.TakeOpen(chosen);
     m_moduleInfo.m_id = moduleId;
     SelectModuleInfo();
     if (SetUpChosenFile()) return true;
