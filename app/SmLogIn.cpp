@@ -12,6 +12,7 @@
 #include "core/SmOdbcBackend.h"
 #include "platform/SmMessage.h"
 #include "platform/SmThreads.h"
+#include "platform/SmWaitForWork.h"
 #include "ui/SmWaitWnd.h"
 
 bool CSmApp::LogIn(const std::string& file) {
@@ -99,7 +100,13 @@ bool CSmApp::SetUpChosenFile() {
   // What follows reads, upgrades and repairs the whole file: the clerk sees that it works, on
   // the main window drawn again where the dialog stood.
   std::optional<CSmWaitWnd> busy;
-  if (SmOpeningMayBeLong(*db)) busy.emplace();
+  if (SmOpeningMayBeLong(*db)) {
+    // The clerk is held off for the rest of the log-in under its note, from before it shows, as
+    // in a long wait: what he gives meanwhile runs nothing once it is over (the year's connection
+    // was made in the dialog, so no long wait here need begin it).
+    SmHoldOffTheClerkForTheAction();
+    busy.emplace();
+  }
   // The log-in's writes stop at the first one a full disk or a read-only file refuses: the
   // user reads why once, and no session begins.
   CSmStopAtFirstFailure run(*db);

@@ -135,11 +135,12 @@ class CSmPgRelay {
     if (said.rfind("connections ", 0) != 0 || ReadLine(10000) != "ok") return -1;
     return std::atoi(said.c_str() + 12);
   }
-  // The client messages passed so far on every connection, and the turns they took (each a round
-  // trip); -1 each when it does not say.
+  // The client messages passed so far on every connection, the turns they took (each a round
+  // trip), and the messages of the newest connection; -1 each when it does not say.
   struct Traffic {
     long long messages = -1;
     long long turns = -1;
+    long long newest = -1;
   };
   Traffic CountTraffic() {
     const std::string line = "traffic\n";
@@ -147,7 +148,8 @@ class CSmPgRelay {
     const std::string said = ReadLine(10000);
     Traffic traffic;
     if (said.rfind("traffic ", 0) != 0 || ReadLine(10000) != "ok" ||
-        std::sscanf(said.c_str() + 8, "%lld %lld", &traffic.messages, &traffic.turns) != 2)
+        std::sscanf(said.c_str() + 8, "%lld %lld %lld", &traffic.messages, &traffic.turns,
+                    &traffic.newest) != 3)
       return {};
     return traffic;
   }

@@ -40,11 +40,12 @@
 //   cut-after-server K  so is one once the K-th message of the server has passed to the client
 //                   (a one-byte answer to a request for encryption is not counted);
 //   count           says "connections N", the connections taken so far, before its "ok";
-//   traffic         says "traffic M T", the client's messages passed so far on every connection
-//                   (a request for encryption not counted) and the turns they took: the times the
-//                   client sent after the server had answered, or first on its connection, the
-//                   request for encryption among them (each a round trip: what a link's latency
-//                   is paid for, once each way), before its "ok".
+//   traffic         says "traffic M T N", the client's messages passed so far on every
+//                   connection (a request for encryption not counted), the turns they took (the
+//                   times the client sent after the server had answered, or first on its
+//                   connection, the request for encryption among them: each a round trip, what a
+//                   link's latency is paid for once each way), and the messages of the newest
+//                   connection, before its "ok".
 // Started with "own-network" after the server's address and port, it listens on a network of its
 // own instead: a network namespace reached from here over a pair of virtual links, its addresses
 // derived from the relay's process id, so that relays running at once never meet. Its first line
@@ -250,6 +251,7 @@ struct Pair {
   int messages = 0;            // the client's messages passed
   int serverMessages = 0;      // the server's messages passed
   bool answered = true;        // the server has sent since the client last did
+  int id = 0;                  // the connections taken before it, and it
   int delayMs = 0;             // how long what comes is held back
   std::deque<Late> late;       // what came and waits for its time
 };
@@ -353,7 +355,9 @@ class Relay {
     if (word == "cut-after") m_cutAfter = std::atoi(rest.c_str());
     if (word == "cut-after-server") m_cutAfterServer = std::atoi(rest.c_str());
     if (word == "count") std::cout << "connections " << m_connections << std::endl;
-    if (word == "traffic") std::cout << "traffic " << m_messages << " " << m_turns << std::endl;
+    if (word == "traffic")
+      std::cout << "traffic " << m_messages << " " << m_turns << " " << m_newestMessages
+                << std::endl;
     // Passed as the relay next looks at its timers, before it polls its connections again.
     if (word == "release") m_releasing = true;
     if (word == "accept") {
@@ -466,6 +470,8 @@ class Relay {
     const int on = 1;
     for (int fd : {client, server}) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Pair pair;
+    pair.id = m_connections;
+    m_newestMessages = 0;
     pair.client = client;
     pair.server = server;
     pair.delayMs = m_delayMs;
@@ -603,6 +609,7 @@ class Relay {
       if (counted) {
         ++pair.messages;
         ++m_messages;
+        if (pair.id == m_connections) ++m_newestMessages;
       }
       if (std::exchange(pair.answered, false)) ++m_turns;
       // The connection breaks once this message has passed.
@@ -713,6 +720,7 @@ class Relay {
   int m_connections = 0;        // connections taken
   long long m_messages = 0;     // the clients' messages passed
   long long m_turns = 0;        // the turns they took
+  int m_newestMessages = 0;     // the client's messages on the newest connection
   bool m_releasing = false;     // what is held passes at the next look at the timers
 };
 

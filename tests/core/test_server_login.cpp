@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmPgProbe.h"
 #include "core/SmString.h"
@@ -458,6 +459,32 @@ TEST(LoginProbe, TheDriversOwnTimeEndsBeforeAShortLogInsTime) {
         << tried.reason;
     EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
   }
+}
+
+// A connection made with less than a second of its log-in left (a log-in's last step, the look-up
+// of a change at the end of its time) to a server that takes it and answers nothing: the log-in
+// gives it up at its time and leaves the call to the connection's thread, where the driver's own
+// time, never none, ends it within seconds: the connection is let go, not kept waiting for as long
+// as the network holds it.
+TEST(LoginProbe, AConnectionWithLittleOfItsLogInLeftIsEndedByTheDriversOwnTime) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::Nothing);
+  ASSERT_GT(server.Port(), 0);
+  CSmConnInfo login = SmPgLogin(2);
+  login.server = Address(server.Port());
+  Tried tried;
+  {
+    const CSmLogInBound logIn(std::chrono::milliseconds(600));
+    tried = Open(2, login);
+  }
+  EXPECT_FALSE(tried.opened);
+  EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
+  // The driver's time is two seconds at least; a busy machine is given more.
+  for (int k = 0; k < 300 && server.ClosedUnanswered() < server.Connections(); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GT(server.Connections(), 0);
+  EXPECT_EQ(server.ClosedUnanswered(), server.Connections())
+      << "the connection's thread still waits, 15 s on, on a server the log-in gave up: the "
+         "driver was given no time of its own";
 }
 
 // Servers that would hold the log-in: one that floods the SCRAM exchange with its steps (each a

@@ -243,6 +243,164 @@ TEST_F(ServerWaits, ALogInThatEndsAKeptSessionEndsWithinItsBoundOrIsNotDone) {
   }
 }
 
+// A connection the server dropped, opened again by the next read: the relay holds the new
+// connection once its K-th message has passed, for each K of it up to its last, the ending of the
+// dropped session among its steps. A connection given up on the way is not taken as made again:
+// the clerk is not told that the connection is back, the read fails, and the connection stays
+// gone, to be made again later.
+TEST_F(ServerWaits, AConnectionOpenedAgainAndGivenUpOnTheWayIsNotTakenAsMade) {
+  SmSetLogInBound(kLogIn);
+  // A dropped connection's session, ended; the next read finds the drop.
+  const auto dropped = [&](CSmDatabase& db) {
+    if (!db.Open(m_name, m_relay.Login())) return false;
+    const long long pid = db.QueryInt("Select pg_backend_pid()");
+    m_db.QueryInt("Select Count(*) From pg_terminate_backend(" + std::to_string(pid) + ")");
+    SmResetMessages();
+    return SessionEnds(pid);
+  };
+  // The messages of the connection made again, counted as the clerk is told it is back.
+  long long messages = 0;
+  {
+    CSmDatabase db(2);
+    ASSERT_TRUE(dropped(db)) << db.LastError();
+    CSmMessageService::Instance().WhileNextShown(
+        [&](const std::string&) { messages = m_relay.CountTraffic().newest; });
+    ASSERT_EQ(db.QueryInt("Select Count(*) From t"), 2500) << db.LastError();
+    ASSERT_GT(messages, 3) << "the relay does not count the messages";
+  }
+  for (int k = 1; k <= messages; ++k) {
+    SCOPED_TRACE("held after the client's message " + std::to_string(k) + " of " +
+                 std::to_string(messages));
+    CSmDatabase db(2);
+    ASSERT_TRUE(dropped(db)) << db.LastError();
+    ASSERT_TRUE(m_relay.HoldAfter(k));
+    long rows = 0;
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor),
+                        [&] { m_relay.Release(); });
+      rows = db.QueryInt("Select Count(*) From t");
+    }
+    ASSERT_TRUE(m_relay.HoldAfter(0));
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_NE(rows, 2500);
+    for (const std::string& text : SmShownTexts())
+      EXPECT_EQ(text.find("现已重新连接"), std::string::npos)
+          << "the clerk was told the connection is back, on one given up: " << text;
+    EXPECT_TRUE(db.ConnectionGone()) << db.LastError();
+  }
+}
+
+// What a log-in's step spends, inside a bound of its own, the log-in has spent too; a step waits no
+// longer than the silence bound, nor than what is left in all; a log-in set aside (the log-in
+// dialog's) goes on with what it had left, as the same log-in.
+TEST(LogInBound, EachStepIsWithinTheSilenceAndWhatItSpendsTheLogInHasSpent) {
+  const auto near = [](Clock::duration a, std::chrono::milliseconds b) {
+    return std::chrono::abs(a - Clock::duration(b)) < 10ms;
+  };
+  SmSetLogInBound(1000ms);
+  EXPECT_EQ(SmLogInWholeBound(), 6000ms);
+  EXPECT_FALSE(SmLogInLeft().has_value());
+  EXPECT_EQ(SmLogInId(), 0u);
+  SmLogInPlace setAside;
+  {
+    const CSmLogInBound logIn;
+    const unsigned long long id = SmLogInId();
+    EXPECT_NE(id, 0u);
+    // A wait is given the silence bound at most.
+    EXPECT_LT(SmWithinLogIn(Clock::now() + 1h) - Clock::now(), 1001ms);
+    {
+      const CSmLogInBound step(30s);
+      EXPECT_EQ(SmLogInId(), id) << "a step is a log-in of its own";
+      SmLogInSpent(2500ms);
+      {
+        const CSmLogInBound inner;
+        SmLogInSpent(1500ms);
+      }
+      EXPECT_TRUE(near(*SmLogInLeft(), 2000ms)) << "the inner step's time was not taken off";
+    }
+    EXPECT_TRUE(near(*SmLogInLeft(), 2000ms)) << "the step's time was not taken off the log-in";
+    {
+      // A step given less than the log-in has left ends at its own time.
+      const CSmLogInBound step(500ms);
+      EXPECT_LT(SmWithinLogIn(Clock::now() + 1h) - Clock::now(), 501ms);
+      SmLogInSpent(200ms);
+    }
+    EXPECT_TRUE(near(*SmLogInLeft(), 1800ms));
+    setAside = SmLogInHere();
+  }
+  EXPECT_FALSE(SmLogInLeft().has_value());
+  {
+    const CSmLogInBound goesOn(setAside);
+    EXPECT_EQ(SmLogInId(), setAside.id);
+    EXPECT_TRUE(near(*SmLogInLeft(), 1800ms));
+    SmLogInSpent(2000ms);
+    // Used up: a wait ends at once.
+    const Clock::time_point ends = SmWithinLogIn(Clock::now() + 1h);
+    EXPECT_LE(ends, Clock::now());
+  }
+  {
+    const CSmLogInBound another;
+    EXPECT_NE(SmLogInId(), setAside.id);
+  }
+  SmSetLogInBound(kSmLogInBound);
+}
+
+// A log-in through a link that holds every message back (the relay's delay): the connection, then
+// step after step, each in a bound of its own as the log-in's steps are. Where the server answers
+// every step within the silence bound the log-in gets through, though it takes longer than that
+// bound in all; where each answer comes just within it, the log-in ends at its whole bound, is not
+// done, and says that the server did not answer.
+TEST_F(ServerWaits, ASlowLinkIsGivenItsTimeAndATricklingOneEndsAtTheWholeBound) {
+  constexpr auto kSilence = 2000ms;
+  const struct {
+    const char* what;
+    int delayMs;  // each way
+    int steps;
+    bool through;
+  } cases[] = {
+      // About 4 s in all, a tenth of a second a step.
+      {"a slow link", 40, 40, true},
+      // About 20 s in all, past the whole bound of 12 s.
+      {"a trickle", 100, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_relay.Delay(c.delayMs));
+    SmSetLogInBound(kSilence);
+    CSmDatabase db(2);
+    int answered = 0;
+    bool opened = false;
+    const Clock::time_point began = Clock::now();
+    {
+      const CSmLogInBound logIn;
+      const CSmLogInSaysLoss saysLoss;
+      opened = db.Open(m_name, m_relay.Login());
+      for (int k = 1; opened && k <= c.steps; ++k) {
+        const CSmLogInBound step;
+        if (db.QueryInt("Select Count(*) From t Where n<=" + std::to_string(k)) != k) break;
+        ++answered;
+      }
+    }
+    const Clock::duration took = Clock::now() - began;
+    ASSERT_TRUE(m_relay.Delay(0));
+    SmSetLogInBound(kSmLogInBound);
+    if (c.through) {
+      EXPECT_TRUE(opened) << db.LastError();
+      EXPECT_EQ(answered, c.steps)
+          << "a server that answered every step was given up: " << db.LastError();
+      EXPECT_GT(took, kSilence) << "the link was not slow enough to show it";
+      EXPECT_FALSE(db.ConnectionGone()) << db.LastError();
+      continue;
+    }
+    EXPECT_LT(answered, c.steps)
+        << "the log-in went on past its whole bound, "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(took, kSmLogInWholeTimes * kSilence + kSilence + kBusyMachine);
+    EXPECT_TRUE(!opened || db.ConnectionGone()) << "a log-in given up was said done";
+    EXPECT_TRUE(SmServerDidNotAnswer(db.LastError())) << db.LastError();
+  }
+}
+
 // The server process of a new connection stopped once the password has been taken: the driver's
 // own first question as it connects goes unanswered. The log-in fails within its bound (the
 // program's own, 15 s), saying that the server did not answer.
