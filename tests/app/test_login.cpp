@@ -262,9 +262,11 @@ TEST_F(LoginTest, AServerYearIsConnectedToOnceALogIn) {
     ASSERT_NE(app.GetDatabase(), nullptr);
     EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2016);
     EXPECT_EQ(relay.Connections() - connections, 1) << "connections made from 确定 on";
-    // About 30 to 40 here, the connection's own among them; each catalogue read, index or table
-    // looked for, and cursor closed, a round trip of its own would make well over a hundred.
-    EXPECT_LE(after.turns - before.turns, 70) << "round trips to the server from 确定 on";
+    // 40 and 31 here, the connection's own among them (the first log-in brings the year up to
+    // date): a catalogue read for each table looked for makes 69 and 60, a cursor closed in a
+    // message of its own 53 and 44.
+    EXPECT_LE(after.turns - before.turns, switching ? 45 : 36)
+        << "round trips to the server from 确定 on";
   }
   app.ExitInstance();
 }

@@ -396,7 +396,7 @@ TEST_F(ServerWaits, ASlowLinkIsGivenItsTimeAndATricklingOneEndsAtTheWholeBound) 
         << "the log-in went on past its whole bound, "
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_LT(took, kSmLogInWholeTimes * kSilence + kSilence + kBusyMachine);
-    EXPECT_TRUE(!opened || db.ConnectionGone()) << "a log-in given up was said done";
+    EXPECT_TRUE(!opened || db.ConnectionGone()) << "a trickling log-in was said done";
     EXPECT_TRUE(SmServerDidNotAnswer(db.LastError())) << db.LastError();
   }
 }
