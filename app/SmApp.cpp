@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
 
 #include "app/SmDateArray.h"
@@ -18,6 +19,7 @@
 #include "core/Caculate.h"
 #include "core/SmDatabase.h"
 #include "core/SmDate.h"
+#include "core/SmLogInBound.h"
 #include "core/SmNumber.h"
 #include "core/SmRegKey.h"
 #include "core/SmShell.h"
@@ -33,6 +35,8 @@ namespace {
 
 constexpr int kSplashTemplate = 805;
 constexpr int kSplashPicture = 1001;
+// How long the program's end waits for the server at most, for the work session's end.
+constexpr std::chrono::seconds kEndWaitsForTheServer{3};
 
 std::string Format(const char* format, auto... args) {
   const int size = std::snprintf(nullptr, 0, format, args...);
@@ -95,8 +99,16 @@ bool CSmApp::InitInstance(const std::vector<std::string>& args) {
 
 int CSmApp::ExitInstance() {
   SaveDialogPositions();
-  m_opLog.EndWork();
-  m_env.Close();
+  {
+    // The session's end is written where the server answers within a moment: a server that does
+    // not answer, or a connection gone, does not hold the program's end, nor is it said (the
+    // clerk is leaving; the next log-in ends the session the server may keep). The connection is
+    // not made again for it.
+    const CSmLogInBound end(kEndWaitsForTheServer);
+    const CSmLogInSaysLoss unsaid;
+    m_opLog.EndWork();
+    m_env.Close();
+  }
   const int code = CSmWinApp::ExitInstance();
   return m_exitCode != 0 ? m_exitCode : code;
 }

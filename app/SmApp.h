@@ -15,6 +15,7 @@
 #include "app/SmNewYearFileHook.h"
 #include "app/SmOpLog.h"
 #include "app/SmWinApp.h"
+#include "core/SmLogInBound.h"
 #include "core/SmVarCaculate.h"
 #include "ui/SmDlgPosStore.h"
 
@@ -218,9 +219,9 @@ class CSmApp : public CSmWinApp {
   // The environment and module the log-in dialog chose become the application's.
   void TakeEnvironment(const CSmEnvironment& env, int moduleId);
   // "操作环境注册 ..." with a data file open: the chosen one takes the session, on the connection
-  // that reached it, once it has been reached; else the running year goes on. True when a data
-  // file is open at the end.
-  bool SwitchTo(const CSmEnvironment& chosen, int moduleId);
+  // that reached it (the dialog's, left open), once it has been reached, within what its log-in has
+  // left of its time; else the running year goes on. True when a data file is open at the end.
+  bool SwitchTo(CSmEnvironment& chosen, int moduleId, const SmLogInPlace& logInSoFar);
   // What OpenChosenFile does once the file is open on the application's connection.
   bool SetUpChosenFile();
   virtual std::unique_ptr<CSmFrameWnd> CreateMainFrame();

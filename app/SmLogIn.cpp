@@ -12,6 +12,7 @@
 #include "core/SmOdbcBackend.h"
 #include "platform/SmMessage.h"
 #include "platform/SmThreads.h"
+#include "platform/SmWaitForWork.h"
 #include "ui/SmWaitWnd.h"
 
 bool CSmApp::LogIn(const std::string& file) {
@@ -35,7 +36,9 @@ bool CSmApp::LogIn(const std::string& file) {
 
   CSmOpenDataFileDlg dlg(m_env, moduleId, this, GetMainWnd());
   const bool chosen = dlg.DoModal() == SM_IDOK;
-  if (switching && chosen) return SwitchTo(dlg.GetEnvironment(), dlg.GetModuleId());
+  // The dialog's look at the year and the session on it are one log-in, on one connection,
+  // within its bound as a whole.
+  if (switching && chosen) return SwitchTo(dlg.Chosen(), dlg.GetModuleId(), dlg.LogIn());
   if (switching) {
     // Cancelled: the same year goes on, in a new work session.
     if (OpenChosenFile(true)) return true;
@@ -43,8 +46,13 @@ bool CSmApp::LogIn(const std::string& file) {
     return false;
   }
   if (!chosen) return false;
-  TakeEnvironment(dlg.GetEnvironment(), dlg.GetModuleId());
-  return OpenChosenFile(false);
+  const CSmLogInBound logIn(dlg.LogIn());
+  m_env.TakeOpen(dlg.Chosen());
+  m_moduleInfo.m_id = dlg.GetModuleId();
+  SelectModuleInfo();
+  // Left open by the dialog, the year is not opened again.
+  if (!m_env.GetDatabase()) return OpenChosenFile(false);
+  return SetUpChosenFile();
 }
 
 void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
@@ -54,19 +62,18 @@ void CSmApp::TakeEnvironment(const CSmEnvironment& env, int moduleId) {
   SelectModuleInfo();
 }
 
-bool CSmApp::SwitchTo(const CSmEnvironment& chosen, int moduleId) {
+bool CSmApp::SwitchTo(CSmEnvironment& chosen, int moduleId, const SmLogInPlace& logInSoFar) {
   const CSmEnvironment left = m_env;
   const int leftModule = m_moduleInfo.m_id;
   {
     // One log-in, within its bound as a whole. The chosen year is reached before the running one
     // is left: one that does not open (the server or the data source refuses it, the network is
     // down) says why, in its own words, and the clerk goes on in his year and session as if he
-    // had not chosen. The session then goes on the very connection that reached it.
-    const CSmLogInBound logIn;
-    CSmEnvironment reached = chosen;
-    if (!reached.Open(true)) return true;
+    // had not chosen. The session then goes on the very connection that reached it, the dialog's.
+    const CSmLogInBound logIn(logInSoFar);
+    if (!chosen.GetDatabase() && !chosen.Open(true)) return true;
     m_opLog.EndWork();
-    m_env.TakeOpen(reached);
+    m_env.TakeOpen(chosen);
     m_moduleInfo.m_id = moduleId;
     SelectModuleInfo();
     if (SetUpChosenFile()) return true;
@@ -93,7 +100,13 @@ bool CSmApp::SetUpChosenFile() {
   // What follows reads, upgrades and repairs the whole file: the clerk sees that it works, on
   // the main window drawn again where the dialog stood.
   std::optional<CSmWaitWnd> busy;
-  if (SmOpeningMayBeLong(*db)) busy.emplace();
+  if (SmOpeningMayBeLong(*db)) {
+    // The clerk is held off for the rest of the log-in under its note, from before it shows, as
+    // in a long wait: what he gives meanwhile runs nothing once it is over (the year's connection
+    // was made in the dialog, so no long wait here need begin it).
+    SmHoldOffTheClerkForTheAction();
+    busy.emplace();
+  }
   // The log-in's writes stop at the first one a full disk or a read-only file refuses: the
   // user reads why once, and no session begins.
   CSmStopAtFirstFailure run(*db);

@@ -793,12 +793,13 @@ bool CSmOpenDataFileDlg::ValidateAndSave() {
     m_password->setFocus();
     return false;
   }
-  const bool taken = m_env.CheckFileStamp(db) && !SayLoss(*db);
-  m_env.Close();
-  if (!taken) {
+  // The year stays open for the session to take.
+  if (!m_env.CheckFileStamp(db) || SayLoss(*db)) {
+    m_env.Close();
     m_tree->setFocus();
     return false;
   }
+  m_logIn = SmLogInHere();
   m_opno = opno;
   m_moduleId =
       m_moduleCombo->currentData().isValid() ? m_moduleCombo->currentData().toInt() : m_moduleId;

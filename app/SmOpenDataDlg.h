@@ -1,7 +1,8 @@
 #pragma once
 // The log-in dialog "打开Vornel数据文件" (815): software module, back end, account set and year
 // file in the account-set tree, operator and password. It checks the file on a copy of the
-// data environment with its own connection and hands the copy back after OK.
+// data environment with its own connection and hands the copy back after OK, the connection open:
+// the session goes on it, and the year is opened once a log-in.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/SmEnvironment.h"
 #include "app/SmNewYearFileHook.h"
 #include "app/SmOperator.h"
+#include "core/SmLogInBound.h"
 #include "ui/SmDlg.h"
 #include "ui/SmTreeCtrl.h"
 
@@ -91,6 +93,10 @@ class CSmOpenDataFileDlg : public CSmAppDlg {
                      QWidget* parent = nullptr);
 
   const CSmEnvironment& GetEnvironment() const { return m_env; }
+  // After OK: the chosen year, open on the connection that checked it, for the session to take
+  // (CSmEnvironment::TakeOpen), and where its log-in stands, to go on with the session.
+  CSmEnvironment& Chosen() { return m_env; }
+  const SmLogInPlace& LogIn() const { return m_logIn; }
   int GetModuleId() const { return m_moduleId; }
   const std::string& GetRootDir() const { return m_rootDir; }
   CBookDirTree* Tree() const { return m_tree; }
@@ -151,6 +157,7 @@ class CSmOpenDataFileDlg : public CSmAppDlg {
   static bool SayLoss(CSmDatabase& db);
 
   CSmEnvironment m_env;
+  SmLogInPlace m_logIn;
   int m_moduleId;
   std::string m_rootDir;
   std::string m_opno;

@@ -146,16 +146,29 @@ std::string SmDbFailureReport(SmDbFailure failure, bool server, const std::strin
 
 namespace {
 
-// The reason without the lines of what the program found itself (the sentence of their state
-// says it to the clerk).
-std::string WithoutFindings(const std::string& reason) {
+// Whether the reason is a connection made and lost again: the server's session ended under it, or
+// the driver found it gone.
+bool ConnectionLostIn(const std::string& reason) {
+  for (const char* state : {"[08S01]", "[08003]", "[57P01]", "[57P02]"})
+    if (Has(reason, state)) return true;
+  return false;
+}
+
+// The lines of the reason the clerk reads. Left out, each with the lines that go on from it: what
+// the program found itself (the sentence of its state says it), and the driver's own words of a
+// connection it found gone (the sentence says that too; the driver speaks in its own language).
+// The server's words of why it ended the session stay.
+std::string ClerksLines(const std::string& reason) {
   const std::string mark = std::string("] ") + kSmFindingMark;
   std::string kept;
+  bool left = false;
   for (size_t at = 0; at < reason.size();) {
     size_t end = reason.find('\n', at);
     end = end == std::string::npos ? reason.size() : end + 1;
     const std::string_view line(reason.data() + at, end - at);
-    if (!(line.starts_with("[") && line.find(mark) == 6)) kept += line;
+    if (line.starts_with("["))
+      left = line.find(mark) == 6 || line.starts_with("[08S01]") || line.starts_with("[08003]");
+    if (!left) kept += line;
     at = end;
   }
   return kept;
@@ -172,6 +185,8 @@ std::string SmConnectFailureText(const std::string& reason) {
   if (has({kSmSourceSettingsState}))
     return "数据源的设置有误，程序没有连接服务器：请系统管理员检查这个数据源的设置（SSLmode 和 "
            "pqopt）。";
+  if (has({kSmUserNameState}))
+    return "用户名中有“;”或以“{”开头，程序不能用它登录服务器：请系统管理员另设一个用户名。";
   // The server's access rules refuse the user or the station (a reject line of pg_hba.conf, a
   // role that may not log in): not the password. Other drivers give 28000 for a wrong login.
   if (Has(reason, (std::string("[28000] ") + kSmFindingMark).c_str()))
@@ -185,14 +200,13 @@ std::string SmConnectFailureText(const std::string& reason) {
     return "连接服务器超时：网络不通，或服务器没有应答。";
   if (has({"[3D000]"})) return "服务器上没有这个数据库。";
   // The connection made was lost again before the log-in was over.
-  if (has({"[08S01]", "[08003]", "[57P01]", "[57P02]"}))
-    return "与服务器的连接已断开：请检查服务器和网络，稍后再试。";
+  if (ConnectionLostIn(reason)) return "与服务器的连接已断开：请检查服务器和网络，稍后再试。";
   return {};
 }
 
 std::string SmConnectFailureReport(const std::string& headline, const std::string& reason) {
   std::string text = headline;
-  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(WithoutFindings(reason))})
+  for (const std::string& part : {SmConnectFailureText(reason), TrimChars(ClerksLines(reason))})
     if (!part.empty()) text += "\n" + part;
   return text;
 }
@@ -243,7 +257,13 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
   }
   // A log-in, from the connection to the sessions of dropped connections ended.
   const CSmLogInBound logIn;
-  m_backend = OpenBackend(name, settings, &m_session);
+  const long long closes = m_closes;
+  SmServerSession session;
+  std::unique_ptr<CSmDbBackend> opened = OpenBackend(name, settings, &session);
+  // Closed by a window painted while it connected: what was made is let go.
+  if (m_closes != closes) return EndClosedInCall();
+  m_backend = std::move(opened);
+  m_session = session;
   if (!m_backend) {
     m_inUse.Unlock();
     return false;
@@ -264,6 +284,7 @@ bool CSmDatabase::Open(const std::string& name, const CSmConnInfo& settings) {
   // are ended, and what became of the changes not told yet is told.
   if (m_session.pid != 0 && SmLostSessionsKept(ServerKey()))
     SmSettleLostSessions(*m_backend, ServerKey(), kSmLostSessionWaitMs);
+  if (m_closes != closes) return EndClosedInCall();
   // A step the server did not answer in time has given the connection up: not open.
   if (m_backend->GivenUp()) {
     Close();
@@ -317,6 +338,7 @@ bool CSmDatabase::HoldDataFile(const std::string& path) {
 }
 
 void CSmDatabase::Close() {
+  ++m_closes;
   ForgetTold();
   // What another connection told of its drop is asked about no more.
   if (m_lost) SmTakeToldLoss(ServerKey(), m_session);
@@ -326,6 +348,7 @@ void CSmDatabase::Close() {
   m_witness.clear();
   m_spoiled = false;
   m_afterCommit.clear();
+  m_indexesLogIn = 0;
   if (m_changeOpen) {
     m_changeOpen = false;
     SmChangeEnded(this);
@@ -420,8 +443,12 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
   // A run whose transaction a failed statement spoiled reads nothing more on it either: that
   // failure stays the one to report.
   if (m_spoiled && InTransaction()) return m_stopRuns > 0 ? false : RefuseInSpoiled(what);
+  // Each wait below may see the database closed by a window painted meanwhile.
+  const long long closes = m_closes;
+  const auto closed = [&] { return m_closes != closes; };
   const bool reopened = m_lost && MayReopen() && !GivenUpInThisCommand() && !SmLogInSaysLoss();
   if (reopened) ReopenLost();
+  if (closed()) return EndClosedInCall();
   m_lastError.clear();
   bool ok = false;
   if (IsOpen()) {
@@ -430,6 +457,7 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
   } else {
     m_lastError = "the database is not open";
   }
+  if (closed()) return EndClosedInCall();
   NoteFailure(ok ? std::string() : m_lastError);
   if (m_lastFailure == SmDbFailure::LostConnection) {
     NoteLost();
@@ -440,8 +468,10 @@ bool CSmDatabase::RunStatement(Attempt&& attempt, const std::string& what, bool 
         (!write || InTransaction()) && ReopenLost()) {
       m_lastError.clear();
       ok = attempt(&m_lastError);
+      if (closed()) return EndClosedInCall();
       NoteFailure(ok ? std::string() : m_lastError);
     }
+    if (closed()) return EndClosedInCall();
   }
   if (InTransaction()) {
     ++m_transStatements;
@@ -465,6 +495,7 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
     m_lastUntranslated = m_lastStatement == source;
   }
   SetQueryTimeout(0);
+  if (m_indexesLogIn != 0 && SmSqlIsSchemaChange(m_lastStatement)) m_indexesLogIn = 0;
   // A statement that returns no rows may write: the commit of its transaction is looked up when
   // its answer is lost.
   if (InTransaction()) {
@@ -474,10 +505,11 @@ bool CSmDatabase::ExecuteBound(std::string_view jet, std::string_view server,
   } else {
     m_witness.clear();
   }
+  const long long closes = m_closes;
   const bool ok = RunStatement(
       [&](std::string* error) { return m_backend->Execute(m_lastStatement, error, params); },
       m_lastStatement, true);
-  if (ok || !report) return ok;
+  if (ok || !report || m_closes != closes) return ok;
   ReportLastFailure();
   return false;
 }
@@ -486,6 +518,7 @@ bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
   const auto execute = [&](std::string* error) {
     return m_backend->Execute(m_lastStatement, error, params);
   };
+  const long long closes = m_closes;
   for (int attempt = 0;; ++attempt) {
     if (!Begin(std::source_location::current(), true)) return false;
     // What became of the write is said below, once, in the words of a change.
@@ -505,6 +538,8 @@ bool CSmDatabase::ExecuteAlone(std::span<const SmDbValue> params, bool report) {
       if (cut && m_ownCommitWords == 0) SmTellCommitSaved();
       return true;
     }
+    // Closed by a window painted while it waited: ended on the back end it kept, unsaid.
+    if (m_closes != closes) return false;
     // Known not to have been made: it is made now, once.
     if (m_commitLookup == SmCommitLookup::NotCommitted && attempt == 0) continue;
     if (m_commitLookup != SmCommitLookup::None) return TellCommitLookup();
@@ -542,7 +577,9 @@ bool CSmDatabase::MayReopen() const {
 
 bool CSmDatabase::StillConnected() {
   std::string error;
+  const long long closes = m_closes;
   if (m_backend->Query("Select 1", &error, SmFetch::Whole)) return true;
+  if (m_closes != closes) return EndClosedInCall();
   if (SmClassifyDbError(error) != SmDbFailure::LostConnection) return true;
   NoteFailure(error);
   NoteLost();
@@ -554,7 +591,10 @@ bool CSmDatabase::ReopenLost(bool say) {
   // A log-in, from the connection to the sessions of dropped connections ended.
   const CSmLogInBound logIn;
   SmServerSession session;
+  const long long closes = m_closes;
   std::unique_ptr<CSmDbBackend> fresh = OpenBackend(m_backend->Name(), m_settings, &session);
+  // Closed by a window painted while it connected: the connection made is let go.
+  if (m_closes != closes) return false;
   // Still unreachable: the dropped connection stays, to be tried again by the next statement. A
   // data source whose settings are now refused is said in its words.
   if (!fresh) {
@@ -565,6 +605,7 @@ bool CSmDatabase::ReopenLost(bool say) {
   // The server may keep the dropped connection's session, in the transaction it was in: it is
   // ended before anything runs on the new one (outside any transaction).
   bool told = session.pid != 0 && SmSettleLostSessions(*fresh, ServerKey(), kSmLostSessionWaitMs);
+  if (m_closes != closes) return false;
   // Not answered in time meanwhile: the new one is given up as well.
   if (fresh->GivenUp()) {
     m_lastError = reason.empty() ? SmGivenUpText() : reason;
@@ -593,8 +634,10 @@ void CSmDatabase::ReportLostRead(const std::string& error) {
   // by the next statement with a box of its own. A statement that found it has tried already.
   const bool found = !m_lost;
   NoteLost();
+  const long long closes = m_closes;
   const bool reopened =
       found && !noAnswer && MayReopen() && !SmLogInSaysLoss() && ReopenLost(false);
+  if (m_closes != closes) return;
   if (reopened) {
     TellOnce(kSmLostReadReconnectedText, SM_MB_OK);
     return;
@@ -705,6 +748,12 @@ void CSmDatabase::NoteFailure(const std::string& error) {
   }
 }
 
+bool CSmDatabase::EndClosedInCall() {
+  m_lastError = "the database was closed while its call waited for the server";
+  m_lastFailure = SmDbFailure::Other;
+  return false;
+}
+
 bool CSmDatabase::ReportBusy() const {
   if (m_lastFailure == SmDbFailure::LostConnection) return ReportLost(true);
   SmMessageBox(SmFailureMessage(m_lastFailure, m_lastError, m_kind != 0), SM_MB_ICONERROR);
@@ -713,8 +762,13 @@ bool CSmDatabase::ReportBusy() const {
 
 bool CSmDatabase::TransStep(bool (CSmDbBackend::*step)(), long long lookUp) {
   if (!IsOpen()) return false;
-  bool ok = (m_backend.get()->*step)();
-  NoteFailure(ok ? std::string() : m_backend->TransError());
+  CSmDbBackend* const backend = m_backend.get();
+  const long long closes = m_closes;
+  bool ok = (backend->*step)();
+  // Closed by a window painted while the step waited: it ended on the back end it kept, which
+  // the database no longer has.
+  if (m_closes != closes) return EndClosedInCall();
+  NoteFailure(ok ? std::string() : backend->TransError());
   if (m_lastFailure == SmDbFailure::LostConnection) {
     NoteLost();
     // The server may have committed before the connection dropped: it is asked.
@@ -770,7 +824,9 @@ bool CSmDatabase::Begin(std::source_location where, bool write) {
   if (m_stopped || !IsOpen()) return false;
   const bool outermost = m_backend->TransDepth() == 0;
   if (!outermost && m_spoiled) return Halted() ? false : RefuseInSpoiled("a nested transaction");
+  const long long closes = m_closes;
   if (outermost && m_lost && (GivenUpInThisCommand() || SmLogInSaysLoss() || !ReopenLost())) {
+    if (m_closes != closes) return EndClosedInCall();
     // Still unreachable: nothing is begun, and the user reads why.
     m_lastFailure = SmDbFailure::LostConnection;
     return ReportLost(write);
@@ -803,6 +859,7 @@ bool CSmDatabase::CommitTrans() {
   // where it happened (or the caller chose to say nothing of it).
   if (m_spoiled && InTransaction()) return RollbackKeepingFailure();
   const bool change = m_changeOpen;
+  const long long closes = m_closes;
   const bool outermost = InTransaction() && m_backend->TransDepth() == 1;
   if (outermost) m_commitLookup = SmCommitLookup::None;
   // A server change that wrote can be looked up by its id, should the commit's answer be lost.
@@ -815,7 +872,8 @@ bool CSmDatabase::CommitTrans() {
     if (m_commitLookup == SmCommitLookup::Committed) TellCommitLookup();
     return true;
   }
-  if (!IsOpen()) return false;
+  // Closed by a window painted while the commit waited: nothing is left here to roll back.
+  if (m_closes != closes || !IsOpen()) return false;
   // A transaction that cannot commit must not stay open.
   RollbackKeepingFailure();
   if (m_commitLookup != SmCommitLookup::None) return TellCommitLookup();
@@ -832,8 +890,10 @@ bool CSmDatabase::ReadTransactionId(long long* id) {
     return true;
   }
   std::string error;
+  const long long closes = m_closes;
   std::unique_ptr<CSmDbCursor> row =
       m_backend->Query(SmPgTransactionIdSql(), &error, SmFetch::Whole);
+  if (m_closes != closes) return EndClosedInCall();
   if (row && row->Next()) {
     *id = row->GetInt(0);
     return true;
@@ -884,9 +944,12 @@ bool CSmDatabase::LookUpCommit(long long id) {
   }
   // The connection is opened again in silence (the sessions kept ended): what is said is what
   // became of the change.
+  const long long closes = m_closes;
   std::optional<SmLookUpAnswer> answer =
       SmLookUpCommitWithin(std::move(request), SmCommitLookUpBound());
-  if (answer) SettleLookUp(*answer);
+  // A window painted in the wait may have closed the database: the connection the look-up made
+  // is let go then.
+  if (answer) SettleLookUp(*answer, m_closes != closes);
   if (answer && answer->outcome != SmCommitLookup::Unknown) {
     m_commitLookup = answer->outcome;
     const bool committed = answer->outcome == SmCommitLookup::Committed;
@@ -901,10 +964,10 @@ bool CSmDatabase::LookUpCommit(long long id) {
   return false;
 }
 
-void CSmDatabase::SettleLookUp(SmLookUpAnswer& answer) {
+void CSmDatabase::SettleLookUp(SmLookUpAnswer& answer, bool closed) {
   SmForgetLostSessions(ServerKey(), answer.ended);
   for (const SmServerSession& session : answer.dropped) SmKeepLostSession(ServerKey(), session);
-  if (!answer.backend) return;
+  if (!answer.backend || closed) return;
   TakeReopened(std::move(answer.backend), answer.session);
   // What other changes kept untold came to is told as the connection is back.
   if (SmLostSessionsKept(ServerKey()))
@@ -931,9 +994,11 @@ bool CSmDatabase::TellCommitLookup() const {
 
 bool CSmDatabase::SettleUntold(const CSmOutcomeListener* listener) {
   if (InTransaction()) return false;
-  // Still unreachable: the action stops at once, and the clerk reads why.
+  // Still unreachable: the action stops at once, and the clerk reads why (unless a window
+  // painted meanwhile closed the database).
+  const long long closes = m_closes;
   if (m_lost && MayReopen() && !ReopenLost()) {
-    ReportLost(true);
+    if (m_closes == closes) ReportLost(true);
     return true;
   }
   return SmLearnToldChanges(listener);

@@ -255,7 +255,8 @@ class CSmDatabase {
   // counted is reported and counts as not empty.
   bool TablesAreEmpty(const std::string& list);
   int DatabaseExists(const std::string& name);
-  // Non-zero when an index of that name exists (names compared without case).
+  // Non-zero when an index of that name exists (names compared without case). On PostgreSQL a
+  // log-in reads the names once (SmLogInId), until a statement changes the schema.
   int IndexExists(const std::string& name);
   // Appends the columns to arrays[0] integer, [1] number, [2] text (widths to `lengths`),
   // [3] binary; 0 for a missing table, an engine table or a column of another kind, else the
@@ -349,6 +350,10 @@ class CSmDatabase {
   // Says `text` in place of the box of a dropped connection, as ReportLost would: what the same
   // command meets of it says nothing more.
   void TellLost(const std::string& text, unsigned flags) const { TellOnce(text, flags); }
+  // How many times the database has been closed. A call that finds the count changed as it
+  // returns was closed while it waited for the server (a window painted in the wait closed it): it
+  // ended on the back end it kept, failed, and says nothing, the close being the program's own.
+  long long TimesClosed() const { return m_closes; }
   // Server kinds: the server dropped the connection, and it has not been opened again since.
   bool ConnectionLost() const { return m_lost; }
   // The same, or the server did not answer in time and the connection was given up.
@@ -364,6 +369,8 @@ class CSmDatabase {
   bool Halted() const { return m_stopped || (m_stopRuns > 0 && m_spoiled && InTransaction()); }
 
  private:
+  // IndexExists on PostgreSQL.
+  int PgIndexExists(const std::string& name);
   friend class CSmStopAtFirstFailure;
   friend class CSmOwnCommitWords;
   friend class CSmLaterWords;
@@ -373,6 +380,9 @@ class CSmDatabase {
 
   static std::vector<std::string> SplitFields(const std::string& list);
   void NoteFailure(const std::string& error);
+  // Ends a call whose database was closed while it waited (TimesClosed): failed, and said by
+  // nobody; false, for returning.
+  bool EndClosedInCall();
   // `lookUp`: the server's id of the transaction a commit ends, looked up when the dropped
   // connection cuts off the commit's answer (0: none).
   bool TransStep(bool (CSmDbBackend::*step)(), long long lookUp = 0);
@@ -382,8 +392,9 @@ class CSmDatabase {
   // Asks the server, on a connection opened again, what became of transaction `id`; true when
   // it was committed.
   bool LookUpCommit(long long id);
-  // Takes what a look-up learnt of the sessions kept, and the connection it opened again.
-  void SettleLookUp(SmLookUpAnswer& answer);
+  // Takes what a look-up learnt of the sessions kept, and the connection it opened again unless
+  // the database was `closed` meanwhile.
+  void SettleLookUp(SmLookUpAnswer& answer, bool closed);
   // The connection opened again in place of the dropped one, in the transactions it was in.
   void TakeReopened(std::unique_ptr<CSmDbBackend> fresh, const SmServerSession& session);
   // Says what became of a commit that was looked up (unless the caller says it); false when
@@ -448,6 +459,7 @@ class CSmDatabase {
   SmServerSession m_session;
   // Connections opened again since this one was opened.
   long long m_reopens = 0;
+  long long m_closes = 0;  // TimesClosed
   // Kind 0: held shared while the data file is open, so that it is not deleted under it.
   CSmFileLock m_inUse;
   int m_kind = 0;
@@ -482,6 +494,9 @@ class CSmDatabase {
   // Work left for the outermost commit, each with the transaction level it was left in.
   std::vector<std::pair<int, std::function<void()>>> m_afterCommit;
   long long m_statementsSent = 0;
+  // The server's index names (upper case), as the log-in m_indexesLogIn read them (0: none read).
+  std::vector<std::string> m_indexNames;
+  unsigned long long m_indexesLogIn = 0;
   int m_stopRuns = 0;
   bool m_stopped = false;
   std::string m_stopError;  // the engine's reason for the failure that stopped the run

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmQuery.h"
 #include "core/SmSqlDialectPg.h"
 #include "core/SmSqliteBackend.h"
@@ -34,7 +35,9 @@ bool IsEngineTable(const std::string& name) {
 }  // namespace
 
 void CSmDatabase::NoteCatalogueFailure() {
-  if (m_kind != 0 && !ConnectionGone()) StillConnected();
+  // A database closed while the catalogue was read (a window painted in the wait closed it) has
+  // no connection left to ask.
+  if (m_kind != 0 && m_backend && !ConnectionGone()) StillConnected();
 }
 
 int CSmDatabase::TableExists(const std::string& name) {
@@ -120,9 +123,24 @@ int CSmDatabase::IndexExists(const std::string& name) {
     case 1:
     case 2:
     default:
-      if (OnPostgres()) return QueryInt(SmPgIndexExistsSql(SqlText(name)));
+      if (OnPostgres()) return PgIndexExists(name);
       return QueryInt("Select Count(*) From sysindexes Where name='" + SqlText(name) + "'");
   }
+}
+
+int CSmDatabase::PgIndexExists(const std::string& name) {
+  const unsigned long long logIn = SmLogInId();
+  if (logIn == 0) return QueryInt(SmPgIndexExistsSql(SqlText(name)));
+  if (m_indexesLogIn != logIn) {
+    // The server has indexes of its own catalogue: none read is a read that failed.
+    if (QueryStrings(SmPgIndexNamesSql(), &m_indexNames, 1) == 0)
+      return QueryInt(SmPgIndexExistsSql(SqlText(name)));
+    for (std::string& n : m_indexNames) n = MakeUpperCopy(n);
+    m_indexesLogIn = logIn;
+  }
+  const std::string wanted = MakeUpperCopy(name);
+  return static_cast<int>(std::count_if(m_indexNames.begin(), m_indexNames.end(),
+                                        [&](const std::string& n) { return n == wanted; }));
 }
 
 int CSmDatabase::DatabaseExists(const std::string& name) {

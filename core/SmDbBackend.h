@@ -53,6 +53,9 @@ inline constexpr const char* kSmNoAnswerState = "[08Z03]";
 // ask for contradicts itself, or is not the client library's to read; its name would not reach the
 // driver whole): nothing is asked of the server.
 inline constexpr const char* kSmSourceSettingsState = "[08Z04]";
+// A user name the program refuses before connecting: it would not reach the server as it is (";"
+// in it, or "{" first, which PostgreSQL's driver would take as part of the name in braces).
+inline constexpr const char* kSmUserNameState = "[08Z05]";
 // The line of what the program found is its state, then this mark and its own words (which are
 // for the log, not for the clerk: a box shows the sentence of the state in their place).
 inline constexpr const char* kSmFindingMark = "found: ";
@@ -129,6 +132,9 @@ class CSmDbBackend {
   virtual bool Open(const std::string& name) = 0;
   // Why the last Open failed, as the driver says it; empty when it does not say.
   virtual std::string ConnectError() const { return {}; }
+  // PostgreSQL: the row of SmPgSessionSql that the connection read as it was made, taken once;
+  // none where it read none.
+  virtual std::optional<std::vector<std::string>> TakeSessionRow() { return std::nullopt; }
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Whether a call of the back end waits for the server now (the windows are painted meanwhile,

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -269,6 +270,12 @@ void WatchKeptChanges() {
 
 std::optional<SmServerSession> SmReadServerSession(CSmDbBackend& backend, std::string* encoding,
                                                    std::string* error) {
+  // Read as the connection was made, where it was: no message of its own.
+  if (const auto read = backend.TakeSessionRow(); read && read->size() == 5) {
+    const auto number = [&](size_t k) { return std::strtoll((*read)[k].c_str(), nullptr, 10); };
+    if (encoding) *encoding = (*read)[0];
+    return SmServerSession{number(1), number(2), number(3), number(4)};
+  }
   const std::unique_ptr<CSmDbCursor> row = OneRow(backend, SmPgSessionSql(), error);
   if (!row) return std::nullopt;
   if (encoding) *encoding = row->GetText(0);

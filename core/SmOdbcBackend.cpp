@@ -154,6 +154,34 @@ bool RunOn(SQLHDBC dbc, const std::string& sql, std::string* error = nullptr) {
   return ran;
 }
 
+// Runs `sql` on the connection `dbc` as it is written (statements one after another): the first
+// row of the last of its results that has columns, as texts; none when it failed or gave none.
+std::optional<std::vector<std::string>> ReadOn(SQLHDBC dbc, const std::string& sql) {
+  SQLHSTMT stmt = nullptr;
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return std::nullopt;
+  std::u16string wide = Wide(sql);
+  std::optional<std::vector<std::string>> row;
+  SQLRETURN r = SQLExecDirectW(stmt, W(wide), SQL_NTS);
+  for (; Ok(r); r = SQLMoreResults(stmt)) {
+    SQLSMALLINT columns = 0;
+    if (!Ok(SQLNumResultCols(stmt, &columns)) || columns <= 0) continue;
+    row.reset();
+    if (!Ok(SQLFetch(stmt))) continue;
+    row.emplace();
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+      SQLWCHAR value[256] = {};
+      SQLLEN got = 0;
+      if (!Ok(SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, value, sizeof value,
+                         &got)))
+        got = 0;
+      row->push_back(got > 0 ? Narrow(value, static_cast<size_t>(got) / sizeof(SQLWCHAR)) : "");
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  if (r != SQL_NO_DATA) return std::nullopt;
+  return row;
+}
+
 // The columns of a result as the program reads them, asked of the driver without the questions to
 // the server it needs for what the program does not ask (whether a column may be null, and the
 // exact type of a date: PostgreSQL's driver looks them up in the server's catalogue).
@@ -546,7 +574,8 @@ namespace {
 
 // A value of a connection string in braces, each "}" in it doubled: the driver manager reads it
 // back whole, and so does PostgreSQL's driver its password and pqopt. Its other values that driver
-// takes as they stand, braces and all.
+// takes as they stand, braces and all. A password is always braced: unbraced, that driver reads it
+// as a form's value ("+" a blank, "%41" an "A"), and refuses one whose "%" it cannot read so.
 std::string Braced(const std::string& v) {
   std::string s = "{";
   for (char c : v) s += c == '}' ? std::string("}}") : std::string(1, c);
@@ -558,6 +587,12 @@ std::string Braced(const std::string& v) {
 std::string ConnValue(const std::string& v) {
   if (v.find(';') == std::string::npos && !v.starts_with('{')) return v;
   return Braced(v);
+}
+
+// The password's value: braced, but for none at all, which leaves a data source's own to the
+// driver as ever.
+std::string PasswordValue(const std::string& password) {
+  return password.empty() ? password : Braced(password);
 }
 
 // "host,port" or "host:port"; "(local)" and "." are this machine.
@@ -659,12 +694,12 @@ std::string CSmOdbcBackend::ConnectionString(const std::string& name) const {
   const CSmConnInfo& s = m_settings;
   if (m_kind == 1) {
     std::string text = "DSN=" + ConnValue(s.server) + ";UID=" + ConnValue(s.user) +
-                       ";PWD=" + ConnValue(s.password) + ";DATABASE=" + ConnValue(name);
+                       ";PWD=" + PasswordValue(s.password) + ";DATABASE=" + ConnValue(name);
     return s.host.empty() ? text : text + ";" + ServerAttributes(Driver(), s.host);
   }
   return "DRIVER=" + Braced(Driver()) + ";" + ServerAttributes(Driver(), s.server) +
          ";DATABASE=" + ConnValue(name) + ";UID=" + ConnValue(s.user) +
-         ";PWD=" + ConnValue(s.password);
+         ";PWD=" + PasswordValue(s.password);
 }
 
 namespace {
@@ -674,11 +709,13 @@ struct Connected {
   std::string error;  // why the driver did not connect
   std::string dbms;
   bool idPrepared = false;
+  std::optional<std::vector<std::string>> session;  // the row of SmPgSessionSql
 };
 
 // Connects `dbc` with the connection string `connect`, on the connection's thread: the driver's
 // own questions to the server as it connects, the server's product, and on PostgreSQL the session's
-// settings (SmPgSessionSetupSql) with the read of a transaction's id prepared, in one message.
+// settings (SmPgSessionSetupSql) with the read of a transaction's id prepared and the read of the
+// session itself (SmPgSessionSql), in one message.
 SQLRETURN MakeConnection(SQLHDBC dbc, std::u16string& connect, Connected& made) {
   SQLRETURN r = SQL_ERROR;
   {
@@ -697,7 +734,9 @@ SQLRETURN MakeConnection(SQLHDBC dbc, std::u16string& connect, Connected& made) 
   if (Ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
     made.dbms = Narrow(dbms, static_cast<size_t>(length) / sizeof(SQLWCHAR));
   if (!SmIsPostgres(made.dbms)) return r;
-  made.idPrepared = RunOn(dbc, SmPgSessionSetupSql() + ";" + SmPgPrepareTransactionIdSql());
+  made.session = ReadOn(
+      dbc, SmPgSessionSetupSql() + ";" + SmPgPrepareTransactionIdSql() + ";" + SmPgSessionSql());
+  made.idPrepared = made.session.has_value();
   if (!made.idPrepared) RunOn(dbc, SmPgSessionSetupSql());
   return r;
 }
@@ -725,7 +764,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return false;
   }
-  // Within the log-in's own time, and the time left of the log-in it is part of.
+  // Within the log-in's own time, and what the log-in it is part of gives a step.
   const auto now = std::chrono::steady_clock::now();
   const std::chrono::milliseconds bound = m_loginTimeout > 0
                                               ? std::chrono::seconds(m_loginTimeout)
@@ -734,9 +773,9 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline - now).count();
   // The driver's own time for the server to take the connection ends a second before the
   // log-in's, so that a server that takes none is said in the driver's words (its time counts in
-  // whole seconds, 2 at least).
-  const int loginTimeout = m_loginTimeout > 0 || SmLogInLeft() ? static_cast<int>(seconds) : 0;
-  const int driverTimeout = loginTimeout > 0 ? std::max(loginTimeout - 1, 2) : 0;
+  // whole seconds, 2 at least). It is never none, however little is left: a call the log-in leaves
+  // to the connection's thread ends there by it.
+  const int driverTimeout = std::max(static_cast<int>(seconds) - 1, 2);
   m_driverTimeout = driverTimeout;
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(driverTimeout)), 0);
@@ -780,6 +819,7 @@ bool CSmOdbcBackend::Connect(const std::string& name) {
   m_name = name;
   m_dbms = made->dbms;
   m_idPrepared = made->idPrepared;
+  m_sessionRow = std::move(made->session);
   return true;
 }
 
@@ -919,7 +959,7 @@ bool IsState(const std::string& state) {
 bool CSmOdbcBackend::Open(const std::string& name) {
   // The data source as it is now: it may have been edited since the settings were given.
   ReadDataSource();
-  if (SourceRefused()) return false;
+  if (SourceRefused() || UserRefused()) return false;
   const auto began = std::chrono::steady_clock::now();
   if (OpenDatabase(name)) return true;
   if (SmIsPgDriver(Driver())) {
@@ -943,6 +983,14 @@ bool CSmOdbcBackend::SourceRefused() {
   Close();
   m_connectError =
       Finding(kSmSourceSettingsState, "the data source's settings are refused") + wrong;
+  return true;
+}
+
+bool CSmOdbcBackend::UserRefused() {
+  // In braces the name would reach the server with them, as another user's.
+  if (!SmIsPgDriver(Driver()) || ConnValue(m_settings.user) == m_settings.user) return false;
+  Close();
+  m_connectError = Finding(kSmUserNameState, "the user name holds \";\" or begins with \"{\"");
   return true;
 }
 
@@ -998,11 +1046,10 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
   ServerAddress(host, port);
   // A folder is the server's local socket: the driver's reason alone tells there.
   if (host.starts_with("/")) return {};
-  // Within what is left of the log-in's time, and of the log-in it is part of.
-  std::chrono::steady_clock::duration rest = timeout - took;
-  if (const auto logIn = SmLogInLeft()) rest = std::min(rest, *logIn);
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest);
+  // Within what is left of the log-in's time, and what the log-in it is part of gives a step.
   const auto asked = std::chrono::steady_clock::now();
+  const auto rest = SmWithinLogIn(asked + (timeout - took)) - asked;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(rest);
   const SmPgProbeResult found = ProbeWhilePainted(
       ProbeParams(database, host, port), static_cast<int>(std::max<long long>(left.count(), 0)));
   SmLogInSpent(std::chrono::steady_clock::now() - asked);
@@ -1013,6 +1060,9 @@ std::string CSmOdbcBackend::ConnectFinding(const std::string& database,
       return Finding(kSmNotListeningState, "nothing takes connections at the server's port");
     case SmPgAnswer::NoAnswer:
       return Finding(kSmNoAnswerState, "the server did not answer in time");
+    case SmPgAnswer::NotAsked:
+      return Finding(kSmSourceSettingsState,
+                     "the client library refused the options before it asked the server");
     case SmPgAnswer::Refused:
       return IsState(found.state)
                  ? Finding(("[" + found.state + "]").c_str(), "the server refused the session")
@@ -1054,11 +1104,11 @@ void CSmOdbcBackend::Close() {
   m_name.clear();
   m_dbms.clear();
   m_idPrepared = false;
+  m_sessionRow.reset();
   m_transDepth = 0;
   m_transFailed = false;
-  m_tablesLoaded = false;
+  ForgetCatalogue();
   m_tables.clear();
-  m_columnTypes.clear();
 }
 
 void CSmOdbcBackend::Disconnect() {
@@ -1127,6 +1177,7 @@ void CSmOdbcBackend::Failed() {
 void CSmOdbcBackend::DropPrepared() {
   FreeLater(std::exchange(m_prepared, nullptr));
   m_preparedText.clear();
+  m_lastBoundText.clear();
 }
 
 namespace {
@@ -1179,14 +1230,16 @@ bool CSmOdbcBackend::Execute(const std::string& sql, std::string* error,
   if (!adapted) return false;
   const std::string& text = *adapted;
   if (SmSqlIsSchemaChange(text)) {
-    m_tablesLoaded = false;
-    m_columnTypes.clear();
+    ForgetCatalogue();
     DropPrepared();
   }
-  // Inside a transaction a statement with bound values keeps its prepared form for the next
-  // values; any other statement is prepared for its one run.
-  const bool kept = !params.empty() && m_transDepth > 0;
+  // Inside a transaction a statement with bound values run again (the one before it was the same)
+  // keeps its prepared form for the next values; any other statement is prepared for its one run,
+  // sent with its values in one message.
+  const bool kept =
+      !params.empty() && m_transDepth > 0 && (m_preparedText == text || m_lastBoundText == text);
   if (kept && m_preparedText != text) DropPrepared();
+  m_lastBoundText = params.empty() || m_transDepth == 0 ? std::string() : text;
   // Inside a transaction on PostgreSQL a statement reads the transaction's id on its way, in the
   // same message, until the server has given it one: a commit whose answer is lost is looked up
   // by that id, and reading it costs no round trip of its own.
@@ -1252,14 +1305,16 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
   if (fetch == SmFetch::InBlocks && SmIsPostgres(m_dbms) && SmPgReadsThroughCursor(*adapted))
     cursor = "sm_rows" + std::to_string(++m_cursorsMade);
   const auto opened = std::make_shared<Opened>();
+  // The server cursors let go since the last read are closed in its message, first.
+  const auto [closes, closed] = TakeCursorsToClose();
   // One call makes the statement, runs it and describes its rows (and reads the first of them,
   // where the driver may ask the server for them as they are fetched).
-  const std::optional<int> r =
-      Wait([dbc = static_cast<SQLHDBC>(m_dbc), opened, declared = !cursor.empty(),
-            timeout = m_timeout, streams = !m_pgDriver,
-            wide = Wide(cursor.empty() ? *adapted
-                                       : SmPgDeclareCursorSql(cursor, *adapted,
-                                                              kBlockRows))]() mutable -> int {
+  const std::optional<int> r = Wait(
+      [dbc = static_cast<SQLHDBC>(m_dbc), opened, declared = !cursor.empty(), closed,
+       timeout = m_timeout, streams = !m_pgDriver,
+       wide = Wide(closes + (cursor.empty() ? *adapted
+                                            : SmPgDeclareCursorSql(cursor, *adapted,
+                                                                   kBlockRows)))]() mutable -> int {
         SQLHSTMT stmt = nullptr;
         if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
           opened->error = NoStatementText(dbc);
@@ -1269,8 +1324,8 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
           SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
         SQLRETURN r = SQLExecDirectW(stmt, W(wide), SQL_NTS);
-        // The first result is the cursor declared, the second its first block.
-        if (Ok(r) && declared) r = SQLMoreResults(stmt);
+        // The cursors closed come first; then the cursor declared, then its first block.
+        for (int k = 0; k < closed + (declared ? 1 : 0) && Ok(r); ++k) r = SQLMoreResults(stmt);
         if (!Ok(r)) {
           opened->error = Diagnostics(SQL_HANDLE_STMT, stmt, dbc);
           SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -1295,23 +1350,20 @@ std::unique_ptr<CSmDbCursor> CSmOdbcBackend::Query(const std::string& sql, std::
 }
 
 void CSmOdbcBackend::CloseServerCursor(const ServerCursor& cursor) {
-  // Let go by a window painted while a call waits for the server: closed at the end of the
-  // transaction.
-  if (m_waiting) {
-    m_closeLater.push_back(cursor);
-    return;
-  }
-  if (m_transFailed) {
-    // The statement would be refused; a cursor of the spoiled level goes with its rollback.
-    if (cursor.depth < m_transDepth) m_closeLater.push_back(cursor);
-    return;
-  }
-  if (!RunAsIs(SmPgCloseCursorSql(cursor.name))) Failed();
+  // While a failed statement spoils the transaction, a cursor of the spoiled level goes with its
+  // rollback.
+  if (m_transFailed && cursor.depth >= m_transDepth) return;
+  m_closeLater.push_back(cursor);
 }
 
-void CSmOdbcBackend::CloseLeftCursors() {
-  if (m_transFailed) return;
-  for (const ServerCursor& cursor : std::exchange(m_closeLater, {})) CloseServerCursor(cursor);
+std::pair<std::string, int> CSmOdbcBackend::TakeCursorsToClose() {
+  // A statement in a spoiled transaction would be refused: they wait for its rollback.
+  if (m_transFailed) return {};
+  std::string text;
+  const int count = static_cast<int>(m_closeLater.size());
+  for (const ServerCursor& cursor : std::exchange(m_closeLater, {}))
+    text += SmPgCloseCursorSql(cursor.name) + ";";
+  return {text, count};
 }
 
 void CSmOdbcBackend::EndLevel(int level, bool committed) {
@@ -1378,10 +1430,8 @@ bool CSmOdbcBackend::EndOutermost(bool commit) {
   m_transFailed = false;
   // A commit that fails has rolled the transaction back.
   EndLevel(1, commit && Ok(r));
-  CloseLeftCursors();
   if (!commit) {
-    m_tablesLoaded = false;  // a rolled-back change may have been a schema change
-    m_columnTypes.clear();
+    ForgetCatalogue();  // a rolled-back change may have been a schema change
   }
   return Ok(r);
 }
@@ -1443,9 +1493,7 @@ bool CSmOdbcBackend::Rollback() {
                     RunSavepointStep("RELEASE SAVEPOINT", nullptr);
   EndLevel(m_transDepth--, false);
   m_transFailed = !back;
-  CloseLeftCursors();
-  m_tablesLoaded = false;
-  m_columnTypes.clear();
+  ForgetCatalogue();
   return back;
 }
 
@@ -1454,6 +1502,11 @@ bool CSmOdbcBackend::Rollback() {
 
 bool CSmOdbcBackend::GetTables(std::vector<std::string>& names, bool withSystem) {
   if (Refused(nullptr)) return false;
+  std::optional<std::vector<std::string>>& kept = LogInCatalogue().tables[withSystem ? 1 : 0];
+  if (kept) {
+    names.insert(names.end(), kept->begin(), kept->end());
+    return true;
+  }
   const auto found = std::make_shared<std::vector<std::string>>();
   // One call makes the statement, asks the catalogue and reads its rows.
   const std::optional<int> r =
@@ -1476,7 +1529,14 @@ bool CSmOdbcBackend::GetTables(std::vector<std::string>& names, bool withSystem)
       });
   if (!r || !Ok(*r)) return false;
   names.insert(names.end(), found->begin(), found->end());
+  if (SmLogInId() != 0) LogInCatalogue().tables[withSystem ? 1 : 0] = std::move(*found);
   return true;
+}
+
+CSmOdbcBackend::Catalogue& CSmOdbcBackend::LogInCatalogue() {
+  // Read once a log-in: outside one, every question goes to the server.
+  if (m_catalogue.logIn != SmLogInId() || SmLogInId() == 0) m_catalogue = {SmLogInId(), {}, {}};
+  return m_catalogue;
 }
 
 namespace {
@@ -1513,6 +1573,11 @@ SmColumnKind KindOf(SQLSMALLINT type) {
 
 bool CSmOdbcBackend::GetColumns(const std::string& table, std::vector<SmDbColumn>& columns) {
   if (Refused(nullptr)) return false;
+  std::map<std::string, std::vector<SmDbColumn>>& kept = LogInCatalogue().columns;
+  if (const auto it = kept.find(Lower(table)); it != kept.end()) {
+    columns.insert(columns.end(), it->second.begin(), it->second.end());
+    return true;
+  }
   const auto found = std::make_shared<std::vector<SmDbColumn>>();
   // One call makes the statement, asks the catalogue and reads its rows. Unquoted names are
   // folded to lower case by PostgreSQL.
@@ -1544,6 +1609,7 @@ bool CSmOdbcBackend::GetColumns(const std::string& table, std::vector<SmDbColumn
       });
   if (!r || !Ok(*r)) return false;
   columns.insert(columns.end(), found->begin(), found->end());
+  if (SmLogInId() != 0) kept[Lower(table)] = std::move(*found);
   return true;
 }
 

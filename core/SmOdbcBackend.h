@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/SmConnInfo.h"
@@ -98,6 +99,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   void ForgetCatalogue() override {
     m_tablesLoaded = false;
     m_columnTypes.clear();
+    m_catalogue = {};
   }
 
   // The statement as the server runs it; nothing, with the reason in `error`, for a statement
@@ -107,6 +109,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string ConnectionString(const std::string& name) const;
   // The last connection failure's diagnostics.
   std::string ConnectError() const override { return m_connectError; }
+  std::optional<std::vector<std::string>> TakeSessionRow() override {
+    return std::exchange(m_sessionRow, std::nullopt);
+  }
 
  private:
   friend class CSmOdbcCursor;
@@ -122,6 +127,9 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   void ReadDataSource();
   // Whether the data source's settings are refused (PostgreSQL's driver): its reason set.
   bool SourceRefused();
+  // Whether the user name is refused (PostgreSQL's driver, which takes a name in braces with
+  // them: one that cannot stand in the connection string as it is): its reason set.
+  bool UserRefused();
   // Connects on the connection's thread, waiting no longer than the log-in's time for it (the
   // driver's own questions to the server and the session's settings included), nor than the
   // log-in it is part of lasts.
@@ -189,10 +197,13 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   // Settles the cursors of transaction level `level` (CSmOdbcCursor) as it ends: a commit hands
   // them to the level around it, a rollback drops those the server has dropped.
   void EndLevel(int level, bool committed);
-  // Closes a server cursor whose rows are no longer read; while a failed statement spoils the
+  // A server cursor whose rows are no longer read is closed by the next read the connection
+  // sends, in the same message (no round trip of its own); while a failed statement spoils the
   // transaction, once it has been rolled back (if the cursor outlives that).
   void CloseServerCursor(const ServerCursor& cursor);
-  void CloseLeftCursors();
+  // The statements that close the cursors left to close, and how many, for the next read's
+  // message; none while the transaction is spoiled.
+  std::pair<std::string, int> TakeCursorsToClose();
   // The prepared statement kept while a transaction lasts (a statement run again and again with
   // other values is prepared once) is let go.
   void DropPrepared();
@@ -214,6 +225,7 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_name;
   std::string m_dbms;
   std::string m_connectError;
+  std::optional<std::vector<std::string>> m_sessionRow;  // read as the connection was made
   int m_timeout = 0;
   int m_loginTimeout = 15;  // seconds
   int m_driverTimeout = 0;  // the driver's own, of the last connection made (seconds; 0: none)
@@ -228,11 +240,22 @@ class CSmOdbcBackend : public CSmDbBackend, private CSmSqlSchema {
   std::string m_transError;    // why the last transaction step failed
   void* m_prepared = nullptr;  // the kept prepared statement
   std::string m_preparedText;
+  std::string m_lastBoundText;  // the last statement with bound values run in the transaction
   // The open cursors, told when the connection closes or their transaction level ends.
   std::vector<CSmOdbcCursor*> m_cursors;
   long long m_cursorsMade = 0;  // names the next server cursor
-  // Server cursors to close once the spoiled transaction has been rolled back.
+  // Server cursors to close with the next read (once a spoiled transaction has been rolled back).
   std::vector<ServerCursor> m_closeLater;
+  // What the log-in under way has read of the catalogue (its tables, without and with the system's,
+  // and the columns of tables), dropped when the schema changes.
+  struct Catalogue {
+    unsigned long long logIn = 0;
+    std::optional<std::vector<std::string>> tables[2];
+    std::map<std::string, std::vector<SmDbColumn>> columns;  // lower-case names
+  };
+  Catalogue m_catalogue;
+  // The log-in's, emptied when another log-in (or none) is under way.
+  Catalogue& LogInCatalogue();
   // Column types of the tables for the `+` rewrite, dropped when the schema changes.
   bool m_tablesLoaded = false;
   std::vector<std::string> m_tables;

@@ -172,9 +172,12 @@ SmPgProbeResult WithoutState(const SmPgParams& params, bool reached, Clock::time
     case PQPING_REJECT:
       return {SmPgAnswer::Refused, "57P03"};  // starting up or shutting down
     case PQPING_NO_RESPONSE:
-      // GSSAPI's encryption demanded, and no credentials for it here: the client library gave up
-      // at once, whether anything listens or not.
-      if (!reached && DemandsGss(params)) reached = PortTakesConnections(params, deadline);
+      // The client library gave up before it reached the address: where something takes
+      // connections there all the same, the station's own parameters are why. GSSAPI's encryption
+      // demanded without the credentials for it here is one; any other is a value the client
+      // library cannot read.
+      if (!reached && PortTakesConnections(params, deadline))
+        return {DemandsGss(params) ? SmPgAnswer::Unknown : SmPgAnswer::NotAsked, {}};
       if (!reached)
         return {HostKnown(ParamValue(params, "host")) ? SmPgAnswer::NotListening
                                                       : SmPgAnswer::NoSuchHost,

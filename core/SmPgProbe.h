@@ -17,6 +17,8 @@ enum class SmPgAnswer {
   NoAnswer,      // no answer in time: the network, a machine that is off
   Refused,       // the server refused the session, with its state
   Taken,         // the server took the session
+  NotAsked,      // the client library refused its parameters before it asked (a value it cannot
+                 // read, as keepalives_idle=20s), while something takes connections there
   Unknown,       // anything else (a channel or an authentication the station does not accept)
 };
 

@@ -70,6 +70,9 @@ void CSmQuery::ResetValues() {
 // holds past the wait and a lost connection are said in plain words.
 void CSmQuery::ReportError(const std::string& translated, const std::string& engineError) {
   if (m_db) m_db->NoteReadFailed();
+  // A database closed while the read waited for the server (a window painted in the wait closed
+  // it) says nothing: the close was the program's own.
+  if (m_db && m_db->TimesClosed() != m_closes) return;
   // A halted run has said why; what it left unmade is not read.
   if (m_db && m_db->Halted()) return;
   const SmDbFailure failure = SmClassifyDbError(engineError);
@@ -88,6 +91,7 @@ bool CSmQuery::Open(const std::string& jet, const std::string& server) {
     if (m_kind != 2) SmMessageBox(kNotOpen + translated);
     return false;
   }
+  m_closes = m_db->TimesClosed();
   std::unique_ptr<CSmDbCursor> cursor = m_db->OpenCursor(translated, m_fetch);
   std::string error = cursor ? std::string() : m_db->LastError();
   const int declared = static_cast<int>(m_ints.size() + m_doubles.size() + m_strings.size());

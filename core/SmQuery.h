@@ -75,6 +75,7 @@ class CSmQuery {
   SmFetch m_fetch = SmFetch::InBlocks;
   std::unique_ptr<CSmDbCursor> m_cursor;
   std::string m_translated;  // the statement as it was run
+  long long m_closes = 0;    // the database's TimesClosed as it was run
   bool m_eof = true;
   std::vector<long> m_ints;
   std::vector<double> m_doubles;

@@ -455,6 +455,10 @@ std::string SmPgIndexExistsSql(const std::string& quotedName) {
   return "Select Count(*) From pg_indexes Where lower(indexname)=lower('" + quotedName + "')";
 }
 
+std::string SmPgIndexNamesSql() {
+  return "Select indexname From pg_indexes";
+}
+
 std::string SmPgDatabaseUsersSql(const std::string& quotedName) {
   // Client sessions only: the server's own workers (autovacuum, replication, a query's parallel
   // workers) come and go on a database by themselves.

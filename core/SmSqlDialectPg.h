@@ -41,6 +41,8 @@ std::string SmPgServerTimeSql();
 std::string SmPgDatabaseExistsSql(const std::string& quotedName);
 // One row, one integer column: 1 when the index exists (names compared without case).
 std::string SmPgIndexExistsSql(const std::string& quotedName);
+// The names of every index, one a row.
+std::string SmPgIndexNamesSql();
 // Rows of host (its address, or "local" for a local socket), program, lowest and highest
 // process id and connection count of the client connections to the database (names compared
 // without case; the server's own workers are none), as texts.

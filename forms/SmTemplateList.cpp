@@ -8,6 +8,7 @@
 #include <QStyleOption>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "app/SmApp.h"
 #include "app/SmOpLog.h"
@@ -181,21 +182,28 @@ bool CSmTemplateList::IsUserFormRow(int row) const {
 
 void CSmTemplateList::LoadUserForms() {
   CSmDatabase* db = GetSmDatabase();
+  // The templates that take user forms, read in one query: a user form is a further form of the
+  // template's documents, and takes the right, icon and open-only flag of its first kind.
+  std::multimap<int, std::pair<CSmDocTemplate*, CSmDocKind>> takers;
+  std::string numbers;
   for (CSmDocTemplate* docTemplate : m_type->Templates()) {
     auto& kinds = docTemplate->m_kinds;
     std::erase_if(kinds, [](const CSmDocKind& kind) { return kind.bUserForm; });
     if (!docTemplate->m_userForms || !db || !db->IsOpen() || kinds.empty()) continue;
-    // A user form is a further form of the template's documents: it takes the right, icon and
-    // open-only flag of the template's first kind.
-    const CSmDocKind model = kinds.front();
-    CSmQuery query(1, 0, 1, db);
-    if (!query.Open(FormatStr("SELECT nForm,rtrim(sFna) FROM SmFormList WHERE nFlag=%d And "
-                              "nOpen<>0 ORDER BY nForm",
-                              docTemplate->m_number))) {
-      continue;
-    }
-    for (; !query.IsEOF(); query.MoveNext()) {
-      const int number = static_cast<int>(query.GetInt(0));
+    takers.emplace(docTemplate->m_number, std::pair(docTemplate, kinds.front()));
+    numbers += (numbers.empty() ? "" : ",") + std::to_string(docTemplate->m_number);
+  }
+  if (takers.empty()) return;
+  CSmQuery query(2, 0, 1, db);
+  if (!query.Open("SELECT nFlag,nForm,rtrim(sFna) FROM SmFormList WHERE nFlag In (" + numbers +
+                  ") And nOpen<>0 ORDER BY nFlag,nForm"))
+    return;
+  for (; !query.IsEOF(); query.MoveNext()) {
+    const auto [first, last] = takers.equal_range(static_cast<int>(query.GetInt(0)));
+    for (auto taker = first; taker != last; ++taker) {
+      auto& [docTemplate, model] = taker->second;
+      const int number = static_cast<int>(query.GetInt(1));
+      const auto& kinds = docTemplate->m_kinds;
       const bool known = std::any_of(kinds.begin(), kinds.end(), [&](const CSmDocKind& kind) {
         return kind.nNumber == number;
       });

@@ -34,6 +34,8 @@ void GiveBackInTheChild(Redirected& state);
 Redirected& State() {
   static Redirected state;
   static const bool forks = [] {
+    // The cap's lock is held as it starts its passing thread: a fork takes it before the list's.
+    SmReadyThreads();
     pthread_atfork([] { State().mutex.lock(); }, [] { State().mutex.unlock(); },
                    [] {
                      GiveBackInTheChild(State());

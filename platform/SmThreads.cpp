@@ -79,6 +79,10 @@ void Join(const std::vector<std::shared_ptr<Started>>& ended) {
 
 }  // namespace
 
+void SmReadyThreads() {
+  (void)All();
+}
+
 bool SmStartThread(const std::string& name, std::function<void()> work) {
   Threads& all = All();
   std::vector<std::shared_ptr<Started>> ended;

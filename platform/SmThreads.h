@@ -9,6 +9,12 @@
 // False when no thread can be made.
 bool SmStartThread(const std::string& name, std::function<void()> work);
 
+// Readies the list of the threads now, with its part in a fork of the process. Whatever holds a
+// lock of its own around a call of SmStartThread readies the list before it readies its own part
+// in a fork: a fork takes the locks in the reverse of the order their parts were readied in, so
+// that it takes that lock first and the list's last, as the call does, and neither waits for ever.
+void SmReadyThreads();
+
 // Whether the program is ending: work on such a thread stops at its next step.
 bool SmProgramEnding();
 

@@ -229,6 +229,22 @@ TEST_P(LostCommitOfALoggedChangeTest, TheLookUpEndsWithinItsBoundOnASlowLink) {
     // The change is the clerk's command: what ran before it is over.
     SmEndCommand();
     const std::string ticket = FormatStr("'slow%d'", delay);
+    // The change goes on a connection the link does not slow: one a look-up made on the slow link
+    // before, and handed on, is ended and made again first.
+    const long long pid = m_db->QueryInt("Select pg_backend_pid()");
+    {
+      CSmDatabase direct(2);
+      ASSERT_TRUE(direct.Open("master", SmPgLogin(2))) << direct.LastError();
+      direct.QueryInt("Select Count(*) From pg_terminate_backend(" + std::to_string(pid) + ")");
+      for (int k = 0;
+           k < 100 && direct.QueryInt("Select Count(*) From pg_stat_activity Where pid=" +
+                                      std::to_string(pid)) > 0;
+           ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(m_db->QueryInt("Select pg_backend_pid()"), pid);
+    NextCommand();
+    SmResetMessages();
     ASSERT_TRUE(m_relay.Delay(delay));
     ASSERT_TRUE(m_relay.Arm(CSmPgRelay::Cut::AfterCommit));
     CSmBusyNoteWatch notes;

@@ -12,14 +12,20 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/SmApp.h"
 #include "app/SmOpenDataDlg.h"
 #include "app/SmOperatorDlg.h"
 #include "app/SmServerYearFile.h"
 #include "core/SmDatabase.h"
+#include "core/SmOdbcBackend.h"
 #include "core/SmRegKey.h"
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
@@ -126,18 +132,43 @@ TEST_F(LoginTest, SwitchingEndsTheOldSessionInTheOldFile) {
   app.ExitInstance();
 }
 
-// A year chosen while another is open that does not open once the dialog has closed (the relay
-// in front of the server refuses it, a file replaced by what is no data file): the clerk reads why
-// in the connection's own words, once, and goes on in his year and work session, as if he had
-// not chosen; the program does not end, nor say that a file was deleted or moved.
-TEST_F(LoginTest, ASwitchToAYearThatDoesNotOpenSaysWhyAndStaysOnItsYear) {
+// The year a log-in opens, at the start and by 操作环境注册, is held by its session on the
+// connection the dialog checked it on: another station (or a tool) cannot remove it while the
+// session lasts; the year left is let go.
+TEST_F(LoginTest, AYearLoggedIntoCannotBeRemovedUnderItsSession) {
+  const std::string root = Root("held");
+  const std::string first = SmCreateTestDataFile(2025, root + "/001");
+  const std::string second = SmCreateTestDataFile(2026, root + "/001");
+  LoginApp app("LoginHeld");
+  app.m_env.SetRootDir(root);
+  const auto removed = [](const std::string& file) {
+    CSmDatabase other(0);
+    return other.DropDatabase(CSmConnInfo(0), file) ||
+           !QFileInfo::exists(QString::fromStdString(file));
+  };
+  OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, first, "101", ""); });
+  ASSERT_TRUE(app.LogIn(""));
+  EXPECT_FALSE(removed(first)) << "the year of the session begun at the start was removed";
+  OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, second, "101", ""); });
+  ASSERT_TRUE(app.LogIn(""));
+  ASSERT_EQ(app.m_env.GetDataFileName(), second);
+  EXPECT_FALSE(removed(second)) << "the year of the session begun by 操作环境注册 was removed";
+  EXPECT_TRUE(removed(first)) << "the year left is still held";
+  app.ExitInstance();
+}
+
+// A server year chosen while a data file is open, whose connection the server drops once the
+// dialog has checked the year on it, the relay in front of the server refusing new connections: the
+// session does not begin there, the clerk reads why in one box, in the connection's own words, and
+// goes on in the year he had (in a new work session, the one he had having ended as he left it);
+// the program does not end, nor say that a file was deleted or moved.
+TEST_F(LoginTest, ASwitchToAYearLostOnTheWaySaysWhyAndGoesOnInItsYear) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   ASSERT_TRUE(SmPgWriteTestDsn());
   CSmPgRelay relay;
   ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
   const std::string root = Root("switchfails");
   const std::string first = SmCreateTestDataFile(2025, root + "/001");
-  const std::string second = SmCreateTestDataFile(2026, root + "/001");
   LoginApp app("LoginSwitchFails");
   app.m_env.SetRootDir(root);
   const CSmConnInfo login = relay.Login(1);
@@ -148,59 +179,49 @@ TEST_F(LoginTest, ASwitchToAYearThatDoesNotOpenSaysWhyAndStaysOnItsYear) {
   OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, first, "101", ""); });
   ASSERT_TRUE(app.LogIn(""));
   const int task = app.m_opLog.nTask;
-
-  struct Case {
-    const char* name;
-    int kind;
-    std::string year;
-    std::function<void()> spoil;  // once the dialog has taken the year
-    const char* told;             // how the one box begins
-  };
-  const Case cases[] = {
-      {"a server year the relay refuses", 1, server, [&] { ASSERT_TRUE(relay.Refuse()); },
-       "打开数据库失败！\n"},
-      {"a data file replaced", 0, second,
-       [&] {
-         QFile junk(QString::fromStdString(second));
-         ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
-         junk.write(QByteArray(8192, 'x'));
-       },
-       "无法打开此文件！"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SmResetMessages();
-    OnModal(815, [&](QWidget* dlg) {
-      Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(c.kind);
-      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(c.year));
-      ChooseOperator(dlg, "101");
-      Click(dlg, SM_ID_OK);
-      EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
-      SmResetMessages();  // what the dialog asked as it took the year
-      c.spoil();
-    });
-    EXPECT_TRUE(app.LogIn(""));
-    EXPECT_EQ(app.exitedWith, -1);
-    const std::vector<std::string> shown = SmShownTexts();
-    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
-    EXPECT_EQ(shown[0].rfind(c.told, 0), 0u) << shown[0];
-    EXPECT_EQ(shown[0].find("程序将结束"), std::string::npos) << shown[0];
-    // The same year and session go on.
-    EXPECT_EQ(app.m_env.GetDataFileName(), first);
-    EXPECT_EQ(app.m_env.GetDatabaseKind(), 0);
-    ASSERT_NE(app.GetDatabase(), nullptr);
-    EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2025);
-    EXPECT_EQ(app.m_opLog.nTask, task);
-    EXPECT_EQ(Count(first, "Select Count(*) From SmLog Where sNote Like '*结束工作'"), 0);
-    ASSERT_TRUE(relay.Accept());
-  }
+  SmResetMessages();
+  OnModal(815, [&](QWidget* dlg) {
+    Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(1);
+    ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(server));
+    ChooseOperator(dlg, "101");
+    Click(dlg, SM_ID_OK);
+    EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
+    SmResetMessages();  // what the dialog asked as it took the year
+    ASSERT_TRUE(relay.Refuse());
+    CSmDatabase direct(2);
+    ASSERT_TRUE(direct.Open("master", SmPgLogin(2))) << direct.LastError();
+    std::vector<std::string> sessions;
+    direct.QueryStrings("Select pid From pg_stat_activity Where datname='" + server + "'",
+                        &sessions, 1);
+    ASSERT_EQ(sessions.size(), 1u) << "the dialog's connection to the year";
+    EXPECT_EQ(direct.QueryInt("Select Count(*) From pg_terminate_backend(" + sessions[0] +
+                              ") Where pg_terminate_backend"),
+              1);
+  });
+  EXPECT_TRUE(app.LogIn(""));
+  EXPECT_EQ(app.exitedWith, -1);
+  const std::vector<std::string> shown = SmShownTexts();
+  ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+  EXPECT_EQ(shown[0].rfind("打开数据库失败！\n", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[0].find("程序将结束"), std::string::npos) << shown[0];
+  // The same year goes on.
+  EXPECT_EQ(app.m_env.GetDataFileName(), first);
+  EXPECT_EQ(app.m_env.GetDatabaseKind(), 0);
+  ASSERT_NE(app.GetDatabase(), nullptr);
+  EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2025);
+  EXPECT_EQ(Count(first, "Select Count(*) From SmLog Where nTask=" + std::to_string(task) +
+                             " And sNote Like '*结束工作'"),
+            1);
+  EXPECT_EQ(Count(first, "Select Count(*) From SmLog Where sNote Like '*开始工作'"), 2);
+  ASSERT_TRUE(relay.Accept());
   app.ExitInstance();
 }
 
-// 操作环境注册 from a data file to a year on the server, reached through a relay that counts the
-// connections made through it: once the dialog has taken the year, the year is connected to once,
-// and the session goes on that connection.
-TEST_F(LoginTest, ASwitchToAServerYearConnectsToItOnce) {
+// 操作环境注册 from a data file to a year on the server, and the start on that year, reached
+// through a relay that counts the connections made through it: from 确定 on, the year is connected
+// to once (the dialog checks it on the connection the session then goes on), and the log-in takes a
+// few dozen round trips to the server.
+TEST_F(LoginTest, AServerYearIsConnectedToOnceALogIn) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
   ASSERT_TRUE(SmPgWriteTestDsn());
   CSmPgRelay relay;
@@ -216,22 +237,192 @@ TEST_F(LoginTest, ASwitchToAServerYearConnectsToItOnce) {
   CSmServerTestDatabases::Names().push_back(server);
   OnModal(815, [&](QWidget* dlg) { LogInTo(dlg, first, "101", ""); });
   ASSERT_TRUE(app.LogIn(""));
-  int taken = -1;
-  OnModal(815, [&](QWidget* dlg) {
-    Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(1);
-    ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(server));
-    ChooseOperator(dlg, "101");
-    Click(dlg, SM_ID_OK);
-    EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
-    taken = relay.Connections();
-  });
-  ASSERT_TRUE(app.LogIn(""));
-  ASSERT_GE(taken, 0) << "the relay does not count its connections";
-  EXPECT_EQ(app.m_env.GetDataFileName(), server);
-  ASSERT_NE(app.GetDatabase(), nullptr);
-  EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2016);
-  EXPECT_EQ(relay.Connections() - taken, 1) << "connections made once the dialog took the year";
+  for (const bool switching : {true, false}) {
+    SCOPED_TRACE(switching ? "操作环境注册" : "the start");
+    if (!switching) {
+      app.m_opLog.EndWork();
+      app.m_env.Close();
+    }
+    int connections = -1;
+    CSmPgRelay::Traffic before;
+    OnModal(815, [&](QWidget* dlg) {
+      Find<QComboBox>(dlg, CSmOpenDataFileDlg::kKindCombo)->setCurrentIndex(1);
+      ASSERT_TRUE(static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(server));
+      ChooseOperator(dlg, "101");
+      connections = relay.Connections();
+      before = relay.CountTraffic();
+      Click(dlg, SM_ID_OK);
+      EXPECT_FALSE(dlg->isVisible()) << CSmMessageService::Instance().LastText();
+    });
+    ASSERT_TRUE(app.LogIn(""));
+    const CSmPgRelay::Traffic after = relay.CountTraffic();
+    ASSERT_GE(connections, 0) << "the relay does not count its connections";
+    ASSERT_GE(before.turns, 0) << "the relay does not count its traffic";
+    EXPECT_EQ(app.m_env.GetDataFileName(), server);
+    ASSERT_NE(app.GetDatabase(), nullptr);
+    EXPECT_EQ(app.GetDatabase()->QueryInt("Select PY From SYSTAB"), 2016);
+    EXPECT_EQ(relay.Connections() - connections, 1) << "connections made from 确定 on";
+    // 40 and 31 here, the connection's own among them (the first log-in brings the year up to
+    // date): a catalogue read for each table looked for makes 69 and 60, a cursor closed in a
+    // message of its own 53 and 44.
+    EXPECT_LE(after.turns - before.turns, switching ? 45 : 36)
+        << "round trips to the server from 确定 on";
+  }
   app.ExitInstance();
+}
+
+// The log-in to a server year as the dialog checks it (CSmEnvironment::OpenFile) whose session the
+// server ends as it waits for the log-in's next message, the relay having held its connection once
+// its K-th message passed, for each K: the year is not said open on a connection that is gone, and
+// the log-in never connects again to go on, whichever of its steps meets the loss.
+TEST_F(LoginTest, AYearWhoseSessionEndsInItsLogInIsNeitherSaidOpenNorConnectedAgain) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  LoginApp app("LoginSessionEnds");
+  const CSmConnInfo login = relay.Login(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  std::string year;
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0954", 2016, &year));
+  CSmServerTestDatabases::Names().push_back(year);
+  CSmOdbcBackend observer(2);
+  observer.SetConnInfo(SmPgLogin(2));
+  ASSERT_TRUE(observer.Open("master")) << observer.ConnectError();
+  // The session of the log-in, waiting for its next message for a while.
+  const std::string waiting =
+      "Select Coalesce(Max(pid),0) From pg_stat_activity Where datname='" + year +
+      "' And backend_type='client backend' And wait_event='ClientRead' And state_change < "
+      "clock_timestamp() - interval '300 milliseconds'";
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("ended after the client's message " + std::to_string(k));
+    ASSERT_LE(k, 60) << "the log-in never got through";
+    ASSERT_TRUE(relay.HoldAfter(k));
+    const int connections = relay.Connections();
+    std::atomic<bool> over = false;
+    std::atomic<bool> ended = false;
+    std::thread server([&] {
+      while (!over) {
+        std::string error;
+        const std::unique_ptr<CSmDbCursor> row = observer.Query(waiting, &error, SmFetch::Whole);
+        const long long pid = row && row->Next() ? row->GetInt(0) : 0;
+        if (pid > 0 && !over) {
+          ended =
+              observer.Execute("Select pg_terminate_backend(" + std::to_string(pid) + ")", &error);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      relay.Release();
+    });
+    CSmEnvironment env(1);
+    const bool opened = env.OpenFile(kSmTestDsn, year, "101", false);
+    const bool gone = opened && env.Connection()->ConnectionGone();
+    over = true;
+    server.join();
+    ASSERT_TRUE(relay.HoldAfter(0));
+    ASSERT_TRUE(relay.Release());
+    EXPECT_EQ(relay.Connections() - connections, 1) << "the log-in connected again to go on";
+    if (opened) {
+      EXPECT_FALSE(gone) << "the year was said open on a connection that is gone";
+      if (!ended) break;
+      continue;
+    }
+    EXPECT_EQ(env.GetDatabase(), nullptr) << "a year was left open";
+  }
+}
+
+// A log-in to a server year through a relay that closes its connections at one step of it: at
+// the station's 4th, 5th or 6th message (the driver's own questions, the session's settings) or
+// at the server's 35th. One box says that the year did not open, in the clerk's words only: no
+// line of the driver's.
+TEST_F(LoginTest, ALogInWhoseConnectionDropsIsSaidInTheClerksWordsOnly) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  LoginApp app("LoginCut");
+  const CSmConnInfo login = relay.Login(1);
+  ASSERT_TRUE(app.m_env.WriteDbLogin(login));
+  std::string server;
+  ASSERT_TRUE(SmCreateServerYearFile(app, 1, login, "0955", 2016, &server));
+  CSmServerTestDatabases::Names().push_back(server);
+  app.m_env.SetDatabaseKind(1);
+  const struct {
+    const char* what;
+    int station;  // the station's message the connection is cut after
+    int server;   // or the server's
+  } cases[] = {
+      {"the station's 4th message", 4, 0},
+      {"the station's 5th message", 5, 0},
+      {"the station's 6th message", 6, 0},
+      {"the server's 35th message", 0, 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(relay.CutAfter(c.station));
+    ASSERT_TRUE(relay.CutAfterTheServers(c.server));
+    SmResetMessages();
+    EXPECT_FALSE(app.m_env.OpenFile(kSmTestDsn, server, "101", true));
+    const std::vector<std::string> shown = SmShownTexts();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("打开数据库失败！\n", 0), 0u) << shown[0];
+    EXPECT_FALSE(std::any_of(shown[0].begin(), shown[0].end(),
+                             [](char k) { return std::isalpha(static_cast<unsigned char>(k)); }))
+        << "words other than the clerk's: " << shown[0];
+  }
+  ASSERT_TRUE(relay.CutAfter(0));
+  ASSERT_TRUE(relay.CutAfterTheServers(0));
+  SmResetMessages();
+  EXPECT_TRUE(app.m_env.OpenFile(kSmTestDsn, server, "101", true))
+      << testing::PrintToString(SmShownTexts());
+  app.m_env.Close();
+}
+
+// The program ends on a server year whose server has fallen silent (the relay holds everything),
+// also after a read the server did not answer was given up: the end waits for the server a moment
+// at most for the work session's end, and says nothing of what it could not write or read.
+TEST_F(LoginTest, TheProgramsEndWaitsAMomentForASilentServerAndSaysNothing) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  ASSERT_TRUE(SmPgWriteTestDsn());
+  CSmPgRelay relay;
+  ASSERT_TRUE(relay.Started()) << "the relay " << SM_PG_RELAY << " did not start";
+  const CSmConnInfo login = relay.Login(1);
+  std::string server;
+  {
+    LoginApp maker("LoginEnd");
+    ASSERT_TRUE(maker.m_env.WriteDbLogin(login));
+    ASSERT_TRUE(SmCreateServerYearFile(maker, 1, login, "0956", 2016, &server));
+    CSmServerTestDatabases::Names().push_back(server);
+  }
+  for (const bool readGivenUp : {false, true}) {
+    SCOPED_TRACE(readGivenUp ? "after a read given up" : "the server silent");
+    LoginApp app("LoginEnd");
+    app.m_env.SetDatabaseKind(1);
+    ASSERT_TRUE(app.m_env.OpenFile(kSmTestDsn, server, "101", true))
+        << testing::PrintToString(SmShownTexts());
+    app.m_env.SetLogOn(1);
+    app.m_opLog.StartWork();
+    ASSERT_FALSE(app.m_opLog.sT1.empty());
+    ASSERT_TRUE(relay.Hold());
+    if (readGivenUp) {
+      SmSetServerAnswerBound(std::chrono::milliseconds(1000));
+      EXPECT_EQ(app.GetDatabase()->QueryInt("Select 1"), 0);
+      SmSetServerAnswerBound(kSmServerAnswerBound);
+      SmEndCommand();
+    }
+    SmResetMessages();
+    const auto began = std::chrono::steady_clock::now();
+    app.ExitInstance();
+    const auto took = std::chrono::steady_clock::now() - began;
+    // The moment, and what a machine busy at several times its cores may add to it; the
+    // server's answer is waited for 30 s, the connection made again within 15.
+    EXPECT_LT(took, std::chrono::seconds(3 + 9))
+        << "the end waited " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms";
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{}) << "the end said what it could not do";
+    ASSERT_TRUE(relay.Release());
+  }
 }
 
 TEST_F(LoginTest, OperatorDialogsRenameWithRightsAndRefuseLowNumbers) {

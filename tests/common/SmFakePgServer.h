@@ -7,7 +7,8 @@
 // once the encryption is declined, a flood of SCRAM steps, a SCRAM signature that is not the
 // server's, an answer that trickles in a byte at a time; or a session taken and then notices
 // without end, never ready. It declines every request for an encrypted connection, and counts the
-// passwords and SCRAM proofs it is sent and the bytes of notices.
+// passwords and SCRAM proofs it is sent, the bytes of notices, and the connections it never
+// answered that the client gave up.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -77,6 +78,8 @@ class CSmFakePgServer {
   // The connections taken, the password messages received (an MD5 answer, or each message of a
   // SCRAM exchange) and the SCRAM proofs among them.
   int Connections() const { return m_made; }
+  // The connections never answered (Nothing) that the client has closed since.
+  int ClosedUnanswered() const { return m_heldClosed; }
   int Passwords() const { return m_passwords; }
   int Proofs() const { return m_proofs; }
   // The bytes of notices sent.
@@ -85,8 +88,12 @@ class CSmFakePgServer {
  private:
   void Serve() {
     while (!m_stop) {
-      pollfd waiting{m_listen, POLLIN, 0};
-      if (poll(&waiting, 1, 50) <= 0) continue;
+      std::vector<pollfd> waiting = {{m_listen, POLLIN, 0}};
+      for (int held : m_held) waiting.push_back({held, POLLIN, 0});
+      if (poll(waiting.data(), waiting.size(), 50) <= 0) continue;
+      for (size_t k = 1; k < waiting.size(); ++k)
+        if (waiting[k].revents) Drain(waiting[k].fd);
+      if (!waiting[0].revents) continue;
       const int connection = accept(m_listen, nullptr, nullptr);
       if (connection < 0) continue;
       const Answer answer = m_made++ == 0 ? m_first : m_answer;
@@ -99,6 +106,16 @@ class CSmFakePgServer {
         close(connection);
       });
     }
+  }
+
+  // What a connection never answered sends is dropped; once the client has closed it, it is
+  // closed here too.
+  void Drain(int connection) {
+    char bytes[1024];
+    if (read(connection, bytes, sizeof bytes) > 0) return;
+    close(connection);
+    std::erase(m_held, connection);
+    ++m_heldClosed;
   }
 
   void Respond(int connection, Answer answer) {
@@ -262,6 +279,7 @@ class CSmFakePgServer {
   int m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_made{0};
+  std::atomic<int> m_heldClosed{0};
   std::atomic<int> m_passwords{0};
   std::atomic<int> m_proofs{0};
   std::atomic<long long> m_noticeBytes{0};

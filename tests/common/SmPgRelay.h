@@ -123,6 +123,10 @@ class CSmPgRelay {
   // A connection made from now on is held once its `k`-th message from the client has passed (the
   // start-up message is the first), its answer held too, until Release; 0: none is held so.
   bool HoldAfter(int k) { return Command(FormatStr("hold-after %d", k).c_str()); }
+  // A connection made from now on is closed, both sides, once its `k`-th message from the client
+  // (counted as HoldAfter counts them), or from the server, has passed; 0: none is closed so.
+  bool CutAfter(int k) { return Command(FormatStr("cut-after %d", k).c_str()); }
+  bool CutAfterTheServers(int k) { return Command(FormatStr("cut-after-server %d", k).c_str()); }
   // The connections the relay has taken so far; -1 when it does not say.
   int Connections() {
     const std::string line = "count\n";
@@ -130,6 +134,24 @@ class CSmPgRelay {
     const std::string said = ReadLine(10000);
     if (said.rfind("connections ", 0) != 0 || ReadLine(10000) != "ok") return -1;
     return std::atoi(said.c_str() + 12);
+  }
+  // The client messages passed so far on every connection, the turns they took (each a round
+  // trip), and the messages of the newest connection; -1 each when it does not say.
+  struct Traffic {
+    long long messages = -1;
+    long long turns = -1;
+    long long newest = -1;
+  };
+  Traffic CountTraffic() {
+    const std::string line = "traffic\n";
+    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    const std::string said = ReadLine(10000);
+    Traffic traffic;
+    if (said.rfind("traffic ", 0) != 0 || ReadLine(10000) != "ok" ||
+        std::sscanf(said.c_str() + 8, "%lld %lld %lld", &traffic.messages, &traffic.turns,
+                    &traffic.newest) != 3)
+      return {};
+    return traffic;
   }
   // On its own network: the server's machine vanishes from it now, or at the next cut in place of
   // the cut (no connection is closed, nothing passes, no reset comes back), and comes back.

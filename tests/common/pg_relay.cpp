@@ -34,7 +34,18 @@
 //                   has passed (the start-up message is the first; a request for encryption is
 //                   not counted), as a server that falls silent at that step of the log-in or
 //                   after; 0: none is held so;
-//   count           says "connections N", the connections taken so far, before its "ok".
+//   cut-after K     a connection made from now on is closed, both its sides, once its K-th
+//                   message from the client has passed (counted as hold-after counts), as a
+//                   network that breaks at that step of the log-in or after; 0: none is;
+//   cut-after-server K  so is one once the K-th message of the server has passed to the client
+//                   (a one-byte answer to a request for encryption is not counted);
+//   count           says "connections N", the connections taken so far, before its "ok";
+//   traffic         says "traffic M T N", the client's messages passed so far on every
+//                   connection (a request for encryption not counted), the turns they took (the
+//                   times the client sent after the server had answered, or first on its
+//                   connection, the request for encryption among them: each a round trip, what a
+//                   link's latency is paid for once each way), and the messages of the newest
+//                   connection, before its "ok".
 // Started with "own-network" after the server's address and port, it listens on a network of its
 // own instead: a network namespace reached from here over a pair of virtual links, its addresses
 // derived from the relay's process id, so that relays running at once never meet. Its first line
@@ -235,7 +246,12 @@ struct Pair {
   bool vanished = false;       // cut by the network vanishing: nothing passes, nothing closes
   bool held = false;           // what comes either way is kept until it is released
   int holdAfter = 0;           // held once this many of the client's messages have passed
+  int cutAfter = 0;            // closed once this many of the client's messages have passed
+  int cutAfterServer = 0;      // closed once this many of the server's messages have passed
   int messages = 0;            // the client's messages passed
+  int serverMessages = 0;      // the server's messages passed
+  bool answered = true;        // the server has sent since the client last did
+  int id = 0;                  // the connections taken before it, and it
   int delayMs = 0;             // how long what comes is held back
   std::deque<Late> late;       // what came and waits for its time
 };
@@ -336,7 +352,12 @@ class Relay {
     }
     if (word == "hold-at-commit") m_holdAtCommit = true;
     if (word == "hold-after") m_holdAfter = std::atoi(rest.c_str());
+    if (word == "cut-after") m_cutAfter = std::atoi(rest.c_str());
+    if (word == "cut-after-server") m_cutAfterServer = std::atoi(rest.c_str());
     if (word == "count") std::cout << "connections " << m_connections << std::endl;
+    if (word == "traffic")
+      std::cout << "traffic " << m_messages << " " << m_turns << " " << m_newestMessages
+                << std::endl;
     // Passed as the relay next looks at its timers, before it polls its connections again.
     if (word == "release") m_releasing = true;
     if (word == "accept") {
@@ -449,11 +470,15 @@ class Relay {
     const int on = 1;
     for (int fd : {client, server}) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Pair pair;
+    pair.id = m_connections;
+    m_newestMessages = 0;
     pair.client = client;
     pair.server = server;
     pair.delayMs = m_delayMs;
     pair.held = m_holding;
     pair.holdAfter = m_holdAfter;
+    pair.cutAfter = m_cutAfter;
+    pair.cutAfterServer = m_cutAfterServer;
     m_pairs.push_back(pair);
   }
 
@@ -581,8 +606,19 @@ class Relay {
         pair.cutAtAnswer = true;
       }
       out += message;
+      if (counted) {
+        ++pair.messages;
+        ++m_messages;
+        if (pair.id == m_connections) ++m_newestMessages;
+      }
+      if (std::exchange(pair.answered, false)) ++m_turns;
+      // The connection breaks once this message has passed.
+      if (counted && pair.messages == pair.cutAfter) {
+        Send(pair.server, out);
+        return false;
+      }
       // The step this message makes is the last that passes: the rest waits on the relay.
-      if (counted && ++pair.messages == pair.holdAfter) {
+      if (counted && pair.messages == pair.holdAfter) {
         pair.held = true;
         break;
       }
@@ -629,6 +665,7 @@ class Relay {
         if (bytes.size() == at) break;
         out += bytes[at++];
         --pair.rawAnswers;
+        pair.answered = true;
         continue;
       }
       if (bytes.size() - at < 5) break;
@@ -648,6 +685,12 @@ class Relay {
         return Cut(pair);
       }
       out += message;
+      pair.answered = true;
+      // The connection breaks once this message has passed.
+      if (++pair.serverMessages == pair.cutAfterServer) {
+        if (pair.client >= 0) Send(pair.client, out);
+        return false;
+      }
     }
     bytes.erase(0, at);
     return pair.client < 0 || Send(pair.client, out);
@@ -672,7 +715,12 @@ class Relay {
   bool m_holding = false;       // connections made now are held
   bool m_holdAtCommit = false;  // the next COMMIT is held
   int m_holdAfter = 0;          // connections made now are held after this many messages
+  int m_cutAfter = 0;           // connections made now are cut after this many messages
+  int m_cutAfterServer = 0;     // and after this many of the server's
   int m_connections = 0;        // connections taken
+  long long m_messages = 0;     // the clients' messages passed
+  long long m_turns = 0;        // the turns they took
+  int m_newestMessages = 0;     // the client's messages on the newest connection
   bool m_releasing = false;     // what is held passes at the next look at the timers
 };
 

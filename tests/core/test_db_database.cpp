@@ -325,4 +325,16 @@ TEST(DbFailure, AConnectionNotMadeIsSaidByItsState) {
     const std::string report = SmConnectFailureReport("无法连接此数据源！", reason);
     EXPECT_EQ(report, "无法连接此数据源！\n" + (sentence.empty() ? "" : sentence + "\n") + driver);
   }
+  // A connection lost as it was made: the driver's own words of it (in its language, over lines)
+  // are left out; the server's words of why it ended the session stay.
+  const std::string lost = "与服务器的连接已断开：请检查服务器和网络，稍后再试。";
+  EXPECT_EQ(SmConnectFailureReport("打开数据库失败！",
+                                   "[08S01] server closed the connection unexpectedly\n"
+                                   "\tThis probably means the server terminated abnormally\n"),
+            "打开数据库失败！\n" + lost);
+  EXPECT_EQ(
+      SmConnectFailureReport("不能查看当前数据库的使用者！",
+                             "[08S01] SQLFetch unable due to the connection lost\n"
+                             "[57P05] 致命错误:  由于空闲会话超时而终止连接\n"),
+      "不能查看当前数据库的使用者！\n" + lost + "\n[57P05] 致命错误:  由于空闲会话超时而终止连接");
 }

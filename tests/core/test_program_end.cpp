@@ -3,12 +3,15 @@
 // passing thread. Each case runs in a test process of its own, which ends as the test program (and
 // the program) ends, with the thread still at work; a check registered to run as the process ends
 // says which of the program's threads were still running then (registered last, it runs first).
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include "core/SmOdbcBackend.h"
 #include "core/SmString.h"
 #include "platform/SmStderrCap.h"
+#include "platform/SmThreads.h"
 #include "tests/common/SmFakePgServer.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -149,6 +153,36 @@ TEST(ProgramEndAlone, TheStandardErrorCapped) {
   std::atexit(SayThreadsLeftAtTheEnd);
 }
 
+// A look-up under way, against a server that takes no connections, as the program's end begins
+// on another thread: it stops at its next step, so that the end finds every thread of the program
+// ended and returns (it would end the process at once after waiting the whole time for it).
+TEST(ProgramEndAlone, ALookUpUnderWayAsTheEndBegins) {
+  if (SmPgEnv(kSilentPort).empty()) GTEST_SKIP() << "run alone by ProgramEnd.NoThread…";
+  // A port of this machine where nothing listens.
+  const int closed = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  close(closed);
+  CSmConnInfo login = SmPgLogin(2);
+  login.server = "127.0.0.1," + std::to_string(ntohs(address.sin_port));
+  SmLookUpRequest request;
+  request.backend = std::make_unique<CSmOdbcBackend>(2);
+  request.backend->SetConnInfo(login);
+  request.database = "mill";
+  request.change.id = 1;
+  std::thread ending([] {
+    std::this_thread::sleep_for(500ms);
+    std::printf("the end returned %d\n", SmEndProgram(7));
+    std::fflush(stdout);
+  });
+  (void)SmLookUpCommitWithin(std::move(request), 20s);
+  ending.join();
+}
+
 // Each such process ends with its test's outcome, whether its thread has ended by then or is
 // left where nothing it uses is destroyed under it, and soon: not after the call it left.
 TEST(ProgramEnd, NoThreadOfTheProgramRunsUnderItsEnd) {
@@ -156,13 +190,18 @@ TEST(ProgramEnd, NoThreadOfTheProgramRunsUnderItsEnd) {
   CSmFakePgServer silent(CSmFakePgServer::Answer::Nothing);
   ASSERT_GT(silent.Port(), 0);
   setenv(kSilentPort, std::to_string(silent.Port()).c_str(), 1);
-  for (const char* test :
-       {"AStatementGivenUp", "ALookUpLeftToItsThread", "TheStandardErrorCapped"}) {
+  for (const char* test : {"AStatementGivenUp", "ALookUpLeftToItsThread", "TheStandardErrorCapped",
+                           "ALookUpUnderWayAsTheEndBegins"}) {
     SCOPED_TRACE(test);
     const Clock::time_point began = Clock::now();
     const Ended ended = RunAlone(test);
     EXPECT_EQ(ended.code, 0) << ended.said;
     EXPECT_NE(ended.said.find("[  PASSED  ] 1 test"), std::string::npos) << ended.said;
     EXPECT_LT(Clock::now() - began, 15s) << ended.said;
+    if (std::string(test) == "ALookUpUnderWayAsTheEndBegins") {
+      EXPECT_NE(ended.said.find("the end returned 7"), std::string::npos)
+          << "the look-up went on under the program's end\n"
+          << ended.said;
+    }
   }
 }

@@ -167,11 +167,11 @@ TEST_P(ServerDatabase, FailedStatementRollsTheWholeChangeBack) {
 }
 
 // A change whose connection the server cut before its commit is not saved, and the commit says
-// so, also when its last statement had values bound: the driver lets that statement's prepared
-// form go before the commit, finds the connection gone there, and would answer the commit as
-// done without sending it. A change whose statements read its transaction's id is looked up on
-// a connection opened again, and said as the server tells it; one whose id could not be read
-// any more never sent its commit.
+// so, also when its last statement had values bound and ran again (prepared once, for the values
+// after the first): the driver lets that statement's prepared form go before the commit, finds
+// the connection gone there, and would answer the commit as done without sending it. The change's
+// statements read its transaction's id on their way (a statement with values bound too, the first
+// time it runs): it is looked up on a connection opened again, and said as the server tells it.
 TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
   ASSERT_TRUE(m_db.ExecuteSQL("Create Table t(k Int)"));
   ASSERT_TRUE(m_db.ExecuteSQL("Insert Into t Values(1)"));
@@ -181,17 +181,16 @@ TEST_P(ServerDatabase, ACommitOnACutConnectionFailsAndSaysSo) {
     m_db.Close();
     ASSERT_TRUE(m_db.Open(m_name, SmPgLogin(GetParam())));
     ASSERT_TRUE(m_db.BeginTrans());
-    ASSERT_TRUE(bound ? m_db.ExecuteBound("Update t Set k=?", {}, {SmDbValue::OfInt(2)})
-                      : m_db.ExecuteSQL("Update t Set k=2"));
+    for (int run = 0; run < (bound ? 2 : 1); ++run)
+      ASSERT_TRUE(bound ? m_db.ExecuteBound("Update t Set k=?", {}, {SmDbValue::OfInt(2 + run)})
+                        : m_db.ExecuteSQL("Update t Set k=2"));
     ASSERT_NO_FATAL_FAILURE(CutConnection());
     SmResetMessages();
     EXPECT_FALSE(m_db.CommitTrans());
     EXPECT_EQ(m_db.LastFailure(), SmDbFailure::LostConnection);
     EXPECT_EQ(CSmMessageService::Instance().Shown().size(), 1u);
-    EXPECT_EQ(
-        CSmMessageService::Instance().LastText(),
-        bound ? SmFailureMessage(SmDbFailure::LostConnection, {}, true) : kSmCommitNotSavedText);
-    EXPECT_EQ(m_db.CommitLookup(), bound ? SmCommitLookup::None : SmCommitLookup::NotCommitted);
+    EXPECT_EQ(CSmMessageService::Instance().LastText(), kSmCommitNotSavedText);
+    EXPECT_EQ(m_db.CommitLookup(), SmCommitLookup::NotCommitted);
     CSmDatabase other(GetParam());
     ASSERT_TRUE(other.Open(m_name, SmPgLogin(GetParam())));
     EXPECT_EQ(other.QueryInt("Select k From t"), 1);

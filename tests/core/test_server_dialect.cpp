@@ -175,11 +175,12 @@ TEST(SqlPg, ServerByNameTakesTheDriverOfTheWorkstationSetting) {
   backend.SetConnInfo(info);
   EXPECT_EQ(backend.ConnectionString("master"),
             "DRIVER={ODBC Driver 18 for SQL Server};SERVER=localhost;DATABASE=master;UID=sa;"
-            "PWD=pw");
+            "PWD={pw}");
   // Kind 1 keeps the data source's connection string.
   CSmOdbcBackend dsn(1);
   info.server = "MQIS";
   dsn.SetConnInfo(info);
-  EXPECT_EQ(dsn.ConnectionString("cane"), "DSN=MQIS;UID=sa;PWD=pw;DATABASE=cane");
+  // A password is braced, whatever it holds.
+  EXPECT_EQ(dsn.ConnectionString("cane"), "DSN=MQIS;UID=sa;PWD={pw};DATABASE=cane");
   SmSetOdbcSettingsKey("Software\\reduvor");
 }

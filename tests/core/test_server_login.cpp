@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/SmDatabase.h"
+#include "core/SmLogInBound.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmPgProbe.h"
 #include "core/SmString.h"
@@ -306,33 +307,88 @@ TEST(LoginProbe, AManInTheMiddleDecliningEncryptionGetsNoSession) {
   master.ExecuteSQL("Drop Database If Exists " + name + " With (FORCE)", {}, 128, false);
 }
 
-// A user whose name holds a brace and a password that holds braces and a separator, by the
-// server's name and through a data source: each reaches the server whole, and the session opens.
-TEST(LoginProbe, ALoginHoldingBracesAndSeparatorsReachesTheServerWhole) {
+// Users whose names and passwords hold braces, separators, "+" and "%", by the server's name and
+// through a data source: each reaches the server as typed, and the session opens. Unbraced, the
+// driver would read a password as a form's value ("a+b" as "a b", "p%41ss" as "pAss") or refuse it
+// ("%"), and the clerk would be told his password is wrong.
+TEST(LoginProbe, EveryUserAndPasswordReachesTheServerAsTyped) {
   ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
-  const std::string user = "sm_u}" + std::to_string(getpid());
-  const std::string password = "p;w}d{x";
+  const std::string pid = std::to_string(getpid());
+  const struct {
+    std::string user;
+    std::string password;
+  } cases[] = {
+      {"sm_u}" + pid, "p;w}d{x"},  {"sm_a+b" + pid, "a+b"},   {"sm_off" + pid, "50%off"},
+      {"sm_p%41" + pid, "p%41ss"}, {"sm_pct" + pid, "%"},     {"sm_brace" + pid, "{p}"},
+      {"sm_plus" + pid, "+%2B+"},  {"sm_amp" + pid, "a&b=c"},
+  };
   CSmDatabase master(2);
   ASSERT_TRUE(master.Open("master", SmPgLogin(2))) << "cannot reach the test server";
-  master.ExecuteSQL("Drop Role If Exists \"" + user + "\"", {}, 128, false);
-  ASSERT_TRUE(master.ExecuteSQL("Create Role \"" + user + "\" Login Password '" + password + "'"));
   ASSERT_NO_FATAL_FAILURE(AddDataSource("SmBraces", SmPgLogin(2).server));
-  CSmConnInfo byName = SmPgLogin(2);
-  CSmConnInfo bySource = SourceLogin("SmBraces", password);
-  byName.user = bySource.user = user;
-  byName.password = password;
-  for (const auto& [kind, login] : {std::pair(2, byName), std::pair(1, bySource)}) {
-    SCOPED_TRACE(kind == 1 ? "through a data source" : "by the server's name");
-    CSmOdbcBackend backend(kind);
-    backend.SetConnInfo(login);
-    ASSERT_TRUE(backend.Open("master")) << backend.ConnectError();
-    std::string error;
-    const std::unique_ptr<CSmDbCursor> row =
-        backend.Query("Select current_user", &error, SmFetch::Whole);
-    ASSERT_TRUE(row && row->Next()) << error;
-    EXPECT_EQ(row->GetText(0), user);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user + " " + c.password);
+    master.ExecuteSQL("Drop Role If Exists \"" + c.user + "\"", {}, 128, false);
+    ASSERT_TRUE(master.ExecuteSQL("Create Role \"" + c.user + "\" Login Password '" +
+                                  master.SqlText(c.password) + "'"));
+    CSmConnInfo byName = SmPgLogin(2);
+    CSmConnInfo bySource = SourceLogin("SmBraces", c.password);
+    byName.user = bySource.user = c.user;
+    byName.password = c.password;
+    for (const auto& [kind, login] : {std::pair(2, byName), std::pair(1, bySource)}) {
+      SCOPED_TRACE(kind == 1 ? "through a data source" : "by the server's name");
+      CSmOdbcBackend backend(kind);
+      backend.SetConnInfo(login);
+      ASSERT_TRUE(backend.Open("master")) << backend.ConnectError();
+      std::string error;
+      const std::unique_ptr<CSmDbCursor> row =
+          backend.Query("Select current_user", &error, SmFetch::Whole);
+      ASSERT_TRUE(row && row->Next()) << error;
+      EXPECT_EQ(row->GetText(0), c.user);
+    }
+    master.ExecuteSQL("Drop Role If Exists \"" + c.user + "\"", {}, 128, false);
   }
-  master.ExecuteSQL("Drop Role If Exists \"" + user + "\"", {}, 128, false);
+}
+
+// A user name that cannot reach the server as typed (";" in it, or "{" first: the driver would
+// take the name in braces, braces and all, or read the values after it into the name) is refused
+// before anything is asked of the server, in the clerk's words; its password goes nowhere.
+TEST(LoginProbe, AUserNameThatCannotReachTheServerAsTypedIsRefusedBeforeIt) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::AsksMd5);
+  ASSERT_GT(server.Port(), 0);
+  ASSERT_NO_FATAL_FAILURE(AddDataSource("SmFakeUser", Address(server.Port())));
+  for (const char* user : {"u;2", "{u2", "{u;2}", "{u}"}) {
+    for (const int kind : {2, 1}) {
+      SCOPED_TRACE(std::string(user) + (kind == 1 ? " through a data source" : " by name"));
+      CSmConnInfo login = kind == 1 ? SourceLogin("SmFakeUser", kPassword) : SmPgLogin(2);
+      if (kind == 2) login.server = Address(server.Port());
+      login.user = user;
+      login.password = kPassword;
+      const int before = server.Connections();
+      const Tried tried = Open(kind, login);
+      EXPECT_FALSE(tried.opened);
+      EXPECT_EQ(server.Connections(), before) << tried.reason;
+      EXPECT_EQ(SmConnectFailureText(tried.reason),
+                "用户名中有“;”或以“{”开头，程序不能用它登录服务器：请系统管理员另设一个用户名。")
+          << tried.reason;
+      EXPECT_EQ(tried.reason.find(kPassword), std::string::npos) << tried.reason;
+    }
+  }
+}
+
+// A data source whose pqopt sets a value the client library cannot read (a keepalive time with its
+// unit, "keepalives_idle=20s") of a server that runs: the session is not asked for at all. That is
+// said as the data source's settings, not as a server that is not running.
+TEST(LoginProbe, AnOptionTheClientLibraryCannotReadIsTheDataSourcesSettings) {
+  ASSERT_FALSE(SmPgEnv("SM_PG_PORT").empty()) << "run the tests through make test";
+  for (const char* option : {"keepalives_idle=20s", "tcp_user_timeout=1m"}) {
+    SCOPED_TRACE(option);
+    ASSERT_NO_FATAL_FAILURE(
+        AddDataSource("SmBadOption", SmPgLogin(2).server, {std::string("pqopt=") + option}));
+    const Tried tried = Open(1, SourceLogin("SmBadOption", SmPgLogin(1).password), "postgres");
+    EXPECT_FALSE(tried.opened);
+    EXPECT_EQ(SmConnectFailureText(tried.reason), kSourceRefused) << tried.reason;
+    EXPECT_LT(tried.took, kBound) << tried.reason;
+  }
 }
 
 // A data source whose name holds a separator (odbc.ini edited by hand: the installer takes no such
@@ -403,6 +459,32 @@ TEST(LoginProbe, TheDriversOwnTimeEndsBeforeAShortLogInsTime) {
         << tried.reason;
     EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
   }
+}
+
+// A connection made with less than a second of its log-in left (a log-in's last step, the look-up
+// of a change at the end of its time) to a server that takes it and answers nothing: the log-in
+// gives it up at its time and leaves the call to the connection's thread, where the driver's own
+// time, never none, ends it within seconds: the connection is let go, not kept waiting for as long
+// as the network holds it.
+TEST(LoginProbe, AConnectionWithLittleOfItsLogInLeftIsEndedByTheDriversOwnTime) {
+  CSmFakePgServer server(CSmFakePgServer::Answer::Nothing);
+  ASSERT_GT(server.Port(), 0);
+  CSmConnInfo login = SmPgLogin(2);
+  login.server = Address(server.Port());
+  Tried tried;
+  {
+    const CSmLogInBound logIn(std::chrono::milliseconds(600));
+    tried = Open(2, login);
+  }
+  EXPECT_FALSE(tried.opened);
+  EXPECT_EQ(SmConnectFailureText(tried.reason), kNoAnswer) << tried.reason;
+  // The driver's time is two seconds at least; a busy machine is given more.
+  for (int k = 0; k < 300 && server.ClosedUnanswered() < server.Connections(); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GT(server.Connections(), 0);
+  EXPECT_EQ(server.ClosedUnanswered(), server.Connections())
+      << "the connection's thread still waits, 15 s on, on a server the log-in gave up: the "
+         "driver was given no time of its own";
 }
 
 // Servers that would hold the log-in: one that floods the SCRAM exchange with its steps (each a

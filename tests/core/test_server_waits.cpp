@@ -39,10 +39,12 @@
 #include "core/SmLostSessions.h"
 #include "core/SmOdbcBackend.h"
 #include "core/SmPgProbe.h"
+#include "core/SmQuery.h"
 #include "core/SmString.h"
 #include "tests/common/SmFakePgServer.h"
 #include "tests/common/SmPgRelay.h"
 #include "tests/common/SmStoppedServerProcess.h"
+#include "tests/common/SmTestMain.h"
 #include "tests/core/test_server_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -241,6 +243,164 @@ TEST_F(ServerWaits, ALogInThatEndsAKeptSessionEndsWithinItsBoundOrIsNotDone) {
   }
 }
 
+// A connection the server dropped, opened again by the next read: the relay holds the new
+// connection once its K-th message has passed, for each K of it up to its last, the ending of the
+// dropped session among its steps. A connection given up on the way is not taken as made again:
+// the clerk is not told that the connection is back, the read fails, and the connection stays
+// gone, to be made again later.
+TEST_F(ServerWaits, AConnectionOpenedAgainAndGivenUpOnTheWayIsNotTakenAsMade) {
+  SmSetLogInBound(kLogIn);
+  // A dropped connection's session, ended; the next read finds the drop.
+  const auto dropped = [&](CSmDatabase& db) {
+    if (!db.Open(m_name, m_relay.Login())) return false;
+    const long long pid = db.QueryInt("Select pg_backend_pid()");
+    m_db.QueryInt("Select Count(*) From pg_terminate_backend(" + std::to_string(pid) + ")");
+    SmResetMessages();
+    return SessionEnds(pid);
+  };
+  // The messages of the connection made again, counted as the clerk is told it is back.
+  long long messages = 0;
+  {
+    CSmDatabase db(2);
+    ASSERT_TRUE(dropped(db)) << db.LastError();
+    CSmMessageService::Instance().WhileNextShown(
+        [&](const std::string&) { messages = m_relay.CountTraffic().newest; });
+    ASSERT_EQ(db.QueryInt("Select Count(*) From t"), 2500) << db.LastError();
+    ASSERT_GT(messages, 3) << "the relay does not count the messages";
+  }
+  for (int k = 1; k <= messages; ++k) {
+    SCOPED_TRACE("held after the client's message " + std::to_string(k) + " of " +
+                 std::to_string(messages));
+    CSmDatabase db(2);
+    ASSERT_TRUE(dropped(db)) << db.LastError();
+    ASSERT_TRUE(m_relay.HoldAfter(k));
+    long rows = 0;
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor),
+                        [&] { m_relay.Release(); });
+      rows = db.QueryInt("Select Count(*) From t");
+    }
+    ASSERT_TRUE(m_relay.HoldAfter(0));
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_NE(rows, 2500);
+    for (const std::string& text : SmShownTexts())
+      EXPECT_EQ(text.find("现已重新连接"), std::string::npos)
+          << "the clerk was told the connection is back, on one given up: " << text;
+    EXPECT_TRUE(db.ConnectionGone()) << db.LastError();
+  }
+}
+
+// What a log-in's step spends, inside a bound of its own, the log-in has spent too; a step waits no
+// longer than the silence bound, nor than what is left in all; a log-in set aside (the log-in
+// dialog's) goes on with what it had left, as the same log-in.
+TEST(LogInBound, EachStepIsWithinTheSilenceAndWhatItSpendsTheLogInHasSpent) {
+  const auto near = [](Clock::duration a, std::chrono::milliseconds b) {
+    return std::chrono::abs(a - Clock::duration(b)) < 10ms;
+  };
+  SmSetLogInBound(1000ms);
+  EXPECT_EQ(SmLogInWholeBound(), 6000ms);
+  EXPECT_FALSE(SmLogInLeft().has_value());
+  EXPECT_EQ(SmLogInId(), 0u);
+  SmLogInPlace setAside;
+  {
+    const CSmLogInBound logIn;
+    const unsigned long long id = SmLogInId();
+    EXPECT_NE(id, 0u);
+    // A wait is given the silence bound at most.
+    EXPECT_LT(SmWithinLogIn(Clock::now() + 1h) - Clock::now(), 1001ms);
+    {
+      const CSmLogInBound step(30s);
+      EXPECT_EQ(SmLogInId(), id) << "a step is a log-in of its own";
+      SmLogInSpent(2500ms);
+      {
+        const CSmLogInBound inner;
+        SmLogInSpent(1500ms);
+      }
+      EXPECT_TRUE(near(*SmLogInLeft(), 2000ms)) << "the inner step's time was not taken off";
+    }
+    EXPECT_TRUE(near(*SmLogInLeft(), 2000ms)) << "the step's time was not taken off the log-in";
+    {
+      // A step given less than the log-in has left ends at its own time.
+      const CSmLogInBound step(500ms);
+      EXPECT_LT(SmWithinLogIn(Clock::now() + 1h) - Clock::now(), 501ms);
+      SmLogInSpent(200ms);
+    }
+    EXPECT_TRUE(near(*SmLogInLeft(), 1800ms));
+    setAside = SmLogInHere();
+  }
+  EXPECT_FALSE(SmLogInLeft().has_value());
+  {
+    const CSmLogInBound goesOn(setAside);
+    EXPECT_EQ(SmLogInId(), setAside.id);
+    EXPECT_TRUE(near(*SmLogInLeft(), 1800ms));
+    SmLogInSpent(2000ms);
+    // Used up: a wait ends at once.
+    const Clock::time_point ends = SmWithinLogIn(Clock::now() + 1h);
+    EXPECT_LE(ends, Clock::now());
+  }
+  {
+    const CSmLogInBound another;
+    EXPECT_NE(SmLogInId(), setAside.id);
+  }
+  SmSetLogInBound(kSmLogInBound);
+}
+
+// A log-in through a link that holds every message back (the relay's delay): the connection, then
+// step after step, each in a bound of its own as the log-in's steps are. Where the server answers
+// every step within the silence bound the log-in gets through, though it takes longer than that
+// bound in all; where each answer comes just within it, the log-in ends at its whole bound, is not
+// done, and says that the server did not answer.
+TEST_F(ServerWaits, ASlowLinkIsGivenItsTimeAndATricklingOneEndsAtTheWholeBound) {
+  constexpr auto kSilence = 2000ms;
+  const struct {
+    const char* what;
+    int delayMs;  // each way
+    int steps;
+    bool through;
+  } cases[] = {
+      // About 4 s in all, a tenth of a second a step.
+      {"a slow link", 40, 40, true},
+      // About 20 s in all, past the whole bound of 12 s.
+      {"a trickle", 100, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_relay.Delay(c.delayMs));
+    SmSetLogInBound(kSilence);
+    CSmDatabase db(2);
+    int answered = 0;
+    bool opened = false;
+    const Clock::time_point began = Clock::now();
+    {
+      const CSmLogInBound logIn;
+      const CSmLogInSaysLoss saysLoss;
+      opened = db.Open(m_name, m_relay.Login());
+      for (int k = 1; opened && k <= c.steps; ++k) {
+        const CSmLogInBound step;
+        if (db.QueryInt("Select Count(*) From t Where n<=" + std::to_string(k)) != k) break;
+        ++answered;
+      }
+    }
+    const Clock::duration took = Clock::now() - began;
+    ASSERT_TRUE(m_relay.Delay(0));
+    SmSetLogInBound(kSmLogInBound);
+    if (c.through) {
+      EXPECT_TRUE(opened) << db.LastError();
+      EXPECT_EQ(answered, c.steps)
+          << "a server that answered every step was given up: " << db.LastError();
+      EXPECT_GT(took, kSilence) << "the link was not slow enough to show it";
+      EXPECT_FALSE(db.ConnectionGone()) << db.LastError();
+      continue;
+    }
+    EXPECT_LT(answered, c.steps)
+        << "the log-in went on past its whole bound, "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(took, kSmLogInWholeTimes * kSilence + kSilence + kBusyMachine);
+    EXPECT_TRUE(!opened || db.ConnectionGone()) << "a trickling log-in was said done";
+    EXPECT_TRUE(SmServerDidNotAnswer(db.LastError())) << db.LastError();
+  }
+}
+
 // The server process of a new connection stopped once the password has been taken: the driver's
 // own first question as it connects goes unanswered. The log-in fails within its bound (the
 // program's own, 15 s), saying that the server did not answer.
@@ -386,6 +546,81 @@ TEST_F(ServerWaits, ADatabaseClosedWhileItsReadWaitsKeepsItsBackEndUntilTheReadR
   EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 2500);
 }
 
+// Every call of a database closed by a window painted while the call waits for the server ends
+// on the back end it kept: a transaction begun (a nested one: a savepoint is a round trip), its
+// commit and its rollback, a statement, a read and the fetch of a read's next block. Each fails at
+// once, before the server answers, and says nothing (the close was the program's own, not a
+// connection lost); the session ends once the call returns, and the database opens again.
+TEST_F(ServerWaits, EveryCallOfADatabaseClosedInItsWaitEndsOnTheBackEndItKept) {
+  const struct {
+    const char* what;
+    bool inTransaction;
+    bool holdsItself;  // the call has the relay hold once it has read what comes first
+    std::function<bool(CSmDatabase&)> wait;  // true when the call succeeded
+  } cases[] = {
+      {"a nested transaction begun", true, false, [](CSmDatabase& db) { return db.BeginTrans(); }},
+      {"a commit", true, false, [](CSmDatabase& db) { return db.CommitTrans(); }},
+      {"a rollback", true, false, [](CSmDatabase& db) { return db.Rollback(); }},
+      {"a statement", false, false,
+       [](CSmDatabase& db) { return db.ExecuteSQL("Update t Set s='closed' Where n=1"); }},
+      {"a read", false, false,
+       [](CSmDatabase& db) { return db.QueryInt("Select Count(*) From t") > 0; }},
+      {"the next block of a read", false, true,
+       [this](CSmDatabase& db) {
+         CSmQuery rows(1, 0, 0, &db);
+         if (!rows.Open("Select n From t Order By n")) return false;
+         int read = 1;
+         for (; read < CSmOdbcBackend::kBlockRows; ++read) rows.MoveNext();
+         // The first block is read: the next one waits for the server.
+         if (!m_relay.Hold()) return false;
+         for (; !rows.IsEOF(); ++read) rows.MoveNext();
+         return read > 2500;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmDatabase db(2);
+    ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
+    const long long pid = db.QueryInt("Select pg_backend_pid()");
+    ASSERT_GT(pid, 0);
+    if (c.inTransaction) {
+      ASSERT_TRUE(db.BeginTrans());
+      ASSERT_TRUE(db.ExecuteSQL("Update t Set s='mine' Where n=2"));
+    }
+    SmSetServerAnswerBound(std::chrono::duration_cast<std::chrono::milliseconds>(2 * kHangFor));
+    if (!c.holdsItself) {
+      ASSERT_TRUE(m_relay.Hold());
+    }
+    std::atomic<bool> released = false;
+    bool closedFirst = false;
+    WhenPainted([&] {
+      db.Close();
+      closedFirst = !released;
+    });
+    SmResetMessages();
+    bool succeeded = true;
+    {
+      CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
+        released = true;
+        m_relay.Release();
+      });
+      succeeded = c.wait(db);
+      EXPECT_FALSE(released) << "the call waited on for the server after its database was closed";
+    }
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    EXPECT_FALSE(succeeded) << "a call cut off by the close was said done";
+    EXPECT_TRUE(closedFirst) << "the database was closed only once the call had returned";
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{}) << "the close was said to the clerk";
+    EXPECT_FALSE(db.ConnectionLost()) << "the close was taken for a lost connection";
+    ASSERT_TRUE(m_relay.Release());
+    SmEndCommand();
+    EXPECT_TRUE(SessionEnds(pid)) << "the back end closed in the wait was never let go";
+    ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
+    EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 2500);
+  }
+}
+
 // The catalogue asked for while a call of the same connection waits for the server (a window
 // painted in the wait asking for its tables and columns) is refused at once: it does not wait
 // behind the call.
@@ -491,6 +726,47 @@ TEST_F(ServerWaits, RowsADriverFetchesFromTheServerComeWithinTheBound) {
   EXPECT_LT(read, 2500);
   EXPECT_TRUE(SmServerDidNotAnswer(rows->Error())) << rows->Error();
   EXPECT_LT(took, kBound + kBusyMachine);
+}
+
+// A read whose next rows the server does not answer (its next block through the server's cursor,
+// or the next rows a driver fetches from the server) fails: it is not taken as at its end with the
+// rows read before as the whole. The clerk reads that the data is not all read.
+TEST_F(ServerWaits, ARowsNextBlockTheServerDoesNotAnswerFailsTheRead) {
+  ASSERT_NO_FATAL_FAILURE(AddStreamingDataSource(m_relay.Login().server, m_name));
+  CSmConnInfo streams = SmPgLogin(1);
+  streams.server = "SmStreams";
+  const struct {
+    const char* what;
+    int kind;
+    CSmConnInfo login;
+    SmFetch fetch;
+  } cases[] = {
+      {"the next block of the server's cursor", 2, m_relay.Login(), SmFetch::InBlocks},
+      {"the next rows a driver fetches", 1, streams, SmFetch::Whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmDatabase db(c.kind);
+    ASSERT_TRUE(db.Open(m_name, c.login)) << db.LastError();
+    SmSetServerAnswerBound(kBound);
+    const long long failed = db.ReadsFailed();
+    SmResetMessages();
+    int read = 0;
+    {
+      CSmQuery rows(1, 0, 0, &db);
+      rows.SetFetch(c.fetch);
+      ASSERT_TRUE(rows.Open("Select n From t Order By n"));
+      // The first block is read: what comes after it waits for the server.
+      ASSERT_TRUE(m_relay.Hold());
+      for (; !rows.IsEOF(); rows.MoveNext()) ++read;
+    }
+    SmSetServerAnswerBound(kSmServerAnswerBound);
+    ASSERT_TRUE(m_relay.Release());
+    EXPECT_LT(read, 2500);
+    EXPECT_EQ(db.ReadsFailed(), failed + 1) << "rows read in part were taken as the whole read";
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{kSmNoAnswerReadText});
+    SmEndCommand();
+  }
 }
 
 // Whatever a window painted while a read waits for the server asks of the same connection is

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +43,9 @@
 namespace {
 
 // The log-in's bound where a test steps through it, how many messages it may take at most (it
-// takes 175 as the year opens here), and how many of them a test steps through.
+// takes about 58 as the year opens here), and how many of them a test steps through.
 constexpr std::chrono::milliseconds kShortLogIn{2500};
-constexpr int kMostLogInMessages = 240;
+constexpr int kMostLogInMessages = 90;
 constexpr int kStepsATest = 15;
 // A message of the log-in once its connection is made.
 constexpr int kAfterTheConnection = 12;
@@ -67,6 +68,9 @@ class CSilentLoginApp : public TsCaneTestApp {
     TsCaneTestApp::GetModuleInfos(infos);
     for (CSmModuleInfo& info : infos) info.m_ext = m_moduleInfo.m_ext;
   }
+  // The program's end, where no year could be opened, is recorded, not made.
+  void ExitProcess(int code) override { exitedWith = code; }
+  int exitedWith = -1;
 };
 
 // What the clerk met after 确定.
@@ -525,17 +529,73 @@ TEST_P(TsLogInStepsTest, WhereverTheServerFallsSilentTheLogInEndsWithinItsBoundA
 INSTANTIATE_TEST_SUITE_P(Ranges, TsLogInStepsTest,
                          testing::Range(1, kMostLogInMessages, kStepsATest));
 
+// The start and 操作环境注册 over a link that holds every message back 25, 40, 60 or 100 ms each
+// way (a weighing station at a cane collection point): from 确定 the log-in takes longer in all
+// than the log-in's bound for a silent server at the slower ones (each answer comes, late), and
+// gets through, no box shown, the program going on in the year.
+class TsSlowLinkTest : public TsSilentLoginTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TsSlowLinkTest, TheStartAndASwitchOverASlowLinkGetThrough) {
+  const std::string year = m_app.DataFile();
+  ASSERT_TRUE(m_relay.Delay(GetParam()));
+  for (const bool switching : {true, false}) {
+    SCOPED_TRACE(switching ? "操作环境注册" : "the start");
+    if (!switching) {
+      m_app.m_opLog.EndWork();
+      m_app.m_env.Close();
+    }
+    SmResetMessages();
+    bool chosen = false;
+    bool taken = false;
+    QElapsedTimer took;
+    QObject timers;
+    OnModalOf(&timers, 815, [&](QWidget* dlg) {
+      chosen = static_cast<CSmOpenDataFileDlg*>(dlg)->Tree()->SelectFile(year, kSource);
+      took.start();
+      if (chosen) Click(dlg, SM_ID_OK);
+      taken = !dlg->isVisible();
+      if (!taken) Click(dlg, SM_ID_CANCEL);
+    });
+    const bool done = m_app.CSmApp::LogIn("");
+    ASSERT_TRUE(chosen) << year << " is not listed under " << kSource;
+    EXPECT_TRUE(taken) << "the dialog refused the year: " << testing::PrintToString(SmShownTexts());
+    EXPECT_TRUE(done) << testing::PrintToString(SmShownTexts());
+    EXPECT_EQ(SmShownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(m_app.exitedWith, -1) << "the program ended";
+    EXPECT_EQ(m_app.m_env.GetDataFileName(), year);
+    EXPECT_NE(m_app.GetDatabase(), nullptr);
+    std::printf("%d ms a message: %s in %lld ms\n", GetParam(),
+                switching ? "操作环境注册" : "the start", static_cast<long long>(took.elapsed()));
+  }
+  ASSERT_TRUE(m_relay.Delay(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, TsSlowLinkTest, testing::Values(25, 40, 60, 100));
+
 // The same where the server's process is stopped, or its session ended, at a step of the log-in
 // once its connection is made (its answer to the K-th message held until then): the log-in is not
 // made again on another connection, nor goes on on one.
 TEST_F(TsSilentLoginTest, WhereverTheServerProcessStopsOrEndsTheLogInItIsNotDone) {
   m_app.m_env.Close();
   SmSetLogInBound(kShortLogIn);
+  // The messages of a log-in that gets through (not the year's first, which brings it up to date),
+  // counted by the relay: the steps are spread over them, from the first once the connection is
+  // made to the last.
+  int messages = 0;
+  for (int run = 0; run < 2; ++run) {
+    const CSmPgRelay::Traffic before = m_relay.CountTraffic();
+    ASSERT_TRUE(m_app.OpenChosenFile(true)) << testing::PrintToString(SmShownTexts());
+    messages = static_cast<int>(m_relay.CountTraffic().messages - before.messages);
+    m_app.m_opLog.EndWork();
+    m_app.m_env.Close();
+  }
+  ASSERT_GT(messages, kAfterTheConnection + 4) << "the relay does not count the log-in's messages";
   for (const Fault fault : {Fault::Stopped, Fault::Dropped}) {
-    for (const int k : {kAfterTheConnection, 40, 90, 140, 170}) {
+    for (int step = 0; step < 5; ++step) {
+      const int k = kAfterTheConnection + (messages - 1 - kAfterTheConnection) * step / 4;
       SCOPED_TRACE((fault == Fault::Stopped ? "stopped after the client's message "
                                             : "ended after the client's message ") +
-                   std::to_string(k));
+                   std::to_string(k) + " of " + std::to_string(messages));
       EXPECT_TRUE(FaultedLogInFails(k, fault));
       if (HasFailure()) return;
     }

@@ -1,0 +1,144 @@
+// The program's threads and a fork of the process (a test's station): the forked process has none
+// of its parent's threads to wait for at its end, and a fork made while another thread caps the
+// standard error takes the locks of the cap and of the list of threads in the order the cap takes
+// them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/SmStderrCap.h"
+#include "platform/SmThreads.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Set only in the processes ThreadsAlone's cases run in.
+constexpr const char* kAlone = "SM_TEST_THREADS_ALONE";
+
+struct Ended {
+  int code = -1;
+  std::string said;
+};
+
+// Runs the test `test` of ThreadsAlone in a test process of its own: its exit code and what it
+// wrote. One that has not ended after a minute is killed.
+Ended RunAlone(const std::string& test) {
+  Ended ended;
+  char self[PATH_MAX] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return ended;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return ended;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  const std::string filter = "--gtest_filter=ThreadsAlone." + test;
+  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  setenv(kAlone, "1", 1);
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
+  unsetenv(kAlone);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  const Clock::time_point until = Clock::now() + 60s;
+  for (char buffer[4096]; spawned;) {
+    pollfd fd{out[0], POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+      kill(pid, SIGKILL);
+      ended.said += "\n(the process did not end within a minute: killed)";
+      break;
+    }
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    ended.said.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  if (spawned && waitpid(pid, &status, 0) == pid)
+    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ended;
+}
+
+}  // namespace
+
+// A process forked while a thread of the program runs has none of it: its end waits for no thread
+// and returns its code (it would wait the end's whole time for a thread that is not there, and
+// then end the process at once).
+TEST(Threads, AForkedProcessHasNoneOfItsParentsThreadsToWaitForAtItsEnd) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool go = false;
+  ASSERT_TRUE(SmStartThread("sm-test-waits", [&] {
+    std::unique_lock lock(mutex);
+    woken.wait(lock, [&] { return go; });
+  }));
+  const pid_t child = fork();
+  if (child == 0) _exit(SmEndProgram(5) == 5 ? 0 : 1);
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  {
+    const std::lock_guard lock(mutex);
+    go = true;
+  }
+  woken.notify_all();
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "the forked process's end waited for its parent's thread and ended the process at once";
+}
+
+// A process whose first thread of its own is the standard error's passing thread (the cap used
+// before any other thread was started) forks again and again while another thread caps the
+// standard error over and over. A fork that takes the list's lock before the cap's would wait for
+// ever on a cap that waits for the list: a watch ends the process with words then.
+TEST(ThreadsAlone, ForksWhileTheStandardErrorIsCapped) {
+  if (!std::getenv(kAlone)) GTEST_SKIP() << "run alone by Threads.AForkWhile…";
+  { const CSmStderrCapped first; }
+  std::thread([] {
+    std::this_thread::sleep_for(30s);
+    std::printf("a fork waited 30 s for the locks of the cap and of the list of threads\n");
+    std::fflush(stdout);
+    _exit(4);
+  }).detach();
+  std::atomic<bool> stop = false;
+  std::thread capping([&] {
+    while (!stop) {
+      const CSmStderrCapped capped;
+    }
+  });
+  const Clock::time_point until = Clock::now() + 10s;
+  int forks = 0;
+  for (; forks < 2000 && Clock::now() < until; ++forks) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+  }
+  stop = true;
+  capping.join();
+  std::printf("forked %d times\n", forks);
+}
+
+TEST(Threads, AForkWhileTheStandardErrorIsCappedTakesTheLocksInTheCapsOrder) {
+  const Ended ended = RunAlone("ForksWhileTheStandardErrorIsCapped");
+  EXPECT_EQ(ended.code, 0) << ended.said;
+  EXPECT_NE(ended.said.find("[  PASSED  ] 1 test"), std::string::npos) << ended.said;
+}
