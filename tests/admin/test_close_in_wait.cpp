@@ -211,6 +211,9 @@ class CloseInWaitTest : public RelayedFileTest {
   // the relay; meanwhile the clerk types x and presses Alt+F4 as the busy note comes up, and Return
   // and Escape when a box comes up. What the statement returned.
   bool AltF4WhileHeld(CWrittenDoc* doc, bool save, CWaitWatch& watch) {
+    // The statement is a command of its own: the test's work before it (its reads, which may put
+    // up a note of their own on a slow machine) is over.
+    SmEndCommand();
     EXPECT_TRUE(m_relay.Hold());
     bool pressed = false;
     bool closeAsked = false;

@@ -380,6 +380,8 @@ TEST_P(LogTest, DeletingKeepsTheCurrentSessionAndLogsTheOthers) {
   CSmLogTaskList* list = dlg->List();
   ASSERT_EQ(list->Tasks(), (std::vector<int>{2, 3, 5}));
   SmList_SelectAll(list);
+  // The clearing is a command of its own, begun as the program waits for the clerk.
+  SmEndCommand();
   CSmBusyNoteWatch notes;
   list->OnCommand(SM_ID_LIST_DELETE);
   notes.Stop();
