@@ -572,6 +572,13 @@ TEST_P(TsSlowLinkTest, TheStartAndASwitchOverASlowLinkGetThrough) {
 
 INSTANTIATE_TEST_SUITE_P(Latencies, TsSlowLinkTest, testing::Values(25, 40, 60, 100));
 
+// At 100 ms a message, on the screen as the clerk has it: the dialog, its note and the main window
+// under a window manager.
+TEST_F(WindowManagerTest, TheStartAndASwitchOverASlowLinkGetThroughUnderAWindowManager) {
+  EXPECT_TRUE(SmRunFramed(m_desktop,
+                          "Latencies/TsSlowLinkTest.TheStartAndASwitchOverASlowLinkGetThrough/3"));
+}
+
 // The same where the server's process is stopped, or its session ended, at a step of the log-in
 // once its connection is made (its answer to the K-th message held until then): the log-in is not
 // made again on another connection, nor goes on on one.
