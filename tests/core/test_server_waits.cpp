@@ -401,6 +401,35 @@ TEST_F(ServerWaits, ASlowLinkIsGivenItsTimeAndATricklingOneEndsAtTheWholeBound) 
   }
 }
 
+// Round trips to the server that a log-in over a slow link would pay for each: the session read
+// as the connection is made (with its settings, in one message), and a statement with values in a
+// change sent with them the first time it runs, as one without values is (it is prepared only when
+// it runs again).
+TEST_F(ServerWaits, TheSessionAndAFirstStatementWithValuesTakeNoRoundTripOfTheirOwn) {
+  const auto turns = [&] { return m_relay.CountTraffic().turns; };
+  const std::unique_ptr<CSmOdbcBackend> backend = Backend();
+  ASSERT_TRUE(backend->Open(m_name)) << backend->ConnectError();
+  long long before = turns();
+  ASSERT_GE(before, 0) << "the relay does not count its traffic";
+  std::string encoding;
+  std::string error;
+  EXPECT_TRUE(SmReadServerSession(*backend, &encoding, &error).has_value()) << error;
+  EXPECT_EQ(turns() - before, 0) << "the session was read in a message of its own";
+  CSmDatabase db(2);
+  ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
+  const auto change = [&](bool values) {
+    const long long began = turns();
+    EXPECT_TRUE(db.BeginTrans());
+    EXPECT_TRUE(values ? db.ExecuteBound("Update t Set s=? Where n=1", {}, {SmDbValue::OfText("v")})
+                       : db.ExecuteSQL("Update t Set s='v' Where n=1"))
+        << db.LastError();
+    EXPECT_TRUE(db.CommitTrans()) << db.LastError();
+    return turns() - began;
+  };
+  EXPECT_EQ(change(true), change(false))
+      << "round trips of a change whose one statement has values, against one without";
+}
+
 // The server process of a new connection stopped once the password has been taken: the driver's
 // own first question as it connects goes unanswered. The log-in fails within its bound (the
 // program's own, 15 s), saying that the server did not answer.
