@@ -116,6 +116,11 @@ TEST_F(TsTemplateTest, StoredUserFormsJoinTemplatesThatTakeThem) {
   EXPECT_EQ(m_list->topLevelItem(row)->text(0).toStdString(), "复件_统计表2");
   EXPECT_EQ(m_list->RowOf(257, 1), -1);
   EXPECT_EQ(m_list->RowOf(255, 3), -1);
+  // The user forms of the thirteen templates that take them come in one query: each its own would
+  // be a round trip of its own on a slow link.
+  const long long before = m_db->StatementsSent();
+  m_list->Refresh();
+  EXPECT_EQ(m_db->StatementsSent() - before, 1) << "statements sent to refresh the list";
 }
 
 TEST_F(TsTemplateTest, KindsWithoutInstalledDocumentsOpenNothing) {
