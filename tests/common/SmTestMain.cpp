@@ -155,6 +155,9 @@ bool SmWaitForTheClerkUntil(const std::function<bool()>& done, int ms) {
   look.start(20);
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   if (!done()) loop.exec();
+  // What made it hold may have run in the step of the loop that found it, with its action not yet
+  // ended: the program goes back to waiting for the clerk before the test goes on as the clerk.
+  SmEndCommand();
   return done();
 }
 

@@ -19,7 +19,8 @@ std::vector<std::string> SmShownTexts();
 // as it does between two commands of the program.
 void SmEndCommand();
 // The program waits for the clerk, its event loop blocking between events as the main loop does
-// (QTest::qWaitFor only polls), until `done` holds or `ms` have passed: whether it holds.
+// (QTest::qWaitFor only polls), until `done` holds or `ms` have passed: whether it holds. It
+// returns as the program waits for the clerk, the action that made it hold ended.
 bool SmWaitForTheClerkUntil(const std::function<bool()>& done, int ms);
 
 // The watch on modal dialogs, boxes and menus that nothing answers looks kSmUnansweredWindowTickMs
