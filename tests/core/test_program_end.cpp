@@ -5,18 +5,13 @@
 // says which of the program's threads were still running then (registered last, it runs first).
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +26,7 @@
 #include "platform/SmStderrCap.h"
 #include "platform/SmThreads.h"
 #include "tests/common/SmFakePgServer.h"
+#include "tests/common/SmRunAlone.h"
 #include "tests/core/test_server_fixture.h"
 
 namespace {
@@ -63,50 +59,6 @@ void SayThreadsLeftAtTheEnd() {
   std::printf("threads of the program ran on under its end:%s\n", left.c_str());
   std::fflush(stdout);
   _exit(3);
-}
-
-struct Ended {
-  int code = -1;
-  std::string said;
-};
-
-// Runs the test `test` of ProgramEndAlone in a test process of its own, as the program runs:
-// its exit code and what it wrote. A process that has not ended after a minute is killed.
-Ended RunAlone(const std::string& test) {
-  Ended ended;
-  char self[PATH_MAX] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return ended;
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return ended;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  const std::string filter = "--gtest_filter=ProgramEndAlone." + test;
-  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  const Clock::time_point until = Clock::now() + 60s;
-  for (char buffer[4096]; spawned;) {
-    pollfd fd{out[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-      kill(pid, SIGKILL);
-      ended.said += "\n(the process did not end within a minute: killed)";
-      break;
-    }
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    ended.said.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  if (spawned && waitpid(pid, &status, 0) == pid)
-    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ended;
 }
 
 }  // namespace
@@ -194,7 +146,7 @@ TEST(ProgramEnd, NoThreadOfTheProgramRunsUnderItsEnd) {
                            "ALookUpUnderWayAsTheEndBegins"}) {
     SCOPED_TRACE(test);
     const Clock::time_point began = Clock::now();
-    const Ended ended = RunAlone(test);
+    const SmEndedAlone ended = SmRunAlone(std::string("ProgramEndAlone.") + test);
     EXPECT_EQ(ended.code, 0) << ended.said;
     EXPECT_NE(ended.said.find("[  PASSED  ] 1 test"), std::string::npos) << ended.said;
     EXPECT_LT(Clock::now() - began, 15s) << ended.said;

@@ -2,17 +2,13 @@
 // of its parent's threads to wait for at its end, and a fork made while another thread caps the
 // standard error takes the locks of the cap and of the list of threads in the order the cap takes
 // them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +18,7 @@
 
 #include "platform/SmStderrCap.h"
 #include "platform/SmThreads.h"
+#include "tests/common/SmRunAlone.h"
 
 namespace {
 
@@ -30,52 +27,6 @@ using namespace std::chrono_literals;
 
 // Set only in the processes ThreadsAlone's cases run in.
 constexpr const char* kAlone = "SM_TEST_THREADS_ALONE";
-
-struct Ended {
-  int code = -1;
-  std::string said;
-};
-
-// Runs the test `test` of ThreadsAlone in a test process of its own: its exit code and what it
-// wrote. One that has not ended after a minute is killed.
-Ended RunAlone(const std::string& test) {
-  Ended ended;
-  char self[PATH_MAX] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return ended;
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return ended;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  const std::string filter = "--gtest_filter=ThreadsAlone." + test;
-  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-  setenv(kAlone, "1", 1);
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
-  unsetenv(kAlone);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  const Clock::time_point until = Clock::now() + 60s;
-  for (char buffer[4096]; spawned;) {
-    pollfd fd{out[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-      kill(pid, SIGKILL);
-      ended.said += "\n(the process did not end within a minute: killed)";
-      break;
-    }
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    ended.said.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  if (spawned && waitpid(pid, &status, 0) == pid)
-    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ended;
-}
 
 }  // namespace
 
@@ -138,7 +89,7 @@ TEST(ThreadsAlone, ForksWhileTheStandardErrorIsCapped) {
 }
 
 TEST(Threads, AForkWhileTheStandardErrorIsCappedTakesTheLocksInTheCapsOrder) {
-  const Ended ended = RunAlone("ForksWhileTheStandardErrorIsCapped");
+  const SmEndedAlone ended = SmRunAlone("ThreadsAlone.ForksWhileTheStandardErrorIsCapped", kAlone);
   EXPECT_EQ(ended.code, 0) << ended.said;
   EXPECT_NE(ended.said.find("[  PASSED  ] 1 test"), std::string::npos) << ended.said;
 }
