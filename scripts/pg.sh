@@ -50,7 +50,7 @@ stop_now() {
   as_pg "$bin/pg_ctl" -D "$dir" -m fast stop >/dev/null 2>&1 || true
   # The cluster is thrown away: the databases the tests leave behind add up to gigabytes.
   rm -rf "$dir"
-  rm -f "$users"
+  rm -f "$users" "$dir.start"
 }
 case "$action" in
   crash)
@@ -61,6 +61,10 @@ case "$action" in
     if [ "${SM_PG_WATCH:-}" = 1 ]; then
       setsid -f bash "$(realpath "$0")" watch "$dir" </dev/null >/dev/null 2>&1
     fi
+    # Runs that start at once make the cluster once: each waits for the one before to have it
+    # running. The server does not keep the lock (it would hold every later start).
+    exec {starting}>"$dir.start"
+    flock -x "$starting"
     if [ ! -f "$dir/PG_VERSION" ]; then
       mkdir -p "$dir"
       [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
@@ -75,8 +79,9 @@ case "$action" in
     if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
       as_pg "$bin/pg_ctl" -D "$dir" -w -l "$dir/server.log" \
         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_wal_size=256MB -c max_connections=400" \
-        start >/dev/null
+        start >/dev/null {starting}>&-
     fi
+    exec {starting}>&-
     echo "SM_PG_HOST=127.0.0.1 SM_PG_PORT=$port SM_PG_USER=$user SM_PG_PASSWORD=$password SM_PG_LOG=$dir/server.log"
     ;;
   halt)
