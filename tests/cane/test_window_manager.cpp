@@ -3,6 +3,9 @@
 // test runs again here under a window manager (tests/common/SmVirtualDesktop.h).
 #include <gtest/gtest.h>
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -15,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/SmMessage.h"
 #include "tests/common/SmVirtualDesktop.h"
@@ -161,6 +166,41 @@ class CHideCount : public QObject {
   QWidget* m_window;
 };
 
+// Whether the X server answers this program within `ms`: it answers none while another program
+// holds it to itself (a window manager does as it puts a window up or takes one down).
+bool DisplayAnswersWithin(std::chrono::milliseconds ms) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return false;
+  const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(connection);
+  xcb_flush(connection);
+  const auto until = std::chrono::steady_clock::now() + ms;
+  while (std::chrono::steady_clock::now() < until) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection, asked.sequence, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  xcb_discard_reply(connection, asked.sequence);
+  return false;
+}
+
+// Stops the window manager (SIGSTOP) at a moment it does not hold the X server to itself: stopped
+// in such a moment it would hold every other program, this test too, until it went on.
+bool StopWhileTheDisplayIsFree(pid_t windowManager) {
+  for (int tries = 0; tries < 20; ++tries) {
+    if (kill(windowManager, SIGSTOP) != 0) return false;
+    if (DisplayAnswersWithin(std::chrono::seconds(2))) return true;
+    kill(windowManager, SIGCONT);
+    QTest::qWait(200);
+  }
+  return false;
+}
+
 // The clerk clicks the window under the busy note before the window manager has put the note up
 // (the machine is busy): the note is left to the window manager, which puts it up above that
 // window. Hidden and shown again in the middle of its putting it up, it may be lost to it.
@@ -174,7 +214,8 @@ TEST(BusyNote, AClickBeforeTheWindowManagerHasTheNoteLeavesItToTheWindowManager)
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  ASSERT_EQ(kill(windowManager, SIGSTOP), 0);
+  ASSERT_TRUE(StopWhileTheDisplayIsFree(windowManager))
+      << "the window manager kept the display to itself every time it was stopped";
   CSmWaitWnd wait;
   QWidget* note = wait.Window();
   CHideCount hidden(note);

@@ -86,8 +86,10 @@ inline ::testing::AssertionResult SmRunFramed(const CVirtualDesktop& desktop, co
       output.contains("[       OK ] " + test)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << test.toStdString() << " under a window manager:\n"
-                                       << output.toStdString();
+  return ::testing::AssertionFailure()
+         << test.toStdString() << " under a window manager"
+         << (finished ? "" : " did not end within 120 s and was ended") << ":\n"
+         << output.toStdString();
 }
 
 // Presses `keys` ("alt+F4", "Return") as the clerk's keyboard does, through the X server of the
