@@ -8,13 +8,6 @@
 // apart. Needs the cluster (SM_PG_HOST, SM_PG_PORT, SM_PG_USER, SM_PG_PASSWORD, as scripts/pg.sh
 // prints them). Arguments: the latencies in milliseconds (default 0 25 40 60 100), then "runs=N"
 // (1).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,8 +33,7 @@
 #include "platform/SmCommandIds.h"
 #include "platform/SmMessage.h"
 #include "product/TsApp.h"
-
-extern char** environ;
+#include "tests/common/SmRelayProcess.h"
 
 namespace {
 
@@ -49,43 +41,13 @@ const char* const kSource = "BenchLink";    // the data source led to the relay
 const char* const kDirect = "BenchDirect";  // the one that reaches the cluster itself
 const char* const kOperator = "101";
 
-// The relay in front of the cluster, a process of its own, told what to do one line at a time.
+// The relay in front of the cluster.
 class CRelay {
  public:
-  CRelay() {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string host = BenchEnv("SM_PG_HOST");
-    const std::string port = BenchEnv("SM_PG_PORT");
-    char* argv[] = {const_cast<char*>(SM_PG_RELAY), const_cast<char*>(host.c_str()),
-                    const_cast<char*>(port.c_str()), nullptr};
-    if (posix_spawn(&m_pid, SM_PG_RELAY, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    const std::string first = ReadLine();
-    if (first.rfind("port ", 0) == 0) m_port = std::atoi(first.c_str() + 5);
-  }
-  ~CRelay() {
-    if (m_in >= 0) close(m_in);
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out >= 0) close(m_out);
-  }
-  CRelay(const CRelay&) = delete;
-  CRelay& operator=(const CRelay&) = delete;
+  CRelay() : m_process(SM_PG_RELAY, {BenchEnv("SM_PG_HOST"), BenchEnv("SM_PG_PORT")}) {}
 
-  int Port() const { return m_port; }
-  bool Delay(int ms) { return Command(FormatStr("delay %d", ms)) == "ok"; }
+  int Port() const { return m_process.Port(); }
+  bool Delay(int ms) { return m_process.Command(FormatStr("delay %d", ms)); }
   // The client's messages passed so far and the round trips they took.
   struct Traffic {
     long long messages = 0;
@@ -96,40 +58,14 @@ class CRelay {
   };
   Traffic Counted() {
     Traffic traffic;
-    const std::string said = Command("traffic");
+    const std::string said = m_process.Ask("traffic");
     std::sscanf(said.c_str(), "traffic %lld %lld", &traffic.messages, &traffic.turns);
-    ReadLine();  // its "ok"
+    m_process.ReadLine(10000);  // its "ok"
     return traffic;
   }
 
  private:
-  std::string Command(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    return ReadLine();
-  }
-  std::string ReadLine() {
-    for (;;) {
-      const size_t end = m_read.find('\n');
-      if (end != std::string::npos) {
-        std::string line = m_read.substr(0, end);
-        m_read.erase(0, end + 1);
-        return line;
-      }
-      pollfd fd{m_out, POLLIN, 0};
-      if (m_out < 0 || poll(&fd, 1, 20000) <= 0) return {};
-      char buffer[256];
-      const ssize_t n = read(m_out, buffer, sizeof buffer);
-      if (n <= 0) return {};
-      m_read.append(buffer, static_cast<size_t>(n));
-    }
-  }
-
-  pid_t m_pid = -1;
-  int m_in = -1;
-  int m_out = -1;
-  int m_port = 0;
-  std::string m_read;
+  CSmRelayProcess m_process;
 };
 
 // The product, its start-up log-in left to the bench, its end of the process recorded.

@@ -2,20 +2,15 @@
 // The relay between the driver and the test server (tests/common/pg_relay.cpp), a process of its
 // own, which cuts a connection at a COMMIT when the test arms it, or holds what passes. Needs
 // SM_PG_RELAY (the relay program) defined for the test program.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/SmConnInfo.h"
 #include "core/SmDatabase.h"
 #include "core/SmString.h"
+#include "tests/common/SmRelayProcess.h"
 #include "tests/common/SmTestRows.h"
 #include "tests/core/test_server_fixture.h"
 
@@ -39,56 +34,21 @@ class CSmPgRelay {
   enum class Network { Loopback, Own };
 
   // Started in front of the test cluster, or of the server at `port` on the loopback address.
-  explicit CSmPgRelay(int port = 0, Network network = Network::Loopback) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string host = SmPgEnv("SM_PG_HOST");
-    const std::string serverPort = port > 0 ? std::to_string(port) : SmPgEnv("SM_PG_PORT");
-    char own[] = "own-network";
-    char* argv[] = {const_cast<char*>(SM_PG_RELAY), const_cast<char*>(host.c_str()),
-                    const_cast<char*>(serverPort.c_str()), network == Network::Own ? own : nullptr,
-                    nullptr};
-    if (posix_spawn(&m_pid, SM_PG_RELAY, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    const std::string first = ReadLine(20000);
-    if (first.rfind("port ", 0) == 0) m_port = std::atoi(first.c_str() + 5);
-    if (const size_t at = first.find(" at "); at != std::string::npos)
-      m_address = first.substr(at + 4);
+  explicit CSmPgRelay(int port = 0, Network network = Network::Loopback)
+      : m_process(SM_PG_RELAY, Arguments(port, network)) {
+    const std::string& first = m_process.FirstLine();
     if (first.rfind("no-network ", 0) == 0) m_noNetwork = first.substr(11);
   }
-  ~CSmPgRelay() {
-    if (m_in >= 0) close(m_in);  // the relay ends with its input
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out >= 0) close(m_out);
-  }
-  CSmPgRelay(const CSmPgRelay&) = delete;
-  CSmPgRelay& operator=(const CSmPgRelay&) = delete;
 
-  bool Started() const { return m_port > 0; }
+  bool Started() const { return m_process.Port() > 0; }
   // Why it has no network of its own (empty when it has, or was not asked for one).
   const std::string& NoNetwork() const { return m_noNetwork; }
   // The test user's login to the test server through the relay: kind 2 by the relay's address,
   // kind 1 through the test data source, led to the relay as a data source's setup leads it.
   CSmConnInfo Login(int kind = 2) const {
     CSmConnInfo login = SmPgLogin(kind);
-    (kind == 1 ? login.host : login.server) = FormatStr("%s,%d", m_address.c_str(), m_port);
+    (kind == 1 ? login.host : login.server) =
+        FormatStr("%s,%d", m_process.Address().c_str(), m_process.Port());
     return login;
   }
 
@@ -129,10 +89,8 @@ class CSmPgRelay {
   bool CutAfterTheServers(int k) { return Command(FormatStr("cut-after-server %d", k).c_str()); }
   // The connections the relay has taken so far; -1 when it does not say.
   int Connections() {
-    const std::string line = "count\n";
-    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return -1;
-    const std::string said = ReadLine(10000);
-    if (said.rfind("connections ", 0) != 0 || ReadLine(10000) != "ok") return -1;
+    const std::string said = m_process.Ask("count");
+    if (said.rfind("connections ", 0) != 0 || m_process.ReadLine(10000) != "ok") return -1;
     return std::atoi(said.c_str() + 12);
   }
   // The client messages passed so far on every connection, the turns they took (each a round
@@ -143,11 +101,9 @@ class CSmPgRelay {
     long long newest = -1;
   };
   Traffic CountTraffic() {
-    const std::string line = "traffic\n";
-    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    const std::string said = ReadLine(10000);
+    const std::string said = m_process.Ask("traffic");
     Traffic traffic;
-    if (said.rfind("traffic ", 0) != 0 || ReadLine(10000) != "ok" ||
+    if (said.rfind("traffic ", 0) != 0 || m_process.ReadLine(10000) != "ok" ||
         std::sscanf(said.c_str() + 8, "%lld %lld %lld", &traffic.messages, &traffic.turns,
                     &traffic.newest) != 3)
       return {};
@@ -159,38 +115,17 @@ class CSmPgRelay {
   bool VanishAtTheCut() { return Command("vanish-at-cut"); }
   bool Return() { return Command("return"); }
   // Whether the relay has cut a connection since it was armed (it says so as it cuts).
-  bool HasCut() { return ReadLine(2000) == "cut"; }
+  bool HasCut() { return m_process.ReadLine(2000) == "cut"; }
 
  private:
-  bool Command(const char* command) {
-    const std::string line = std::string(command) + "\n";
-    if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-    return ReadLine(10000) == "ok";
+  static std::vector<std::string> Arguments(int port, Network network) {
+    std::vector<std::string> args{SmPgEnv("SM_PG_HOST"),
+                                  port > 0 ? std::to_string(port) : SmPgEnv("SM_PG_PORT")};
+    if (network == Network::Own) args.emplace_back("own-network");
+    return args;
   }
-  // The relay's next line, or empty when none comes within `ms`.
-  std::string ReadLine(int ms) {
-    std::string line;
-    for (;;) {
-      const size_t end = m_read.find('\n');
-      if (end != std::string::npos) {
-        line = m_read.substr(0, end);
-        m_read.erase(0, end + 1);
-        return line;
-      }
-      pollfd fd{m_out, POLLIN, 0};
-      if (m_out < 0 || poll(&fd, 1, ms) <= 0) return {};
-      char buffer[256];
-      const ssize_t n = read(m_out, buffer, sizeof buffer);
-      if (n <= 0) return {};
-      m_read.append(buffer, static_cast<size_t>(n));
-    }
-  }
+  bool Command(const char* command) { return m_process.Command(command); }
 
-  pid_t m_pid = -1;
-  int m_in = -1;
-  int m_out = -1;
-  int m_port = 0;
-  std::string m_address = "127.0.0.1";
+  CSmRelayProcess m_process;
   std::string m_noNetwork;
-  std::string m_read;
 };

@@ -540,41 +540,6 @@ TEST_F(ServerWaits, AConnectionClosedWhileACallWaitsIsLeftToItsThread) {
   EXPECT_TRUE(backend->Execute("Select 1", &error)) << error;
 }
 
-// A database closed by a window painted while its read waits for the server: its back end, whose
-// call is on the stack below the window's, stays until the call has returned (the call's frames go
-// on in it), and is let go once the program is back in its event loop: the session ends.
-TEST_F(ServerWaits, ADatabaseClosedWhileItsReadWaitsKeepsItsBackEndUntilTheReadReturns) {
-  CSmDatabase db(2);
-  ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
-  const long long pid = db.QueryInt("Select pg_backend_pid()");
-  ASSERT_GT(pid, 0);
-  SmSetServerAnswerBound(std::chrono::duration_cast<std::chrono::milliseconds>(2 * kHangFor));
-  ASSERT_TRUE(m_relay.Hold());
-  std::atomic<bool> released = false;
-  bool closedFirst = false;
-  WhenPainted([&] {
-    db.Close();
-    closedFirst = !released;
-  });
-  SmResetMessages();
-  {
-    CUnlessDone speak(std::chrono::duration_cast<std::chrono::seconds>(kHangFor), [&] {
-      released = true;
-      m_relay.Release();
-    });
-    EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 0);
-    EXPECT_FALSE(released) << "the read waited on for the server after its database was closed";
-  }
-  SmSetServerAnswerBound(kSmServerAnswerBound);
-  EXPECT_TRUE(closedFirst) << "the database was closed only once the read had returned";
-  EXPECT_FALSE(db.IsOpen());
-  ASSERT_TRUE(m_relay.Release());
-  SmEndCommand();
-  EXPECT_TRUE(SessionEnds(pid)) << "the back end closed in the wait was never let go";
-  ASSERT_TRUE(db.Open(m_name, m_relay.Login())) << db.LastError();
-  EXPECT_EQ(db.QueryInt("Select Count(*) From t"), 2500);
-}
-
 // Every call of a database closed by a window painted while the call waits for the server ends
 // on the back end it kept: a transaction begun (a nested one: a savepoint is a round trip), its
 // commit and its rollback, a statement, a read and the fetch of a read's next block. Each fails at

@@ -24,6 +24,7 @@
 #include "tests/common/SmTestMain.h"
 #include "tests/common/SmTestPdf.h"
 #include "tests/common/TsCaneTestApp.h"
+#include "tests/reports/TsMarchQuery.h"
 #include "ui/SmPrinterService.h"
 
 namespace {
@@ -60,12 +61,7 @@ class TsReportOpenTest : public testing::Test {
   CTsReportView* Open(int kind, std::function<void(QWidget*)> answer = {}) {
     if (!answer) {
       answer = [](QWidget* dlg) {
-        Type(dlg, CTsReportQueryDlg::kDateFrom, "2016");
-        Type(dlg, CTsReportQueryDlg::kDateFromMonth, "03");
-        Type(dlg, CTsReportQueryDlg::kDateFromDay, "01");
-        Type(dlg, CTsReportQueryDlg::kDateTo, "2016");
-        Type(dlg, CTsReportQueryDlg::kDateToMonth, "03");
-        Type(dlg, CTsReportQueryDlg::kDateToDay, "31");
+        TsTypeMarch2016(dlg);
         Control<QComboBox>(dlg, CTsReportQueryDlg::kLevel)->setCurrentIndex(1);
         Press(dlg, SM_ID_OK);
       };

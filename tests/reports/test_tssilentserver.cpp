@@ -42,6 +42,7 @@
 #include "tests/common/SmVirtualDesktop.h"
 #include "tests/common/TsCaneTestApp.h"
 #include "tests/reports/TsBankReportQuery.h"
+#include "tests/reports/TsMarchQuery.h"
 #include "tests/reports/TsSettlementFixture.h"
 #include "weighing/TsSheetOpenDlg.h"
 #include "weighing/TsWeighingDocs.h"
@@ -661,12 +662,7 @@ TEST_F(TsSlowLinkTest, TheClerksCloseDuringAReportsReadIsRefused) {
     SCOPED_TRACE(close == Close::AltF4 ? "Alt+F4" : "the title bar's close button");
     const auto read = [this] {
       return m_app.OpenFromTemplate(257, 0, 1, 965, [this](QWidget* dlg) {
-        Type(dlg, CTsReportQueryDlg::kDateFrom, "2016");
-        Type(dlg, CTsReportQueryDlg::kDateFromMonth, "03");
-        Type(dlg, CTsReportQueryDlg::kDateFromDay, "01");
-        Type(dlg, CTsReportQueryDlg::kDateTo, "2016");
-        Type(dlg, CTsReportQueryDlg::kDateToMonth, "03");
-        Type(dlg, CTsReportQueryDlg::kDateToDay, "31");
+        TsTypeMarch2016(dlg);
         Begun();
         Press(dlg, SM_ID_OK);
       }) != nullptr;
