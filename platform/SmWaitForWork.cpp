@@ -168,6 +168,14 @@ void AtAStepOfAnEventLoop(bool waits) {
   action.ending = false;
 }
 
+// The program's end cut the action short: the notes it kept go while the application, and so
+// their windows, still stand.
+void LetGoOfTheActionsNotes() {
+  Action& action = TheAction();
+  std::exchange(action.notes, {}).clear();
+  std::exchange(action.lingering, {}).clear();
+}
+
 // Follows the clerk's action to its end, from its first wait, note or long work on; false where
 // there is no event loop to tell it (off the user interface's thread).
 bool FollowTheAction() {
@@ -176,6 +184,9 @@ bool FollowTheAction() {
   if (action.looks.empty()) {
     QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
     if (!events) return false;
+    // Once, at the start of the application's end.
+    qRemovePostRoutine(LetGoOfTheActionsNotes);
+    qAddPostRoutine(LetGoOfTheActionsNotes);
     // An event loop's step begins with the one or the other, before it takes any event.
     action.looks = {QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock,
                                      [] { AtAStepOfAnEventLoop(true); }),

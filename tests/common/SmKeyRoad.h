@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QMenu>
@@ -153,7 +154,22 @@ class CKeyRoad {
     ticker->start();
   }
 
+  // A step's time is the time the program had to take it. Where the program was held up in one
+  // piece (a busy machine, a window manager that keeps the display to itself), the road's ticks
+  // stopped as well, and that time is given back to the step.
+  void GiveBackTheTimeHeldUp() {
+    constexpr qint64 kHeldUpMillis = 500;
+    if (!m_lastTick.isValid()) {
+      m_lastTick.start();
+      return;
+    }
+    const qint64 sinceLastTick = m_lastTick.restart();
+    if (sinceLastTick > kHeldUpMillis)
+      m_deadline.setRemainingTime(m_deadline.remainingTime() + sinceLastTick);
+  }
+
   void Advance(QTimer* ticker) {
+    GiveBackTheTimeHeldUp();
     const Step& step = m_steps[m_step];
     if (m_key == 0 && !m_begun) {
       m_begun = true;
@@ -255,4 +271,5 @@ class CKeyRoad {
   bool m_begun = false;
   bool m_stopped = false;
   QDeadlineTimer m_deadline;
+  QElapsedTimer m_lastTick;
 };
