@@ -4,6 +4,7 @@
 // keys are events of the program's own, on the offscreen platform as under a window manager.
 #include <gtest/gtest.h>
 
+#include <execinfo.h>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -105,6 +107,35 @@ struct Step {
   std::function<void()> before;
   bool windowManager = false;
   bool onTop = false;
+};
+
+// The menus that close while a road is walked: the calls that closed the last one, for a step
+// that does not come where it should with a menu gone from under its keys.
+class CMenuCloseWatch : public QObject {
+ public:
+  CMenuCloseWatch() { qApp->installEventFilter(this); }
+  ~CMenuCloseWatch() override { qApp->removeEventFilter(this); }
+  CMenuCloseWatch(const CMenuCloseWatch&) = delete;
+  CMenuCloseWatch& operator=(const CMenuCloseWatch&) = delete;
+
+  void Forget() { m_closed.clear(); }
+  const std::string& Closed() const { return m_closed; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (event->type() != QEvent::Hide || !menu) return false;
+    void* frames[40];
+    const int count = backtrace(frames, 40);
+    const std::unique_ptr<char*, decltype(&std::free)> names(backtrace_symbols(frames, count),
+                                                             &std::free);
+    m_closed = "菜单“" + menu->title().toStdString() + "”关上时的调用：";
+    for (int i = 1; names && i < count; ++i) m_closed += std::string("\n  ") + names.get()[i];
+    return false;
+  }
+
+ private:
+  std::string m_closed;
 };
 
 // Walks the steps from timers: a key that opens a dialog or a box returns only when it closes,
@@ -209,7 +240,10 @@ class CKeyRoad {
     const bool stored = !step.stored || rows == step.stored->second;
     const bool onTop = !step.onTop || SmStandsOnTop(QApplication::activeWindow());
     if ((!(now == expected) || !stored || !onTop) && !m_deadline.hasExpired()) return;
-    EXPECT_EQ(now, expected) << "step " << step.name;
+    EXPECT_EQ(now, expected) << "step " << step.name
+                             << (now == expected || m_menus.Closed().empty()
+                                     ? std::string()
+                                     : "\n" + m_menus.Closed());
     EXPECT_TRUE(onTop) << "step " << step.name << ": the window with the keys stands under another";
     if (step.stored) {
       EXPECT_EQ(rows, step.stored->second) << "step " << step.name;
@@ -217,6 +251,7 @@ class CKeyRoad {
     ++m_step;
     m_key = 0;
     m_begun = false;
+    m_menus.Forget();
     m_deadline = QDeadlineTimer(kStepMillis);
   }
 
@@ -272,4 +307,5 @@ class CKeyRoad {
   bool m_stopped = false;
   QDeadlineTimer m_deadline;
   QElapsedTimer m_lastTick;
+  CMenuCloseWatch m_menus;
 };

@@ -420,13 +420,17 @@ TEST_P(TsSilentLoginClickTest, TheBusyNoteStaysAboveTheLogInDialog) {
       if (!note.up) return;
       clicked = SmClickThroughWindowManager(where.x(), where.y());
       // The window manager raises the window clicked as it takes the click; the note is looked at
-      // until it stands on top, 5 seconds at most.
+      // until it stands on top, 5 seconds at most. A look already queued when the note was seen
+      // on top comes after the end: the window manager may be raising the dialog once more just
+      // then (Qt asks it to activate the dialog that blocks the window clicked), a moment before
+      // the program raises the note again.
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       while (!looked && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QMetaObject::invokeMethod(
             qApp,
             [&] {
+              if (looked) return;
               for (QWidget* window : QApplication::topLevelWidgets())
                 if (window->objectName() == "802" && window->isVisible()) {
                   noteOnTop = SmStandsOnTop(window);
