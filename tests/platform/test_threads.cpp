@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,22 +35,26 @@ constexpr const char* kAlone = "SM_TEST_THREADS_ALONE";
 // and returns its code (it would wait the end's whole time for a thread that is not there, and
 // then end the process at once).
 TEST(Threads, AForkedProcessHasNoneOfItsParentsThreadsToWaitForAtItsEnd) {
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool go = false;
-  ASSERT_TRUE(SmStartThread("sm-test-waits", [&] {
-    std::unique_lock lock(mutex);
-    woken.wait(lock, [&] { return go; });
+  // The thread's own: it wakes after the test has returned.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool go = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  ASSERT_TRUE(SmStartThread("sm-test-waits", [gate] {
+    std::unique_lock lock(gate->mutex);
+    gate->woken.wait(lock, [&gate] { return gate->go; });
   }));
   const pid_t child = fork();
   if (child == 0) _exit(SmEndProgram(5) == 5 ? 0 : 1);
   int status = -1;
   if (child > 0) waitpid(child, &status, 0);
   {
-    const std::lock_guard lock(mutex);
-    go = true;
+    const std::lock_guard lock(gate->mutex);
+    gate->go = true;
   }
-  woken.notify_all();
+  gate->woken.notify_all();
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0)
